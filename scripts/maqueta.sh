@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Instala lo que falte, compila y arranca el simulador.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
+
+bash "$RAIZ/scripts/setup.sh"
+DIR="$RAIZ/build"
+TIPO=Release configurar "$DIR"
+cmake --build "$DIR" --target maqueta -j"$NUCLEOS"
+exec "$DIR/app/maqueta" "$@"
