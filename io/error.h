@@ -1,0 +1,24 @@
+// The one exception type of the device components, and the integer
+// conversion of hexadecimal texts typed by the user or read from a PLC.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace io {
+
+// Every failure of io/ raises this type; what() is the Spanish message shown
+// to the user as it stands ("\r" breaks the line in a message box).
+class ErrorMaqueta : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads `texto` as a hexadecimal number the way the original program did:
+// the conversion of "$" + texto. Accepts one to eight hexadecimal digits, in
+// either case, and nothing else (no sign, no blanks); eight digits wrap into
+// the signed 32-bit range. Anything else raises
+// "'$texto' is not a valid integer value".
+int ConvertirHex(const std::string& texto);
+
+}  // namespace io

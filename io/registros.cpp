@@ -1,0 +1,148 @@
+#include "io/registros.h"
+
+#include <fcntl.h>
+#include <linux/parport.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <utility>
+
+namespace io {
+
+namespace {
+
+enum Registro { kDatos = 0, kEstado = 1, kControl = 2 };
+
+int RegistroDe(std::uint16_t direccion) {
+  return direccion & 3;
+}
+
+}  // namespace
+
+RegistrosPpdev::RegistrosPpdev(std::string dispositivo) : dispositivo_(std::move(dispositivo)) {}
+
+RegistrosPpdev::~RegistrosPpdev() {
+  if (fd_ < 0) return;
+  ::ioctl(fd_, PPRELEASE);
+  ::close(fd_);
+}
+
+void RegistrosPpdev::AbrirSiHaceFalta() {
+  if (intentado_) return;
+  intentado_ = true;
+  fd_ = ::open(dispositivo_.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ >= 0 && ::ioctl(fd_, PPCLAIM) == 0) return;
+  const int causa = errno;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  std::cerr << "maqueta: no se pudo usar el puerto paralelo " << dispositivo_ << " ("
+            << std::strerror(causa) << "); la controladora queda desconectada\n";
+}
+
+bool RegistrosPpdev::Presente() {
+  AbrirSiHaceFalta();
+  return fd_ >= 0;
+}
+
+void RegistrosPpdev::Escribir(std::uint16_t direccion, std::uint8_t valor) {
+  if (!Presente()) return;
+  unsigned char byte = valor;
+  switch (RegistroDe(direccion)) {
+    case kDatos:
+      ::ioctl(fd_, PPWDATA, &byte);
+      break;
+    case kControl:
+      ::ioctl(fd_, PPWCONTROL, &byte);
+      break;
+    default:
+      break;  // the status register is read-only
+  }
+}
+
+std::uint8_t RegistrosPpdev::Leer(std::uint16_t direccion) {
+  if (!Presente()) return kEstadoSinEntradas;
+  unsigned char byte = kEstadoSinEntradas;
+  switch (RegistroDe(direccion)) {
+    case kDatos:
+      ::ioctl(fd_, PPRDATA, &byte);
+      break;
+    case kEstado:
+      ::ioctl(fd_, PPRSTATUS, &byte);
+      break;
+    case kControl:
+      ::ioctl(fd_, PPRCONTROL, &byte);
+      break;
+    default:
+      break;
+  }
+  return byte;
+}
+
+std::string RutaPuertoParalelo() {
+  const char* ruta = std::getenv("MAQUETA_LPT1");
+  return ruta != nullptr && *ruta != '\0' ? ruta : "/dev/parport0";
+}
+
+std::unique_ptr<RegistrosPuerto> CrearRegistrosPpdev() {
+  return std::make_unique<RegistrosPpdev>(RutaPuertoParalelo());
+}
+
+void RegistrosSimulados::Escribir(std::uint16_t direccion, std::uint8_t valor) {
+  accesos_.push_back({false, direccion, valor});
+  ultimo_escrito_[direccion] = valor;
+  if (RegistroDe(direccion) == kControl) ultimo_control_ = valor;
+}
+
+std::uint8_t RegistrosSimulados::Leer(std::uint16_t direccion) {
+  std::uint8_t valor = 0;
+  if (RegistroDe(direccion) != kEstado) {
+    const auto it = ultimo_escrito_.find(direccion);
+    if (it != ultimo_escrito_.end()) valor = it->second;
+  } else if (!cola_estados_.empty()) {
+    valor = cola_estados_.front();
+    cola_estados_.pop_front();
+  } else {
+    const auto it = estado_con_control_.find(static_cast<std::uint8_t>(ultimo_control_));
+    valor =
+        ultimo_control_ >= 0 && it != estado_con_control_.end() ? it->second : kEstadoSinEntradas;
+  }
+  accesos_.push_back({true, direccion, valor});
+  return valor;
+}
+
+void RegistrosSimulados::EncolarEstados(const std::vector<std::uint8_t>& valores) {
+  cola_estados_.insert(cola_estados_.end(), valores.begin(), valores.end());
+}
+
+void RegistrosSimulados::EstadoConControl(std::uint8_t control, std::uint8_t estado) {
+  estado_con_control_[control] = estado;
+}
+
+void RegistrosSimulados::PonerEntradas(const EntradasInves& e) {
+  // Group A (control 04) carries inputs 5 to 8 on bits 3 to 6 and input 10
+  // on BUSY; group B (control 05) inputs 1 to 4 and input 9. BUSY reads
+  // inverted: a high input shows as 0.
+  const auto grupo = [&](int primero, int busy) {
+    std::uint8_t estado = e[busy] ? 0 : 0x80;
+    for (int k = 0; k < 4; ++k)
+      estado |= static_cast<std::uint8_t>((e[primero + k] ? 1 : 0) << (3 + k));
+    return estado;
+  };
+  estado_con_control_[0x04] = grupo(4, 9);
+  estado_con_control_[0x05] = grupo(0, 8);
+}
+
+std::vector<EscrituraRegistro> RegistrosSimulados::Escrituras() const {
+  std::vector<EscrituraRegistro> escrituras;
+  for (const AccesoRegistro& a : accesos_) {
+    if (!a.lectura) escrituras.push_back({a.direccion, a.valor});
+  }
+  return escrituras;
+}
+
+}  // namespace io

@@ -1,0 +1,353 @@
+#include <functional>
+
+#include "banco.h"
+#include "io/Curplc.h"
+
+namespace {
+
+using io::TCurPLC;
+
+TEST(CalcularFCS, OrExclusivoEnDosDigitos) {
+  const struct {
+    const char* texto;
+    const char* fcs;
+  } casos[] = {
+      {"", "00"},
+      {"@00RR00000001", "41"},
+      {"@00SC02", "52"},
+      {"@00RR01000001", "40"},
+      {"@00RR000015", "44"},
+      {"\xff", "FF"},  // a byte above 127 stays one byte
+  };
+  for (const auto& c : casos) EXPECT_EQ(TCurPLC::CalcularFCS(c.texto), c.fcs) << c.texto;
+}
+
+TEST(ComprobarRespuesta, DatosOMensaje) {
+  const struct {
+    const char* cabecera;
+    const char* respuesta;
+    const char* datos;    // when it passes
+    const char* mensaje;  // when it raises
+  } casos[] = {
+      {"RR", "@00RR00001544*", "0015", nullptr},
+      {"WR", "@00WR0045*", "", nullptr},  // exactly 10 characters
+      // TS: the first two echoed characters are taken for an end code.
+      {"TS", "@00TS00123456789abcdef71*", "123456789abcdef", nullptr},
+      {"TS", "@00TS13123456789abcdef73*", "123456789abcdef", nullptr},
+      {"RR", "", nullptr, "El PLC no contesta"},
+      {"RR", "@00RR001*", nullptr, "El PLC no contesta"},  // 9 characters
+      {"RR", "#00RR00001544*", nullptr, "Error de Trama"},
+      {"RR", "@00RR00001544#", nullptr, "Error de Trama"},
+      {"RR", "@01RR00001545*", nullptr, "Error de Trama"},  // unit 01, FCS right
+      {"RR", "@00RR00001545*", nullptr, "Error en la comunicación"},
+      {"RR", "@00RR00001544*\n", nullptr, "Error de Trama"},
+      {"RR", "@00RR0000154a*", nullptr, "Error en la comunicación"},  // case counts
+      {"WR", "@00WR0144*", nullptr,
+       "El PLC rechaza la orden WR (código 01: no ejecutable en modo RUN)"},
+      {"KSCIO ", "@00KS0159*", nullptr,
+       "El PLC rechaza la orden KS (código 01: no ejecutable en modo RUN)"},
+      {"RR", "@00RR1342*", nullptr, "El PLC rechaza la orden RR (código 13: error de FCS)"},
+      {"SC", "@00SC1958*", nullptr, "El PLC rechaza la orden SC (código 19: no ejecutable)"},
+      {"MM", "@00MM7F31*", nullptr, "El PLC rechaza la orden MM (código 7F: código desconocido)"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.respuesta);
+    std::string datos;
+    const std::string mensaje =
+        Mensaje([&] { datos = io::ComprobarRespuesta(c.cabecera, c.respuesta); });
+    EXPECT_EQ(mensaje, c.mensaje ? c.mensaje : "");
+    if (c.datos) {
+      EXPECT_EQ(datos, c.datos);
+    }
+  }
+}
+
+class PLC : public ConEmulador {
+ protected:
+  // Opens COM2 on the emulator with `espera` ms per character and forgets
+  // the opening bytes.
+  void Abrir(int espera = 50) {
+    plc_.SetEspera(espera);
+    plc_.Abrir();
+    ASSERT_TRUE(plc_.Conectado());
+    esperas_.clear();
+    emulador_.BorrarRecibido();
+  }
+  // The bytes the emulator got, once there are `n` of them.
+  std::string Recibido(std::size_t n) {
+    EXPECT_TRUE(emulador_.EsperarRecibido(n, 2000));
+    return emulador_.Recibido();
+  }
+  // Reads and drops late replies until the line stays quiet.
+  void Vaciar() {
+    std::string s;
+    for (int vacias = 0; vacias < 2;) {
+      plc_.Recibir(s);
+      vacias = s.empty() ? vacias + 1 : 0;
+    }
+  }
+  // The emulator answers nothing itself; `respuesta` + CR waits on the line.
+  void ResponderCon(const std::string& respuesta) {
+    emulador_.Falla(plc::FallaPLC::kSilencio);
+    emulador_.EnviarCrudo(respuesta + "\r");
+  }
+  TCurPLC plc_;
+};
+
+TEST_F(PLC, AbrirDespiertaElEnlaceYPoneElModo) {
+  plc_.SetEspera(50);
+  plc_.Abrir();
+  EXPECT_TRUE(plc_.Conectado());
+  const std::string esperado = "@**\r@00SC0252*\r\r";
+  EXPECT_EQ(Recibido(esperado.size()), esperado);
+  EXPECT_EQ(esperas_, (std::vector<int>{200, 200}));
+  EXPECT_EQ(emulador_.Modo(), plc::ModoPLC::kMonitor);
+}
+
+TEST_F(PLC, ElModoEscritoConElPuertoCerradoSeEnviaAlAbrir) {
+  plc_.SetModoPLC(io::mpRun);
+  EXPECT_FALSE(emulador_.EsperarRecibido(1, 100));
+  plc_.Abrir();
+  const std::string esperado = "@**\r@00SC0353*\r\r";
+  EXPECT_EQ(Recibido(esperado.size()), esperado);
+  EXPECT_EQ(emulador_.Modo(), plc::ModoPLC::kRun);
+}
+
+TEST_F(PLC, AbrirSinPLCQueConteste) {
+  emulador_.Falla(plc::FallaPLC::kSilencio);
+  plc_.SetEspera(50);
+  EXPECT_EQ(Mensaje([&] { plc_.Abrir(); }), "");
+  EXPECT_FALSE(plc_.Conectado());
+  const std::string esperado = "@**\r@00SC0252*\r\r";
+  EXPECT_EQ(Recibido(esperado.size()), esperado);
+  EXPECT_EQ(esperas_, (std::vector<int>{200}));
+}
+
+TEST_F(PLC, AbrirUnPuertoQueNoExiste) {
+  ::setenv("MAQUETA_COM2", "/dev/no-existe-este-puerto", 1);
+  EXPECT_EQ(Mensaje([&] { plc_.Abrir(); }), "");
+  EXPECT_FALSE(plc_.Conectado());
+}
+
+TEST_F(PLC, TramasByteAByte) {
+  Abrir();
+  const struct {
+    std::function<void()> orden;
+    std::string bytes;
+  } casos[] = {
+      {[&] { plc_.LeerCanal("0100"); }, "@00RR0100000140*\r\r"},
+      {[&] { plc_.EscribirCanal(0, 0xFF); }, "@00WR000000FF45*\r\r"},
+      {[&] { plc_.EscribirCanal(0x10, 5); }, "@00WR0010000541*\r\r"},
+      {[&] { plc_.ForzarSet(0, "03"); }, "@00KSCIO 0000033E*\r\r"},
+      {[&] { plc_.ForzarSet(1, "00"); }, "@00KSCIO 0001003C*\r\r"},
+      {[&] { plc_.ForzarReset(1, "00"); }, "@00KRCIO 0001003D*\r\r"},
+      {[&] { plc_.CancelarForzado(); }, "@00KC48*\r\r"},
+      {[&] {
+         std::string m;
+         plc_.LeerModelo(m);
+       },
+       "@00MM40*\r\r"},
+      {[&] { EXPECT_TRUE(plc_.PruebaComunicacion()); }, "@00TS0000123456789abcdef71*\r\r"},
+      {[&] { plc_.SetModoPLC(io::mpMonitor); }, ""},  // the current mode: nothing
+      {[&] { plc_.SetModoPLC(io::mpRun); }, "@00SC0353*\r\r"},
+  };
+  for (const auto& c : casos) {
+    emulador_.BorrarRecibido();
+    EXPECT_EQ(Mensaje(c.orden), "") << c.bytes;
+    if (c.bytes.empty()) {
+      EXPECT_FALSE(emulador_.EsperarRecibido(1, 100));
+    } else {
+      EXPECT_EQ(Recibido(c.bytes.size()), c.bytes);
+    }
+  }
+  EXPECT_EQ(plc_.ModoPLC(), io::mpRun);
+}
+
+TEST_F(PLC, LeerYEscribirCanales) {
+  Abrir();
+  emulador_.PonerPalabra(100, 0x0015);
+  EXPECT_EQ(plc_.LeerCanal("0100"), 21);
+  plc_.EscribirCanal(0x10, 5);  // channel typed "0010": word 10
+  EXPECT_EQ(emulador_.Palabra(10), 5);
+  plc_.EscribirCanal(0x10, 0);
+  EXPECT_EQ(emulador_.Palabra(10), 0);
+}
+
+TEST_F(PLC, ForzarBitsHastaCancelar) {
+  Abrir();
+  plc_.ForzarSet(0, "03");
+  EXPECT_TRUE(plc_.Forzado());
+  plc_.ForzarReset(0, "01");
+  EXPECT_EQ(emulador_.Palabra(0), 0x0008);
+  EXPECT_EQ(emulador_.Forzados(0), 0x000A);
+  emulador_.PonerPalabra(0, 0x0002);  // the PLC's program cannot change them
+  EXPECT_EQ(emulador_.Palabra(0), 0x0008);
+  plc_.CancelarForzado();
+  EXPECT_EQ(emulador_.Forzados(0), 0);
+  EXPECT_TRUE(plc_.Forzado());  // never cleared
+}
+
+TEST_F(PLC, ElPLCRechazaOrdenesEnModoRUN) {
+  Abrir();
+  plc_.SetModoPLC(io::mpRun);
+  EXPECT_EQ(Mensaje([&] { plc_.EscribirCanal(0, 1); }),
+            "El PLC rechaza la orden WR (código 01: no ejecutable en modo RUN)");
+  EXPECT_EQ(Mensaje([&] { plc_.ForzarSet(0, "00"); }),
+            "El PLC rechaza la orden KS (código 01: no ejecutable en modo RUN)");
+  EXPECT_EQ(Mensaje([&] { plc_.CancelarForzado(); }),
+            "El PLC rechaza la orden KC (código 01: no ejecutable en modo RUN)");
+  EXPECT_FALSE(plc_.Forzado());
+  EXPECT_EQ(emulador_.Palabra(0), 0);
+  EXPECT_EQ(plc_.LeerCanal("0000"), 0);  // reading is fine in RUN
+}
+
+TEST_F(PLC, FallasDelOtroExtremo) {
+  Abrir();
+  const struct {
+    plc::FallaPLC falla;
+    int parametro;
+    const char* mensaje;
+  } casos[] = {
+      {plc::FallaPLC::kSilencio, 0, "El PLC no contesta"},
+      {plc::FallaPLC::kFcsErroneo, 0, "Error en la comunicación"},
+      {plc::FallaPLC::kUnidadErronea, 0, "Error de Trama"},
+      {plc::FallaPLC::kSinRetorno, 0, "El PLC no contesta"},
+      {plc::FallaPLC::kBasura, 16, "Error de Trama"},
+      {plc::FallaPLC::kBasura, 300, "El PLC no contesta"},  // longer than any line
+      {plc::FallaPLC::kRetardo, 80, "El PLC no contesta"},  // later than Espera
+      {plc::FallaPLC::kRetardo, 10, ""},
+  };
+  for (const auto& c : casos) {
+    emulador_.Falla(c.falla, c.parametro);
+    EXPECT_EQ(Mensaje([&] { plc_.LeerCanal("0100"); }), c.mensaje)
+        << static_cast<int>(c.falla) << " " << c.parametro;
+    emulador_.Normal();
+    Vaciar();
+  }
+  EXPECT_TRUE(plc_.Conectado());
+  EXPECT_EQ(Mensaje([&] { plc_.LeerCanal("0100"); }), "");
+}
+
+TEST_F(PLC, LaRespuestaEntreraQuedaEnLaVariableSiFalla) {
+  Abrir();
+  emulador_.Falla(plc::FallaPLC::kFcsErroneo);
+  std::string respuesta;
+  EXPECT_EQ(Mensaje([&] { plc_.ComandoPLC("RR", "01000001", respuesta); }),
+            "Error en la comunicación");
+  EXPECT_EQ(respuesta, "@00RR00000041*");
+}
+
+TEST_F(PLC, CanalConDatosQueNoSonHexadecimales) {
+  Abrir();
+  ResponderCon("@00RR00XYZW4C*");
+  EXPECT_EQ(Mensaje([&] { plc_.LeerCanal("0100"); }), "'$XYZW' is not a valid integer value");
+}
+
+TEST_F(PLC, ModoQueElPLCNoAcepta) {
+  Abrir();
+  emulador_.Falla(plc::FallaPLC::kSilencio);
+  EXPECT_EQ(Mensaje([&] { plc_.SetModoPLC(io::mpProgram); }), "El PLC no contesta");
+  EXPECT_EQ(plc_.ModoPLC(), io::mpMonitor);
+}
+
+TEST_F(PLC, LeerModelo) {
+  const struct {
+    int codigo;
+    const char* modelo;
+  } casos[] = {{0x11, "CQM1/CPM1"}, {0x12, "C20H"}, {0x0E, "No es CQM1 ni CPM1 ni C20H"}};
+  Abrir();
+  for (const auto& c : casos) {
+    emulador_.PonerModelo(c.codigo);
+    std::string modelo;
+    plc_.LeerModelo(modelo);
+    EXPECT_EQ(modelo, c.modelo);
+  }
+  emulador_.Falla(plc::FallaPLC::kSilencio);
+  std::string modelo = "x";
+  EXPECT_EQ(Mensaje([&] { plc_.LeerModelo(modelo); }), "El PLC no contesta");
+  EXPECT_EQ(modelo, "No es CQM1 ni CPM1 ni C20H");
+}
+
+TEST_F(PLC, PruebaComunicacion) {
+  Abrir();
+  EXPECT_TRUE(plc_.PruebaComunicacion());
+  ResponderCon("@00TS00123456789ABCDEF71*");  // the echo differs in case
+  EXPECT_FALSE(plc_.PruebaComunicacion());
+  ResponderCon("@00TS0000123456789abcde17*");  // an echo cut short
+  EXPECT_FALSE(plc_.PruebaComunicacion());
+  ResponderCon("@00TS00123456789abcdef70*");
+  EXPECT_EQ(Mensaje([&] { plc_.PruebaComunicacion(); }), "Error en la comunicación");
+}
+
+TEST_F(PLC, CerrarDespuesDeForzarCancelaLosForzados) {
+  Abrir();
+  plc_.ForzarSet(0, "02");
+  emulador_.BorrarRecibido();
+  plc_.Cerrar();
+  EXPECT_FALSE(plc_.Conectado());
+  EXPECT_EQ(Recibido(10), "@00KC48*\r\r");
+  EXPECT_EQ(emulador_.Forzados(0), 0);
+  EXPECT_EQ(emulador_.Palabra(0), 0x0004);  // the bit keeps its forced state
+
+  // Forzado stays: every later closing cancels again.
+  Abrir();
+  plc_.Cerrar();
+  EXPECT_EQ(Recibido(10), "@00KC48*\r\r");
+}
+
+TEST_F(PLC, CerrarSinHaberForzadoSoloCierra) {
+  Abrir();
+  plc_.LeerCanal("0100");
+  emulador_.BorrarRecibido();
+  plc_.Cerrar();
+  EXPECT_FALSE(plc_.Conectado());
+  EXPECT_FALSE(emulador_.EsperarRecibido(1, 100));
+}
+
+TEST_F(PLC, CerrarAunqueLaCancelacionFalle) {
+  Abrir();
+  plc_.ForzarSet(0, "00");
+  emulador_.Falla(plc::FallaPLC::kSilencio);
+  EXPECT_EQ(Mensaje([&] { plc_.Cerrar(); }), "");
+  EXPECT_FALSE(plc_.Conectado());
+
+  // A failed opening after forcing: the cancel cannot even be written.
+  ::setenv("MAQUETA_COM2", "/dev/no-existe-este-puerto", 1);
+  EXPECT_EQ(Mensaje([&] { plc_.Abrir(); }), "");
+  EXPECT_FALSE(plc_.Conectado());
+}
+
+TEST_F(PLC, ElDestructorCancelaLosForzados) {
+  {
+    TCurPLC otro;
+    otro.SetEspera(50);
+    otro.Abrir();
+    ASSERT_TRUE(otro.Conectado());
+    otro.ForzarSet(0, "05");
+    emulador_.BorrarRecibido();
+  }
+  EXPECT_EQ(Recibido(10), "@00KC48*\r\r");
+  EXPECT_EQ(emulador_.Forzados(0), 0);
+}
+
+TEST(TCurPLCCerrado, OrdenesSinConexion) {
+  TCurPLC plc;
+  std::string s;
+  const std::function<void()> ordenes[] = {
+      [&] { plc.ComandoPLC("RR", "01000001", s); },
+      [&] { plc.LeerCanal("0100"); },
+      [&] { plc.EscribirCanal(0, 0); },
+      [&] { plc.ForzarSet(0, "00"); },
+      [&] { plc.ForzarReset(0, "00"); },
+      [&] { plc.LeerModelo(s); },
+      [&] { plc.PruebaComunicacion(); },
+  };
+  for (const auto& orden : ordenes) {
+    EXPECT_EQ(Mensaje(orden), "No existe Conexión\rConecta primero");
+  }
+  EXPECT_EQ(Mensaje([&] { plc.CancelarForzado(); }), "");  // closed: nothing to cancel
+  plc.SetModoPLC(io::mpProgram);                           // closed: only the field
+  EXPECT_EQ(plc.ModoPLC(), io::mpProgram);
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+
+#include "banco.h"
+#include "io/Curplc.h"
+#include "io/Curserie.h"
+
+namespace {
+
+using io::TCurSerie;
+
+TEST(TCurSerie, ValoresIniciales) {
+  TCurSerie serie;
+  EXPECT_EQ(serie.PuertoSerie(), io::psCom2);
+  EXPECT_EQ(serie.Velocidad(), io::vp9600);
+  EXPECT_EQ(serie.Espera(), 100);
+  EXPECT_EQ(serie.NBits(), io::nb8);
+  EXPECT_EQ(serie.Paridad(), io::tpSinParidad);
+  EXPECT_EQ(serie.NBitsStop(), io::bs1);
+  EXPECT_FALSE(serie.Conectado());
+
+  io::TCurPLC plc;
+  EXPECT_EQ(plc.Paridad(), io::tpPar);
+  EXPECT_EQ(plc.NBits(), io::nb7);
+  EXPECT_EQ(plc.NBitsStop(), io::bs2);
+  EXPECT_EQ(plc.Velocidad(), io::vp9600);
+  EXPECT_EQ(plc.Espera(), 100);
+  EXPECT_EQ(plc.PuertoSerie(), io::psCom2);
+  EXPECT_EQ(plc.ModoPLC(), io::mpMonitor);
+  EXPECT_FALSE(plc.Forzado());
+}
+
+TEST(TCurSerie, AjustesDeLaLineaSegunLasPropiedades) {
+  const struct {
+    io::TVelocidadPuerto velocidad;
+    io::TParidad paridad;
+    io::TNBits bits;
+    io::TBitsStop stop;
+    int baudios, bits_datos;
+    io::ParidadLinea paridad_linea;
+    int bits_stop;
+  } casos[] = {
+      {io::vp2400, io::tpSinParidad, io::nb5, io::bs1, 2400, 5, io::ParidadLinea::kNinguna, 1},
+      {io::vp9600, io::tpPar, io::nb7, io::bs2, 9600, 7, io::ParidadLinea::kPar, 2},
+      {io::vp19200, io::tpImpar, io::nb8, io::bs1, 19200, 8, io::ParidadLinea::kImpar, 1},
+      {io::vp9600, io::tpMarca, io::nb6, io::bs2, 9600, 6, io::ParidadLinea::kMarca, 2},
+      {io::vp9600, io::tpEspacio, io::nb8, io::bs1, 9600, 8, io::ParidadLinea::kEspacio, 1},
+  };
+  for (const auto& c : casos) {
+    const io::AjustesLinea a = io::AjustesDe(io::psCom1, c.velocidad, c.paridad, c.bits, c.stop);
+    EXPECT_EQ(a.baudios, c.baudios);
+    EXPECT_EQ(a.bits_datos, c.bits_datos);
+    EXPECT_EQ(a.paridad, c.paridad_linea);
+    EXPECT_EQ(a.bits_stop, c.bits_stop);
+  }
+}
+
+TEST(TCurSerie, NombresCOMSegunElEntorno) {
+  ::unsetenv("MAQUETA_COM1");
+  ::unsetenv("MAQUETA_COM4");
+  EXPECT_EQ(io::RutaDispositivo(io::psCom1), "/dev/ttyS0");
+  EXPECT_EQ(io::RutaDispositivo(io::pscom4), "/dev/ttyS3");
+  ::setenv("MAQUETA_COM4", "/dev/ttyUSB0", 1);
+  EXPECT_EQ(io::RutaDispositivo(io::pscom4), "/dev/ttyUSB0");
+  ::unsetenv("MAQUETA_COM4");
+}
+
+TEST(TCurSerie, EsperaEntre0y10000) {
+  const struct {
+    int valor;
+    bool aceptada;
+  } casos[] = {{-1, false}, {0, true}, {10000, true}, {10001, false}};
+  for (const auto& c : casos) {
+    TCurSerie serie;
+    serie.SetEspera(55);
+    const std::string mensaje = Mensaje([&] { serie.SetEspera(c.valor); });
+    EXPECT_EQ(mensaje, c.aceptada ? "" : "La espera debe estar entre 0 y 10000") << c.valor;
+    EXPECT_EQ(serie.Espera(), c.aceptada ? c.valor : 55);
+  }
+}
+
+TEST(TCurSerie, OperacionesConElPuertoCerrado) {
+  TCurSerie serie;
+  std::string s;
+  const std::function<void()> operaciones[] = {
+      [&] { serie.EscribirCadena("X"); },
+      [&] { serie.Enviar("X"); },
+      [&] { serie.LeerCadena(s); },
+      [&] { serie.Recibir(s); },
+  };
+  for (const auto& op : operaciones) {
+    EXPECT_EQ(Mensaje(op), "No existe Conexión\rConecta primero");
+  }
+}
+
+TEST(TCurSerie, DispositivoQueNoExiste) {
+  ::setenv("MAQUETA_COM3", "/dev/no-existe-este-puerto", 1);
+  TCurSerie serie;
+  serie.SetPuertoSerie(io::psCom3);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Mensaje([&] { serie.Abrir(); }), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(serie.Conectado());
+  ::unsetenv("MAQUETA_COM3");
+}
+
+TEST(TCurSerie, UnDispositivoQueNoEsUnPuertoSerie) {
+  ::setenv("MAQUETA_COM3", "/dev/null", 1);
+  TCurSerie serie;
+  serie.SetPuertoSerie(io::psCom3);
+  serie.Abrir();
+  EXPECT_FALSE(serie.Conectado());
+  ::unsetenv("MAQUETA_COM3");
+}
+
+class Serie : public ConEmulador {
+ protected:
+  // COM2 open on the emulator's pseudo-terminal with `espera` ms.
+  void Abrir(int espera = 50) {
+    serie_.SetEspera(espera);
+    serie_.Abrir();
+    ASSERT_TRUE(serie_.Conectado());
+  }
+  std::string Recibir() {
+    std::string s = "sin tocar";
+    serie_.Recibir(s);
+    return s;
+  }
+  TCurSerie serie_;
+};
+
+TEST_F(Serie, PropiedadesNoCambianConElPuertoAbierto) {
+  Abrir();
+  const struct {
+    std::function<void()> escribir;
+    const char* mensaje;
+  } casos[] = {
+      {[&] { serie_.SetParidad(io::tpSinParidad); }, "CONECTADO: No es posible cambiar paridad"},
+      {[&] { serie_.SetNBits(io::nb8); }, "CONECTADO: No es posible cambiar nº de bits"},
+      {[&] { serie_.SetNBitsStop(io::bs1); }, "CONECTADO: No es posible cambiar bits de Stop"},
+      {[&] { serie_.SetPuertoSerie(io::psCom2); },
+       "Puerto conectado\rNo es posible cambiar\rde puerto"},
+      {[&] { serie_.SetVelocidad(io::vp9600); },
+       "Puerto conectado\rNo es posible cambiar\rla velocidad actual"},
+      {[&] { serie_.SetEspera(50); }, "Puerto conectado\rNo es posible cambiar\rla espera actual"},
+      // The open test comes before the range test.
+      {[&] { serie_.SetEspera(-1); }, "Puerto conectado\rNo es posible cambiar\rla espera actual"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(Mensaje(c.escribir), c.mensaje);
+  EXPECT_EQ(serie_.Espera(), 50);
+  EXPECT_TRUE(serie_.Conectado());
+}
+
+TEST_F(Serie, AbrirOtraVezNoHaceNada) {
+  Abrir();
+  ::setenv("MAQUETA_COM2", "/dev/no-existe-este-puerto", 1);
+  serie_.Abrir();
+  EXPECT_TRUE(serie_.Conectado());
+  serie_.Enviar("X");
+  EXPECT_TRUE(emulador_.EsperarRecibido(2, 2000));
+  EXPECT_EQ(emulador_.Recibido(), "X\r");
+}
+
+TEST_F(Serie, CerrarYVolverAAbrir) {
+  Abrir();
+  serie_.Cerrar();
+  EXPECT_FALSE(serie_.Conectado());
+  serie_.Abrir();
+  EXPECT_TRUE(serie_.Conectado());
+}
+
+TEST_F(Serie, UnPuertoQueOtroProcesoTiene) {
+  int listo[2], soltar[2];  // child -> parent, parent -> child
+  ASSERT_EQ(::pipe(listo), 0);
+  ASSERT_EQ(::pipe(soltar), 0);
+  const pid_t hijo = ::fork();
+  ASSERT_GE(hijo, 0);
+  if (hijo == 0) {
+    // The child holds COM2 until the parent closes `soltar`.
+    ::close(listo[0]);
+    ::close(soltar[1]);
+    TCurSerie otro;
+    otro.Abrir();
+    const char c = otro.Conectado() ? 'S' : 'N';
+    if (::write(listo[1], &c, 1) != 1) ::_exit(2);
+    char nada;
+    while (::read(soltar[0], &nada, 1) > 0) {
+    }
+    otro.Cerrar();
+    ::_exit(0);
+  }
+  ::close(listo[1]);
+  ::close(soltar[0]);
+  char c = 0;
+  ASSERT_EQ(::read(listo[0], &c, 1), 1);
+  ASSERT_EQ(c, 'S');
+  serie_.Abrir();
+  EXPECT_FALSE(serie_.Conectado());
+  ::close(soltar[1]);
+  ::close(listo[0]);
+  int estado = 0;
+  ::waitpid(hijo, &estado, 0);
+  serie_.Abrir();  // free again once the other process let it go
+  EXPECT_TRUE(serie_.Conectado());
+}
+
+TEST_F(Serie, EnviarAnadeUnRetornoDeCarro) {
+  Abrir();
+  serie_.Enviar("X");
+  serie_.EscribirCadena("");
+  serie_.EscribirCadena("YZ");
+  EXPECT_TRUE(emulador_.EsperarRecibido(4, 2000));
+  EXPECT_EQ(emulador_.Recibido(), "X\rYZ");
+}
+
+TEST_F(Serie, RecibirUnaLinea) {
+  const std::string larga(io::kLongitudMaximaLinea - 1, 'x');
+  const struct {
+    std::string llega;
+    std::string linea;
+  } casos[] = {
+      {"AB\r", "AB"},
+      {"AB\n\r", "AB\n"},
+      {std::string("A\0B\r", 4), std::string("A\0B", 3)},
+      {"\r", ""},
+      {"AB", ""},  // cut: the time-out throws the start away
+      {larga + "\r", larga},
+      {larga + "yy\r", ""},  // over the bound: noise, not a line
+  };
+  Abrir();
+  for (const auto& c : casos) {
+    emulador_.EnviarCrudo(c.llega);
+    EXPECT_EQ(Recibir(), c.linea) << c.llega.size();
+    // Whatever the bound left behind, then silence.
+    while (!Recibir().empty()) {
+    }
+  }
+}
+
+TEST_F(Serie, UnaLineaCortadaEsperaLoQueDiceEspera) {
+  Abrir(80);
+  emulador_.EnviarCrudo("AB");
+  const auto antes = std::chrono::steady_clock::now();
+  EXPECT_EQ(Recibir(), "");
+  EXPECT_GE(std::chrono::steady_clock::now() - antes, std::chrono::milliseconds(80));
+}
+
+TEST_F(Serie, EsperaCeroLeeSoloLoQueYaHaLlegado) {
+  Abrir(0);
+  std::string c;
+  serie_.LeerCadena(c);
+  EXPECT_EQ(c, "");
+  EXPECT_EQ(Recibir(), "");
+
+  emulador_.EnviarCrudo("XY");
+  do {
+    serie_.LeerCadena(c);
+  } while (c.empty());
+  EXPECT_EQ(c, "X");
+  EXPECT_EQ(Recibir(), "");  // "Y" has come but no CR: nothing
+
+  emulador_.EnviarCrudo("LINEA\r");
+  std::string linea;
+  do {
+    linea = Recibir();
+  } while (linea.empty());
+  EXPECT_EQ(linea, "LINEA");
+}
+
+TEST(TCurSerieSinOtroExtremo, ElDispositivoDesapareceConElPuertoAbierto) {
+  auto emulador = std::make_unique<plc::EmuladorPLC>();
+  ::setenv("MAQUETA_COM2", emulador->RutaEsclavo().c_str(), 1);
+  TCurSerie serie;
+  serie.SetEspera(50);
+  serie.Abrir();
+  ASSERT_TRUE(serie.Conectado());
+  emulador.reset();
+  std::string s;
+  EXPECT_EQ(Mensaje([&] { serie.LeerCadena(s); }), "Error al recibir");
+  EXPECT_EQ(Mensaje([&] { serie.Enviar("X"); }), "No se pudo enviar");
+  EXPECT_TRUE(serie.Conectado());
+  serie.Cerrar();
+  EXPECT_FALSE(serie.Conectado());
+  ::unsetenv("MAQUETA_COM2");
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// EmuladorPLC: a Host Link PLC (CQM1 by default) served on a line by a thread
+// of its own. Used in-process by tests and benchmarks, and by the program
+// maqueta-plc.
+//
+//   plc::EmuladorPLC emulador;                 // creates a pseudo-terminal
+//   setenv("MAQUETA_COM2", emulador.RutaEsclavo().c_str(), 1);
+//   emulador.PonerPalabra(100, 0x0015);        // what RR 0100 will read
+//   ... a TCurPLC on COM2 talks to it ...
+//   emulador.Palabra(0);                       // what WR/KS/KR left there
+//   emulador.Falla(plc::FallaPLC::kSilencio);  // and Normal() to clear
+//
+// Every byte received is kept (Recibido) so that a test can compare frames
+// byte for byte; EnviarCrudo puts arbitrary bytes on the line. The
+// destructor stops the thread and closes the line.
+//
+// The program: maqueta-plc [--enlace RUTA] [--dispositivo RUTA] ...; see
+// its --help. It reads control lines (OrdenControl) on standard input.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "tools/plc/hostlink_plc.h"
+
+namespace plc {
+
+enum class FallaPLC { kSilencio, kRetardo, kFcsErroneo, kUnidadErronea, kSinRetorno, kBasura };
+
+struct OpcionesEmulador {
+  // Empty: create a pseudo-terminal. Else a serial device to serve, set to
+  // `baudios` and `formato` (data bits, parity N/E/O, stop bits: "7E2").
+  std::string dispositivo;
+  int baudios = 9600;
+  std::string formato = "7E2";
+  int modelo = 0x11;
+  ModoPLC modo = ModoPLC::kRun;
+};
+
+class EmuladorPLC {
+ public:
+  // Raises std::runtime_error when the line cannot be set up.
+  explicit EmuladorPLC(const OpcionesEmulador& opciones = {});
+  ~EmuladorPLC();
+  EmuladorPLC(const EmuladorPLC&) = delete;
+  EmuladorPLC& operator=(const EmuladorPLC&) = delete;
+
+  // The path a client opens: the pseudo-terminal's slave, or the device.
+  const std::string& RutaEsclavo() const { return ruta_; }
+
+  std::uint16_t Palabra(int palabra) const;
+  void PonerPalabra(int palabra, std::uint16_t valor);
+  std::uint16_t Forzados(int palabra) const;
+  ModoPLC Modo() const;
+  void PonerModo(ModoPLC modo);
+  void PonerModelo(int modelo);
+
+  // Switches a fault on; `parametro` is the delay in ms (kRetardo) or the
+  // number of junk characters (kBasura, 16 when 0).
+  void Falla(FallaPLC falla, int parametro = 0);
+  void Normal();
+
+  // A control line as maqueta-plc reads them; returns its answer.
+  std::string Orden(const std::string& linea);
+
+  // Every byte received since the start or the last BorrarRecibido.
+  std::string Recibido() const;
+  void BorrarRecibido();
+  // Waits until Recibido() holds at least `n` bytes, at most `ms`.
+  bool EsperarRecibido(std::size_t n, int ms) const;
+  // Puts `bytes` on the line as they are.
+  void EnviarCrudo(const std::string& bytes);
+
+ private:
+  void AbrirPseudoterminal();
+  void AbrirDispositivo(const OpcionesEmulador& opciones);
+  void Servir();
+  void Atender(const std::string& linea);
+  bool DormirInterrumpible(int ms);
+  void Escribir(const std::string& bytes);
+
+  std::string ruta_;
+  int fd_ = -1;          // master side, or the device
+  int fd_esclavo_ = -1;  // held open so that the master never sees a hang-up
+  int despertador_[2] = {-1, -1};
+  mutable std::mutex mutex_;
+  mutable std::condition_variable llegada_;
+  std::mutex escritura_;
+  PLCHostLink plc_;
+  Fallas fallas_;
+  std::string recibido_;
+  std::thread hilo_;
+};
+
+}  // namespace plc

@@ -1,0 +1,334 @@
+#include "tools/plc/hostlink_plc.h"
+
+#include <cctype>
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
+namespace plc {
+
+namespace {
+
+constexpr std::size_t kTramaMaxima = 131;
+
+std::string Hex(unsigned valor, int digitos) {
+  char texto[16];
+  std::snprintf(texto, sizeof texto, "%0*X", digitos, valor);
+  return texto;
+}
+
+// One to four decimal digits; -1 otherwise.
+int Decimal(std::string_view texto) {
+  if (texto.empty() || texto.size() > 4) return -1;
+  int valor = 0;
+  for (char c : texto) {
+    if (c < '0' || c > '9') return -1;
+    valor = valor * 10 + (c - '0');
+  }
+  return valor;
+}
+
+// Upper-case hexadecimal digits, 1 to 4 of them; -1 otherwise.
+int Hexadecimal(std::string_view texto) {
+  if (texto.empty() || texto.size() > 4) return -1;
+  int valor = 0;
+  for (char c : texto) {
+    int d = -1;
+    if (c >= '0' && c <= '9') d = c - '0';
+    if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (d < 0) return -1;
+    valor = valor * 16 + d;
+  }
+  return valor;
+}
+
+std::string Trama(const std::string& texto) {
+  return texto + Fcs(texto) + "*";
+}
+
+std::string Respuesta(std::string_view cabecera, std::string_view codigo,
+                      std::string_view datos = {}) {
+  return Trama("@00" + std::string(cabecera) + std::string(codigo) + std::string(datos));
+}
+
+const char* NombreModo(ModoPLC modo) {
+  switch (modo) {
+    case ModoPLC::kProgram:
+      return "program";
+    case ModoPLC::kMonitor:
+      return "monitor";
+    case ModoPLC::kRun:
+      break;
+  }
+  return "run";
+}
+
+}  // namespace
+
+std::string Fcs(std::string_view texto) {
+  unsigned char x = 0;
+  for (char c : texto) x ^= static_cast<unsigned char>(c);
+  return Hex(x, 2);
+}
+
+void PLCHostLink::PonerPalabra(int palabra, std::uint16_t valor) {
+  std::uint16_t& w = memoria_.at(palabra);
+  const std::uint16_t mascara = forzados_.at(palabra);
+  w = static_cast<std::uint16_t>((w & mascara) | (valor & ~mascara));
+}
+
+std::optional<std::string> PLCHostLink::Atender(std::string_view linea) {
+  if (linea.substr(0, 3) == "@**") return std::nullopt;  // INITIALIZE: no reply
+  if (linea.size() < 5 || linea[0] != '@') return std::nullopt;
+  if (linea.substr(1, 2) != "00") return std::nullopt;  // another unit's frame
+  const std::string_view cabecera = linea.substr(3, 2);
+  if (linea.size() > kTramaMaxima) return Respuesta(cabecera, "18");
+  if (linea.size() < 8 || linea.back() != '*') return Respuesta(cabecera, "14");
+  const std::size_t fin = linea.size() - 3;
+  if (Fcs(linea.substr(0, fin)) != linea.substr(fin, 2)) return Respuesta(cabecera, "13");
+  if (cabecera == "XZ") return std::nullopt;  // ABORT: no reply
+  return Ejecutar(cabecera, linea.substr(5, fin - 5));
+}
+
+std::string PLCHostLink::Ejecutar(std::string_view cabecera, std::string_view texto) {
+  if (cabecera == "RR") return LeerPalabras(texto);
+  if (cabecera == "WR") return EscribirPalabras(texto);
+  if (cabecera == "KS" || cabecera == "KR") return Forzar(texto, cabecera == "KS");
+  if (cabecera == "KC") return CancelarForzados(texto);
+  if (cabecera == "SC") return CambiarModo(texto);
+  if (cabecera == "MM") {
+    return texto.empty() ? Respuesta("MM", "00", Hex(static_cast<unsigned>(modelo_), 2))
+                         : Respuesta("MM", "14");
+  }
+  if (cabecera == "TS") return Respuesta("TS", texto.size() <= 122 ? texto : "14");
+  return Trama("@00IC");
+}
+
+std::string PLCHostLink::LeerPalabras(std::string_view texto) {
+  if (texto.size() != 8) return Respuesta("RR", "14");
+  const int primera = Decimal(texto.substr(0, 4));
+  const int cuantas = Decimal(texto.substr(4, 4));
+  if (primera < 0 || cuantas < 1 || primera + cuantas > kPalabras) return Respuesta("RR", "15");
+  if (cuantas > kPalabrasPorLectura) return Respuesta("RR", "14");
+  std::string datos;
+  for (int i = 0; i < cuantas; ++i) datos += Hex(memoria_[primera + i], 4);
+  return Respuesta("RR", "00", datos);
+}
+
+std::string PLCHostLink::EscribirPalabras(std::string_view texto) {
+  if (texto.size() < 8 || (texto.size() - 4) % 4 != 0) return Respuesta("WR", "14");
+  const int primera = Decimal(texto.substr(0, 4));
+  const int cuantas = static_cast<int>((texto.size() - 4) / 4);
+  if (primera < 0 || primera + cuantas - 1 > kUltimaEscribible) return Respuesta("WR", "15");
+  std::vector<std::uint16_t> valores;
+  for (int i = 0; i < cuantas; ++i) {
+    const int v = Hexadecimal(texto.substr(4 + 4 * i, 4));
+    if (v < 0) return Respuesta("WR", "15");
+    valores.push_back(static_cast<std::uint16_t>(v));
+  }
+  if (modo_ == ModoPLC::kRun) return Respuesta("WR", "01");
+  for (int i = 0; i < cuantas; ++i) PonerPalabra(primera + i, valores[i]);
+  return Respuesta("WR", "00");
+}
+
+std::string PLCHostLink::Forzar(std::string_view texto, bool set) {
+  const char* cabecera = set ? "KS" : "KR";
+  if (texto.size() != 10) return Respuesta(cabecera, "14");
+  const int palabra = Decimal(texto.substr(4, 4));
+  const int bit = Decimal(texto.substr(8, 2));
+  if (texto.substr(0, 4) != "CIO " || palabra < 0 || palabra > kUltimaEscribible || bit < 0 ||
+      bit > 15) {
+    return Respuesta(cabecera, "15");
+  }
+  if (modo_ == ModoPLC::kRun) return Respuesta(cabecera, "01");
+  const auto mascara = static_cast<std::uint16_t>(1u << bit);
+  forzados_[palabra] |= mascara;
+  if (set) {
+    memoria_[palabra] |= mascara;
+  } else {
+    memoria_[palabra] &= static_cast<std::uint16_t>(~mascara);
+  }
+  return Respuesta(cabecera, "00");
+}
+
+std::string PLCHostLink::CancelarForzados(std::string_view texto) {
+  if (!texto.empty()) return Respuesta("KC", "14");
+  if (modo_ == ModoPLC::kRun) return Respuesta("KC", "01");
+  forzados_.fill(0);  // the bits keep the state they were forced to
+  return Respuesta("KC", "00");
+}
+
+std::string PLCHostLink::CambiarModo(std::string_view texto) {
+  if (texto.size() != 2) return Respuesta("SC", "14");
+  if (texto == "00") {
+    modo_ = ModoPLC::kProgram;
+  } else if (texto == "02") {
+    modo_ = ModoPLC::kMonitor;
+  } else if (texto == "03") {
+    modo_ = ModoPLC::kRun;
+  } else {
+    return Respuesta("SC", "15");
+  }
+  return Respuesta("SC", "00");
+}
+
+std::string BytesRespuesta(const std::optional<std::string>& respuesta, const Fallas& fallas) {
+  if (!respuesta || fallas.silencio) return {};
+  std::string bytes = *respuesta;
+  if (fallas.basura > 0) {
+    // Printable junk, never a CR, the same every time.
+    static constexpr char kJunk[] = "#?%&!~^$=;:<>[]{}|xqzw0123";
+    bytes.clear();
+    for (int i = 0; i < fallas.basura; ++i) bytes += kJunk[(i * 7) % (sizeof kJunk - 1)];
+  } else if (bytes.size() >= 3) {
+    if (fallas.unidad_erronea) {
+      bytes.replace(1, 2, "01");
+      bytes = Trama(bytes.substr(0, bytes.size() - 3));
+    }
+    if (fallas.fcs_erroneo) {
+      const std::size_t fcs = bytes.size() - 3;
+      const int valor = Hexadecimal(bytes.substr(fcs, 2));
+      bytes.replace(fcs, 2, Hex(static_cast<unsigned>((valor + 1) & 0xFF), 2));
+    }
+  }
+  if (!fallas.sin_retorno) bytes += '\r';
+  return bytes;
+}
+
+namespace {
+
+std::vector<std::string> Palabras(std::string_view linea) {
+  std::istringstream entrada{std::string(linea)};
+  std::vector<std::string> palabras;
+  for (std::string p; entrada >> p;) palabras.push_back(p);
+  return palabras;
+}
+
+std::string DescribirFallas(const Fallas& f) {
+  std::string texto;
+  if (f.silencio) texto += " silencio";
+  if (f.retardo_ms > 0) texto += " retardo " + std::to_string(f.retardo_ms);
+  if (f.fcs_erroneo) texto += " fcs";
+  if (f.unidad_erronea) texto += " unidad";
+  if (f.sin_retorno) texto += " sincr";
+  if (f.basura > 0) texto += " basura " + std::to_string(f.basura);
+  return texto.empty() ? " ninguna" : texto;
+}
+
+// A number 0..limite written with decimal digits; -1 otherwise.
+int Numero(const std::string& texto, int limite) {
+  if (texto.empty() || texto.size() > 6) return -1;
+  int valor = 0;
+  for (char c : texto) {
+    if (c < '0' || c > '9') return -1;
+    valor = valor * 10 + (c - '0');
+  }
+  return valor <= limite ? valor : -1;
+}
+
+std::string OrdenFalla(const std::vector<std::string>& p, Fallas& f) {
+  const std::string tipo = p.size() > 1 ? p[1] : "";
+  const int n = p.size() > 2 ? Numero(p[2], 100000) : -1;
+  if (tipo == "silencio") {
+    f.silencio = true;
+  } else if (tipo == "retardo" && n >= 0) {
+    f.retardo_ms = n;
+  } else if (tipo == "fcs") {
+    f.fcs_erroneo = true;
+  } else if (tipo == "unidad") {
+    f.unidad_erronea = true;
+  } else if (tipo == "sincr") {
+    f.sin_retorno = true;
+  } else if (tipo == "basura" && (p.size() == 2 || n > 0)) {
+    f.basura = p.size() == 2 ? 16 : n;
+  } else {
+    return "error: falla desconocida (silencio, retardo MS, fcs, unidad, sincr, basura [N])\n";
+  }
+  return "fallas:" + DescribirFallas(f) + "\n";
+}
+
+std::string OrdenPalabra(const std::vector<std::string>& p, PLCHostLink& plc, bool poner) {
+  const int palabra = p.size() > 1 ? Decimal(p[1]) : -1;
+  if (palabra < 0 || palabra >= PLCHostLink::kPalabras) {
+    return "error: palabra entre 0000 y 0255\n";
+  }
+  if (poner) {
+    std::string valor = p.size() > 2 ? p[2] : "";
+    for (char& c : valor) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const int v = Hexadecimal(valor);
+    if (v < 0 || p.size() != 3) return "error: uso: set PALABRA VALOR (valor en hexadecimal)\n";
+    plc.PonerPalabra(palabra, static_cast<std::uint16_t>(v));
+  }
+  char texto[32];
+  std::snprintf(texto, sizeof texto, "%04d %04X\n", palabra, plc.Palabra(palabra));
+  return texto;
+}
+
+std::string OrdenModo(const std::vector<std::string>& p, PLCHostLink& plc) {
+  if (p.size() == 2) {
+    if (p[1] == "run") {
+      plc.PonerModo(ModoPLC::kRun);
+    } else if (p[1] == "monitor") {
+      plc.PonerModo(ModoPLC::kMonitor);
+    } else if (p[1] == "program") {
+      plc.PonerModo(ModoPLC::kProgram);
+    } else {
+      return "error: modo run, monitor o program\n";
+    }
+  }
+  return std::string("modo ") + NombreModo(plc.Modo()) + "\n";
+}
+
+std::string Estado(const PLCHostLink& plc, const Fallas& f) {
+  std::string texto = std::string("modo ") + NombreModo(plc.Modo()) + ", modelo " +
+                      Hex(static_cast<unsigned>(plc.Modelo()), 2) + "\nforzados:";
+  bool alguno = false;
+  for (int w = 0; w < PLCHostLink::kPalabras; ++w) {
+    for (int b = 0; b < 16; ++b) {
+      if ((plc.Forzados(w) >> b & 1) == 0) continue;
+      char bit[16];
+      std::snprintf(bit, sizeof bit, " %04d.%02d=%d", w, b, plc.Palabra(w) >> b & 1);
+      texto += bit;
+      alguno = true;
+    }
+  }
+  return texto + (alguno ? "" : " ninguno") + "\nfallas:" + DescribirFallas(f) + "\n";
+}
+
+}  // namespace
+
+std::string OrdenControl(std::string_view linea, PLCHostLink& plc, Fallas& fallas) {
+  const std::vector<std::string> p = Palabras(linea);
+  if (p.empty()) return {};
+  const std::string& orden = p[0];
+  if (orden == "set" || orden == "poner") return OrdenPalabra(p, plc, true);
+  if (orden == "get" || orden == "leer") return OrdenPalabra(p, plc, false);
+  if (orden == "falla") return OrdenFalla(p, fallas);
+  if (orden == "ok" || orden == "normal") {
+    fallas = Fallas{};
+    return "fallas: ninguna\n";
+  }
+  if (orden == "modo") return OrdenModo(p, plc);
+  if (orden == "estado") return Estado(plc, fallas);
+  if (orden == "ayuda" || orden == "help") return TextoAyudaControl();
+  return "error: orden desconocida '" + orden + "' (ayuda: lista de órdenes)\n";
+}
+
+const char* TextoAyudaControl() {
+  return "Órdenes (una por línea):\n"
+         "  set PALABRA VALOR   pone la palabra (0000 a 0255, en decimal) al valor\n"
+         "                      hexadecimal; los bits forzados no cambian\n"
+         "  get PALABRA         muestra la palabra: \"0100 0002\"\n"
+         "  modo [run|monitor|program]   muestra o cambia el modo\n"
+         "  estado              modo, modelo, bits forzados y fallas activas\n"
+         "  falla silencio      no contesta\n"
+         "  falla retardo MS    contesta MS milisegundos tarde\n"
+         "  falla fcs           contesta con el FCS equivocado\n"
+         "  falla unidad        contesta como unidad 01\n"
+         "  falla sincr         contesta sin retorno de carro\n"
+         "  falla basura [N]    contesta N caracteres sin sentido (16 si no se dice)\n"
+         "  ok | normal         quita todas las fallas\n"
+         "  ayuda               esta lista\n";
+}
+
+}  // namespace plc

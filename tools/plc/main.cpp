@@ -1,0 +1,158 @@
+// maqueta-plc: a Host Link PLC on a pseudo-terminal or a serial device, for
+// trying the simulator without a PLC. Control lines on standard input.
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "tools/plc/emulador.h"
+
+namespace {
+
+constexpr const char* kAyuda =
+    "Uso: maqueta-plc [opciones]\n"
+    "\n"
+    "Emula un autómata Omron (CQM1/CPM1, o C20H) que habla Host Link en modo C,\n"
+    "unidad 00, para probar el simulador sin autómata.\n"
+    "\n"
+    "Sin --dispositivo crea un pseudoterminal y escribe su ruta (\"esclavo: /dev/pts/N\");\n"
+    "el simulador lo usa como COM2 con MAQUETA_COM2=ruta. Con --enlace la ruta\n"
+    "queda además en un enlace simbólico fijo.\n"
+    "\n"
+    "Opciones:\n"
+    "  --enlace RUTA        crea el enlace simbólico RUTA al pseudoterminal (se borra al salir)\n"
+    "  --dispositivo RUTA   atiende un puerto serie real (p. ej. /dev/ttyUSB0) en vez\n"
+    "                       de un pseudoterminal\n"
+    "  --baudios N          velocidad del puerto serie real (9600)\n"
+    "  --formato F          bits de datos, paridad (N/E/O) y bits de stop (7E2)\n"
+    "  --c20h               contesta como un C20H (modelo 12) en vez de un CQM1 (11)\n"
+    "  --modo M             modo al empezar: run (por omisión), monitor o program\n"
+    "  --help               esta ayuda\n"
+    "\n"
+    "Entiende RR, WR, KS, KR, KC, SC, MM, TS y XZ; \"@**\" reinicia el enlace sin\n"
+    "respuesta. Palabras IR/SR 0000 a 0255 (se escriben hasta la 0252; RR lee hasta\n"
+    "30 palabras por trama). En modo RUN rechaza WR, KS, KR y KC (código 01). Un FCS\n"
+    "erróneo recibe el código 13, una trama mal formada el 14, un dato fuera de rango\n"
+    "el 15 y una cabecera desconocida IC. Los bits forzados con KS o KR conservan su\n"
+    "estado, escriba lo que escriba WR, hasta el KC (como un C200HS: todos los\n"
+    "forzados a la vez, no sólo uno).\n"
+    "\n";
+
+struct Argumentos {
+  plc::OpcionesEmulador opciones;
+  std::string enlace;
+};
+
+std::optional<Argumentos> Leer(int argc, char** argv) {
+  Argumentos a;
+  for (int i = 1; i < argc; ++i) {
+    const std::string opcion = argv[i];
+    const bool con_valor = i + 1 < argc;
+    if (opcion == "--c20h") {
+      a.opciones.modelo = 0x12;
+    } else if (opcion == "--enlace" && con_valor) {
+      a.enlace = argv[++i];
+    } else if (opcion == "--dispositivo" && con_valor) {
+      a.opciones.dispositivo = argv[++i];
+    } else if (opcion == "--baudios" && con_valor) {
+      a.opciones.baudios = std::atoi(argv[++i]);
+    } else if (opcion == "--formato" && con_valor) {
+      a.opciones.formato = argv[++i];
+    } else if (opcion == "--modo" && con_valor) {
+      const std::string modo = argv[++i];
+      if (modo == "run") {
+        a.opciones.modo = plc::ModoPLC::kRun;
+      } else if (modo == "monitor") {
+        a.opciones.modo = plc::ModoPLC::kMonitor;
+      } else if (modo == "program") {
+        a.opciones.modo = plc::ModoPLC::kProgram;
+      } else {
+        return std::nullopt;
+      }
+    } else {
+      return std::nullopt;
+    }
+  }
+  return a;
+}
+
+// Serves control lines from standard input until "salir", SIGINT or SIGTERM.
+// The end of standard input does not stop the emulator (it may run in the
+// background with no terminal).
+void Controlar(plc::EmuladorPLC& emulador, int senales) {
+  std::string pendiente;
+  bool entrada_abierta = true;
+  for (;;) {
+    pollfd p[2] = {{senales, POLLIN, 0}, {entrada_abierta ? 0 : -1, POLLIN, 0}};
+    if (::poll(p, 2, -1) < 0) continue;
+    if (p[0].revents != 0) return;
+    if (p[1].revents == 0) continue;
+    char bloque[512];
+    const ssize_t n = ::read(0, bloque, sizeof bloque);
+    if (n <= 0) {
+      entrada_abierta = false;
+      continue;
+    }
+    pendiente.append(bloque, static_cast<std::size_t>(n));
+    for (std::size_t fin; (fin = pendiente.find('\n')) != std::string::npos;) {
+      const std::string linea = pendiente.substr(0, fin);
+      pendiente.erase(0, fin + 1);
+      if (linea == "salir" || linea == "quit") return;
+      std::cout << emulador.Orden(linea) << std::flush;
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::cout << kAyuda << plc::TextoAyudaControl() << "  salir               termina\n";
+      return 0;
+    }
+  }
+  const std::optional<Argumentos> argumentos = Leer(argc, argv);
+  if (!argumentos) {
+    std::cerr << "maqueta-plc: opciones no válidas; pruebe maqueta-plc --help\n";
+    return 2;
+  }
+  sigset_t conjunto;
+  sigemptyset(&conjunto);
+  sigaddset(&conjunto, SIGINT);
+  sigaddset(&conjunto, SIGTERM);
+  sigaddset(&conjunto, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &conjunto, nullptr);
+  const int senales = ::signalfd(-1, &conjunto, SFD_CLOEXEC);
+  try {
+    plc::EmuladorPLC emulador(argumentos->opciones);
+    const std::string& enlace = argumentos->enlace;
+    if (!enlace.empty()) {
+      // Replaces an old link of a previous run, never a file.
+      struct stat antes {};
+      if (::lstat(enlace.c_str(), &antes) == 0 && S_ISLNK(antes.st_mode)) ::unlink(enlace.c_str());
+      if (::symlink(emulador.RutaEsclavo().c_str(), enlace.c_str()) != 0) {
+        std::cerr << "maqueta-plc: no se pudo crear el enlace " << enlace << ": "
+                  << std::strerror(errno) << "\n";
+        return 1;
+      }
+    }
+    std::cout << "esclavo: " << emulador.RutaEsclavo() << std::endl;
+    Controlar(emulador, senales);
+    if (!enlace.empty()) ::unlink(enlace.c_str());
+  } catch (const std::exception& e) {
+    std::cerr << "maqueta-plc: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
