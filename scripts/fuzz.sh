@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang and runs each one for the
+# given number of seconds (60 when not given), starting from the seed corpora
+# of fuzz/corpus/. New inputs and crash reproducers go under fuzz-out/; the
+# seeds in the repository are not touched.
+#   scripts/fuzz.sh [seconds]
+set -euo pipefail
+
+SEGUNDOS="${1:-60}"
+RAIZ="$(cd "$(dirname "$0")/.." && pwd)"
+CONSTRUCCION="$RAIZ/build-fuzz"
+SALIDA="$RAIZ/fuzz-out"
+
+CXX=clang++ cmake -S "$RAIZ/fuzz" -B "$CONSTRUCCION" -G "Unix Makefiles" \
+  -DMAQUETA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$CONSTRUCCION" -j2 >/dev/null
+
+fallos=0
+for objetivo in respuesta emulador recibir; do
+  corpus="$SALIDA/$objetivo/corpus"
+  mkdir -p "$corpus"
+  cp -n "$RAIZ/fuzz/corpus/$objetivo/"* "$corpus/" 2>/dev/null || true
+  registro="$SALIDA/$objetivo/registro.txt"
+  if "$CONSTRUCCION/fuzz_$objetivo" -max_total_time="$SEGUNDOS" -print_final_stats=1 \
+      -artifact_prefix="$SALIDA/$objetivo/" "$corpus" >"$registro" 2>&1; then
+    estado="sin fallos"
+  else
+    estado="FALLO (ver $registro y $SALIDA/$objetivo/crash-*)"
+    fallos=1
+  fi
+  ejecuciones="$(sed -n 's/^stat::number_of_executed_units: *//p' "$registro" | tail -1)"
+  echo "fuzz_$objetivo: ${ejecuciones:-?} ejecuciones en $SEGUNDOS s, $estado"
+done
+exit "$fallos"
