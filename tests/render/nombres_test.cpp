@@ -1,0 +1,113 @@
+// The names dialog, driven as a user would: typing into its boxes and
+// closing it with a button or Escape while it runs modally.
+#include "render/nombres.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <string>
+
+namespace {
+
+// Runs `usar` on the dialog once it is showing modally.
+void CuandoSeAbra(std::function<void(TForm5&)> usar) {
+  auto* espera = new QTimer;
+  espera->setInterval(5);
+  QObject::connect(espera, &QTimer::timeout, [espera, usar] {
+    auto* dialogo = qobject_cast<TForm5*>(QApplication::activeModalWidget());
+    if (dialogo == nullptr) return;
+    espera->stop();
+    espera->deleteLater();
+    usar(*dialogo);
+  });
+  espera->start();
+}
+
+// Types the text key by key (QTest::keyClicks takes only ASCII).
+void Escribir(QLineEdit* edit, const QString& texto) {
+  edit->clear();
+  for (const QChar letra : texto) {
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(letra), Qt::NoModifier);
+  }
+}
+
+enum class Cierre { Aceptar, Cancelar, Escape };
+
+struct Caso {
+  const char* nombre;
+  std::array<const char*, 4> tecleado;  // nullptr: box left as it is
+  Cierre cierre;
+  bool resultado;
+  std::array<std::string, 4> nombres;
+};
+
+TEST(NombresActuadores, DialogoModal) {
+  const Caso casos[] = {
+      {"lower case typed, two upper-case letters kept",
+       {"abc", nullptr, nullptr, nullptr},
+       Cierre::Aceptar,
+       true,
+       {"AB", "Q", "R", "S"}},
+      {"an empty box gives an empty name",
+       {nullptr, "", nullptr, nullptr},
+       Cierre::Aceptar,
+       true,
+       {"P", "", "R", "S"}},
+      {"characters, not bytes",
+       {nullptr, nullptr, "ñáé", "1x"},
+       Cierre::Aceptar,
+       true,
+       {"P", "Q", "ÑÁ", "1X"}},
+      {"Cancelar keeps the names",
+       {"xy", "zz", "", "w"},
+       Cierre::Cancelar,
+       false,
+       {"P", "Q", "R", "S"}},
+      {"Escape keeps the names",
+       {"xy", nullptr, nullptr, nullptr},
+       Cierre::Escape,
+       false,
+       {"P", "Q", "R", "S"}},
+  };
+  for (const Caso& c : casos) {
+    sim::EstadoMaqueta e;
+    e.NombreActuador = {"P", "Q", "R", "S"};
+    QString titulo;
+    std::array<QString, 4> mostrados;
+    CuandoSeAbra([&](TForm5& d) {
+      titulo = d.windowTitle();
+      const std::array<QLineEdit*, 4> edits{d.Edit1, d.Edit2, d.Edit3, d.Edit4};
+      for (int k = 0; k < 4; ++k) {
+        mostrados[k] = edits[k]->text();
+        if (c.tecleado[k]) Escribir(edits[k], QString::fromUtf8(c.tecleado[k]));
+      }
+      switch (c.cierre) {
+        case Cierre::Aceptar:
+          QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+          break;
+        case Cierre::Cancelar:
+          QTest::mouseClick(d.BitBtn2, Qt::LeftButton);
+          break;
+        case Cierre::Escape:
+          QTest::keyClick(&d, Qt::Key_Escape);
+          break;
+      }
+    });
+    EXPECT_EQ(PedirNombresActuadores(e, nullptr), c.resultado) << c.nombre;
+    EXPECT_EQ(e.NombreActuador, c.nombres) << c.nombre;
+    EXPECT_EQ(titulo, QStringLiteral("Nombre de los actuadores")) << c.nombre;
+    EXPECT_EQ(mostrados, (std::array<QString, 4>{"P", "Q", "R", "S"})) << c.nombre;
+  }
+}
+
+TEST(NombresActuadores, LasCajasPasanAMayusculasLoTecleado) {
+  TForm5 dialogo;
+  Escribir(dialogo.Edit3, QStringLiteral("mañana"));
+  EXPECT_EQ(dialogo.Edit3->text(), QStringLiteral("MAÑANA")) << "no length limit in the box";
+}
+
+}  // namespace
