@@ -1,0 +1,100 @@
+// The communications dialog: tests of the PLC link ("Pruebas de
+// comunicación") and its configuration ("Configuración"): serial line, PLC
+// mode and the two PLC channels. Created once at start, shown modally, its
+// controls keep their state between openings.
+#pragma once
+
+#include <QDialog>
+#include <QGroupBox>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "io/Curplc.h"
+#include "sim/estado.h"
+
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace enlace {
+
+// A captioned group of radio buttons with one selected item, laid out in
+// one column.
+class GrupoRadio : public QGroupBox {
+  Q_OBJECT
+ public:
+  GrupoRadio(const QString& titulo, const QStringList& elementos, QWidget* padre);
+  int ItemIndex() const;
+  void SetItemIndex(int indice);
+  QRadioButton* Elemento(int indice) const { return botones_.at(indice); }
+
+ signals:
+  void Click();
+
+ private:
+  QButtonGroup* grupo_;
+  std::vector<QRadioButton*> botones_;
+};
+
+// Reads the time-out field: a decimal integer, or 500 when the text is not
+// one (a number out of range is returned as it is, for the range check).
+int EsperaDeTexto(const QString& texto);
+
+class TForm3 : public QDialog {
+  Q_OBJECT
+ public:
+  // `label31` is the main window's status line, which the communication
+  // test also writes; `rotulos_modo` refreshes the main window's captions
+  // after "Aceptar".
+  TForm3(sim::EstadoMaqueta& estado, io::TCurPLC& plc, QLabel* label31,
+         std::function<void()> rotulos_modo, QWidget* padre = nullptr);
+
+  // Loads the current values, shows the dialog and applies it on "Aceptar".
+  void Configuracin1Click();
+  void RadioGroup1Click();
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+
+  GrupoRadio* RadioGroup1;
+  QWidget* Panel1;
+  QPushButton* Button1;
+  QPushButton* Button2;
+  QPushButton* Button3;
+  QWidget* Panel2;
+  GrupoRadio* RadioGroup2;  // port
+  GrupoRadio* RadioGroup3;  // PLC mode
+  GrupoRadio* RadioGroup4;  // stop bits
+  GrupoRadio* RadioGroup5;  // speed
+  GrupoRadio* RadioGroup6;  // parity
+  GrupoRadio* RadioGroup7;  // data bits
+  QLabel* Label6;
+  QLineEdit* Edit1;
+  QPushButton* BitBtn1;
+  QPushButton* BitBtn2;
+  QLabel* Label12;
+  QLineEdit* MaskEdit1;
+  QLabel* Label11;
+  QLineEdit* MaskEdit2;
+
+ private:
+  void CrearControles();
+  void CrearPanelPruebas();
+  void CrearPanelConfiguracion();
+  void CrearCanales();
+  void AceptarClick();
+  void Cargar();
+  void Aplicar();
+  // Shows `texto` in the button's caption for 750 ms, then `original`.
+  void MostrarRespuesta(QPushButton* boton, const QString& texto, const QString& original);
+
+  sim::EstadoMaqueta& e_;
+  io::TCurPLC& plc_;
+  QLabel* label31_;
+  std::function<void()> rotulos_modo_;
+};
+
+}  // namespace enlace
