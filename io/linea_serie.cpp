@@ -70,9 +70,9 @@ bool PseudoterminalEnModoCrudo(int fd, const termios& pedido) {
     return false;
   }
   termios t{};
-  return ::tcgetattr(fd, &t) == 0 && t.c_iflag == pedido.c_iflag &&
-         t.c_oflag == pedido.c_oflag && t.c_lflag == pedido.c_lflag &&
-         t.c_cc[VMIN] == pedido.c_cc[VMIN] && t.c_cc[VTIME] == pedido.c_cc[VTIME];
+  return ::tcgetattr(fd, &t) == 0 && t.c_iflag == pedido.c_iflag && t.c_oflag == pedido.c_oflag &&
+         t.c_lflag == pedido.c_lflag && t.c_cc[VMIN] == pedido.c_cc[VMIN] &&
+         t.c_cc[VTIME] == pedido.c_cc[VTIME];
 }
 
 }  // namespace
