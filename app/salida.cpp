@@ -1,0 +1,54 @@
+#include "app/salida.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+namespace {
+
+// A signal handler can reach nothing but static data: the writing end of
+// the pair, set once before the handlers are installed.
+int extremoSenal = -1;
+
+void AlRecibirSenal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t escritos = ::write(extremoSenal, &byte, 1);
+}
+
+}  // namespace
+
+SalidaPorSenal::SalidaPorSenal(QObject* padre) : QObject(padre) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, extremos_) != 0) return;
+  ::fcntl(extremos_[0], F_SETFL, O_NONBLOCK);
+  ::fcntl(extremos_[1], F_SETFL, O_NONBLOCK);
+  extremoSenal = extremos_[1];
+  aviso_ = new QSocketNotifier(extremos_[0], QSocketNotifier::Read, this);
+  connect(aviso_, &QSocketNotifier::activated, this, &SalidaPorSenal::Leer);
+
+  struct sigaction accion = {};
+  accion.sa_handler = AlRecibirSenal;
+  sigemptyset(&accion.sa_mask);
+  accion.sa_flags = SA_RESTART;
+  for (int senal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(senal, &accion, nullptr);
+}
+
+SalidaPorSenal::~SalidaPorSenal() {
+  struct sigaction accion = {};
+  accion.sa_handler = SIG_DFL;
+  for (int senal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(senal, &accion, nullptr);
+  extremoSenal = -1;
+  for (int extremo : extremos_) {
+    if (extremo >= 0) ::close(extremo);
+  }
+}
+
+void SalidaPorSenal::Leer() {
+  char bytes[16];
+  while (::read(extremos_[0], bytes, sizeof bytes) > 0) {
+  }
+  QCoreApplication::quit();
+}

@@ -1,0 +1,932 @@
+#include "ui/Main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QColorDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
+#include <climits>
+
+#include "render/nombres.h"
+#include "ui/Veloc.h"
+#include "ui/aplicacion.h"
+#include "ui/ayudas.h"
+#include "ui/boton.h"
+#include "ui/fuentes.h"
+#include "ui/glifos.h"
+#include "ui/intro.h"
+
+namespace ui {
+
+namespace {
+
+constexpr int kAnchoCliente = 632;
+constexpr int kAltoCliente = 438;
+constexpr sim::Color clGreen = 0x008000;
+
+const char* const kTitulo =
+    "MAQUETA DE SIMULACIÓN         ( Departamento Industrial  del I.E.S. \"Valdemora\", "
+    "Lorbes )";
+const char* const kAyudaPantalla = "Haz click sobre la Pantalla para desplazar";
+
+enum class Bisel { Elevado, Hundido, Marco };
+
+QFrame* NuevoPanel(QWidget* padre, const char* nombre, QRect geometria,
+                   Bisel bisel = Bisel::Elevado) {
+  auto* panel = new QFrame(padre);
+  panel->setObjectName(nombre);
+  panel->setGeometry(geometria);
+  switch (bisel) {
+    case Bisel::Elevado:
+      panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+      panel->setLineWidth(1);
+      break;
+    case Bisel::Hundido:
+      panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      panel->setLineWidth(2);
+      break;
+    case Bisel::Marco:
+      panel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+      panel->setLineWidth(1);
+      break;
+  }
+  return panel;
+}
+
+void PonerColorTexto(QWidget* w, sim::Color c) {
+  QPalette paleta = w->palette();
+  paleta.setColor(QPalette::WindowText, enlace::AColor(c));
+  paleta.setColor(QPalette::ButtonText, enlace::AColor(c));
+  w->setPalette(paleta);
+}
+
+void PonerColorFondo(QWidget* w, sim::Color c) {
+  QPalette paleta = w->palette();
+  paleta.setColor(QPalette::Window, enlace::AColor(c));
+  w->setPalette(paleta);
+  w->setAutoFillBackground(true);
+}
+
+// A caption that fits its text, as the window's labels do by default.
+QLabel* NuevoRotulo(QWidget* padre, const char* nombre, int x, int y, const QString& texto) {
+  auto* rotulo = new QLabel(texto, padre);
+  rotulo->setObjectName(nombre);
+  rotulo->move(x, y);
+  rotulo->adjustSize();
+  return rotulo;
+}
+
+QLabel* NuevoRotulo(QWidget* padre, const char* nombre, int x, int y, const QString& texto,
+                    const QFont& fuente, sim::Color color) {
+  auto* rotulo = NuevoRotulo(padre, nombre, x, y, texto);
+  rotulo->setFont(fuente);
+  PonerColorTexto(rotulo, color);
+  rotulo->adjustSize();
+  return rotulo;
+}
+
+BotonRapido* NuevoBoton(QWidget* padre, const char* nombre, QRect geometria, const QString& texto,
+                        const Glifo& glifo) {
+  auto* boton = new BotonRapido(padre);
+  boton->setObjectName(nombre);
+  boton->setGeometry(geometria);
+  boton->setText(texto);
+  boton->PonerGlifo(glifo);
+  return boton;
+}
+
+// A speed button alone in a group that may not be all up: it is shown down
+// and no click can raise it.
+void FijarAbajo(BotonRapido* boton) {
+  auto* grupo = new QButtonGroup(boton);
+  grupo->setExclusive(true);
+  grupo->addButton(boton);
+  boton->setChecked(true);
+}
+
+QString Nombre(const sim::EstadoMaqueta& e, int actuador) {
+  return QString::fromStdString(e.NombreActuador[static_cast<std::size_t>(actuador)]);
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* padre) : QMainWindow(padre) {
+  setObjectName("Form1");
+  setWindowTitle(QString::fromUtf8(kTitulo));
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
+  setFont(FuenteUi(11));
+
+  auto* cliente = new QWidget(this);
+  cliente->setFixedSize(kAnchoCliente, kAltoCliente);
+  setCentralWidget(cliente);
+
+  Panel = NuevoPanel(cliente, "Panel", QRect(0, 49, 524, 384), Bisel::Hundido);
+  Pantalla = new QWidget(Panel);
+  Pantalla->setObjectName("Pantalla");
+  Pantalla->setGeometry(2, 2, render::kAnchoEscena, render::kAltoEscena);
+  Pantalla->setAttribute(Qt::WA_OpaquePaintEvent);
+  Pantalla->setCursor(Qt::SizeHorCursor);
+  PonerAyudaPantalla(true);
+  Pantalla->installEventFilter(this);
+
+  CrearPanelValvulas(cliente);
+  CrearColumnaDerecha(cliente);
+  CrearPanelEstado(cliente);
+
+  TimerDemo = new QTimer(this);
+  TimerDemo->setObjectName("TimerDemo");
+  TimerDemo->setInterval(kPeriodoDemoMs);
+  TimerCiclo = new QTimer(this);
+  TimerCiclo->setObjectName("TimerCiclo");
+  TimerCiclo->setInterval(kPeriodoCicloMs);
+  TimerCiclo->setTimerType(Qt::PreciseTimer);
+  ColorDialog1 = new QColorDialog(this);
+  ColorDialog1->setObjectName("ColorDialog1");
+  ColorDialog1->setOption(QColorDialog::DontUseNativeDialog);
+
+  CrearMenus();
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+  pitido_ = &QApplication::beep;
+  ayudas_ = new FiltroAyudas(this);
+  intercambio_ = std::make_unique<enlace::Intercambio>(estado_, Controles());
+  publicador_ = [this](bool cambiado) { intercambio_->PublicarDetectores(cambiado); };
+  Conectar();
+  FormCreate();
+
+  adjustSize();
+  if (const QScreen* pantalla = screen()) {
+    move(pantalla->availableGeometry().center() - rect().center());
+  }
+}
+
+TForm1::~TForm1() {
+  FormDestroy();
+}
+
+void TForm1::CrearPanelValvulas(QWidget* cliente) {
+  Panel1 = NuevoPanel(cliente, "Panel1", QRect(1, 1, 522, 46));
+  Panel1->setToolTip(QStringLiteral("Electo-Válvulas 4/2 Biestables"));
+  const Glifo valvula = GlifoValvula();
+  const char* nombres[4] = {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4"};
+  const char* textos[4] = {"01             00", "03              02", "05              04",
+                           "07              06"};
+  BotonRapido** botones[4] = {&SpeedButton1, &SpeedButton2, &SpeedButton3, &SpeedButton4};
+  for (int k = 0; k < 4; ++k) {
+    *botones[k] = NuevoBoton(Panel1, nombres[k], QRect(3 + 95 * k, 2, 95, 41), textos[k], valvula);
+  }
+  SpeedButton5 = NuevoBoton(Panel1, "SpeedButton5", QRect(383, 2, 95, 41),
+                            QStringLiteral("08                 "), GlifoMano());
+  SpeedButton5->setToolTip(QStringLiteral("Electro-Válvula 3/2 Monoestable"));
+  SpeedButton11 = NuevoBoton(Panel1, "SpeedButton11", QRect(479, 2, 39, 41),
+                             QStringLiteral("Pieza"), GlifoPieza());
+  SpeedButton11->setToolTip(QStringLiteral("Salida9 (al activarla coloca pieza)"));
+  for (BotonRapido* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4}) {
+    b->setFont(FuenteUi(13, true));
+    PonerColorTexto(b, sim::clNavy);
+  }
+}
+
+void TForm1::CrearColumnaDerecha(QWidget* cliente) {
+  Panel2 = NuevoPanel(cliente, "Panel2", QRect(527, 2, 104, 449));
+  Panel2->setFont(FuenteUi(11, true));
+  PonerColorTexto(Panel2, clGreen);
+
+  BotonManual = NuevoBoton(Panel2, "BotonManual", QRect(3, 4, 32, 32), {}, GlifoManual());
+  BotonSerie = NuevoBoton(Panel2, "BotonSerie", QRect(36, 4, 32, 32), {}, GlifoPLC());
+  Botoninves = NuevoBoton(Panel2, "Botoninves", QRect(69, 4, 32, 32), {}, GlifoControladora());
+  BotonManual->setToolTip(QStringLiteral("Manual (sin conexión)"));
+  BotonSerie->setToolTip(QStringLiteral("Conecta PC  <--->  PLC (serie)"));
+  Botoninves->setToolTip(QStringLiteral("Conecta PC  <---->  Controladora Inves (LPT1)"));
+  auto* modos = new QButtonGroup(this);
+  modos->setObjectName("GrupoModos");
+  modos->setExclusive(true);
+  for (BotonRapido* b : {BotonManual, BotonSerie, Botoninves}) modos->addButton(b);
+  BotonManual->setChecked(true);
+
+  Panel6 = NuevoPanel(Panel2, "Panel6", QRect(4, 39, 95, 59));
+  Panel6->installEventFilter(this);
+  Label22 = NuevoRotulo(Panel6, "Label22", 12, 1, QStringLiteral("Comunicación:"));
+  Label22->installEventFilter(this);
+  SpeedButton7 = NuevoBoton(Panel6, "SpeedButton7", QRect(6, 14, 83, 41), QStringLiteral("       "),
+                            GlifoComunicacion());
+  SpeedButton7->setFont(FuenteUi(11, true));
+  PonerColorTexto(SpeedButton7, sim::clNavy);
+  FijarAbajo(SpeedButton7);
+  SpeedButton7->setEnabled(false);
+
+  CrearPanelSalidas();
+  CrearPanelEntradas();
+}
+
+void TForm1::CrearPanelSalidas() {
+  Panel5 = NuevoPanel(Panel2, "Panel5", QRect(4, 100, 95, 190));
+  PonerColorFondo(Panel5, sim::cl3DLight);
+  Label20 = NuevoRotulo(Panel5, "Label20", 4, 3, QStringLiteral("Salidas PLC :"));
+  Label23 = NuevoRotulo(Panel5, "Label23", 3, 14, QStringLiteral("(A electrovalvulas)"));
+  Label23->setFont(FuenteUi(11));
+  Label23->adjustSize();
+
+  const char* biseles[4] = {"Bevel2", "Bevel1", "Bevel4", "Bevel5"};
+  QFrame** miembrosBisel[4] = {&Bevel2, &Bevel1, &Bevel4, &Bevel5};
+  for (int k = 0; k < 4; ++k) {
+    *miembrosBisel[k] = NuevoPanel(Panel5, biseles[k], QRect(4, 28 + 32 * k, 87, 32), Bisel::Marco);
+  }
+
+  const int tops[10] = {30, 44, 62, 76, 94, 108, 126, 141, 158, 173};
+  const char* nombres[10] = {"Label11", "Label12", "Label13", "Label14", "Label15",
+                             "Label16", "Label17", "Label18", "Label19", "Label10"};
+  QLabel** salidas[10] = {&Label11, &Label12, &Label13, &Label14, &Label15,
+                          &Label16, &Label17, &Label18, &Label19, &Label10};
+  for (int k = 0; k < 10; ++k) {
+    QLabel* l = NuevoRotulo(Panel5, nombres[k], 30, tops[k], QStringLiteral("Salida %1").arg(k),
+                            FuenteUi(11, true), sim::clBlack);
+    l->setFixedSize(59, 13);
+    l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    enlace::PonerColorFondo(l, sim::cl3DLight);
+    *salidas[k] = l;
+  }
+
+  const QFont valvulas = FuenteUi(11, true);
+  Label25 = NuevoRotulo(Panel5, "Label25", 6, 37, "1", valvulas, sim::clNavy);
+  Label26 = NuevoRotulo(Panel5, "Label26", 7, 69, "2", valvulas, sim::clNavy);
+  Label27 = NuevoRotulo(Panel5, "Label27", 7, 102, "3", valvulas, sim::clNavy);
+  Label28 = NuevoRotulo(Panel5, "Label28", 8, 133, "4", valvulas, sim::clNavy);
+  Label29 = NuevoRotulo(Panel5, "Label29", 4, 158, "Man", valvulas, sim::clNavy);
+  Label30 = NuevoRotulo(Panel5, "Label30", 5, 173, "Piez", valvulas, sim::clNavy);
+}
+
+void TForm1::CrearPanelEntradas() {
+  Panel4 = NuevoPanel(Panel2, "Panel4", QRect(4, 292, 97, 142));
+  Label9 = NuevoRotulo(Panel4, "Label9", 4, 4, QStringLiteral("Entradas PLC"));
+  Label24 = NuevoRotulo(Panel4, "Label24", 6, 16, QStringLiteral("(De Detectores)"));
+  Label24->setFont(FuenteUi(11));
+  Label24->adjustSize();
+  Bevel3 = NuevoPanel(Panel4, "Bevel3", QRect(18, 31, 25, 108), Bisel::Marco);
+
+  const int topsLampara[8] = {33, 46, 60, 73, 86, 99, 113, 126};
+  const int topsEntrada[8] = {32, 45, 58, 71, 85, 98, 111, 124};
+  const int topsD[8] = {31, 45, 58, 72, 85, 99, 112, 126};
+  enlace::Lampara** lamparas[8] = {&Shape1, &Shape2, &Shape3, &Shape4,
+                                   &Shape5, &Shape6, &Shape7, &Shape8};
+  QLabel** entradas[8] = {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8};
+  QLabel** detectores[8] = {&Label35, &Label36, &Label37, &Label38,
+                            &Label39, &Label40, &Label41, &Label42};
+  const QFont normal = FuenteUi(11);
+  for (int k = 0; k < 8; ++k) {
+    auto* lampara = new enlace::Lampara(Panel4);
+    lampara->setObjectName(QStringLiteral("Shape%1").arg(k + 1));
+    lampara->move(19, topsLampara[k]);
+    *lamparas[k] = lampara;
+    *entradas[k] = NuevoRotulo(Panel4, "", 45, topsEntrada[k], QStringLiteral("Entrada %1").arg(k),
+                               normal, sim::clNavy);
+    (*entradas[k])->setObjectName(QStringLiteral("Label%1").arg(k + 1));
+    *detectores[k] =
+        NuevoRotulo(Panel4, "", 3, topsD[k], QStringLiteral("D%1").arg(k), normal, sim::clRed);
+    (*detectores[k])->setObjectName(QStringLiteral("Label%1").arg(35 + k));
+  }
+}
+
+void TForm1::CrearPanelEstado(QWidget* cliente) {
+  Panel3 = NuevoPanel(cliente, "Panel3", QRect(253, 3, 272, 45));
+  PonerColorFondo(Panel3, enlace::kColorResaltado);
+  Label21 = NuevoRotulo(Panel3, "Label21", 5, 7, QStringLiteral("Modelo: "));
+  Label31 = NuevoRotulo(Panel3, "Label31", 5, 26, QStringLiteral("Estado: "));
+  for (QLabel* l : {Label21, Label31}) {
+    l->setFixedSize(155, 14);
+    enlace::PonerColorFondo(l, sim::clWhite);
+  }
+  Pizarra = new enlace::Pizarra(Panel3);
+  Pizarra->setObjectName("Pizarra");
+  Pizarra->move(162, 4);
+  Panel3->hide();
+}
+
+// --- Menus -----------------------------------------------------------------
+
+namespace {
+
+QMenu* NuevoMenu(QWidget* padre, const char* nombre, const QString& texto) {
+  auto* menu = new QMenu(texto, padre);
+  menu->setObjectName(nombre);
+  menu->menuAction()->setObjectName(nombre);
+  if (auto* barra = qobject_cast<QMenuBar*>(padre)) {
+    barra->addMenu(menu);
+  } else if (auto* superior = qobject_cast<QMenu*>(padre)) {
+    superior->addMenu(menu);
+  }
+  return menu;
+}
+
+QAction* NuevoItem(QMenu* menu, const char* nombre, const QString& texto, bool marcado = false,
+                   bool marcable = false) {
+  QAction* item = menu->addAction(texto);
+  item->setObjectName(nombre);
+  item->setCheckable(marcado || marcable);
+  item->setChecked(marcado);
+  return item;
+}
+
+QAction* NuevoSeparador(QMenu* menu, const char* nombre) {
+  QAction* separador = menu->addSeparator();
+  separador->setObjectName(nombre);
+  return separador;
+}
+
+}  // namespace
+
+void TForm1::CrearMenus() {
+  MainMenu1 = menuBar();
+  MainMenu1->setObjectName("MainMenu1");
+
+  Fichero1 = NuevoMenu(MainMenu1, "Fichero1", QStringLiteral("&Fichero"));
+  Salir1 = NuevoItem(Fichero1, "Salir1", QStringLiteral("&Salir"));
+  CrearMenuMaqueta();
+  CrearMenuVelocidad();
+
+  Posicin1 = NuevoMenu(MainMenu1, "Posicin1", QStringLiteral("&Posición"));
+  Clickenpantalla1 =
+      NuevoItem(Posicin1, "Clickenpantalla1", QStringLiteral("Click en pantalla"), true);
+  CrearMenuVer();
+
+  COM1 = NuevoMenu(MainMenu1, "COM1", QStringLiteral("&Comunicaciones"));
+  Configuracin1 = NuevoItem(COM1, "Configuracin1", QStringLiteral("Con&figuración"));
+  N3 = NuevoMenu(MainMenu1, "N3", QStringLiteral("&?"));
+  N3->menuAction()->setToolTip(QStringLiteral("Versión 2.2"));
+  N3->menuAction()->setStatusTip(QStringLiteral("Versión 2.2"));
+  Ayuda1 = NuevoItem(N3, "Ayuda1", QStringLiteral("A&yuda"));
+}
+
+void TForm1::CrearMenuMaqueta() {
+  Maqueta1 = NuevoMenu(MainMenu1, "Maqueta1", QStringLiteral("&Maqueta"));
+  Dibujar1 = NuevoMenu(Maqueta1, "Dibujar1", QStringLiteral("&Dibujar"));
+  Base1 = NuevoItem(Dibujar1, "Base1", QStringLiteral("&Base"), true);
+  Grua1 = NuevoItem(Dibujar1, "Grua1", QStringLiteral("&Grua"), true);
+  Brazo1 = NuevoItem(Dibujar1, "Brazo1", QStringLiteral("B&razo"), true);
+  Mano1 = NuevoItem(Dibujar1, "Mano1", QStringLiteral("&Mano"), true);
+  Independientes1 =
+      NuevoItem(Dibujar1, "Independientes1", QStringLiteral("Independientes"), false, true);
+  N1 = NuevoSeparador(Dibujar1, "N1");
+  Aire1 = NuevoItem(Dibujar1, "Aire1", QStringLiteral("&Aire"), true);
+  Nombres2 = NuevoItem(Dibujar1, "Nombres2", QStringLiteral("Nombres"), true);
+  ActuadoresTransparentes1 = NuevoItem(Dibujar1, "ActuadoresTransparentes1",
+                                       QStringLiteral("Actuadores Transparentes"), false, true);
+  N6 = NuevoSeparador(Maqueta1, "N6");
+  Nombres1 = NuevoItem(Maqueta1, "Nombres1", QStringLiteral("Nombre Actuador"));
+  N4 = NuevoSeparador(Maqueta1, "N4");
+  Colores2 = NuevoMenu(Maqueta1, "Colores2", QStringLiteral("&Colores"));
+  ColordelasPiezas1 = NuevoItem(Colores2, "ColordelasPiezas1", QStringLiteral("De las &Piezas"));
+  Embolo1 = NuevoItem(Colores2, "Embolo1", QStringLiteral("De los E&mbolos"));
+  ColordelAire2 = NuevoItem(Colores2, "ColordelAire2", QStringLiteral("Del &Aire"));
+  DelAireComprimido1 =
+      NuevoItem(Colores2, "DelAireComprimido1", QStringLiteral("Del Aire C&omprimido"));
+  Sonido2 = NuevoItem(Maqueta1, "Sonido2", QStringLiteral("&Sonido"), false, true);
+}
+
+void TForm1::CrearMenuVelocidad() {
+  Velocidad1 = NuevoMenu(MainMenu1, "Velocidad1", QStringLiteral("&Velocidad"));
+  General1 = NuevoMenu(Velocidad1, "General1", QStringLiteral("&General"));
+  Extrema1 = NuevoItem(General1, "Extrema1", QStringLiteral("E&xtrema"));
+  Muyalta2 = NuevoItem(General1, "Muyalta2", QStringLiteral("M&uy alta"));
+  Alta2 = NuevoItem(General1, "Alta2", QStringLiteral("A&lta"));
+  Media2 = NuevoItem(General1, "Media2", QStringLiteral("&Media"));
+  Baja2 = NuevoItem(General1, "Baja2", QStringLiteral("&Baja"));
+  MuyBaja1 = NuevoItem(General1, "MuyBaja1", QStringLiteral("Mu&y Baja"));
+  N5 = NuevoSeparador(Velocidad1, "N5");
+  Actuadores1 = NuevoMenu(Velocidad1, "Actuadores1", QStringLiteral("&Actuadores .."));
+  ActuadorN11 = NuevoItem(Actuadores1, "ActuadorN11", QStringLiteral("Actuador 'A'"));
+  ActuadorN21 = NuevoItem(Actuadores1, "ActuadorN21", QStringLiteral("Actuador 'B' "));
+  ActuadorN31 = NuevoItem(Actuadores1, "ActuadorN31", QStringLiteral("Actuador 'C'"));
+  ActuadorN41 = NuevoItem(Actuadores1, "ActuadorN41", QStringLiteral("Actuador 'D'"));
+}
+
+void TForm1::CrearMenuVer() {
+  Ver1 = NuevoMenu(MainMenu1, "Ver1", QStringLiteral("V&er"));
+  Ayudaenpantalla1 = NuevoItem(Ver1, "Ayudaenpantalla1", QStringLiteral("Ayuda en pantalla"), true);
+  Electrovalvulas1 = NuevoItem(Ver1, "Electrovalvulas1", QStringLiteral("Electrovalvulas"), true);
+  Informacin1 = NuevoItem(Ver1, "Informacin1", QStringLiteral("&Información"), false, true);
+  N2 = NuevoSeparador(Ver1, "N2");
+  Demo1 = NuevoItem(Ver1, "Demo1", QStringLiteral("Demo"), false, true);
+}
+
+void TForm1::Conectar() {
+  connect(TimerCiclo, &QTimer::timeout, this, &TForm1::Animador);
+  connect(TimerDemo, &QTimer::timeout, this, &TForm1::TimerDemoTimer);
+
+  const std::pair<QAbstractButton*, void (TForm1::*)()> botones[] = {
+      {SpeedButton1, &TForm1::SpeedButton1Click}, {SpeedButton2, &TForm1::SpeedButton2Click},
+      {SpeedButton3, &TForm1::SpeedButton3Click}, {SpeedButton4, &TForm1::SpeedButton4Click},
+      {SpeedButton5, &TForm1::SpeedButton5Click}, {SpeedButton11, &TForm1::SpeedButton11Click},
+      {BotonManual, &TForm1::BotonManualClick},   {BotonSerie, &TForm1::BotonSerieClick},
+      {Botoninves, &TForm1::BotoninvesClick},     {SpeedButton7, &TForm1::SpeedButton7Click},
+  };
+  for (const auto& [boton, manejador] : botones) {
+    connect(boton, &QAbstractButton::clicked, this, manejador);
+  }
+
+  const std::pair<QAction*, void (TForm1::*)()> items[] = {
+      {Salir1, &TForm1::Salir1Click},
+      {Base1, &TForm1::DibujarBase1Click},
+      {Grua1, &TForm1::DibujarGrua1Click},
+      {Brazo1, &TForm1::DibujarBrazo1Click},
+      {Mano1, &TForm1::DibujarMano1Click},
+      {Independientes1, &TForm1::Independientes1Click},
+      {Aire1, &TForm1::DibujarAire1Click},
+      {Nombres2, &TForm1::Nombres2Click},
+      {ActuadoresTransparentes1, &TForm1::ActuadoresTransparentes1Click},
+      {Nombres1, &TForm1::Nombres1Click},
+      {ColordelasPiezas1, &TForm1::ColorPieza1Click},
+      {Embolo1, &TForm1::Embolo1Click},
+      {ColordelAire2, &TForm1::ColorAire1Click},
+      {DelAireComprimido1, &TForm1::Colordelaire1Click},
+      {Sonido2, &TForm1::Sonido1Click},
+      {Extrema1, &TForm1::VelocidadExtrema1Click},
+      {Muyalta2, &TForm1::VelocidadMuyAlta1Click},
+      {Alta2, &TForm1::Baja1Click},
+      {Media2, &TForm1::Media1Click},
+      {Baja2, &TForm1::Alta1Click},
+      {MuyBaja1, &TForm1::MuyAlta1Click},
+      {ActuadorN11, &TForm1::ActuadorN11Click},
+      {ActuadorN21, &TForm1::ActuadorN21Click},
+      {ActuadorN31, &TForm1::ActuadorN31Click},
+      {ActuadorN41, &TForm1::ActuadorN41Click},
+      {Clickenpantalla1, &TForm1::Clickenpantalla1Click},
+      {Ayudaenpantalla1, &TForm1::Ayudaenpantalla1Click},
+      {Electrovalvulas1, &TForm1::Electrovalvulas1Click},
+      {Informacin1, &TForm1::Electrovalvulas1Click},
+      {Demo1, &TForm1::Demo1Click},
+      {Configuracin1, &TForm1::Configuracin1Click},
+      {Ayuda1, &TForm1::Ayuda1Click},
+  };
+  for (const auto& [item, manejador] : items) {
+    connect(item, &QAction::triggered, this, manejador);
+  }
+}
+
+enlace::ControlesModo TForm1::Controles() {
+  enlace::ControlesModo c;
+  c.Label9 = Label9;
+  c.Label24 = Label24;
+  c.RotulosEntradas = {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8};
+  c.Label20 = Label20;
+  c.Label23 = Label23;
+  c.RotulosSalidas = {Label11, Label12, Label13, Label14, Label15,
+                      Label16, Label17, Label18, Label19, Label10};
+  c.RotulosValvulas = {Label25, Label26, Label27, Label28};
+  c.Lamparas = {Shape1, Shape2, Shape3, Shape4, Shape5, Shape6, Shape7, Shape8};
+  c.Label21 = Label21;
+  c.Label31 = Label31;
+  c.Panel3 = Panel3;
+  c.Pizarra = Pizarra;
+  c.SpeedButton7 = SpeedButton7;
+  c.Demo1 = Demo1;
+  c.TimerDemo = TimerDemo;
+  c.BotonManual = BotonManual;
+  return c;
+}
+
+void TForm1::PonerPitido(std::function<void()> pitido) {
+  pitido_ = pitido;
+  intercambio_->PonerPitido(std::move(pitido));
+}
+
+// --- Start and end -----------------------------------------------------------
+
+void TForm1::FormCreate() {
+  TimerCiclo->start();
+  ayudas_->PonerActivas(true);
+  estado_.VelocidadGeneral = 80;
+  estado_.ModoManual = true;
+  estado_.Opciones.ActuadoresTransparentes = false;
+  estado_.ModoSerie = false;
+  sim::PonerCanalSalidasPLC(estado_, "0100");
+  estado_.ModoInves = false;
+  estado_.Opciones.ColorAireComprimido = sim::clBlue;
+  estado_.Opciones.ColorAire = sim::clAqua;
+  estado_.Opciones.ColorPieza = sim::clNavy;
+  estado_.Opciones.ColorEmbolo = sim::clSilver;
+  for (int k : {1, 3, 4, 6}) estado_.Salidas[static_cast<std::size_t>(k)] = true;
+  estado_.NombreActuador = {"A", "B", "C", "D"};
+  escena_.AlturaPanel = Panel->height();
+}
+
+void TForm1::FormDestroy() {
+  // First of all no cycle may run any more.
+  TimerCiclo->stop();
+  TimerDemo->stop();
+  // Devices: close an open PLC link (cancelling forced bits), then, in
+  // board mode, put the board into its idle state.
+}
+
+void TForm1::Salir1Click() {
+  QCoreApplication::quit();
+}
+
+// --- The cycle and the drawing ---------------------------------------------
+
+void TForm1::Animador() {
+  if (enCiclo_) return;
+  if (const Aplicacion* app = App(); app && app->MostrandoError()) return;
+  const QScopedValueRollback<bool> guarda(enCiclo_, true);
+  ++cuentaCiclos_;
+  if (sim::PasoSimulacion(estado_)) Dibujar();
+  if (intercambio_->ActualizarSalidas()) ControlSpeedButtons();
+  sim::ActualizarDetectores(estado_, publicador_);
+}
+
+void TForm1::Dibujar() {
+  escena_.Dibujar(estado_, imagen_);
+  Pantalla->repaint();
+  emit Dibujado();
+}
+
+void TForm1::PantallaPaint() {
+  if (imagen_.isNull()) escena_.Dibujar(estado_, imagen_);
+  QPainter p(Pantalla);
+  p.drawImage(0, 0, imagen_);
+}
+
+bool TForm1::eventFilter(QObject* objeto, QEvent* evento) {
+  if (objeto == Pantalla && evento->type() == QEvent::Paint) {
+    PantallaPaint();
+    return true;
+  }
+  if (objeto == Pantalla && evento->type() == QEvent::MouseButtonPress) {
+    const QPoint punto = static_cast<QMouseEvent*>(evento)->position().toPoint();
+    PantallaMouseDown(punto.x(), punto.y());
+    return true;
+  }
+  if ((objeto == Label22 || objeto == Panel6) && evento->type() == QEvent::MouseButtonRelease) {
+    Label22Click();
+    return true;
+  }
+  return QMainWindow::eventFilter(objeto, evento);
+}
+
+// --- Manual operation --------------------------------------------------------
+
+// Valve k (0..3) has the even coil S(2k) and the odd coil S(2k+1); a click
+// leaves exactly one of them on.
+void TForm1::ConmutarValvula(int valvula) {
+  auto& s = estado_.Salidas;
+  const auto par = static_cast<std::size_t>(2 * valvula);
+  const auto impar = par + 1;
+  if (s[par] == s[impar]) {
+    if (valvula < 3) {
+      s[par] = !s[impar];
+    } else {
+      s[impar] = !s[par];
+    }
+  }
+  s[par] = !s[par];
+  s[impar] = !s[impar];
+  Dibujar();
+}
+
+void TForm1::SpeedButton1Click() {
+  ConmutarValvula(0);
+}
+void TForm1::SpeedButton2Click() {
+  ConmutarValvula(1);
+}
+void TForm1::SpeedButton3Click() {
+  ConmutarValvula(2);
+}
+void TForm1::SpeedButton4Click() {
+  ConmutarValvula(3);
+}
+
+void TForm1::SpeedButton5Click() {
+  estado_.Salidas[8] = !estado_.Salidas[8];
+  Dibujar();
+}
+
+void TForm1::SpeedButton11Click() {
+  estado_.Salidas[9] = !estado_.Salidas[9];
+  Dibujar();
+}
+
+void TForm1::ControlSpeedButtons() {
+  if (Panel1->isHidden()) return;
+  const auto& s = estado_.Salidas;
+  // Down exactly while the odd coil is off.
+  SpeedButton1->setChecked(!s[1]);
+  SpeedButton2->setChecked(!s[3]);
+  SpeedButton3->setChecked(!s[5]);
+  SpeedButton4->setChecked(!s[7]);
+  SpeedButton5->setChecked(s[8]);
+  SpeedButton11->setChecked(s[9]);
+}
+
+namespace {
+
+// A band of the drawing: a click strictly between desde and hasta runs the
+// preset.
+struct Zona {
+  int desde, hasta;
+  void (TForm1::*preset)();
+};
+
+constexpr Zona kFilaPar[] = {{INT_MIN, 155, &TForm1::ira0},
+                             {155, 235, &TForm1::ira8},
+                             {235, 315, &TForm1::ira6},
+                             {315, 395, &TForm1::ira4},
+                             {395, 520, &TForm1::ira2}};
+constexpr Zona kFilaImpar[] = {{INT_MIN, 155, &TForm1::ira9},
+                               {155, 235, &TForm1::ira7},
+                               {235, 315, &TForm1::ira5},
+                               {315, 395, &TForm1::ira3},
+                               {395, 466, &TForm1::ira1}};
+constexpr Zona kFilaColumna[] = {{INT_MIN, 50, &TForm1::irA270},
+                                 {50, 130, &TForm1::IrA180},
+                                 {130, 210, &TForm1::IrA90},
+                                 {210, 300, &TForm1::IrA00}};
+
+bool Entre(int desde, int v, int hasta) {
+  return desde < v && v < hasta;
+}
+
+template <std::size_t N>
+void Fila(TForm1& f, const Zona (&zonas)[N], int x) {
+  for (const Zona& z : zonas) {
+    if (Entre(z.desde, x, z.hasta)) (f.*z.preset)();
+  }
+}
+
+}  // namespace
+
+void TForm1::PantallaMouseDown(int X, int Y) {
+  if (!Clickenpantalla1->isChecked()) return;
+  if (Y < 174) Fila(*this, kFilaPar, X);
+  if (Entre(174, Y, 266)) Fila(*this, kFilaImpar, X);
+  if (Y > 266) Fila(*this, kFilaColumna, X);
+  if (Entre(470, X, 520)) {
+    // The hand's open-or-close box.
+    if (Entre(245, Y, 285)) estado_.Salidas[8] = !estado_.Salidas[8];
+    Dibujar();
+  }
+  // The feeder's output box.
+  if (Entre(474, X, 510) && Entre(209, Y, 230)) estado_.Salidas[9] = !estado_.Salidas[9];
+}
+
+void TForm1::Clickenpantalla1Click() {
+  if (Clickenpantalla1->isChecked()) {
+    Pantalla->setCursor(Qt::SizeHorCursor);
+    if (Ayudaenpantalla1->isChecked()) PonerAyudaPantalla(true);
+  } else {
+    PonerAyudaPantalla(false);
+    Pantalla->setCursor(Qt::ArrowCursor);
+  }
+}
+
+void TForm1::PonerAyudaPantalla(bool activa) {
+  Pantalla->setToolTip(activa ? QString::fromUtf8(kAyudaPantalla) : QString());
+}
+
+void TForm1::Electrovalvulas1Click() {
+  Panel1->setVisible(Panel1->isHidden());
+  Panel3->setVisible(Panel1->isHidden());
+  Electrovalvulas1->setChecked(!Panel1->isHidden());
+  Informacin1->setChecked(Panel1->isHidden());
+}
+
+void TForm1::Sonido1Click() {
+  estado_.SonidoActivo = Sonido2->isChecked();
+}
+
+// --- Presets -----------------------------------------------------------------
+
+void TForm1::ira0() {
+  sim::ira0(estado_);
+}
+void TForm1::ira1() {
+  sim::ira1(estado_);
+}
+void TForm1::ira2() {
+  sim::ira2(estado_);
+}
+void TForm1::ira3() {
+  sim::ira3(estado_);
+}
+void TForm1::ira4() {
+  sim::ira4(estado_);
+}
+void TForm1::ira5() {
+  sim::ira5(estado_);
+}
+void TForm1::ira6() {
+  sim::ira6(estado_);
+}
+void TForm1::ira7() {
+  sim::ira7(estado_);
+}
+void TForm1::ira8() {
+  sim::ira8(estado_);
+}
+void TForm1::ira9() {
+  sim::ira9(estado_);
+}
+void TForm1::IrA00() {
+  sim::IrA00(estado_);
+}
+void TForm1::IrA90() {
+  sim::IrA90(estado_);
+}
+void TForm1::IrA180() {
+  sim::IrA180(estado_);
+}
+void TForm1::irA270() {
+  sim::irA270(estado_);
+}
+
+// --- Demo --------------------------------------------------------------------
+
+void TForm1::Demo1Click() {
+  if (TimerDemo->isActive()) {
+    TimerDemo->stop();
+  } else {
+    TimerDemo->start();
+  }
+  Demo1->setChecked(TimerDemo->isActive());
+}
+
+void TForm1::TimerDemoTimer() {
+  sim::TimerDemoTimer(estado_);
+}
+
+// --- Display options ---------------------------------------------------------
+
+void TForm1::AlternarOpcion(bool& opcion, QAction* item) {
+  opcion = !opcion;
+  item->setChecked(opcion);
+  Dibujar();
+}
+
+void TForm1::DibujarBase1Click() {
+  AlternarOpcion(estado_.Opciones.DibujarBase, Base1);
+}
+void TForm1::DibujarGrua1Click() {
+  AlternarOpcion(estado_.Opciones.DibujarGrua, Grua1);
+}
+void TForm1::DibujarBrazo1Click() {
+  AlternarOpcion(estado_.Opciones.DibujarBrazo, Brazo1);
+}
+void TForm1::DibujarMano1Click() {
+  AlternarOpcion(estado_.Opciones.DibujarMano, Mano1);
+}
+void TForm1::DibujarAire1Click() {
+  AlternarOpcion(estado_.Opciones.DibujarAire, Aire1);
+}
+void TForm1::Nombres2Click() {
+  AlternarOpcion(estado_.Opciones.DibujarNombres, Nombres2);
+}
+
+void TForm1::ActuadoresTransparentes1Click() {
+  estado_.Opciones.ActuadoresTransparentes = ActuadoresTransparentes1->isChecked();
+  Dibujar();
+}
+
+// The redraw comes first, with the old value: turning the option on thus
+// stores the carries of this moment.
+void TForm1::Independientes1Click() {
+  Dibujar();
+  estado_.Opciones.Independientes = Independientes1->isChecked();
+}
+
+// The dialog opens on the colour last chosen in it, whichever command chose
+// it; the scene is redrawn whether it was confirmed or not.
+void TForm1::ElegirColor(sim::Color& color) {
+  ColorDialog1->setCurrentColor(enlace::AColor(colorElegido_));
+  if (ColorDialog1->exec() == QDialog::Accepted) {
+    colorElegido_ = enlace::DeColor(ColorDialog1->selectedColor());
+    color = colorElegido_;
+  }
+  Dibujar();
+}
+
+void TForm1::ColorPieza1Click() {
+  ElegirColor(estado_.Opciones.ColorPieza);
+}
+void TForm1::Embolo1Click() {
+  ElegirColor(estado_.Opciones.ColorEmbolo);
+}
+void TForm1::ColorAire1Click() {
+  ElegirColor(estado_.Opciones.ColorAire);
+}
+void TForm1::Colordelaire1Click() {
+  ElegirColor(estado_.Opciones.ColorAireComprimido);
+}
+
+void TForm1::Ayudaenpantalla1Click() {
+  ayudas_->PonerActivas(Ayudaenpantalla1->isChecked());
+}
+
+void TForm1::Nombres1Click() {
+  if (!PedirNombresActuadores(estado_, this)) return;
+  QAction* items[4] = {ActuadorN11, ActuadorN21, ActuadorN31, ActuadorN41};
+  for (int k = 0; k < 4; ++k) {
+    items[k]->setText(QStringLiteral("Actuador '%1'").arg(Nombre(estado_, k)));
+  }
+  if (estado_.Opciones.DibujarNombres) Dibujar();
+}
+
+// --- Speeds ------------------------------------------------------------------
+
+void TForm1::VelocidadExtrema1Click() {
+  estado_.VelocidadGeneral = 80;
+}
+void TForm1::VelocidadMuyAlta1Click() {
+  estado_.VelocidadGeneral = 60;
+}
+void TForm1::Baja1Click() {
+  estado_.VelocidadGeneral = 40;
+}
+void TForm1::Media1Click() {
+  estado_.VelocidadGeneral = 20;
+}
+void TForm1::Alta1Click() {
+  estado_.VelocidadGeneral = 4;
+}
+void TForm1::MuyAlta1Click() {
+  estado_.VelocidadGeneral = 1;
+}
+
+void TForm1::AjustarVelocidad(int actuador) {
+  auto& v = estado_.VelocidadPorSalida;
+  const auto salida = static_cast<std::size_t>(2 * actuador);
+  TForm4 dialogo(this);
+  dialogo.PonerVelocidades(v[salida], v[salida + 1]);
+  dialogo.setWindowTitle(
+      QStringLiteral("Ajuste de la velocidad del Actuador %1").arg(Nombre(estado_, actuador)));
+  if (dialogo.exec() == TForm4::kResultadoAceptar) {
+    v[salida] = dialogo.TrackBar1->value();
+    v[salida + 1] = dialogo.TrackBar2->value();
+  }
+}
+
+void TForm1::ActuadorN11Click() {
+  AjustarVelocidad(0);
+}
+void TForm1::ActuadorN21Click() {
+  AjustarVelocidad(1);
+}
+void TForm1::ActuadorN31Click() {
+  AjustarVelocidad(2);
+}
+void TForm1::ActuadorN41Click() {
+  AjustarVelocidad(3);
+}
+
+// --- Connection modes --------------------------------------------------------
+
+void TForm1::BotonManualClick() {
+  // Devices: leaving board mode (board idle, ModoInves off, ira1) and
+  // leaving PLC mode (ModoSerie off, close the link, ira1) come first.
+  intercambio_->EntrarModoManual();
+}
+
+void TForm1::BotonSerieClick() {
+  // PLC mode: opens the link with the cycle detached; comes with the devices.
+}
+
+void TForm1::BotoninvesClick() {
+  // Board mode: comes with the devices.
+}
+
+void TForm1::Label22Click() {
+  // Opens the communications dialog for tests while the PLC is connected.
+}
+
+void TForm1::SpeedButton7Click() {
+  // Opens the communications dialog with "Aceptar" disabled while the PLC
+  // is connected.
+}
+
+void TForm1::Configuracin1Click() {
+  // Opens the communications dialog.
+}
+
+// --- Intro -------------------------------------------------------------------
+
+void TForm1::Ayuda1Click() {
+  VentanaIntro();
+}
+
+void TForm1::VentanaIntro() {
+  TForm2 intro(Ayuda1, pitido_, this);
+  intro.exec();
+}
+
+}  // namespace ui

@@ -1,0 +1,306 @@
+// The main window: the rig drawing, the valve and mode buttons, the lamp
+// panels and the menu bar from which everything else is opened. It owns
+// the one rig state of the run and the simulation cycle.
+//
+// Every control is a public member named as its component, which is also
+// its objectName. Menu items that carry a tick are checkable actions: the
+// menu inverts the tick before the item's handler runs.
+#pragma once
+
+#include <QImage>
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+#include "link/controles.h"
+#include "link/intercambio.h"
+#include "render/escena.h"
+#include "sim/estado.h"
+#include "sim/maqueta.h"
+
+class QAction;
+class QColorDialog;
+class QFrame;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QTimer;
+
+namespace ui {
+
+class BotonRapido;
+class FiltroAyudas;
+
+// The pace of the simulation cycle: one cycle at most every 10 ms. Strokes
+// are steps per cycle, so this sets how fast the rig moves; unpaced, every
+// stroke would end in microseconds and an idle rig would burn a core.
+constexpr int kPeriodoCicloMs = 10;
+constexpr int kPeriodoDemoMs = 100;
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TForm1(QWidget* padre = nullptr);
+  ~TForm1() override;
+
+  sim::EstadoMaqueta& Estado() { return estado_; }
+  const render::Escena& Escena() const { return escena_; }
+  // The scene as last composed by Dibujar.
+  const QImage& ImagenEscena() const { return imagen_; }
+  // Cycles run since the start; for measuring the pace.
+  long long CuentaCiclos() const { return cuentaCiclos_; }
+  // The simple beep, for the sound option and the intro window.
+  void PonerPitido(std::function<void()> pitido);
+
+  // Drawing area.
+  QFrame* Panel;
+  QWidget* Pantalla;
+  // Valve buttons.
+  QFrame* Panel1;
+  BotonRapido* SpeedButton1;
+  BotonRapido* SpeedButton2;
+  BotonRapido* SpeedButton3;
+  BotonRapido* SpeedButton4;
+  BotonRapido* SpeedButton5;
+  BotonRapido* SpeedButton11;
+  // Right-hand column: modes, communication, output and input panels.
+  QFrame* Panel2;
+  BotonRapido* BotonManual;
+  BotonRapido* BotonSerie;
+  BotonRapido* Botoninves;
+  QFrame* Panel6;
+  QLabel* Label22;
+  BotonRapido* SpeedButton7;
+  QFrame* Panel5;
+  QLabel* Label20;
+  QLabel* Label23;
+  QFrame* Bevel1;
+  QFrame* Bevel2;
+  QFrame* Bevel4;
+  QFrame* Bevel5;
+  QLabel* Label10;
+  QLabel* Label11;
+  QLabel* Label12;
+  QLabel* Label13;
+  QLabel* Label14;
+  QLabel* Label15;
+  QLabel* Label16;
+  QLabel* Label17;
+  QLabel* Label18;
+  QLabel* Label19;
+  QLabel* Label25;
+  QLabel* Label26;
+  QLabel* Label27;
+  QLabel* Label28;
+  QLabel* Label29;
+  QLabel* Label30;
+  QFrame* Panel4;
+  QLabel* Label9;
+  QLabel* Label24;
+  QFrame* Bevel3;
+  enlace::Lampara* Shape1;
+  enlace::Lampara* Shape2;
+  enlace::Lampara* Shape3;
+  enlace::Lampara* Shape4;
+  enlace::Lampara* Shape5;
+  enlace::Lampara* Shape6;
+  enlace::Lampara* Shape7;
+  enlace::Lampara* Shape8;
+  QLabel* Label1;
+  QLabel* Label2;
+  QLabel* Label3;
+  QLabel* Label4;
+  QLabel* Label5;
+  QLabel* Label6;
+  QLabel* Label7;
+  QLabel* Label8;
+  QLabel* Label35;
+  QLabel* Label36;
+  QLabel* Label37;
+  QLabel* Label38;
+  QLabel* Label39;
+  QLabel* Label40;
+  QLabel* Label41;
+  QLabel* Label42;
+  // Status box, shown instead of the valve buttons.
+  QFrame* Panel3;
+  QLabel* Label21;
+  QLabel* Label31;
+  enlace::Pizarra* Pizarra;
+  // Non-visual components.
+  QTimer* TimerDemo;
+  QTimer* TimerCiclo;
+  QColorDialog* ColorDialog1;
+
+  // Menu bar.
+  QMenuBar* MainMenu1;
+  QMenu* Fichero1;
+  QAction* Salir1;
+  QMenu* Maqueta1;
+  QMenu* Dibujar1;
+  QAction* Base1;
+  QAction* Grua1;
+  QAction* Brazo1;
+  QAction* Mano1;
+  QAction* Independientes1;
+  QAction* N1;
+  QAction* Aire1;
+  QAction* Nombres2;
+  QAction* ActuadoresTransparentes1;
+  QAction* N6;
+  QAction* Nombres1;
+  QAction* N4;
+  QMenu* Colores2;
+  QAction* ColordelasPiezas1;
+  QAction* Embolo1;
+  QAction* ColordelAire2;
+  QAction* DelAireComprimido1;
+  QAction* Sonido2;
+  QMenu* Velocidad1;
+  QMenu* General1;
+  QAction* Extrema1;
+  QAction* Muyalta2;
+  QAction* Alta2;
+  QAction* Media2;
+  QAction* Baja2;
+  QAction* MuyBaja1;
+  QAction* N5;
+  QMenu* Actuadores1;
+  QAction* ActuadorN11;
+  QAction* ActuadorN21;
+  QAction* ActuadorN31;
+  QAction* ActuadorN41;
+  QMenu* Posicin1;
+  QAction* Clickenpantalla1;
+  QMenu* Ver1;
+  QAction* Ayudaenpantalla1;
+  QAction* Electrovalvulas1;
+  QAction* Informacin1;
+  QAction* N2;
+  QAction* Demo1;
+  QMenu* COM1;
+  QAction* Configuracin1;
+  QMenu* N3;
+  QAction* Ayuda1;
+
+ public slots:
+  // The simulation cycle, run by TimerCiclo.
+  void Animador();
+  // Composes the scene and shows it at once.
+  void Dibujar();
+  void ControlSpeedButtons();
+
+  // Manual operation.
+  void SpeedButton1Click();
+  void SpeedButton2Click();
+  void SpeedButton3Click();
+  void SpeedButton4Click();
+  void SpeedButton5Click();
+  void SpeedButton11Click();
+  void PantallaMouseDown(int X, int Y);
+  void Clickenpantalla1Click();
+  void Electrovalvulas1Click();
+  void Sonido1Click();
+
+  // Presets: they set valve outputs only.
+  void ira0();
+  void ira1();
+  void ira2();
+  void ira3();
+  void ira4();
+  void ira5();
+  void ira6();
+  void ira7();
+  void ira8();
+  void ira9();
+  void IrA00();
+  void IrA90();
+  void IrA180();
+  void irA270();
+
+  // Demo.
+  void Demo1Click();
+  void TimerDemoTimer();
+
+  // Display options.
+  void DibujarBase1Click();
+  void DibujarGrua1Click();
+  void DibujarBrazo1Click();
+  void DibujarMano1Click();
+  void DibujarAire1Click();
+  void Nombres2Click();
+  void ActuadoresTransparentes1Click();
+  void Independientes1Click();
+  void ColorPieza1Click();
+  void Embolo1Click();
+  void ColorAire1Click();
+  void Colordelaire1Click();
+  void Ayudaenpantalla1Click();
+  void Nombres1Click();
+
+  // Speeds; the handler names do not match the captions of their items.
+  void VelocidadExtrema1Click();
+  void VelocidadMuyAlta1Click();
+  void Baja1Click();
+  void Media1Click();
+  void Alta1Click();
+  void MuyAlta1Click();
+  void ActuadorN11Click();
+  void ActuadorN21Click();
+  void ActuadorN31Click();
+  void ActuadorN41Click();
+
+  // Connection modes and communications.
+  void BotonManualClick();
+  void BotonSerieClick();
+  void BotoninvesClick();
+  void Label22Click();
+  void SpeedButton7Click();
+  void Configuracin1Click();
+
+  void Salir1Click();
+  void Ayuda1Click();
+  void VentanaIntro();
+
+ signals:
+  // Emitted after every Dibujar.
+  void Dibujado();
+
+ protected:
+  bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+ private:
+  void CrearPanelValvulas(QWidget* cliente);
+  void CrearColumnaDerecha(QWidget* cliente);
+  void CrearPanelSalidas();
+  void CrearPanelEntradas();
+  void CrearPanelEstado(QWidget* cliente);
+  void CrearMenus();
+  void CrearMenuMaqueta();
+  void CrearMenuVelocidad();
+  void CrearMenuVer();
+  void Conectar();
+  void FormCreate();
+  void FormDestroy();
+
+  void PantallaPaint();
+  void ConmutarValvula(int valvula);
+  void AlternarOpcion(bool& opcion, QAction* item);
+  void ElegirColor(sim::Color& color);
+  void AjustarVelocidad(int actuador);
+  void PonerAyudaPantalla(bool activa);
+  enlace::ControlesModo Controles();
+
+  sim::EstadoMaqueta estado_;
+  render::Escena escena_;
+  QImage imagen_;
+  std::unique_ptr<enlace::Intercambio> intercambio_;
+  sim::PublicadorDetectores publicador_;
+  FiltroAyudas* ayudas_;
+  std::function<void()> pitido_;
+  sim::Color colorElegido_ = sim::clBlue;
+  bool enCiclo_ = false;
+  long long cuentaCiclos_ = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,23 @@
+// The look of the program: Fusion, with the bold of the bitmap face drawn
+// the way the classic desktop drew it, by striking the text twice one
+// pixel apart (the face has no bold strike of its own).
+#pragma once
+
+#include <QProxyStyle>
+
+namespace ui {
+
+// True when text in this font needs the second strike.
+bool NegritaSimulada(const QFont& fuente);
+
+class EstiloMaqueta : public QProxyStyle {
+  Q_OBJECT
+ public:
+  EstiloMaqueta();
+
+  void drawItemText(QPainter* p, const QRect& caja, int banderas, const QPalette& paleta,
+                    bool habilitado, const QString& texto,
+                    QPalette::ColorRole rol = QPalette::NoRole) const override;
+};
+
+}  // namespace ui

@@ -1,0 +1,32 @@
+#include "ui/fuentes.h"
+
+#include <QFile>
+#include <QFontDatabase>
+
+namespace ui {
+
+namespace {
+
+constexpr char kFicheroCaraUi[] = "/usr/share/wine/fonts/ms_sans_serif.ttf";
+
+constexpr int kAltoCaraUi = 11;
+constexpr int kPixelesCaraUi = 13;
+
+}  // namespace
+
+bool CargarCaraUi() {
+  if (QFontDatabase::hasFamily(kCaraUi)) return true;
+  if (!QFile::exists(kFicheroCaraUi)) return false;
+  return QFontDatabase::addApplicationFont(kFicheroCaraUi) >= 0;
+}
+
+QFont FuenteUi(int alto, bool negrita, bool cursiva) {
+  const bool cara = alto == kAltoCaraUi && !cursiva && QFontDatabase::hasFamily(kCaraUi);
+  QFont f(cara ? kCaraUi : kCaraReserva);
+  f.setPixelSize(cara ? kPixelesCaraUi : (alto > kAltoCaraUi ? alto - 2 : alto));
+  f.setBold(negrita);
+  f.setItalic(cursiva);
+  return f;
+}
+
+}  // namespace ui

@@ -1,0 +1,23 @@
+// The face of the user interface: "MS Sans Serif" from Debian's fonts-wine,
+// DejaVu Sans where it is missing.
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+namespace ui {
+
+constexpr char kCaraUi[] = "MS Sans Serif";
+constexpr char kCaraReserva[] = "DejaVu Sans";
+
+// Loads the face into the application; true when it is there.
+bool CargarCaraUi();
+
+// The face at a character height in pixels (11 for the window's 8-point
+// text). Of MS Sans Serif only the 8-point strike (13 pixels per em,
+// upright) can be had; larger or slanted text uses DejaVu Sans, two pixels
+// smaller above 11 because it is the wider face and the boxes were laid
+// out for MS Sans Serif.
+QFont FuenteUi(int alto, bool negrita = false, bool cursiva = false);
+
+}  // namespace ui
