@@ -2,6 +2,7 @@
 
 #include <QPen>
 #include <QPoint>
+#include <algorithm>
 
 namespace render {
 
@@ -65,9 +66,13 @@ constexpr QPoint kLamparas[8] = {{505, 299}, {348, 299}, {10, 296}, {90, 296},
                                  {10, 48},   {90, 48},   {20, 10},  {20, 90}};
 
 // Box of the piece ring of place n (1..10): odd places on the lower row.
+constexpr int kAnchoPlaza = 24, kAltoPlaza = 21;
+constexpr int kPlumaPieza = 8;
+
 Caja CajaPlaza(int n) {
   const int l = 428 - 80 * ((n - 1) / 2);
-  return n % 2 == 1 ? Caja{l, 207, l + 24, 228} : Caja{l, 127, l + 24, 148};
+  const int t = n % 2 == 1 ? 207 : 127;
+  return {l, t, l + kAnchoPlaza, t + kAltoPlaza};
 }
 
 constexpr QPoint kDedosCerrados[2][4] = {{{0, 18}, {18, 39}, {19, 39}, {4, 18}},
@@ -103,6 +108,26 @@ QFont FuenteEscena() {
 Escena::Escena() : arte_(CargarArte()), fuente_(FuenteEscena()) {
   for (int k = 0; k < 4; ++k) {
     PrepararTexto(textosAvisos_[k], QString::fromLatin1(kAvisos[k]), fuente_);
+  }
+  // Stroke one ring with a margin for the pen and keep its pixels.
+  const int margen = kPlumaPieza;
+  QImage muestra;
+  Blanquear(muestra, kAnchoPlaza + 2 * margen, kAltoPlaza + 2 * margen);
+  {
+    QPainter p(&muestra);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::black, kPlumaPieza));
+    Elipse(p, {margen, margen, margen + kAnchoPlaza, margen + kAltoPlaza});
+  }
+  for (int y = 0; y < muestra.height(); ++y) {
+    for (int x = 0; x < muestra.width(); ++x) {
+      if (muestra.pixel(x, y) == 0xFFFFFFFF) continue;
+      if (anillo_.empty() || anillo_.back().y != y - margen || anillo_.back().r != x - margen - 1) {
+        anillo_.push_back({y - margen, x - margen, x - margen});
+      } else {
+        anillo_.back().r = x - margen;
+      }
+    }
   }
 }
 
@@ -171,11 +196,14 @@ void Escena::DibujarBase(const EstadoMaqueta& e, QImage& escena) {
 }
 
 void Escena::DibujarPiezas(const EstadoMaqueta& e, QImage& escena) {
-  QPainter p(&escena);
-  p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(Color(e.Opciones.ColorPieza), 8));
+  const QRgb color = Rgb(e.Opciones.ColorPieza);
   for (int n = 1; n <= 10; ++n) {
-    if (e.PiezaEn[n]) Elipse(p, CajaPlaza(n));
+    if (!e.PiezaEn[n]) continue;
+    const Caja caja = CajaPlaza(n);
+    for (const Tramo& t : anillo_) {
+      QRgb* fila = reinterpret_cast<QRgb*>(escena.scanLine(caja.t + t.y));
+      std::fill(fila + caja.l + t.l, fila + caja.l + t.r + 1, color);
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QStaticText>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "render/arte.h"
 #include "render/primitivas.h"
@@ -48,6 +49,16 @@ class Escena {
   void Actuador(QPainter& p, QImage& capa, const sim::EstadoMaqueta& e, int actuador);
   void Lampara(QImage& capa, const sim::EstadoMaqueta& e, int detector);
   void Nombre(QPainter& p, int x, int y, const sim::EstadoMaqueta& e, int actuador);
+
+  // The pixels of a piece ring as the platform rasterises the ellipse of a
+  // place's box with the 8-pixel pen: runs of columns [l, r] on row y,
+  // relative to the box's top-left. Every place box has the same size, so
+  // the rings are drawn from this one outline instead of stroking a path
+  // for each piece.
+  struct Tramo {
+    int y, l, r;
+  };
+  std::vector<Tramo> anillo_;
 
   ArteMaqueta arte_;
   // Work pictures of the movable parts; every call starts them pure white.

@@ -18,12 +18,29 @@ inline bool Libre(QRgb p) {
   return (p & kRgb) != 0 && (p & kAlfa) != 0;
 }
 
-inline QRgb* Fila(QImage& img, int y) {
-  return reinterpret_cast<QRgb*>(img.scanLine(y));
-}
-inline const QRgb* Fila(const QImage& img, int y) {
-  return reinterpret_cast<const QRgb*>(img.constScanLine(y));
-}
+// Rows of a Format_RGB32 image, from one detach per primitive rather than
+// one per row.
+class Filas {
+ public:
+  explicit Filas(QImage& img)
+      : bits_(img.bits()), paso_(static_cast<std::size_t>(img.bytesPerLine())) {}
+  QRgb* operator[](int y) const { return reinterpret_cast<QRgb*>(bits_ + paso_ * y); }
+
+ private:
+  uchar* bits_;
+  std::size_t paso_;
+};
+
+class FilasConst {
+ public:
+  explicit FilasConst(const QImage& img)
+      : bits_(img.constBits()), paso_(static_cast<std::size_t>(img.bytesPerLine())) {}
+  const QRgb* operator[](int y) const { return reinterpret_cast<const QRgb*>(bits_ + paso_ * y); }
+
+ private:
+  const uchar* bits_;
+  std::size_t paso_;
+};
 
 }  // namespace
 
@@ -47,7 +64,8 @@ void Rellenador::Sembrar(const QRgb* fila, int y, int l, int r) {
 void Rellenador::Rellenar(QImage& imagen, int x, int y, QRgb color) {
   if (x < 0 || y < 0 || x >= imagen.width() || y >= imagen.height()) return;
   if (imagen.format() != QImage::Format_RGB32) imagen.convertTo(QImage::Format_RGB32);
-  if (!Libre(Fila(imagen, y)[x])) return;
+  const Filas filas(imagen);
+  if (!Libre(filas[y][x])) return;
 
   const int ancho = imagen.width(), alto = imagen.height();
   const QRgb marca = color & kRgb;
@@ -57,21 +75,18 @@ void Rellenador::Rellenar(QImage& imagen, int x, int y, QRgb color) {
   while (!pila_.empty()) {
     const Semilla s = pila_.back();
     pila_.pop_back();
-    QRgb* fila = Fila(imagen, s.y);
+    QRgb* fila = filas[s.y];
     if (!Libre(fila[s.x])) continue;
     int l = s.x, r = s.x;
     while (l > 0 && Libre(fila[l - 1])) --l;
     while (r + 1 < ancho && Libre(fila[r + 1])) ++r;
     std::fill(fila + l, fila + r + 1, marca);
     tramos_.push_back({s.y, l, r});
-    if (s.y > 0) Sembrar(Fila(imagen, s.y - 1), s.y - 1, l, r);
-    if (s.y + 1 < alto) Sembrar(Fila(imagen, s.y + 1), s.y + 1, l, r);
+    if (s.y > 0) Sembrar(filas[s.y - 1], s.y - 1, l, r);
+    if (s.y + 1 < alto) Sembrar(filas[s.y + 1], s.y + 1, l, r);
   }
   const QRgb final = color | kAlfa;
-  for (const Tramo& t : tramos_) {
-    QRgb* fila = Fila(imagen, t.y);
-    std::fill(fila + t.l, fila + t.r + 1, final);
-  }
+  for (const Tramo& t : tramos_) std::fill(filas[t.y] + t.l, filas[t.y] + t.r + 1, final);
 }
 
 void Rellenar(QImage& imagen, int x, int y, QRgb color) {
@@ -82,11 +97,17 @@ void Rellenar(QImage& imagen, int x, int y, QRgb color) {
 void Componer(QImage& escena, const QImage& trabajo, int x, int y) {
   const int i0 = std::max(0, -x), i1 = std::min(trabajo.width(), escena.width() - x);
   const int j0 = std::max(0, -y), j1 = std::min(trabajo.height(), escena.height() - y);
+  if (i0 >= i1 || j0 >= j1) return;
+  const FilasConst origenes(trabajo);
+  const Filas destinos(escena);
   for (int j = j0; j < j1; ++j) {
-    const QRgb* origen = Fila(trabajo, j);
-    QRgb* destino = Fila(escena, y + j) + x;
+    const QRgb* __restrict origen = origenes[j];
+    QRgb* __restrict destino = destinos[y + j] + x;
+    // Branch-free, so that the compiler can do several pixels at a time.
     for (int i = i0; i < i1; ++i) {
-      if ((origen[i] & kRgb) != kRgb) destino[i] = origen[i] | kAlfa;
+      const QRgb o = origen[i];
+      const QRgb copiar = 0u - static_cast<QRgb>((o & kRgb) != kRgb);
+      destino[i] = (destino[i] & ~copiar) | ((o | kAlfa) & copiar);
     }
   }
 }
@@ -103,9 +124,9 @@ void CopiarCaja(const QImage& origen, Caja c, QImage& destino, int x, int y) {
   b = std::min(b, t + destino.height() - y);
   if (r <= l || b <= t) return;
   const std::size_t bytes = static_cast<std::size_t>(r - l) * sizeof(QRgb);
-  for (int j = t; j < b; ++j) {
-    std::memcpy(Fila(destino, y + j - t) + x, Fila(origen, j) + l, bytes);
-  }
+  const FilasConst origenes(origen);
+  const Filas destinos(destino);
+  for (int j = t; j < b; ++j) std::memcpy(destinos[y + j - t] + x, origenes[j] + l, bytes);
 }
 
 void Blanquear(QImage& imagen, int ancho, int alto) {
