@@ -21,6 +21,7 @@ constexpr int kAltoEscena = 380;
 constexpr int kPixelesTexto = 32;
 QFont FuenteEscena();
 
+// Needs a QGuiApplication: the texts are laid out with the platform's fonts.
 class Escena {
  public:
   Escena();
