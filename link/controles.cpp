@@ -14,15 +14,15 @@ sim::Color DeColor(const QColor& c) {
   return static_cast<sim::Color>(c.rgb() & 0xFFFFFFu);
 }
 
-void PonerColorFondo(QLabel* rotulo, sim::Color c) {
-  QPalette paleta = rotulo->palette();
+void PonerColorFondo(QWidget* w, sim::Color c) {
+  QPalette paleta = w->palette();
   paleta.setColor(QPalette::Window, AColor(c));
-  rotulo->setPalette(paleta);
-  rotulo->setAutoFillBackground(true);
+  w->setPalette(paleta);
+  w->setAutoFillBackground(true);
 }
 
-sim::Color ColorFondo(const QLabel* rotulo) {
-  return DeColor(rotulo->palette().color(QPalette::Window));
+sim::Color ColorFondo(const QWidget* w) {
+  return DeColor(w->palette().color(QPalette::Window));
 }
 
 void PonerTexto(QLabel* rotulo, const QString& texto) {

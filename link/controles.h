@@ -26,9 +26,9 @@ constexpr sim::Color kColorResaltado = 0x0A246A;
 QColor AColor(sim::Color c);
 sim::Color DeColor(const QColor& c);
 
-// Background colour of a caption; the label paints it itself.
-void PonerColorFondo(QLabel* rotulo, sim::Color c);
-sim::Color ColorFondo(const QLabel* rotulo);
+// Background colour of a caption or panel; the widget fills it itself.
+void PonerColorFondo(QWidget* w, sim::Color c);
+sim::Color ColorFondo(const QWidget* w);
 
 // Sets a caption's text. A label of fixed size keeps its box; any other
 // label is fitted to its new text, as the window's captions expect.

@@ -63,18 +63,14 @@ QFrame* NuevoPanel(QWidget* padre, const char* nombre, QRect geometria,
   return panel;
 }
 
+// The colour of a control's text; a disabled control keeps the grey text.
 void PonerColorTexto(QWidget* w, sim::Color c) {
   QPalette paleta = w->palette();
-  paleta.setColor(QPalette::WindowText, enlace::AColor(c));
-  paleta.setColor(QPalette::ButtonText, enlace::AColor(c));
+  for (auto grupo : {QPalette::Active, QPalette::Inactive}) {
+    paleta.setColor(grupo, QPalette::WindowText, enlace::AColor(c));
+    paleta.setColor(grupo, QPalette::ButtonText, enlace::AColor(c));
+  }
   w->setPalette(paleta);
-}
-
-void PonerColorFondo(QWidget* w, sim::Color c) {
-  QPalette paleta = w->palette();
-  paleta.setColor(QPalette::Window, enlace::AColor(c));
-  w->setPalette(paleta);
-  w->setAutoFillBackground(true);
 }
 
 // A caption that fits its text, as the window's labels do by default.
@@ -233,7 +229,7 @@ void TForm1::CrearColumnaDerecha(QWidget* cliente) {
 
 void TForm1::CrearPanelSalidas() {
   Panel5 = NuevoPanel(Panel2, "Panel5", QRect(4, 100, 95, 190));
-  PonerColorFondo(Panel5, sim::cl3DLight);
+  enlace::PonerColorFondo(Panel5, sim::cl3DLight);
   Label20 = NuevoRotulo(Panel5, "Label20", 4, 3, QStringLiteral("Salidas PLC :"));
   Label23 = NuevoRotulo(Panel5, "Label23", 3, 14, QStringLiteral("(A electrovalvulas)"));
   Label23->setFont(FuenteUi(11));
@@ -301,7 +297,7 @@ void TForm1::CrearPanelEntradas() {
 
 void TForm1::CrearPanelEstado(QWidget* cliente) {
   Panel3 = NuevoPanel(cliente, "Panel3", QRect(253, 3, 272, 45));
-  PonerColorFondo(Panel3, enlace::kColorResaltado);
+  enlace::PonerColorFondo(Panel3, enlace::kColorResaltado);
   Label21 = NuevoRotulo(Panel3, "Label21", 5, 7, QStringLiteral("Modelo: "));
   Label31 = NuevoRotulo(Panel3, "Label31", 5, 26, QStringLiteral("Estado: "));
   for (QLabel* l : {Label21, Label31}) {
