@@ -6,7 +6,8 @@
 # cleanly.
 #
 # Usage: scripts/captura.sh <build-dir>
-# Exit status: 0 passed, 1 failed, 77 skipped (no renderer drawing yet).
+# With MEDIR=1 it also prints the CPU time the program uses over 10 s at
+# rest.
 set -euo pipefail
 
 build=${1:?"uso: $0 <carpeta de compilación>"}
@@ -105,22 +106,17 @@ for _ in $(seq 40); do
   [ ${#fallos[@]} -eq 0 ] && break
 done
 
-resultado=0
 if [ ${#fallos[@]} -ne 0 ]; then
-  blancos=0
-  for c in "${comprobaciones_dibujo[@]}"; do
-    read -r _ px py _ <<<"$c"
-    [ "$(pixel $((pantalla_x + px)) $((pantalla_y + py)))" = FFFFFF ] && blancos=$((blancos + 1))
-  done
-  fallos_panel=()
-  for f in "${fallos[@]}"; do [[ $f == Shape* ]] && fallos_panel+=("$f"); done
-  if [ $blancos -eq ${#comprobaciones_dibujo[@]} ] && [ ${#fallos_panel[@]} -eq 0 ]; then
-    echo "SALTADA: el dibujo está en blanco (el renderizador aún no dibuja la maqueta)"
-    resultado=77
-  else
-    printf 'FALLO: %s\n' "${fallos[@]}" >&2
-    resultado=1
-  fi
+  printf 'FALLO: %s\n' "${fallos[@]}" >&2
+  exit 1
+fi
+
+if [ "${MEDIR:-0}" = 1 ]; then
+  tics() { awk '{print $14 + $15}' "/proc/$pid_maqueta/stat"; }
+  antes=$(tics)
+  sleep 10
+  despues=$(tics)
+  echo "CPU en reposo: $((despues - antes)) tics de $(getconf CLK_TCK) por segundo en 10 s"
 fi
 
 # A clean end on SIGTERM.
@@ -141,5 +137,4 @@ if [ "$estado" -ne 0 ]; then
   cat "$trabajo/maqueta.log" >&2
   exit 1
 fi
-[ $resultado -eq 0 ] && echo "captura correcta: $png"
-exit $resultado
+echo "captura correcta: $png"
