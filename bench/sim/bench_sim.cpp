@@ -1,0 +1,47 @@
+// One simulation cycle of the rig model (the step, then the detectors),
+// moving and at rest, against the 10 ms pace of the program's cycle.
+#include <benchmark/benchmark.h>
+
+#include "sim/maqueta.h"
+
+namespace {
+
+void Referencia(benchmark::State& state) {
+  state.SetLabel("referencia: ciclo de 10 ms");
+  state.counters["referencia_ms"] = 10;
+}
+
+void BM_CicloEnMovimiento(benchmark::State& state) {
+  sim::EstadoMaqueta e;
+  e.VelocidadGeneral = 1;
+  int publicados = 0;
+  const sim::PublicadorDetectores publicar = [&](bool cambiado) { publicados += cambiado; };
+  for (auto _ : state) {
+    // Back and forth at one pixel per cycle: A always moving.
+    const bool hacia0 = e.Detectores[0] || (e.Salidas[0] && !e.Detectores[1]);
+    e.Salidas[0] = hacia0;
+    e.Salidas[1] = !hacia0;
+    benchmark::DoNotOptimize(sim::PasoSimulacion(e));
+    benchmark::DoNotOptimize(sim::ActualizarDetectores(e, publicar));
+  }
+  benchmark::DoNotOptimize(publicados);
+  Referencia(state);
+}
+BENCHMARK(BM_CicloEnMovimiento);
+
+void BM_CicloEnReposo(benchmark::State& state) {
+  sim::EstadoMaqueta e;
+  for (int i = 0; i < 10; ++i) {
+    sim::PasoSimulacion(e);
+    sim::ActualizarDetectores(e);
+  }
+  const sim::PublicadorDetectores publicar = [](bool) {};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(sim::PasoSimulacion(e));
+    benchmark::DoNotOptimize(sim::ActualizarDetectores(e, publicar));
+  }
+  Referencia(state);
+}
+BENCHMARK(BM_CicloEnReposo);
+
+}  // namespace
