@@ -3,14 +3,15 @@
 // the detectors sent out (PublicarDetectores), and the captions of each
 // connection mode (RotulosModo).
 //
-// Manual mode is complete here. The device modes plug in at the places
-// marked "Device modes" below; each step runs for every mode flag that is
-// set, in the order given there, because a failed PLC connection may leave
-// ModoSerie set beside another flag.
+// Each step runs for every mode flag that is set, in a fixed order, because
+// a failed PLC connection may leave ModoSerie set beside another flag.
+// Errors of a PLC transaction are not caught here: they reach the cycle.
 #pragma once
 
 #include <functional>
 
+#include "io/Curplc.h"
+#include "io/inves.h"
 #include "link/controles.h"
 #include "sim/estado.h"
 
@@ -24,7 +25,8 @@ void AplicarSalidasLeidas(sim::EstadoMaqueta& e);
 
 class Intercambio {
  public:
-  Intercambio(sim::EstadoMaqueta& e, const ControlesModo& controles);
+  Intercambio(sim::EstadoMaqueta& e, const ControlesModo& controles, io::TCurPLC& plc,
+              io::TInves& inves);
 
   // Takes the outputs from the driving source; true when the image changed
   // and Salidas and the output panel were brought up to date.
@@ -34,6 +36,13 @@ class Intercambio {
 
   void LamparasSalidas();
   void LamparasEntradas();
+  // The ten outputs from bits 00 to 09 of the PLC's output channel.
+  std::array<bool, 10> LeerSalidasPLC();
+  // The detectors to the PLC's input channel, only in monitor mode: bit by
+  // bit as forced bits for channel 0, one word write for any other.
+  void EscribirDetectoresPLC();
+  // The detectors to board outputs 1 to 8, all eight every time.
+  void EscribirDetectoresInves();
   // The captions of the two lamp panels for the mode flags that are set.
   void RotulosModo();
 
@@ -50,9 +59,14 @@ class Intercambio {
  private:
   bool Panel3Visible() const;
   void RotulosManual();
+  void RotulosPLC();
+  void RotulosInves();
+  void ColorearSalidas(sim::Color encendida, const std::array<bool, 10>& senales);
 
   sim::EstadoMaqueta& e_;
   ControlesModo c_;
+  io::TCurPLC& plc_;
+  io::TInves& inves_;
   std::function<void()> pitido_;
 };
 

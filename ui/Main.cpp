@@ -116,7 +116,8 @@ QString Nombre(const sim::EstadoMaqueta& e, int actuador) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* padre) : QMainWindow(padre) {
+TForm1::TForm1(QWidget* padre, std::unique_ptr<io::RegistrosPuerto> registros)
+    : QMainWindow(padre), Inves1(std::move(registros)) {
   setObjectName("Form1");
   setWindowTitle(QString::fromUtf8(kTitulo));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -157,8 +158,13 @@ TForm1::TForm1(QWidget* padre) : QMainWindow(padre) {
 
   pitido_ = &QApplication::beep;
   ayudas_ = new FiltroAyudas(this);
-  intercambio_ = std::make_unique<enlace::Intercambio>(estado_, Controles());
+  intercambio_ = std::make_unique<enlace::Intercambio>(estado_, Controles(), CurPLC1, Inves1);
   publicador_ = [this](bool cambiado) { intercambio_->PublicarDetectores(cambiado); };
+  Form3 = new enlace::TForm3(
+      estado_, CurPLC1, Label31, [this] { intercambio_->RotulosModo(); }, this);
+  modos_ = std::make_unique<enlace::Modos>(
+      estado_, *intercambio_, CurPLC1, Inves1, *Form3, [this] { TimerCiclo->stop(); },
+      [this] { TimerCiclo->start(); });
   Conectar();
   FormCreate();
 
@@ -522,8 +528,7 @@ void TForm1::FormDestroy() {
   // First of all no cycle may run any more.
   TimerCiclo->stop();
   TimerDemo->stop();
-  // Devices: close an open PLC link (cancelling forced bits), then, in
-  // board mode, put the board into its idle state.
+  modos_->CerrarAlSalir();
 }
 
 void TForm1::Salir1Click() {
@@ -538,8 +543,15 @@ void TForm1::Animador() {
   const QScopedValueRollback<bool> guarda(enCiclo_, true);
   ++cuentaCiclos_;
   if (sim::PasoSimulacion(estado_)) Dibujar();
-  if (intercambio_->ActualizarSalidas()) ControlSpeedButtons();
-  sim::ActualizarDetectores(estado_, publicador_);
+  try {
+    if (intercambio_->ActualizarSalidas()) ControlSpeedButtons();
+    sim::ActualizarDetectores(estado_, publicador_);
+  } catch (...) {
+    // A PLC transaction failed: back to a working manual rig, then the
+    // error box shows the message once (the cycle waits while it is open).
+    modos_->FallaEnCiclo();
+    throw;
+  }
 }
 
 void TForm1::Dibujar() {
@@ -888,30 +900,27 @@ void TForm1::ActuadorN41Click() {
 // --- Connection modes --------------------------------------------------------
 
 void TForm1::BotonManualClick() {
-  // Devices: leaving board mode (board idle, ModoInves off, ira1) and
-  // leaving PLC mode (ModoSerie off, close the link, ira1) come first.
-  intercambio_->EntrarModoManual();
+  modos_->BotonManualClick();
 }
 
 void TForm1::BotonSerieClick() {
-  // PLC mode: opens the link with the cycle detached; comes with the devices.
+  modos_->BotonSerieClick();
 }
 
 void TForm1::BotoninvesClick() {
-  // Board mode: comes with the devices.
+  modos_->BotoninvesClick();
 }
 
 void TForm1::Label22Click() {
-  // Opens the communications dialog for tests while the PLC is connected.
+  modos_->Label22Click();
 }
 
 void TForm1::SpeedButton7Click() {
-  // Opens the communications dialog with "Aceptar" disabled while the PLC
-  // is connected.
+  modos_->SpeedButton7Click();
 }
 
 void TForm1::Configuracin1Click() {
-  // Opens the communications dialog.
+  Form3->Configuracin1Click();
 }
 
 // --- Intro -------------------------------------------------------------------

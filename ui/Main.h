@@ -12,8 +12,12 @@
 #include <functional>
 #include <memory>
 
+#include "io/Curplc.h"
+#include "io/inves.h"
+#include "link/MenuCom.h"
 #include "link/controles.h"
 #include "link/intercambio.h"
+#include "link/modos.h"
 #include "render/escena.h"
 #include "sim/estado.h"
 #include "sim/maqueta.h"
@@ -40,7 +44,10 @@ constexpr int kPeriodoDemoMs = 100;
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
-  explicit TForm1(QWidget* padre = nullptr);
+  // `registros` reaches the controller board's port (ppdev by default; tests
+  // pass a simulated register file).
+  explicit TForm1(QWidget* padre = nullptr,
+                  std::unique_ptr<io::RegistrosPuerto> registros = io::CrearRegistrosPpdev());
   ~TForm1() override;
 
   sim::EstadoMaqueta& Estado() { return estado_; }
@@ -51,6 +58,11 @@ class TForm1 : public QMainWindow {
   long long CuentaCiclos() const { return cuentaCiclos_; }
   // The simple beep, for the sound option and the intro window.
   void PonerPitido(std::function<void()> pitido);
+
+  // The two device components and the communications dialog.
+  io::TCurPLC CurPLC1;
+  io::TInves Inves1;
+  enlace::TForm3* Form3;
 
   // Drawing area.
   QFrame* Panel;
@@ -295,6 +307,7 @@ class TForm1 : public QMainWindow {
   render::Escena escena_;
   QImage imagen_;
   std::unique_ptr<enlace::Intercambio> intercambio_;
+  std::unique_ptr<enlace::Modos> modos_;
   sim::PublicadorDetectores publicador_;
   FiltroAyudas* ayudas_;
   std::function<void()> pitido_;

@@ -82,7 +82,7 @@ class Intercambio : public ::testing::Test {
     c.BotonManual = new QToolButton(&ventana);
     c.Demo1 = new QAction(&ventana);
     c.TimerDemo = new QTimer(&ventana);
-    intercambio = std::make_unique<enlace::Intercambio>(e, c);
+    intercambio = std::make_unique<enlace::Intercambio>(e, c, plc, inves);
     intercambio->PonerPitido([this] { ++pitidos; });
   }
 
@@ -98,6 +98,9 @@ class Intercambio : public ::testing::Test {
   QWidget ventana;
   sim::EstadoMaqueta e;
   enlace::ControlesModo c;
+  io::TCurPLC plc;
+  io::RegistrosSimulados* registros = new io::RegistrosSimulados;
+  io::TInves inves{std::unique_ptr<io::RegistrosPuerto>(registros)};
   std::unique_ptr<enlace::Intercambio> intercambio;
   int pitidos = 0;
 };

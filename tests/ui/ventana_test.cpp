@@ -9,6 +9,7 @@
 #include <string>
 
 #include "comun.h"
+#include "io/error.h"
 #include "ui/boton.h"
 
 namespace {
@@ -121,10 +122,11 @@ TEST_F(Ventana, StartsInManualModeWithTheDesignCaptions) {
 }
 
 TEST_F(Ventana, ModeButtonsFormOneGroupAndManualModeSetsItsCaptions) {
-  f->BotonSerie->click();
+  // No PLC on COM2 here: the click fails with the not-connected message.
+  EXPECT_THROW(f->BotonSerie->click(), io::ErrorMaqueta);
   EXPECT_TRUE(f->BotonSerie->isChecked());
   EXPECT_FALSE(f->BotonManual->isChecked());
-  f->BotonSerie->click();
+  EXPECT_THROW(f->BotonSerie->click(), io::ErrorMaqueta);
   EXPECT_TRUE(f->BotonSerie->isChecked()) << "a second click cannot raise it";
 
   f->SpeedButton7->setEnabled(true);
