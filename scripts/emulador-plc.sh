@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Instala lo que falte, compila y arranca el emulador de autómata maqueta-plc
+# con las opciones que se le den (bash scripts/emulador-plc.sh --help).
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
+
+bash "$RAIZ/scripts/setup.sh"
+DIR="$RAIZ/build"
+configurar "$DIR"
+cmake --build "$DIR" --target maqueta-plc -j"$NUCLEOS" >/dev/null
+exec "$DIR/tools/plc/maqueta-plc" "$@"
