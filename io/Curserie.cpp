@@ -113,13 +113,14 @@ void TCurSerie::Recibir(std::string& cadena) {
   cadena.clear();
   std::string linea;
   std::string c;
-  while (linea.size() < kLongitudMaximaLinea) {
+  for (;;) {
     LeerCadena(c);
     if (c.empty()) return;
     if (c[0] == '\r') {
       cadena = std::move(linea);
       return;
     }
+    if (linea.size() == kLongitudMaximaLinea) return;
     linea += c;
   }
 }

@@ -13,10 +13,20 @@ int ValorDigito(char c) {
   return -1;
 }
 
+// The text as the message shows it: a control character (a NUL would end
+// the message there, a line feed break it) becomes '?'.
+std::string Visible(std::string texto) {
+  for (char& c : texto) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return texto;
+}
+
 }  // namespace
 
 int ConvertirHex(const std::string& texto) {
-  const ErrorMaqueta error("'$" + texto + "' is not a valid integer value");
+  const ErrorMaqueta error("'$" + Visible(texto) + "' is not a valid integer value");
   if (texto.empty()) throw error;
   std::uint32_t valor = 0;
   for (char c : texto) {

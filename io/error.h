@@ -18,7 +18,8 @@ class ErrorMaqueta : public std::runtime_error {
 // the conversion of "$" + texto. Accepts one to eight hexadecimal digits, in
 // either case, and nothing else (no sign, no blanks); eight digits wrap into
 // the signed 32-bit range. Anything else raises
-// "'$texto' is not a valid integer value".
+// "'$texto' is not a valid integer value", with any control character of
+// the text shown as '?'.
 int ConvertirHex(const std::string& texto);
 
 }  // namespace io

@@ -27,9 +27,12 @@ TInves::TInves(std::unique_ptr<RegistrosPuerto> registros) : registros_(std::mov
 
 void TInves::SetBaseHexLPT1(const std::string& texto) {
   base_hex_ = texto;
-  puerto_datos_ = ConvertirHex(texto);
-  puerto_estado_ = ConvertirHex(texto) + 1;
-  puerto_control_ = ConvertirHex(texto) + 2;
+  // Eight digits reach the top of the 32-bit range: the addresses wrap round
+  // there (the registers see only their low 16 bits anyway).
+  const auto base = static_cast<std::uint32_t>(ConvertirHex(texto));
+  puerto_datos_ = static_cast<int>(base);
+  puerto_estado_ = static_cast<int>(base + 1);
+  puerto_control_ = static_cast<int>(base + 2);
 }
 
 void TInves::EscribirPuerto(std::uint16_t direccion, std::uint8_t valor) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,6 +70,79 @@ TEST_F(Inves, DireccionesDeLaBase) {
   EXPECT_EQ(inves_->PuertoDatos(), 0x278);
   EXPECT_EQ(inves_->PuertoEstado(), 0x279);
   EXPECT_EQ(inves_->PuertoControl(), 0x27A);
+}
+
+TEST_F(Inves, BaseQueNoEsHexadecimal) {
+  // The message shows control characters as '?': a NUL would cut it short.
+  const struct {
+    std::string texto;
+    std::string en_mensaje;
+  } casos[] = {
+      {"", ""},
+      {"x", "x"},
+      {"0x378", "0x378"},
+      {"$378", "$378"},
+      {"&H378", "&H378"},
+      {" 378", " 378"},
+      {"378 ", "378 "},
+      {"37 8", "37 8"},
+      {"-1", "-1"},
+      {"+378", "+378"},
+      {"FFFFFFFFF", "FFFFFFFFF"},  // nine digits
+      {"100000000", "100000000"},
+      {"３７８", "３７８"},  // full-width digits
+      {"37ñ", "37ñ"},
+      {"378\n", "378?"},
+      {std::string("37\0"
+                   "8",
+                   4),
+       "37?8"},
+      {"\t378\x7F", "?378?"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.en_mensaje);
+    Placa f;
+    f.inves->SetBaseHexLPT1("278");
+    try {
+      f.inves->SetBaseHexLPT1(c.texto);
+      ADD_FAILURE() << "accepted";
+    } catch (const io::ErrorMaqueta& e) {
+      EXPECT_EQ(e.what(), "'$" + c.en_mensaje + "' is not a valid integer value");
+    }
+    EXPECT_EQ(f.inves->BaseHexLPT1(), c.texto);  // stored before the conversion
+    EXPECT_EQ(f.inves->PuertoDatos(), 0x278);
+    EXPECT_EQ(f.inves->PuertoEstado(), 0x279);
+    EXPECT_EQ(f.inves->PuertoControl(), 0x27A);
+  }
+}
+
+TEST_F(Inves, BasesHexadecimalesExtremas) {
+  // The addresses are 32-bit integers that wrap round; the registers see
+  // their low 16 bits.
+  const struct {
+    const char* texto;
+    int datos, estado, control;
+    std::uint16_t registro_datos, registro_control;
+  } casos[] = {
+      {"3bc", 0x3BC, 0x3BD, 0x3BE, 0x3BC, 0x3BE},
+      {"000000000378", 0x378, 0x379, 0x37A, 0x378, 0x37A},
+      {"0", 0, 1, 2, 0, 2},
+      {"FFFE", 0xFFFE, 0xFFFF, 0x10000, 0xFFFE, 0x0000},
+      {"12345678", 0x12345678, 0x12345679, 0x1234567A, 0x5678, 0x567A},
+      {"7FFFFFFF", INT32_MAX, INT32_MIN, INT32_MIN + 1, 0xFFFF, 0x0001},
+      {"FFFFFFFF", -1, 0, 1, 0xFFFF, 0x0001},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    Placa f;
+    f.inves->SetBaseHexLPT1(c.texto);
+    EXPECT_EQ(f.inves->PuertoDatos(), c.datos);
+    EXPECT_EQ(f.inves->PuertoEstado(), c.estado);
+    EXPECT_EQ(f.inves->PuertoControl(), c.control);
+    f.inves->ActivarSalida(1);
+    EXPECT_EQ(f.registros->Escrituras().front(), (EscrituraRegistro{c.registro_datos, 1}));
+    EXPECT_EQ(f.registros->Escrituras().back(), (EscrituraRegistro{c.registro_control, 4}));
+  }
 }
 
 TEST_F(Inves, Inicializar) {

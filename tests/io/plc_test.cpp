@@ -237,6 +237,98 @@ TEST_F(PLC, LaRespuestaEntreraQuedaEnLaVariableSiFalla) {
   EXPECT_EQ(respuesta, "@00RR00000041*");
 }
 
+// A reply frame: the body, its FCS and "*".
+std::string Trama(const std::string& cuerpo) {
+  return cuerpo + TCurPLC::CalcularFCS(cuerpo) + "*";
+}
+
+// An RR reply of `largo` characters (14 or more) whose data, zeros in front,
+// reads as hexadecimal 15.
+std::string RespuestaDeLargo(std::size_t largo) {
+  return Trama("@00RR00" + std::string(largo - 14, '0') + "0015");
+}
+
+// Every byte of the text with bit 7 set, as a line left at 8 bits shows the
+// parity bit of a 7E2 character.
+std::string ConBit7(std::string texto) {
+  for (char& c : texto) c = static_cast<char>(c | 0x80);
+  return texto;
+}
+
+TEST_F(PLC, RespuestasMalFormadasDejanElPuertoAbierto) {
+  // What the PLC sends in answer to LeerCanal("0100"); the message raised,
+  // or the word read when nothing is raised.
+  struct Caso {
+    std::string nombre;
+    std::string llega;
+    std::string mensaje;
+    int palabra = 0;
+  };
+  const std::string buena = "@00RR00001544*";
+  std::vector<Caso> casos;
+  for (std::size_t n = 0; n < 10; ++n) {
+    casos.push_back(
+        {std::to_string(n) + " characters", buena.substr(0, n) + "\r", "El PLC no contesta"});
+  }
+  const std::vector<Caso> otros = {
+      {"10 characters: a frame without data", "@00RR0040*\r", "'$' is not a valid integer value"},
+      {"131 characters, the longest Host Link frame", RespuestaDeLargo(131) + "\r", "", 0x15},
+      {"132 characters: the checks set no upper bound", RespuestaDeLargo(132) + "\r", "", 0x15},
+      {"256 characters, the longest line read", RespuestaDeLargo(256) + "\r", "", 0x15},
+      {"257 characters: noise, not a line", RespuestaDeLargo(257) + "\r", "El PLC no contesta"},
+      {"FCS in upper case", "@00RR0000284A*\r", "", 0x28},
+      {"FCS in lower case", "@00RR0000284a*\r", "Error en la comunicación"},
+      {"FCS not hexadecimal", "@00RR000015G4*\r", "Error en la comunicación"},
+      {"FCS missing", "@00RR00000015*\r", "Error en la comunicación"},
+      {"'*' missing", "@00RR00001544\r", "Error de Trama"},
+      {"'*' before the FCS", "@00RR000015*44\r", "Error de Trama"},
+      {"NUL before the frame", std::string(1, '\0') + buena + "\r", "Error de Trama"},
+      {"NUL in the data, FCS right",
+       Trama(std::string("@00RR0000\0"
+                         "5",
+                         11)) +
+           "\r",
+       "'$00?5' is not a valid integer value"},
+      {"LF before the frame (lines ended CR LF)", "\n" + buena + "\r", "Error de Trama"},
+      {"LF after the frame", buena + "\n\r", "Error de Trama"},
+      {"LF in the data, FCS right", Trama("@00RR0000\n5") + "\r",
+       "'$00?5' is not a valid integer value"},
+      {"parity bit on every character", ConBit7(buena) + "\r", "Error de Trama"},
+      {"a byte above 127 in the data, FCS right",
+       Trama("@00RR0000\xB1"
+             "5") +
+           "\r",
+       "'$00\xB1"
+       "5' is not a valid integer value"},
+      {"blank in the data, FCS right", Trama("@00RR0000 15") + "\r",
+       "'$00 15' is not a valid integer value"},
+      {"CR before the frame", "\r" + buena + "\r", "El PLC no contesta"},
+      {"CR inside the frame", "@00RR0000\r1544*\r", "El PLC no contesta"},
+      {"CR after the frame: read as the next, empty, reply", buena + "\r\r", "", 0x15},
+  };
+  casos.insert(casos.end(), otros.begin(), otros.end());
+
+  Abrir();
+  emulador_.Falla(plc::FallaPLC::kSilencio);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    emulador_.EnviarCrudo(c.llega);
+    int palabra = -1;
+    EXPECT_EQ(Mensaje([&] { palabra = plc_.LeerCanal("0100"); }), c.mensaje);
+    if (c.mensaje.empty()) {
+      EXPECT_EQ(palabra, c.palabra);
+    }
+    // The port stays open and, once the line is quiet, the next reply is
+    // read. The emulator itself stays silent: an answer of its own could
+    // come after the line looked quiet.
+    EXPECT_TRUE(plc_.Conectado());
+    Vaciar();
+    emulador_.EnviarCrudo("@00RR00007740*\r");
+    EXPECT_EQ(Mensaje([&] { palabra = plc_.LeerCanal("0100"); }), "");
+    EXPECT_EQ(palabra, 0x0077);
+  }
+}
+
 TEST_F(PLC, CanalConDatosQueNoSonHexadecimales) {
   Abrir();
   ResponderCon("@00RR00XYZW4C*");
