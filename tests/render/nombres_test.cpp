@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
 #include <QTimer>
 #include <array>
 #include <functional>
 #include <string>
+
+#include "render/escena.h"
 
 namespace {
 
@@ -27,12 +30,21 @@ void CuandoSeAbra(std::function<void(TForm5&)> usar) {
   espera->start();
 }
 
-// Types the text key by key (QTest::keyClicks takes only ASCII).
+// Types the text key by key, one key per character (QTest::keyClicks takes
+// only ASCII; a character beyond 16 bits is one key, not two halves).
 void Escribir(QLineEdit* edit, const QString& texto) {
   edit->clear();
-  for (const QChar letra : texto) {
-    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(letra), Qt::NoModifier);
+  for (const char32_t letra : texto.toUcs4()) {
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString::fromUcs4(&letra, 1),
+                        Qt::NoModifier);
   }
+}
+
+// Pastes the text into the box with Ctrl+V, as from another program.
+void Pegar(QLineEdit* edit, const QString& texto) {
+  QGuiApplication::clipboard()->setText(texto);
+  edit->clear();
+  QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
 }
 
 enum class Cierre { Aceptar, Cancelar, Escape };
@@ -108,6 +120,50 @@ TEST(NombresActuadores, LasCajasPasanAMayusculasLoTecleado) {
   TForm5 dialogo;
   Escribir(dialogo.Edit3, QStringLiteral("mañana"));
   EXPECT_EQ(dialogo.Edit3->text(), QStringLiteral("MAÑANA")) << "no length limit in the box";
+}
+
+TEST(NombresActuadores, CualquierTextoQuedaEnDosCaracteres) {
+  const struct {
+    const char* caso;
+    bool pegado;  // pasted, else typed
+    QString texto;
+    const char* nombre;  // as stored, UTF-8
+  } casos[] = {
+      {"long typed text", false, QStringLiteral("abcdefghijklmnopqrstuvwxyz"), "AB"},
+      {"pasted beyond what the box takes", true, QString(100000, u'x'), "XX"},
+      {"accents", false, QStringLiteral("ñandú"), "ÑA"},
+      {"upper case lengthens sharp s", false, QStringLiteral("ß"), "SS"},
+      {"typed emoji, one character each", false, QStringLiteral("😀😃x"), "😀😃"},
+      {"pasted emoji then letters", true, QStringLiteral("😀ab"), "😀A"},
+      {"combining accent counts apart", true, QStringLiteral("e\u0301x"), "E\u0301"},
+      {"right to left", true, QStringLiteral("שלום"), "של"},
+      {"control characters pasted", true, QStringLiteral("\u0001\tab"), "\x01\t"},
+      {"line break pasted", true, QStringLiteral("\nab"), "\nA"},
+      {"half of an emoji pasted", true, QString(QChar(0xD83D)) + QStringLiteral("ab"), "?A"},
+      {"blanks", false, QStringLiteral("   "), "  "},
+      {"emptied", false, QString(), ""},
+  };
+  render::Escena escena;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    sim::EstadoMaqueta e;
+    CuandoSeAbra([&](TForm5& d) {
+      c.pegado ? Pegar(d.Edit2, c.texto) : Escribir(d.Edit2, c.texto);
+      QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    });
+    EXPECT_TRUE(PedirNombresActuadores(e, nullptr));
+    EXPECT_EQ(e.NombreActuador, (std::array<std::string, 4>{"A", c.nombre, "C", "D"}));
+
+    // The dialog shows the stored name again, and the scene draws it.
+    QString mostrado;
+    CuandoSeAbra([&](TForm5& d) {
+      mostrado = d.Edit2->text();
+      QTest::mouseClick(d.BitBtn2, Qt::LeftButton);
+    });
+    EXPECT_FALSE(PedirNombresActuadores(e, nullptr));
+    EXPECT_EQ(mostrado, QString::fromUtf8(c.nombre));
+    EXPECT_FALSE(escena.Dibujar(e).isNull());
+  }
 }
 
 }  // namespace
