@@ -18,43 +18,32 @@ png="$carpeta/maqueta.png"
 mkdir -p "$carpeta"
 trabajo=$(mktemp -d)
 
-pid_xvfb=""
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+XVFB_PID=""
 pid_maqueta=""
 terminar() {
   [ -n "$pid_maqueta" ] && kill "$pid_maqueta" 2>/dev/null || true
-  [ -n "$pid_xvfb" ] && kill "$pid_xvfb" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   rm -rf "$trabajo"
 }
 trap terminar EXIT
 
-if [ -z "${DISPLAY:-}" ]; then
-  # Xvfb picks a free display number itself and writes it to fd 5.
-  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$trabajo/display" 2>"$trabajo/xvfb.log" &
-  pid_xvfb=$!
-  for _ in $(seq 100); do
-    [ -s "$trabajo/display" ] && break
-    sleep 0.1
-  done
-  [ -s "$trabajo/display" ] || { echo "Xvfb no arranca" >&2; cat "$trabajo/xvfb.log" >&2; exit 1; }
-  export DISPLAY=":$(tr -d '\n' <"$trabajo/display")"
-fi
-unset QT_QPA_PLATFORM
-export QT_QPA_PLATFORM=xcb
+arrancar_xvfb "$trabajo"
 
 "$programa" 2>"$trabajo/maqueta.log" &
 pid_maqueta=$!
 
 # The main window: its size and absolute position, from the window tree.
-geometria=""
-for _ in $(seq 100); do
-  linea=$(xwininfo -root -tree 2>/dev/null | grep 'MAQUETA DE SIMULACI' | head -n1 || true)
-  if [[ $linea =~ ([0-9]+)x([0-9]+)[+-][0-9-]+[+-][0-9-]+[[:space:]]+\+(-?[0-9]+)\+(-?[0-9]+) ]]; then
-    geometria="${BASH_REMATCH[*]:1}"
-    break
-  fi
-  sleep 0.1
-done
-[ -n "$geometria" ] || { echo "la ventana no aparece" >&2; cat "$trabajo/maqueta.log" >&2; exit 1; }
+linea=$(esperar_ventana 'MAQUETA DE SIMULACI') || {
+  echo "la ventana no aparece" >&2
+  cat "$trabajo/maqueta.log" >&2
+  exit 1
+}
+[[ $linea =~ ([0-9]+)x([0-9]+)[+-][0-9-]+[+-][0-9-]+[[:space:]]+\+(-?[0-9]+)\+(-?[0-9]+) ]] || {
+  echo "geometría ilegible: $linea" >&2
+  exit 1
+}
+geometria="${BASH_REMATCH[*]:1}"
 read -r ancho alto x y <<<"$geometria"
 # The client area is 632 x 438 below the menu bar; the drawing sits at
 # (2, 51) in it.

@@ -1,10 +1,13 @@
-// One PLC transaction as the simulator makes it in every cycle, over a
-// pseudo-terminal against the in-process emulator. A pseudo-terminal has no
-// baud pacing, so this is the cost of the software alone; the same read on
-// a real 9600-baud 7E2 line takes about 37 ms (33 characters of 11 bits,
-// 1.15 ms each).
+// One PLC transaction as the simulator makes it in every cycle, and one
+// whole PLC-mode cycle, over a pseudo-terminal against the Host Link
+// emulator of maqueta-plc (in-process, on a thread of its own). A
+// pseudo-terminal has no baud pacing, so this is the cost of the software
+// alone, both ends included; the reference is the time the same bytes take
+// on a real 9600-baud 7E2 line.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+
+#include <cstdio>
 
 #include "io/Curplc.h"
 #include "io/espera.h"
@@ -12,7 +15,16 @@
 
 namespace {
 
-constexpr double kReferenciaMs = 37.0;
+// 7E2: a start bit, 7 data bits, the parity bit and 2 stop bits.
+constexpr double kMsPorCaracter = 11 * 1000.0 / 9600;
+// RR of one word: "@00RR0100000140*" and two CRs out, "@00RR00001544*" and
+// CR back.
+constexpr int kCaracteresRR = 18 + 15;
+// WR of one word: "@00WR0010000541*" and two CRs out, "@00WR0045*" and CR
+// back.
+constexpr int kCaracteresWR = 18 + 11;
+// The software may add at most this share of the wire time.
+constexpr double kObjetivoPorCiento = 1.0;
 
 // An emulated PLC on COM2 and a TCurPLC connected to it in MONITOR mode.
 struct Enlace {
@@ -25,9 +37,15 @@ struct Enlace {
   io::TCurPLC plc;
 };
 
-void Referencia(benchmark::State& state) {
-  state.SetLabel("referencia: 37 ms en una línea real a 9600 baudios 7E2");
-  state.counters["referencia_ms"] = kReferenciaMs;
+// What scripts/bench.sh prints beside the figure: the label, the counter it
+// takes the share from and the goal as a share of it.
+void Referencia(benchmark::State& state, int caracteres) {
+  const double ms = caracteres * kMsPorCaracter;
+  char etiqueta[64];
+  std::snprintf(etiqueta, sizeof etiqueta, "%.1f ms en línea de 9600 baudios 7E2", ms);
+  state.SetLabel(etiqueta);
+  state.counters["referencia_ms"] = ms;
+  state.counters["objetivo_pct"] = kObjetivoPorCiento;
 }
 
 void BM_LeerCanal(benchmark::State& state) {
@@ -38,7 +56,7 @@ void BM_LeerCanal(benchmark::State& state) {
   }
   enlace.emulador.PonerPalabra(100, 0x0015);
   for (auto _ : state) benchmark::DoNotOptimize(enlace.plc.LeerCanal("0100"));
-  Referencia(state);
+  Referencia(state, kCaracteresRR);
 }
 BENCHMARK(BM_LeerCanal)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -55,9 +73,7 @@ void BM_CicloPLC(benchmark::State& state) {
     detectores = (detectores + 1) & 0xFF;
     enlace.plc.EscribirCanal(0x10, detectores);
   }
-  // WR of one word: 18 characters out, 11 back.
-  state.SetLabel("referencia: unos 70 ms en una línea real a 9600 baudios 7E2");
-  state.counters["referencia_ms"] = kReferenciaMs + 33.0;
+  Referencia(state, kCaracteresRR + kCaracteresWR);
 }
 BENCHMARK(BM_CicloPLC)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -9,10 +9,16 @@
 namespace {
 
 constexpr double kCicloMs = 10.0;
+// A full composition must leave the cycle nearly all of its time.
+constexpr double kObjetivoEscenaMs = 0.5;
 
-void Referencia(benchmark::State& state) {
-  state.SetLabel("referencia: ciclo de simulación de 10 ms");
+// What scripts/bench.sh prints beside the figure: the label, the counter it
+// takes the share from and the goal (0: none). Every benchmark here sets
+// the same counters, as the CSV report takes its columns from the first.
+void Referencia(benchmark::State& state, double objetivo_ms) {
+  state.SetLabel("ciclo de 10 ms");
   state.counters["referencia_ms"] = kCicloMs;
+  state.counters["objetivo_ms"] = objetivo_ms;
 }
 
 // Every part shown, actuators cut open with air, names, pieces, the held
@@ -36,7 +42,7 @@ void BM_DibujarEscenaOcupada(benchmark::State& state) {
     escena.Dibujar(e, destino);
     benchmark::DoNotOptimize(destino.constBits());
   }
-  Referencia(state);
+  Referencia(state, kObjetivoEscenaMs);
 }
 BENCHMARK(BM_DibujarEscenaOcupada)->Unit(benchmark::kMicrosecond);
 
@@ -51,7 +57,7 @@ void BM_RellenarCilindroA(benchmark::State& state) {
     color ^= 0x00FFFF00;
     benchmark::DoNotOptimize(base.constBits());
   }
-  Referencia(state);
+  Referencia(state, 0);
 }
 BENCHMARK(BM_RellenarCilindroA)->Unit(benchmark::kMicrosecond);
 

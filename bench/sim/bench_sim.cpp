@@ -6,8 +6,10 @@
 
 namespace {
 
+// What scripts/bench.sh prints beside the figure: the label, and the
+// counter it takes the share from.
 void Referencia(benchmark::State& state) {
-  state.SetLabel("referencia: ciclo de 10 ms");
+  state.SetLabel("ciclo de 10 ms");
   state.counters["referencia_ms"] = 10;
 }
 

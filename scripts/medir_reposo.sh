@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The program at rest: runs maqueta on an X display (a private Xvfb when
+# DISPLAY is unset), lets the rig come to rest at place 1, and over the next
+# 10 s measures the CPU time it uses (utime + stime of /proc/<pid>/stat,
+# every thread), then its peak resident memory (VmHWM). Ends it with
+# SIGTERM.
+#
+# Usage: scripts/medir_reposo.sh <build-dir> [seconds]
+# Prints one row per figure, fields separated by ';', the rows of
+# scripts/bench.sh's table:
+#   measure;value;reference;share of the reference;goal;met
+set -euo pipefail
+
+build=${1:?"uso: $0 <carpeta de compilación> [segundos]"}
+segundos=${2:-10}
+programa="$build/app/maqueta"
+[ -x "$programa" ] || { echo "no existe $programa" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
+trabajo=$(mktemp -d)
+XVFB_PID=""
+pid_maqueta=""
+terminar() {
+  [ -n "$pid_maqueta" ] && kill "$pid_maqueta" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  rm -rf "$trabajo"
+}
+trap terminar EXIT
+
+arrancar_xvfb "$trabajo"
+"$programa" 2>"$trabajo/maqueta.log" &
+pid_maqueta=$!
+
+esperar_ventana 'MAQUETA DE SIMULACI' >/dev/null || {
+  echo "la ventana no aparece" >&2
+  cat "$trabajo/maqueta.log" >&2
+  exit 1
+}
+# At 80 pixels a cycle the rig reaches place 1 within a few cycles; the
+# second leaves the start-up work (fonts, first drawings) behind.
+sleep 1
+
+# Clock ticks of user and system time. The command name, between
+# parentheses, may hold blanks: the fields are counted after it.
+tics() {
+  awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$pid_maqueta/stat"
+}
+antes=$(tics)
+sleep "$segundos"
+despues=$(tics)
+pico_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid_maqueta/status")
+kill -0 "$pid_maqueta" 2>/dev/null || {
+  echo "maqueta terminó durante la medida" >&2
+  cat "$trabajo/maqueta.log" >&2
+  exit 1
+}
+
+awk -v tics=$((despues - antes)) -v hz="$(getconf CLK_TCK)" -v s="$segundos" \
+  -v kb="$pico_kb" 'BEGIN {
+  ms = tics * 1000 / hz
+  parte = ms / (s * 1000) * 100
+  printf "maqueta en reposo: CPU en %d s;%.0f ms;%d s de un núcleo;%.2g %%;< 1 %%;%s\n",
+    s, ms, s, parte, (parte < 1 ? "sí" : "NO")
+  printf "maqueta en reposo: memoria residente máxima;%.1f MiB;-;-;-;-\n", kb / 1024
+}'

@@ -1,0 +1,49 @@
+# shellcheck shell=bash
+# Sourced by the scripts that run the program on an X display.
+#
+#   arrancar_xvfb <work folder>   starts a private Xvfb when DISPLAY is unset
+#                                 and exports DISPLAY for it; XVFB_PID is its
+#                                 process ("" when a display was already
+#                                 there), for the caller to end on exit.
+#   esperar_ventana <title part>  waits up to 10 s for a top-level window
+#                                 whose title holds the text; prints its
+#                                 line of `xwininfo -root -tree`.
+
+arrancar_xvfb() {
+  local trabajo=$1
+  XVFB_PID=""
+  if [ -z "${DISPLAY:-}" ]; then
+    # Xvfb picks a free display number itself and writes it to fd 5.
+    Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$trabajo/display" 2>"$trabajo/xvfb.log" &
+    # shellcheck disable=SC2034  # the caller's, to end on exit
+    XVFB_PID=$!
+    local _
+    for _ in $(seq 100); do
+      [ -s "$trabajo/display" ] && break
+      sleep 0.1
+    done
+    if [ ! -s "$trabajo/display" ]; then
+      echo "Xvfb no arranca" >&2
+      cat "$trabajo/xvfb.log" >&2
+      return 1
+    fi
+    local numero
+    numero=$(tr -d '\n' <"$trabajo/display")
+    export DISPLAY=":$numero"
+  fi
+  # Qt draws on the display through xcb, whatever the caller's setting.
+  export QT_QPA_PLATFORM=xcb
+}
+
+esperar_ventana() {
+  local titulo=$1 linea _
+  for _ in $(seq 100); do
+    linea=$(xwininfo -root -tree 2>/dev/null | grep -F -- "$titulo" | head -n1 || true)
+    if [ -n "$linea" ]; then
+      printf '%s\n' "$linea"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
