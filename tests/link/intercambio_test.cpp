@@ -2,11 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QLabel>
-#include <QTimer>
-#include <QToolButton>
-#include <memory>
+#include "comun.h"
 
 namespace {
 
@@ -60,50 +56,7 @@ TEST(AplicarSalidasLeidas, HandAndFeederFollowTheirSignal) {
   EXPECT_TRUE(e.Salidas[9]);
 }
 
-// The controls of the main window that the exchange writes, on a bare
-// parent widget.
-class Intercambio : public ::testing::Test {
- protected:
-  Intercambio() {
-    c.Label9 = Rotulo();
-    c.Label24 = Rotulo();
-    c.Label20 = Rotulo();
-    c.Label23 = Rotulo();
-    c.Label21 = RotuloFijo();
-    c.Label31 = RotuloFijo();
-    for (auto& r : c.RotulosEntradas) r = Rotulo();
-    for (auto& r : c.RotulosSalidas) r = RotuloFijo();
-    for (std::size_t v = 0; v < 4; ++v) c.RotulosValvulas[v] = Rotulo(QString::number(v + 1));
-    for (auto& l : c.Lamparas) l = new enlace::Lampara(&ventana);
-    c.Panel3 = new QWidget(&ventana);
-    c.Panel3->hide();
-    c.Pizarra = new enlace::Pizarra(c.Panel3);
-    c.SpeedButton7 = new QToolButton(&ventana);
-    c.BotonManual = new QToolButton(&ventana);
-    c.Demo1 = new QAction(&ventana);
-    c.TimerDemo = new QTimer(&ventana);
-    intercambio = std::make_unique<enlace::Intercambio>(e, c, plc, inves);
-    intercambio->PonerPitido([this] { ++pitidos; });
-  }
-
-  QLabel* Rotulo(const QString& texto = {}) { return new QLabel(texto, &ventana); }
-  QLabel* RotuloFijo() {
-    QLabel* l = Rotulo();
-    l->setFixedSize(59, 13);
-    return l;
-  }
-  QRgb Pixel(int x, int y) const { return c.Pizarra->Lienzo().pixel(x, y) & 0xFFFFFFu; }
-  QString Valvula(int v) const { return c.RotulosValvulas[static_cast<std::size_t>(v)]->text(); }
-
-  QWidget ventana;
-  sim::EstadoMaqueta e;
-  enlace::ControlesModo c;
-  io::TCurPLC plc;
-  io::RegistrosSimulados* registros = new io::RegistrosSimulados;
-  io::TInves inves{std::unique_ptr<io::RegistrosPuerto>(registros)};
-  std::unique_ptr<enlace::Intercambio> intercambio;
-  int pitidos = 0;
-};
+using Intercambio = prueba::Intercambio;
 
 TEST_F(Intercambio, ManualImageChangesOnceAndColoursTheOutputCaptions) {
   // Start outputs S1, S3, S4, S6; the remembered image is all off.

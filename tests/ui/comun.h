@@ -1,14 +1,23 @@
 // What the window tests share: a main window whose cycle the test runs by
-// hand, and a way to act on a modal dialog while it is open.
+// hand, the same window against the emulated PLC and the simulated board,
+// a way to act on a modal dialog while it is open, and a watch on the
+// error boxes.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QStringList>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "io/espera.h"
+#include "io/registros.h"
+#include "tools/plc/emulador.h"
 #include "ui/Main.h"
 
 namespace prueba {
@@ -28,6 +37,75 @@ class Ventana : public ::testing::Test {
   // What each Dibujar saw: the state of the rig when it drew.
   std::vector<sim::EstadoMaqueta> dibujos;
   int pitidos = 0;
+};
+
+// The window against the real device components: COM2 is an emulated PLC
+// on a pseudo-terminal, the board a simulated register file, and the fixed
+// waits are recorded instead of slept. The cycle runs by hand.
+class Banco {
+ public:
+  Banco();
+  ~Banco();
+  Banco(const Banco&) = delete;
+  Banco& operator=(const Banco&) = delete;
+
+  void Ciclos(int n);
+  // Runs cycles until the rig is at rest; false when it never comes to rest.
+  bool Reposo();
+  // Runs cycles until `condicion` holds, at most `maximo`; whether it held.
+  bool CiclosHasta(const std::function<bool()>& condicion, int maximo = 50);
+  // A click with the mouse, as the user gives it: an error raised by the
+  // handler goes to the application's error box.
+  void Pulsar(QWidget* boton);
+  // Enters PLC mode; the cycle stays stopped. Fails the test when the link
+  // did not open.
+  void ConectarPLC();
+  std::string Recibido() const { return emulador->Recibido(); }
+
+  std::unique_ptr<plc::EmuladorPLC> emulador;  // outlives the window
+  std::vector<int> esperas;
+  // Whether the cycle was attached at each wait.
+  std::vector<bool> cicloEnEsperas;
+  io::RegistrosSimulados* registros;
+  std::unique_ptr<ui::TForm1> f;
+  sim::EstadoMaqueta& e;
+
+ private:
+  std::string com2Anterior_;
+  io::SustitutoDormir dormir_;
+};
+
+class ConDispositivos : public ::testing::Test, public Banco {};
+
+// While alive, watches for the application's error box: keeps the text and
+// the moment of every one that opens, leaves it open for `abierta_ms` (the
+// cycle timer keeps firing meanwhile) and then closes it.
+class Cajas {
+ public:
+  using Reloj = std::chrono::steady_clock;
+  Cajas(const ui::TForm1& ventana, int abierta_ms);
+
+  const QStringList& Textos() const { return textos_; }
+  // When the first box opened.
+  Reloj::time_point Primera() const { return primera_; }
+  // Cycles run while the boxes were open.
+  long long CiclosConCaja() const { return ciclosConCaja_; }
+  // Runs the event loop until a box was closed or `ms` passed.
+  bool EsperarCierre(int ms);
+
+ private:
+  void Vigilar();
+
+  const ui::TForm1& ventana_;
+  int abierta_ms_;
+  QTimer vigia_;
+  QStringList textos_;
+  QWidget* abierta_ = nullptr;
+  Reloj::time_point apertura_{};
+  Reloj::time_point primera_{};
+  long long ciclosApertura_ = 0;
+  long long ciclosConCaja_ = 0;
+  int cerradas_ = 0;
 };
 
 // Runs accion on the modal dialog of type T as soon as it is open (the

@@ -1,0 +1,285 @@
+// The three ways of driving the rig, end to end: the window's mode buttons
+// and cycle against the PLC emulator on a pseudo-terminal and the simulated
+// controller board.
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <array>
+#include <string>
+
+#include "comun.h"
+#include "ui/boton.h"
+
+namespace {
+
+using prueba::ConDispositivos;
+using Salidas = std::array<bool, 10>;
+
+std::string Trama(const std::string& texto, const std::string& fcs) {
+  return texto + fcs + "*\r\r";
+}
+
+const std::string kLectura = Trama("@00RR01000001", "40");
+
+// How many times `trama` occurs in `texto`.
+std::size_t Veces(const std::string& texto, const std::string& trama) {
+  std::size_t n = 0;
+  for (std::size_t p = texto.find(trama); p != std::string::npos; p = texto.find(trama, p + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// The valve outputs of place 1; S8 and S9 as given.
+Salidas Lugar1(bool s8, bool s9) {
+  return {0, 1, 0, 1, 1, 0, 1, 0, s8, s9};
+}
+
+TEST_F(ConDispositivos, BotonSerieOpensTheLinkAndSendsTheRigsDetectors) {
+  ASSERT_TRUE(Reposo());  // place 1: D0, D2, D5, D7
+  f->Demo1Click();
+  ASSERT_TRUE(f->TimerDemo->isActive());
+  ASSERT_NO_FATAL_FAILURE(ConectarPLC());
+
+  const std::string esperado = "@**\r" + Trama("@00SC02", "52") + Trama("@00MM", "40") +
+                               Trama("@00TS0000123456789abcdef", "71") +
+                               Trama("@00KSCIO 000000", "3D") + Trama("@00KRCIO 000001", "3D") +
+                               Trama("@00KSCIO 000002", "3F") + Trama("@00KRCIO 000003", "3F") +
+                               Trama("@00KRCIO 000004", "38") + Trama("@00KSCIO 000005", "38") +
+                               Trama("@00KRCIO 000006", "3A") + Trama("@00KSCIO 000007", "3A");
+  EXPECT_EQ(Recibido(), esperado);
+  EXPECT_EQ(emulador->Palabra(0), 0xA5);
+  EXPECT_EQ(emulador->Modo(), plc::ModoPLC::kMonitor);
+  EXPECT_EQ(esperas, (std::vector<int>{200, 200, 100, 200}));
+  EXPECT_EQ(cicloEnEsperas, std::vector<bool>(4, false)) << "no cycle while connecting";
+
+  EXPECT_TRUE(e.ModoSerie);
+  EXPECT_FALSE(e.ModoManual);
+  EXPECT_FALSE(e.ModoInves);
+  EXPECT_TRUE(f->BotonSerie->isChecked());
+  EXPECT_EQ(f->Label21->text(), "Modelo: CQM1/CPM1");
+  EXPECT_EQ(f->Label31->text(), QString::fromUtf8("Estado: comunicación correcta"));
+  EXPECT_EQ(f->SpeedButton7->text(), "COM2      ");
+  EXPECT_TRUE(f->SpeedButton7->isEnabled());
+  EXPECT_FALSE(f->Demo1->isEnabled());
+  EXPECT_FALSE(f->TimerDemo->isActive());
+  EXPECT_EQ(f->Label9->text(), "Entradas PLC");
+  EXPECT_EQ(f->Label24->text(), "(Por el Canal 0000)");
+  EXPECT_EQ(f->Label11->text(), "0100.00");
+  EXPECT_EQ(f->Label10->text(), "0100.09");
+}
+
+TEST_F(ConDispositivos, EveryCycleReadsTheOutputChannelAndTheIdleRigWritesNothing) {
+  ASSERT_TRUE(Reposo());
+  ASSERT_NO_FATAL_FAILURE(ConectarPLC());
+  emulador->BorrarRecibido();
+  Ciclos(5);
+  std::string cinco;
+  for (int i = 0; i < 5; ++i) cinco += kLectura;
+  EXPECT_EQ(Recibido(), cinco);
+}
+
+TEST_F(ConDispositivos, ThePLCRunsActuatorAAndSeesItsDetectors) {
+  ASSERT_TRUE(Reposo());
+  ASSERT_NO_FATAL_FAILURE(ConectarPLC());
+
+  emulador->PonerPalabra(100, 0x0001);  // coil S0: A toward 0
+  EXPECT_TRUE(CiclosHasta([&] { return e.Posiciones[sim::A] == 0 && Reposo(); }));
+  EXPECT_TRUE(e.Detectores[1]);
+  EXPECT_EQ(emulador->Palabra(0) & 0x03, 0x02) << "D1 on, D0 off in the PLC";
+  EXPECT_EQ(enlace::ColorFondo(f->Label11), sim::clRed);
+  EXPECT_EQ(f->Shape2->Color(), sim::clLime);
+
+  emulador->PonerPalabra(100, 0x0002);  // coil S1: A back to 160
+  EXPECT_TRUE(CiclosHasta([&] { return e.Posiciones[sim::A] == 160 && Reposo(); }));
+  EXPECT_EQ(emulador->Palabra(0) & 0x03, 0x01) << "D0 arrived";
+  EXPECT_EQ(f->Shape1->Color(), sim::clLime);
+}
+
+// Opens the communications dialog from the menu and lets `accion` fill it.
+void Configurar(ui::TForm1& f, std::function<void(enlace::TForm3*)> accion) {
+  prueba::CuandoHaya<enlace::TForm3>([accion](enlace::TForm3* d) {
+    accion(d);
+    d->BitBtn1->click();
+  });
+  f.Configuracin1->trigger();
+}
+
+TEST_F(ConDispositivos, AnotherInputChannelGetsOneWordWritePerChange) {
+  ASSERT_TRUE(Reposo());
+  Configurar(*f, [](enlace::TForm3* d) {
+    d->MaskEdit2->clear();
+    QTest::keyClicks(d->MaskEdit2, "0010");
+  });
+  ASSERT_EQ(e.CanalEntradasPLC, 0x10);
+  ASSERT_NO_FATAL_FAILURE(ConectarPLC());
+  EXPECT_EQ(Veces(Recibido(), Trama("@00WR001000A5", "30")), 1u) << "all eight on connecting";
+  EXPECT_EQ(f->Label24->text(), "(Por el Canal 0010)");
+
+  emulador->PonerPalabra(100, 0x0001);
+  Ciclos(1);  // reads the coil; A starts in the next cycle
+  emulador->BorrarRecibido();
+  Ciclos(1);  // A leaves 160: D0 goes off
+  EXPECT_EQ(Recibido(), kLectura + Trama("@00WR001000A4", "31"));
+  EXPECT_EQ(emulador->Palabra(10), 0x00A4);
+  EXPECT_EQ(emulador->Forzados(0), 0) << "nothing forced";
+}
+
+TEST_F(ConDispositivos, InRunModeNoDetectorIsWritten) {
+  ASSERT_TRUE(Reposo());
+  ASSERT_NO_FATAL_FAILURE(ConectarPLC());
+  Configurar(*f, [](enlace::TForm3* d) {
+    d->RadioGroup1->Elemento(1)->click();
+    d->RadioGroup3->Elemento(0)->click();
+  });
+  EXPECT_EQ(emulador->Modo(), plc::ModoPLC::kRun);
+  emulador->BorrarRecibido();
+  emulador->PonerPalabra(100, 0x0001);
+  EXPECT_TRUE(CiclosHasta([&] { return e.Posiciones[sim::A] == 0 && Reposo(); }));
+  const std::string recibido = Recibido();
+  EXPECT_GT(Veces(recibido, kLectura), 0u);
+  EXPECT_EQ(recibido.size(), Veces(recibido, kLectura) * kLectura.size()) << "reads only";
+  EXPECT_EQ(f->Shape2->Color(), sim::clLime) << "the lamps follow all the same";
+}
+
+TEST_F(ConDispositivos, BotonManualClosesTheLinkAndCancelsForcedBits) {
+  const struct {
+    const char* canal;
+    bool forzado;
+  } casos[] = {{"0010", false}, {"0000", true}};  // forcing is remembered for good
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.canal);
+    Configurar(*f, [&](enlace::TForm3* d) {
+      d->MaskEdit2->clear();
+      QTest::keyClicks(d->MaskEdit2, caso.canal);
+    });
+    ASSERT_NO_FATAL_FAILURE(ConectarPLC());
+    EXPECT_EQ(f->CurPLC1.Forzado(), caso.forzado);
+    e.Salidas = {1, 0, 1, 0, 0, 1, 0, 1, 1, 1};
+    emulador->BorrarRecibido();
+
+    Pulsar(f->BotonManual);
+    EXPECT_FALSE(f->CurPLC1.Conectado());
+    EXPECT_EQ(Recibido().find("KC") != std::string::npos, caso.forzado);
+    EXPECT_EQ(emulador->Forzados(0), 0);
+    EXPECT_TRUE(e.ModoManual);
+    EXPECT_FALSE(e.ModoSerie);
+    EXPECT_EQ(e.Salidas, Lugar1(true, true)) << "ira1; hand and feeder untouched";
+    EXPECT_EQ(f->Label21->text(), "Modelo: Simulador");
+    EXPECT_EQ(f->Label31->text(), "Estado: Manual");
+    EXPECT_FALSE(f->SpeedButton7->isEnabled());
+    EXPECT_TRUE(f->Demo1->isEnabled());
+  }
+}
+
+TEST_F(ConDispositivos, BotonSerieWithNoPLCKeepsThePreviousMode) {
+  ::setenv("MAQUETA_COM2", "/nonexistent/maqueta-test-port", 1);
+  const struct {
+    ui::BotonRapido* ui::TForm1::*boton;
+    bool manual, inves;
+    const char* titulo;
+    const char* modelo;
+  } casos[] = {
+      {&ui::TForm1::BotonManual, true, false, "Detectores", "Modelo: Simulador"},
+      {&ui::TForm1::Botoninves, false, true, "Salidas Inves", "Modelo: Investronica"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.titulo);
+    Pulsar((*f).*caso.boton);
+    registros->BorrarRegistro();
+    esperas.clear();
+    prueba::Cajas cajas(*f, 0);
+    Pulsar(f->BotonSerie);
+
+    EXPECT_EQ(cajas.Textos(),
+              QStringList{QString::fromUtf8("No existe Conexión\nConecta primero.")});
+    EXPECT_FALSE(f->CurPLC1.Conectado());
+    EXPECT_EQ(e.ModoManual, caso.manual);
+    EXPECT_EQ(e.ModoInves, caso.inves);
+    EXPECT_FALSE(e.ModoSerie);
+    EXPECT_EQ(f->Label9->text(), caso.titulo);
+    EXPECT_EQ(f->Label21->text(), caso.modelo);
+    EXPECT_EQ(f->SpeedButton7->text(), "COM2      ");
+    EXPECT_TRUE(f->SpeedButton7->isEnabled());
+    EXPECT_TRUE(f->BotonSerie->isChecked());
+    EXPECT_TRUE(f->TimerCiclo->isActive()) << "the cycle is attached again";
+    EXPECT_TRUE(registros->Escrituras().empty()) << "the board is not touched";
+    f->TimerCiclo->stop();
+  }
+}
+
+// --- The controller board -------------------------------------------------
+
+class ConPlaca : public ConDispositivos {
+ protected:
+  void Entradas(std::initializer_list<int> altas) {
+    io::EntradasInves entradas{};
+    for (int n : altas) entradas[static_cast<std::size_t>(n - 1)] = 1;
+    registros->PonerEntradas(entradas);
+  }
+  // What the cycle wrote to the data register (outputs 1 to 8).
+  std::vector<int> Datos() const {
+    std::vector<int> datos;
+    for (const auto& w : registros->Escrituras()) {
+      if (w.direccion == 0x378) datos.push_back(w.valor);
+    }
+    return datos;
+  }
+};
+
+TEST_F(ConPlaca, EnteringTouchesNothingAndInputsNineAndTenDriveHandAndFeeder) {
+  ASSERT_TRUE(Reposo());
+  registros->BorrarRegistro();
+  Pulsar(f->Botoninves);
+  EXPECT_TRUE(registros->Escrituras().empty());
+  EXPECT_TRUE(e.ModoInves);
+  EXPECT_FALSE(e.ModoManual);
+  EXPECT_EQ(f->Label21->text(), "Modelo: Investronica");
+  EXPECT_EQ(f->SpeedButton7->text(), "LPT1     ");
+
+  Entradas({9, 10});
+  Ciclos(1);
+  EXPECT_TRUE(e.Salidas[8]);
+  EXPECT_TRUE(e.Salidas[9]);
+  EXPECT_EQ(enlace::ColorFondo(f->Label19), sim::clAqua);
+  Entradas({10});
+  Ciclos(1);
+  EXPECT_FALSE(e.Salidas[8]) << "in the same cycle";
+  EXPECT_TRUE(e.Salidas[9]);
+}
+
+TEST_F(ConPlaca, ADetectorChangeRewritesAllEightOutputs) {
+  ASSERT_TRUE(Reposo());
+  Pulsar(f->Botoninves);
+  Entradas({1});  // S0: A toward 0
+  Ciclos(1);
+  registros->BorrarRegistro();
+  Ciclos(1);  // A leaves 160: D0 goes off, D2, D5 and D7 stay
+  const std::vector<int> datos = Datos();
+  ASSERT_EQ(datos.size(), 16u) << "every output call writes the data register twice";
+  EXPECT_EQ(datos.back(), 0xA4);
+  ASSERT_TRUE(Reposo());
+  registros->BorrarRegistro();
+  Ciclos(2);
+  EXPECT_TRUE(Datos().empty()) << "nothing while the detectors are steady";
+}
+
+TEST_F(ConPlaca, LeavingSetsTheBoardIdleAndGoesToPlaceOne) {
+  Pulsar(f->Botoninves);
+  Entradas({1, 3, 9});
+  Ciclos(1);
+  ASSERT_TRUE(e.Salidas[0] && e.Salidas[2] && e.Salidas[8]);
+  registros->BorrarRegistro();
+  Pulsar(f->BotonManual);
+  const std::vector<io::EscrituraRegistro> reposo = {
+      {0x37A, 0x0D}, {0x37A, 0x09}, {0x37A, 0x00}, {0x37A, 0x04}, {0x37A, 0x0C}};
+  EXPECT_EQ(registros->Escrituras(), reposo);
+  EXPECT_FALSE(e.ModoInves);
+  EXPECT_TRUE(e.ModoManual);
+  EXPECT_EQ(e.Salidas, Lugar1(true, false));
+}
+
+}  // namespace
