@@ -33,6 +33,14 @@ arrancar_xvfb() {
   fi
   # Qt draws on the display through xcb, whatever the caller's setting.
   export QT_QPA_PLATFORM=xcb
+  # Under AddressSanitizer: libxkbcommon-x11, loaded by xcb, strndup()s
+  # strings of X replies that end without a NUL, as strndup allows, and
+  # strict_string_checks reports that as an overflow. Only that library's
+  # calls are let through; the checks stay on for everything else.
+  if [ -n "${ASAN_OPTIONS:-}" ]; then
+    printf 'interceptor_via_lib:libxkbcommon-x11.so\n' >"$trabajo/asan.supp"
+    export ASAN_OPTIONS="$ASAN_OPTIONS:suppressions=$trabajo/asan.supp"
+  fi
 }
 
 esperar_ventana() {
