@@ -11,6 +11,7 @@
 #include "io/error.h"
 #include "io/espera.h"
 #include "link/controles.h"
+#include "link/manejador.h"
 
 namespace enlace {
 
@@ -149,7 +150,8 @@ void TForm3::CrearPanelPruebas() {
     *b.boton = new QPushButton(QString::fromUtf8(b.texto), Panel1);
     (*b.boton)->setObjectName(QString::fromUtf8(b.nombre));
     (*b.boton)->setGeometry(8, y, 169, 30);
-    connect(*b.boton, &QPushButton::clicked, this, b.click);
+    connect(*b.boton, &QPushButton::clicked, this,
+            [this, click = b.click] { EjecutarManejador([&] { (this->*click)(); }); });
     y += 36;
   }
 }

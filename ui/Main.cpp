@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <climits>
 
+#include "link/manejador.h"
 #include "render/nombres.h"
 #include "ui/Veloc.h"
 #include "ui/aplicacion.h"
@@ -434,8 +435,11 @@ void TForm1::Conectar() {
       {BotonManual, &TForm1::BotonManualClick},   {BotonSerie, &TForm1::BotonSerieClick},
       {Botoninves, &TForm1::BotoninvesClick},     {SpeedButton7, &TForm1::SpeedButton7Click},
   };
+  // Every handler runs through EjecutarManejador: an error of a device
+  // reaches the error box without unwinding through Qt.
   for (const auto& [boton, manejador] : botones) {
-    connect(boton, &QAbstractButton::clicked, this, manejador);
+    connect(boton, &QAbstractButton::clicked, this,
+            [this, m = manejador] { enlace::EjecutarManejador([&] { (this->*m)(); }); });
   }
 
   const std::pair<QAction*, void (TForm1::*)()> items[] = {
@@ -473,7 +477,8 @@ void TForm1::Conectar() {
       {Ayuda1, &TForm1::Ayuda1Click},
   };
   for (const auto& [item, manejador] : items) {
-    connect(item, &QAction::triggered, this, manejador);
+    connect(item, &QAction::triggered, this,
+            [this, m = manejador] { enlace::EjecutarManejador([&] { (this->*m)(); }); });
   }
 }
 

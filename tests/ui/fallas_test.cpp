@@ -129,12 +129,11 @@ long MemoriaResidenteKb() {
 }
 
 // A hundred thousand PLC cycles with the rig moving now and then: one read
-// per cycle and the forced detector bits at every change.
+// per cycle and the forced detector bits at every change. AddressSanitizer
+// keeps freed memory in quarantine, so there the resident size says nothing:
+// its leak check at exit judges a shorter run instead.
 TEST(FallasPLC, AHundredThousandCyclesLeaveMemoryFlat) {
-  if (kConAsan) {
-    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine; its leak check covers this";
-  }
-  constexpr int kCiclos = 100000;
+  constexpr int kCiclos = kConAsan ? 10000 : 100000;
   constexpr int kCiclosPorCarrera = 500;
   constexpr long kToleranciaKb = 512;
   Banco b;
@@ -154,7 +153,9 @@ TEST(FallasPLC, AHundredThousandCyclesLeaveMemoryFlat) {
   correr(kCiclos);
   const long despues = MemoriaResidenteKb();
   ASSERT_GT(antes, 0);
-  EXPECT_LE(despues - antes, kToleranciaKb) << "before " << antes << " kB, after " << despues;
+  if (!kConAsan) {
+    EXPECT_LE(despues - antes, kToleranciaKb) << "before " << antes << " kB, after " << despues;
+  }
   EXPECT_TRUE(b.f->CurPLC1.Conectado());
   EXPECT_TRUE(b.e.ModoSerie);
 }

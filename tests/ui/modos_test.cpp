@@ -211,6 +211,27 @@ TEST_F(ConDispositivos, BotonSerieWithNoPLCKeepsThePreviousMode) {
   }
 }
 
+TEST_F(ConDispositivos, AnUnansweredDialogTestShowsItsErrorAndKeepsTheLink) {
+  f->CurPLC1.SetEspera(100);
+  ASSERT_NO_FATAL_FAILURE(ConectarPLC());
+  emulador->Falla(plc::FallaPLC::kSilencio);
+  QString caption;
+  QStringList mensajes;
+  prueba::CuandoHaya<enlace::TForm3>([&](enlace::TForm3* d) {
+    prueba::Cajas cajas(*f, 0);
+    Pulsar(d->Button2);
+    mensajes = cajas.Textos();
+    caption = d->Button2->text();
+    d->BitBtn2->click();
+  });
+  Pulsar(f->SpeedButton7);
+  EXPECT_EQ(mensajes, QStringList{"El PLC no contesta."});
+  EXPECT_EQ(caption, "Modelo de PLC");
+  EXPECT_EQ(f->Label31->text(), QString::fromUtf8("Estado: comunicación correcta"));
+  EXPECT_TRUE(f->CurPLC1.Conectado()) << "the dialog's tests do not close the link";
+  EXPECT_TRUE(e.ModoSerie);
+}
+
 // --- The controller board -------------------------------------------------
 
 class ConPlaca : public ConDispositivos {

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "comun.h"
-#include "io/error.h"
 #include "ui/boton.h"
 
 namespace {
@@ -122,12 +121,18 @@ TEST_F(Ventana, StartsInManualModeWithTheDesignCaptions) {
 }
 
 TEST_F(Ventana, ModeButtonsFormOneGroupAndManualModeSetsItsCaptions) {
-  // No PLC on COM2 here: the click fails with the not-connected message.
-  EXPECT_THROW(f->BotonSerie->click(), io::ErrorMaqueta);
-  EXPECT_TRUE(f->BotonSerie->isChecked());
-  EXPECT_FALSE(f->BotonManual->isChecked());
-  EXPECT_THROW(f->BotonSerie->click(), io::ErrorMaqueta);
-  EXPECT_TRUE(f->BotonSerie->isChecked()) << "a second click cannot raise it";
+  {
+    // No PLC on COM2 here: each click shows the not-connected message.
+    prueba::Cajas cajas(*f, 0);
+    f->BotonSerie->click();
+    EXPECT_TRUE(f->BotonSerie->isChecked());
+    EXPECT_FALSE(f->BotonManual->isChecked());
+    f->BotonSerie->click();
+    EXPECT_TRUE(f->BotonSerie->isChecked()) << "a second click cannot raise it";
+    EXPECT_EQ(cajas.Textos(),
+              QStringList(2, QString::fromUtf8("No existe Conexión\nConecta primero.")));
+    f->TimerCiclo->stop();
+  }
 
   f->SpeedButton7->setEnabled(true);
   f->BotonManual->click();
