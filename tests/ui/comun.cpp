@@ -42,6 +42,7 @@ Banco::Banco()
       dormir_([this](int ms) {
         esperas.push_back(ms);
         cicloEnEsperas.push_back(f->TimerCiclo->isActive());
+        if (alEsperar) alEsperar(ms);
       }) {
   f->TimerCiclo->stop();
   f->PonerPitido([] {});

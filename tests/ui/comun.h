@@ -66,6 +66,8 @@ class Banco {
   std::vector<int> esperas;
   // Whether the cycle was attached at each wait.
   std::vector<bool> cicloEnEsperas;
+  // Called at every wait, after it was recorded.
+  std::function<void(int)> alEsperar;
   io::RegistrosSimulados* registros;
   std::unique_ptr<ui::TForm1> f;
   sim::EstadoMaqueta& e;

@@ -211,6 +211,43 @@ TEST_F(ConDispositivos, BotonSerieWithNoPLCKeepsThePreviousMode) {
   }
 }
 
+TEST_F(ConDispositivos, BotonSerieOnAnOpenLinkRepeatsModelTestAndDetectors) {
+  ASSERT_TRUE(Reposo());
+  ASSERT_NO_FATAL_FAILURE(ConectarPLC());
+  const std::string primera = Recibido();
+  emulador->BorrarRecibido();
+  ASSERT_NO_FATAL_FAILURE(ConectarPLC());
+  const std::string apertura = "@**\r" + Trama("@00SC02", "52");
+  ASSERT_EQ(primera.rfind(apertura, 0), 0u);
+  EXPECT_EQ(Recibido(), primera.substr(apertura.size())) << "no new opening";
+}
+
+TEST_F(ConDispositivos, APLCThatFallsSilentAfterOpeningLeavesBothFlagsAndDrivesTheRig) {
+  ASSERT_TRUE(Reposo());
+  f->CurPLC1.SetEspera(100);
+  alEsperar = [&](int ms) {
+    if (ms == 100) emulador->Falla(plc::FallaPLC::kSilencio);  // before the model query
+  };
+  prueba::Cajas cajas(*f, 0);
+  Pulsar(f->BotonSerie);
+  f->TimerCiclo->stop();
+  EXPECT_EQ(cajas.Textos(), QStringList{"El PLC no contesta."});
+  EXPECT_TRUE(f->CurPLC1.Conectado());
+  EXPECT_TRUE(e.ModoSerie);
+  EXPECT_TRUE(e.ModoManual) << "the steps after the failing one are skipped";
+  EXPECT_TRUE(f->Demo1->isEnabled());
+  EXPECT_EQ(f->Label9->text(), "Detectores") << "the captions of the previous mode stay";
+
+  alEsperar = nullptr;
+  emulador->Normal();
+  emulador->PonerPalabra(100, 0x0001);
+  EXPECT_TRUE(CiclosHasta([&] { return e.Posiciones[sim::A] == 0; })) << "the PLC drives";
+  Pulsar(f->BotonManual);
+  EXPECT_FALSE(f->CurPLC1.Conectado());
+  EXPECT_FALSE(e.ModoSerie);
+  EXPECT_TRUE(e.ModoManual);
+}
+
 TEST_F(ConDispositivos, AnUnansweredDialogTestShowsItsErrorAndKeepsTheLink) {
   f->CurPLC1.SetEspera(100);
   ASSERT_NO_FATAL_FAILURE(ConectarPLC());
@@ -286,6 +323,30 @@ TEST_F(ConPlaca, ADetectorChangeRewritesAllEightOutputs) {
   registros->BorrarRegistro();
   Ciclos(2);
   EXPECT_TRUE(Datos().empty()) << "nothing while the detectors are steady";
+}
+
+TEST_F(ConPlaca, SwitchingBetweenTheTwoDevicesLeavesTheOtherOneProperly) {
+  // Board to PLC: the board is set idle once the PLC has answered.
+  Pulsar(f->Botoninves);
+  Entradas({1, 3, 9});
+  Ciclos(1);
+  registros->BorrarRegistro();
+  ASSERT_NO_FATAL_FAILURE(ConectarPLC());
+  EXPECT_EQ(registros->Escrituras().size(), 5u) << "the idle sequence";
+  EXPECT_NE(Recibido().find("TS"), std::string::npos);
+  EXPECT_FALSE(e.ModoInves);
+  EXPECT_EQ(e.Salidas, Lugar1(true, false));
+
+  // PLC to board: the link is closed and the board left alone.
+  e.Salidas[0] = true;
+  e.Salidas[1] = false;
+  registros->BorrarRegistro();
+  Pulsar(f->Botoninves);
+  EXPECT_FALSE(f->CurPLC1.Conectado());
+  EXPECT_FALSE(e.ModoSerie);
+  EXPECT_TRUE(e.ModoInves);
+  EXPECT_TRUE(registros->Escrituras().empty());
+  EXPECT_EQ(e.Salidas, Lugar1(true, false)) << "ira1";
 }
 
 TEST_F(ConPlaca, LeavingSetsTheBoardIdleAndGoesToPlaceOne) {
