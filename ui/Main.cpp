@@ -548,15 +548,17 @@ void TForm1::Animador() {
   const QScopedValueRollback<bool> guarda(enCiclo_, true);
   ++cuentaCiclos_;
   if (sim::PasoSimulacion(estado_)) Dibujar();
-  try {
-    if (intercambio_->ActualizarSalidas()) ControlSpeedButtons();
-    sim::ActualizarDetectores(estado_, publicador_);
-  } catch (...) {
-    // A PLC transaction failed: back to a working manual rig, then the
-    // error box shows the message once (the cycle waits while it is open).
-    modos_->FallaEnCiclo();
-    throw;
-  }
+  enlace::EjecutarManejador([this] {
+    try {
+      if (intercambio_->ActualizarSalidas()) ControlSpeedButtons();
+      sim::ActualizarDetectores(estado_, publicador_);
+    } catch (...) {
+      // A PLC transaction failed: back to a working manual rig, then the
+      // error box shows the message once (the cycle waits while it is open).
+      modos_->FallaEnCiclo();
+      throw;
+    }
+  });
 }
 
 void TForm1::Dibujar() {

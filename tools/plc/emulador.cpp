@@ -64,7 +64,8 @@ void ConfigurarLinea(int fd, int baudios, const std::string& formato) {
 
 }  // namespace
 
-EmuladorPLC::EmuladorPLC(const OpcionesEmulador& opciones) {
+EmuladorPLC::EmuladorPLC(const OpcionesEmulador& opciones)
+    : guardar_recibido_(opciones.guardar_recibido) {
   plc_.PonerModelo(opciones.modelo);
   plc_.PonerModo(opciones.modo);
   if (::pipe2(despertador_, O_CLOEXEC) != 0) Fallo("pipe");
@@ -135,7 +136,7 @@ void EmuladorPLC::Servir() {
     }
     {
       std::lock_guard<std::mutex> cerrojo(mutex_);
-      recibido_.append(bloque, static_cast<std::size_t>(n));
+      if (guardar_recibido_) recibido_.append(bloque, static_cast<std::size_t>(n));
     }
     llegada_.notify_all();
     for (ssize_t i = 0; i < n; ++i) {

@@ -37,6 +37,9 @@ struct OpcionesEmulador {
   std::string formato = "7E2";
   int modelo = 0x11;
   ModoPLC modo = ModoPLC::kRun;
+  // Keep every byte received for Recibido (tests); the program, which may
+  // run for a whole class, keeps nothing.
+  bool guardar_recibido = true;
 };
 
 class EmuladorPLC {
@@ -90,6 +93,7 @@ class EmuladorPLC {
   std::mutex escritura_;
   PLCHostLink plc_;
   Fallas fallas_;
+  bool guardar_recibido_ = true;
   std::string recibido_;
   std::thread hilo_;
 };

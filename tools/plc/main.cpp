@@ -55,6 +55,7 @@ struct Argumentos {
 
 std::optional<Argumentos> Leer(int argc, char** argv) {
   Argumentos a;
+  a.opciones.guardar_recibido = false;
   for (int i = 1; i < argc; ++i) {
     const std::string opcion = argv[i];
     const bool con_valor = i + 1 < argc;
