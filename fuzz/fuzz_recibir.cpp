@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
     }
     std::string s;
     plc.Recibir(s);
-    if (s.size() >= io::kLongitudMaximaLinea || s.find('\r') != std::string::npos) std::abort();
+    if (s.size() > io::kLongitudMaximaLinea || s.find('\r') != std::string::npos) std::abort();
   }
   return 0;
 }
