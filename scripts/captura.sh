@@ -6,8 +6,7 @@
 # cleanly.
 #
 # Usage: scripts/captura.sh <build-dir>
-# With MEDIR=1 it also prints the CPU time the program uses over 10 s at
-# rest.
+# scripts/medir_reposo.sh measures the program at rest.
 set -euo pipefail
 
 build=${1:?"uso: $0 <carpeta de compilación>"}
@@ -16,29 +15,10 @@ carpeta="$build/captura"
 png="$carpeta/maqueta.png"
 [ -x "$programa" ] || { echo "no existe $programa" >&2; exit 1; }
 mkdir -p "$carpeta"
-trabajo=$(mktemp -d)
-
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
-XVFB_PID=""
-pid_maqueta=""
-terminar() {
-  [ -n "$pid_maqueta" ] && kill "$pid_maqueta" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-  rm -rf "$trabajo"
-}
-trap terminar EXIT
-
-arrancar_xvfb "$trabajo"
-
-"$programa" 2>"$trabajo/maqueta.log" &
-pid_maqueta=$!
-
 # The main window: its size and absolute position, from the window tree.
-linea=$(esperar_ventana 'MAQUETA DE SIMULACI') || {
-  echo "la ventana no aparece" >&2
-  cat "$trabajo/maqueta.log" >&2
-  exit 1
-}
+arrancar_maqueta "$programa" || exit 1
+linea=$VENTANA
 [[ $linea =~ ([0-9]+)x([0-9]+)[+-][0-9-]+[+-][0-9-]+[[:space:]]+\+(-?[0-9]+)\+(-?[0-9]+) ]] || {
   echo "geometría ilegible: $linea" >&2
   exit 1
@@ -100,30 +80,22 @@ if [ ${#fallos[@]} -ne 0 ]; then
   exit 1
 fi
 
-if [ "${MEDIR:-0}" = 1 ]; then
-  tics() { awk '{print $14 + $15}' "/proc/$pid_maqueta/stat"; }
-  antes=$(tics)
-  sleep 10
-  despues=$(tics)
-  echo "CPU en reposo: $((despues - antes)) tics de $(getconf CLK_TCK) por segundo en 10 s"
-fi
-
 # A clean end on SIGTERM.
-kill -TERM "$pid_maqueta"
+kill -TERM "$PID_MAQUETA"
 estado=0
 for _ in $(seq 50); do
-  kill -0 "$pid_maqueta" 2>/dev/null || break
+  kill -0 "$PID_MAQUETA" 2>/dev/null || break
   sleep 0.1
 done
-if kill -0 "$pid_maqueta" 2>/dev/null; then
+if kill -0 "$PID_MAQUETA" 2>/dev/null; then
   echo "FALLO: maqueta no termina tras SIGTERM" >&2
   exit 1
 fi
-wait "$pid_maqueta" || estado=$?
-pid_maqueta=""
+wait "$PID_MAQUETA" || estado=$?
+PID_MAQUETA=""
 if [ "$estado" -ne 0 ]; then
   echo "FALLO: maqueta terminó con estado $estado" >&2
-  cat "$trabajo/maqueta.log" >&2
+  cat "$TRABAJO/maqueta.log" >&2
   exit 1
 fi
 echo "captura correcta: $png"

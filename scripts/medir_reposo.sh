@@ -17,25 +17,7 @@ programa="$build/app/maqueta"
 [ -x "$programa" ] || { echo "no existe $programa" >&2; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 
-trabajo=$(mktemp -d)
-XVFB_PID=""
-pid_maqueta=""
-terminar() {
-  [ -n "$pid_maqueta" ] && kill "$pid_maqueta" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-  rm -rf "$trabajo"
-}
-trap terminar EXIT
-
-arrancar_xvfb "$trabajo"
-"$programa" 2>"$trabajo/maqueta.log" &
-pid_maqueta=$!
-
-esperar_ventana 'MAQUETA DE SIMULACI' >/dev/null || {
-  echo "la ventana no aparece" >&2
-  cat "$trabajo/maqueta.log" >&2
-  exit 1
-}
+arrancar_maqueta "$programa" || exit 1
 # At 80 pixels a cycle the rig reaches place 1 within a few cycles; the
 # second leaves the start-up work (fonts, first drawings) behind.
 sleep 1
@@ -43,15 +25,15 @@ sleep 1
 # Clock ticks of user and system time. The command name, between
 # parentheses, may hold blanks: the fields are counted after it.
 tics() {
-  awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$pid_maqueta/stat"
+  awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$PID_MAQUETA/stat"
 }
 antes=$(tics)
 sleep "$segundos"
 despues=$(tics)
-pico_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid_maqueta/status")
-kill -0 "$pid_maqueta" 2>/dev/null || {
+pico_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$PID_MAQUETA/status")
+kill -0 "$PID_MAQUETA" 2>/dev/null || {
   echo "maqueta terminó durante la medida" >&2
-  cat "$trabajo/maqueta.log" >&2
+  cat "$TRABAJO/maqueta.log" >&2
   exit 1
 }
 

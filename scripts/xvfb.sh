@@ -8,6 +8,12 @@
 #   esperar_ventana <title part>  waits up to 10 s for a top-level window
 #                                 whose title holds the text; prints its
 #                                 line of `xwininfo -root -tree`.
+#   arrancar_maqueta <program>    makes a work folder (TRABAJO), starts Xvfb
+#                                 as above and the program (its errors in
+#                                 $TRABAJO/maqueta.log, its process in
+#                                 PID_MAQUETA), waits for the main window and
+#                                 keeps its line in VENTANA. On exit the shell
+#                                 ends both and removes the work folder.
 
 arrancar_xvfb() {
   local trabajo=$1
@@ -54,4 +60,27 @@ esperar_ventana() {
     sleep 0.1
   done
   return 1
+}
+
+terminar_maqueta() {
+  [ -n "${PID_MAQUETA:-}" ] && kill "$PID_MAQUETA" 2>/dev/null
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+  [ -n "${TRABAJO:-}" ] && rm -rf "$TRABAJO"
+  return 0
+}
+
+arrancar_maqueta() {
+  local programa=$1
+  TRABAJO=$(mktemp -d)
+  XVFB_PID=""
+  PID_MAQUETA=""
+  trap terminar_maqueta EXIT
+  arrancar_xvfb "$TRABAJO"
+  "$programa" 2>"$TRABAJO/maqueta.log" &
+  PID_MAQUETA=$!
+  VENTANA=$(esperar_ventana 'MAQUETA DE SIMULACI') || {
+    echo "la ventana no aparece" >&2
+    cat "$TRABAJO/maqueta.log" >&2
+    return 1
+  }
 }
