@@ -39,6 +39,17 @@ void Elegir(enlace::GrupoRadio* grupo, int indice) {
   grupo->Elemento(indice)->click();
 }
 
+// The configuration panel with a line unlike the start one in every
+// setting: COM3, one stop bit, 19200 baud, odd parity, 8 data bits.
+void ElegirOtraLinea(TForm3* d) {
+  Configurar(d);
+  Elegir(d->RadioGroup2, 2);
+  Elegir(d->RadioGroup4, 0);
+  Elegir(d->RadioGroup5, 2);
+  Elegir(d->RadioGroup6, 2);
+  Elegir(d->RadioGroup7, 3);
+}
+
 class Dialogo : public prueba::ConPLC {
  protected:
   // Opens the dialog from the menu, runs `accion` on it while it is shown
@@ -119,12 +130,7 @@ TEST_F(Dialogo, WithTheLinkOpenOnlyChannelsAndModeAreApplied) {
   ASSERT_NO_FATAL_FAILURE(Conectar());
   const auto linea = Linea();
   const auto error = Configuracion([](TForm3* d) {
-    Configurar(d);
-    Elegir(d->RadioGroup2, 2);
-    Elegir(d->RadioGroup4, 0);
-    Elegir(d->RadioGroup5, 2);
-    Elegir(d->RadioGroup6, 2);
-    Elegir(d->RadioGroup7, 3);
+    ElegirOtraLinea(d);
     Teclear(d->Edit1, "999");
     Elegir(d->RadioGroup3, 0);  // run
     Teclear(d->MaskEdit1, "0010");
@@ -371,12 +377,7 @@ TEST_F(Dialogo, TimeOutFieldGivesItsValueFiveHundredOrTheRangeMessage) {
     plc.SetNBits(io::nb7);
     plc.SetEspera(100);
     const auto error = Configuracion([&](TForm3* d) {
-      Configurar(d);
-      Elegir(d->RadioGroup2, 2);
-      Elegir(d->RadioGroup4, 0);
-      Elegir(d->RadioGroup5, 2);
-      Elegir(d->RadioGroup6, 2);
-      Elegir(d->RadioGroup7, 3);
+      ElegirOtraLinea(d);
       Teclear(d->Edit1, caso.tecleado);
       d->BitBtn1->click();
     });
