@@ -93,12 +93,14 @@ std::unique_ptr<RegistrosPuerto> CrearRegistrosPpdev() {
 }
 
 void RegistrosSimulados::Escribir(std::uint16_t direccion, std::uint8_t valor) {
+  std::lock_guard cerrojo(mutex_);
   accesos_.push_back({false, direccion, valor});
   ultimo_escrito_[direccion] = valor;
   if (RegistroDe(direccion) == kControl) ultimo_control_ = valor;
 }
 
 std::uint8_t RegistrosSimulados::Leer(std::uint16_t direccion) {
+  std::lock_guard cerrojo(mutex_);
   std::uint8_t valor = 0;
   if (RegistroDe(direccion) != kEstado) {
     const auto it = ultimo_escrito_.find(direccion);
@@ -116,10 +118,12 @@ std::uint8_t RegistrosSimulados::Leer(std::uint16_t direccion) {
 }
 
 void RegistrosSimulados::EncolarEstados(const std::vector<std::uint8_t>& valores) {
+  std::lock_guard cerrojo(mutex_);
   cola_estados_.insert(cola_estados_.end(), valores.begin(), valores.end());
 }
 
 void RegistrosSimulados::EstadoConControl(std::uint8_t control, std::uint8_t estado) {
+  std::lock_guard cerrojo(mutex_);
   estado_con_control_[control] = estado;
 }
 
@@ -133,11 +137,23 @@ void RegistrosSimulados::PonerEntradas(const EntradasInves& e) {
       estado |= static_cast<std::uint8_t>((e[primero + k] ? 1 : 0) << (3 + k));
     return estado;
   };
+  std::lock_guard cerrojo(mutex_);
   estado_con_control_[0x04] = grupo(4, 9);
   estado_con_control_[0x05] = grupo(0, 8);
 }
 
+std::vector<AccesoRegistro> RegistrosSimulados::Accesos() const {
+  std::lock_guard cerrojo(mutex_);
+  return accesos_;
+}
+
+void RegistrosSimulados::BorrarRegistro() {
+  std::lock_guard cerrojo(mutex_);
+  accesos_.clear();
+}
+
 std::vector<EscrituraRegistro> RegistrosSimulados::Escrituras() const {
+  std::lock_guard cerrojo(mutex_);
   std::vector<EscrituraRegistro> escrituras;
   for (const AccesoRegistro& a : accesos_) {
     if (!a.lectura) escrituras.push_back({a.direccion, a.valor});

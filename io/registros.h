@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,8 @@ struct EscrituraRegistro {
   bool operator==(const EscrituraRegistro&) const = default;
 };
 
+// Safe to use from the thread that drives the board and the test's thread
+// at once.
 class RegistrosSimulados : public RegistrosPuerto {
  public:
   void Escribir(std::uint16_t direccion, std::uint8_t valor) override;
@@ -87,11 +90,12 @@ class RegistrosSimulados : public RegistrosPuerto {
   // `entradas`.
   void PonerEntradas(const EntradasInves& entradas);
 
-  const std::vector<AccesoRegistro>& Accesos() const { return accesos_; }
+  std::vector<AccesoRegistro> Accesos() const;
   std::vector<EscrituraRegistro> Escrituras() const;
-  void BorrarRegistro() { accesos_.clear(); }
+  void BorrarRegistro();
 
  private:
+  mutable std::mutex mutex_;
   std::vector<AccesoRegistro> accesos_;
   std::deque<std::uint8_t> cola_estados_;
   std::map<std::uint8_t, std::uint8_t> estado_con_control_;

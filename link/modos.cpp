@@ -1,10 +1,6 @@
 #include "link/modos.h"
 
-#include <QAbstractButton>
-#include <QAction>
-#include <QLabel>
-#include <QPushButton>
-#include <QTimer>
+#include <memory>
 
 #include "io/espera.h"
 #include "sim/maqueta.h"
@@ -18,110 +14,143 @@ constexpr int kEsperaPruebaMs = 200;
 
 }  // namespace
 
-Modos::Modos(sim::EstadoMaqueta& e, Intercambio& intercambio, io::TCurPLC& plc, io::TInves& inves,
-             TForm3& form3, std::function<void()> desenganchar, std::function<void()> enganchar)
-    : e_(e),
-      intercambio_(intercambio),
-      plc_(plc),
-      inves_(inves),
-      form3_(form3),
-      desenganchar_(std::move(desenganchar)),
-      enganchar_(std::move(enganchar)) {}
+// How far the PLC connection got on the exchange thread. Written there,
+// read on the window's thread once the job's completion arrives.
+struct Modos::PasosSerie {
+  bool conectado = false;
+  std::optional<std::string> modelo;
+  std::optional<bool> prueba;
+  bool inves_en_reposo = false;
+};
+
+Modos::Modos(sim::EstadoMaqueta& e, Ciclo& ciclo, HiloIntercambio& hilo, EnlacePLC& plc,
+             EnlaceInves& inves)
+    : e_(e), ciclo_(ciclo), hilo_(hilo), plc_(plc), inves_(inves) {}
 
 void Modos::SalirModoInves() {
-  inves_.InicializarInves();
+  inves_.Fuente().Desactivar();
+  inves_.Encargar([](io::TInves& inves) { inves.InicializarInves(); });
   e_.ModoInves = false;
   sim::ira1(e_);
 }
 
 void Modos::SalirModoSerie() {
   e_.ModoSerie = false;
-  plc_.Cerrar();
+  plc_.Fuente().Desactivar();
+  // Cerrar cancels the forced bits first; its own failures end it closed.
+  plc_.Encargar([](io::TCurPLC& plc) { plc.Cerrar(); });
   sim::ira1(e_);
 }
 
-void Modos::DetenerDemo() {
-  const ControlesModo& c = intercambio_.Controles();
-  if (c.Demo1->isEnabled()) c.Demo1->setEnabled(false);
-  if (c.TimerDemo->isActive()) c.TimerDemo->stop();
-}
-
-void Modos::BotonManualClick() {
+VistaModo Modos::BotonManualClick() {
   if (e_.ModoInves) SalirModoInves();
   if (e_.ModoSerie || plc_.Conectado()) SalirModoSerie();
-  intercambio_.EntrarModoManual();
+  e_.ModoManual = true;
+  VistaModo v;
+  v.demo = true;
+  v.rotulos = ciclo_.RotulosModo();
+  // The next cycle sees a change and refreshes the panel and the buttons.
+  e_.SalidasLeidas.fill(false);
+  v.puerto_activo = false;
+  v.modelo = "Modelo: Simulador";
+  v.estado = "Estado: Manual";
+  v.puerto = "Nula    ";
+  return v;
 }
 
-void Modos::PasosSerie() {
-  const ControlesModo& c = intercambio_.Controles();
-  c.SpeedButton7->setText(QStringLiteral("COM%1      ").arg(form3_.RadioGroup2->ItemIndex() + 1));
-  plc_.Abrir();
-  e_.ModoSerie = plc_.Conectado();
-  c.SpeedButton7->setEnabled(true);
-  io::Dormir(kEsperaModeloMs);
-  std::string modelo;
-  plc_.LeerModelo(modelo);
-  PonerTexto(c.Label21, QStringLiteral("Modelo: ") + QString::fromStdString(modelo));
-  io::Dormir(kEsperaPruebaMs);
-  PonerTexto(c.Label31, plc_.PruebaComunicacion() ? QStringLiteral("Estado: comunicación correcta")
-                                                  : QStringLiteral("Sin comunicación"));
-  if (e_.ModoSerie) intercambio_.EscribirDetectoresPLC();
-  if (e_.ModoManual) e_.ModoManual = false;
-  if (e_.ModoInves) SalirModoInves();
-  DetenerDemo();
+VistaModo Modos::BotonSerieClick(int puerto, FinConexion fin) {
+  conectando_ = true;
+  // The connection's steps have the line, and the board, to themselves:
+  // the cycle is detached meanwhile, so no source needs its device.
+  plc_.Fuente().Desactivar();
+  inves_.Fuente().Desactivar();
+  VistaModo inicio;
+  inicio.puerto = "COM" + std::to_string(puerto + 1) + "      ";
+
+  auto pasos = std::make_shared<PasosSerie>();
+  const AjustesPLC ajustes = plc_.Ajustes();
+  const int canal = e_.CanalEntradasPLC;
+  const Detectores detectores = e_.Detectores;
+  const bool inves = e_.ModoInves;
+  plc_.Encargar(
+      [this, pasos, ajustes, canal, detectores, inves](io::TCurPLC& plc) {
+        plc_.Abrir(plc, ajustes);
+        pasos->conectado = plc.Conectado();
+        io::Dormir(kEsperaModeloMs);
+        std::string modelo;
+        plc.LeerModelo(modelo);
+        pasos->modelo = modelo;
+        io::Dormir(kEsperaPruebaMs);
+        pasos->prueba = plc.PruebaComunicacion();
+        if (pasos->conectado) EscribirDetectoresPLC(plc, canal, detectores);
+        if (inves) {
+          inves_.Componente().InicializarInves();
+          pasos->inves_en_reposo = true;
+        }
+      },
+      [this, pasos, fin = std::move(fin)](std::optional<std::string> error) {
+        VistaModo v = TerminarConexion(*pasos, error);
+        conectando_ = false;
+        if (fin) fin(std::move(v), std::move(error));
+      });
+  return inicio;
 }
 
-void Modos::BotonSerieClick() {
-  desenganchar_();
-  try {
-    PasosSerie();
-  } catch (...) {
-    intercambio_.RotulosModo();
-    enganchar_();
-    throw;
+VistaModo Modos::TerminarConexion(const PasosSerie& pasos,
+                                  const std::optional<std::string>& error) {
+  VistaModo v;
+  e_.ModoSerie = pasos.conectado;
+  v.puerto_activo = true;
+  if (pasos.modelo) v.modelo = "Modelo: " + *pasos.modelo;
+  if (pasos.prueba) v.estado = *pasos.prueba ? "Estado: comunicación correcta" : "Sin comunicación";
+  if (!error) {
+    e_.ModoManual = false;
+    if (pasos.inves_en_reposo) {
+      e_.ModoInves = false;
+      sim::ira1(e_);
+    }
+    v.demo = false;
   }
-  intercambio_.RotulosModo();
-  enganchar_();
+  // A link left open by a failed step still drives the rig beside the
+  // previous mode, as the flags say.
+  if (e_.ModoSerie) plc_.Fuente().Activar();
+  if (e_.ModoInves) inves_.Fuente().Activar();
+  v.rotulos = ciclo_.RotulosModo();
+  return v;
 }
 
-void Modos::BotoninvesClick() {
-  const ControlesModo& c = intercambio_.Controles();
-  PonerTexto(c.Label21, QStringLiteral("Modelo: Investronica"));
-  PonerTexto(c.Label31, QStringLiteral("Estado: Conexión en LPT1"));
+VistaModo Modos::BotoninvesClick() {
+  VistaModo v;
+  v.modelo = "Modelo: Investronica";
+  v.estado = "Estado: Conexión en LPT1";
   e_.ModoInves = true;
-  intercambio_.RotulosModo();
-  c.SpeedButton7->setEnabled(true);
-  c.SpeedButton7->setText(QStringLiteral("LPT1     "));
-  if (e_.ModoManual) e_.ModoManual = false;
-  if (e_.ModoSerie || plc_.Conectado()) SalirModoSerie();
-  DetenerDemo();
-}
-
-void Modos::Label22Click() {
-  if (plc_.Conectado()) form3_.exec();
-}
-
-void Modos::SpeedButton7Click() {
-  if (!plc_.Conectado()) return;
-  form3_.BitBtn1->setEnabled(false);
-  form3_.exec();
-  form3_.BitBtn1->setEnabled(true);
-}
-
-void Modos::FallaEnCiclo() {
-  try {
-    plc_.Cerrar();
-  } catch (...) {
-    // The link is going away anyway; the error the user sees is the one
-    // that brought us here.
+  inves_.Fuente().Activar();
+  v.rotulos = ciclo_.RotulosModo();
+  v.puerto_activo = true;
+  v.puerto = "LPT1     ";
+  e_.ModoManual = false;
+  if (e_.ModoSerie || plc_.Conectado()) {
+    plc_.Fuente().Desactivar();
+    plc_.Encargar([](io::TCurPLC& plc) { plc.Cerrar(); });
+    e_.ModoSerie = false;
+    sim::ira1(e_);
   }
-  BotonManualClick();
-  intercambio_.Controles().BotonManual->setChecked(true);
+  v.demo = false;
+  return v;
+}
+
+VistaModo Modos::FallaEnCiclo() {
+  VistaModo v = BotonManualClick();
+  v.manual_pulsado = true;
+  return v;
 }
 
 void Modos::CerrarAlSalir() {
-  if (plc_.Conectado() || e_.ModoSerie) plc_.Cerrar();
-  if (e_.ModoInves) inves_.InicializarInves();
+  plc_.Fuente().Desactivar();
+  inves_.Fuente().Desactivar();
+  if (plc_.Conectado() || e_.ModoSerie) plc_.Encargar([](io::TCurPLC& plc) { plc.Cerrar(); });
+  if (e_.ModoInves) inves_.Encargar([](io::TInves& inves) { inves.InicializarInves(); });
+  hilo_.Vaciar();
 }
 
 }  // namespace enlace

@@ -3,20 +3,16 @@
 // state it is given; the program holds the one instance for the run.
 #pragma once
 
-#include <functional>
-
 #include "estado.h"
 
 namespace sim {
 
-// Called by ActualizarDetectores once per cycle, after the detectors are
-// stored, with whether any of them changed. The device side installs it.
-using PublicadorDetectores = std::function<void(bool cambiado)>;
-
 // Motion and detectors.
 bool MoverSalida(EstadoMaqueta& e, int n);
 bool MoverActuadores(EstadoMaqueta& e);
-bool ActualizarDetectores(EstadoMaqueta& e, const PublicadorDetectores& publicar = {});
+// Derives D0..D7 from the positions; true when any of them changed. The
+// cycle then publishes them (lamps, devices).
+bool ActualizarDetectores(EstadoMaqueta& e);
 
 // Pieces and the hand.
 void CalcularManoEn(EstadoMaqueta& e);

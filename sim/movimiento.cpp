@@ -40,14 +40,13 @@ bool MoverActuadores(EstadoMaqueta& e) {
   return movio;
 }
 
-bool ActualizarDetectores(EstadoMaqueta& e, const PublicadorDetectores& publicar) {
+bool ActualizarDetectores(EstadoMaqueta& e) {
   const auto& p = e.Posiciones;
   const std::array<bool, 8> nuevos{
       p[A] >= 160, p[A] <= 0, p[B] >= 80, p[B] <= 0, p[C] <= 0, p[C] >= 80, p[D] <= 0, p[D] >= 80,
   };
   const bool cambiado = nuevos != e.Detectores;
   e.Detectores = nuevos;
-  if (publicar) publicar(cambiado);
   return cambiado;
 }
 

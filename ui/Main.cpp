@@ -17,7 +17,6 @@
 #include <QTimer>
 #include <climits>
 
-#include "link/manejador.h"
 #include "render/nombres.h"
 #include "ui/Veloc.h"
 #include "ui/aplicacion.h"
@@ -68,8 +67,8 @@ QFrame* NuevoPanel(QWidget* padre, const char* nombre, QRect geometria,
 void PonerColorTexto(QWidget* w, sim::Color c) {
   QPalette paleta = w->palette();
   for (auto grupo : {QPalette::Active, QPalette::Inactive}) {
-    paleta.setColor(grupo, QPalette::WindowText, enlace::AColor(c));
-    paleta.setColor(grupo, QPalette::ButtonText, enlace::AColor(c));
+    paleta.setColor(grupo, QPalette::WindowText, AColor(c));
+    paleta.setColor(grupo, QPalette::ButtonText, AColor(c));
   }
   w->setPalette(paleta);
 }
@@ -117,8 +116,13 @@ QString Nombre(const sim::EstadoMaqueta& e, int actuador) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* padre, std::unique_ptr<io::RegistrosPuerto> registros)
-    : QMainWindow(padre), Inves1(std::move(registros)) {
+TForm1::TForm1(QWidget* padre, std::unique_ptr<io::RegistrosPuerto> registros,
+               std::unique_ptr<io::LineaSerie> linea)
+    : QMainWindow(padre),
+      enlace_(
+          std::make_unique<enlace::Enlace>(estado_, this, std::move(registros), std::move(linea))),
+      CurPLC1(enlace_->PLC()),
+      Inves1(enlace_->Inves()) {
   setObjectName("Form1");
   setWindowTitle(QString::fromUtf8(kTitulo));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -159,13 +163,8 @@ TForm1::TForm1(QWidget* padre, std::unique_ptr<io::RegistrosPuerto> registros)
 
   pitido_ = &QApplication::beep;
   ayudas_ = new FiltroAyudas(this);
-  intercambio_ = std::make_unique<enlace::Intercambio>(estado_, Controles(), CurPLC1, Inves1);
-  publicador_ = [this](bool cambiado) { intercambio_->PublicarDetectores(cambiado); };
-  Form3 = new enlace::TForm3(
-      estado_, CurPLC1, Label31, [this] { intercambio_->RotulosModo(); }, this);
-  modos_ = std::make_unique<enlace::Modos>(
-      estado_, *intercambio_, CurPLC1, Inves1, *Form3, [this] { TimerCiclo->stop(); },
-      [this] { TimerCiclo->start(); });
+  Form3 = new TForm3(
+      estado_, CurPLC1, Label31, [this] { RotulosModo(); }, this);
   Conectar();
   FormCreate();
 
@@ -236,7 +235,7 @@ void TForm1::CrearColumnaDerecha(QWidget* cliente) {
 
 void TForm1::CrearPanelSalidas() {
   Panel5 = NuevoPanel(Panel2, "Panel5", QRect(4, 100, 95, 190));
-  enlace::PonerColorFondo(Panel5, sim::cl3DLight);
+  PonerColorFondo(Panel5, sim::cl3DLight);
   Label20 = NuevoRotulo(Panel5, "Label20", 4, 3, QStringLiteral("Salidas PLC :"));
   Label23 = NuevoRotulo(Panel5, "Label23", 3, 14, QStringLiteral("(A electrovalvulas)"));
   Label23->setFont(FuenteUi(11));
@@ -258,7 +257,7 @@ void TForm1::CrearPanelSalidas() {
                             FuenteUi(11, true), sim::clBlack);
     l->setFixedSize(59, 13);
     l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    enlace::PonerColorFondo(l, sim::cl3DLight);
+    PonerColorFondo(l, sim::cl3DLight);
     *salidas[k] = l;
   }
 
@@ -282,14 +281,13 @@ void TForm1::CrearPanelEntradas() {
   const int topsLampara[8] = {33, 46, 60, 73, 86, 99, 113, 126};
   const int topsEntrada[8] = {32, 45, 58, 71, 85, 98, 111, 124};
   const int topsD[8] = {31, 45, 58, 72, 85, 99, 112, 126};
-  enlace::Lampara** lamparas[8] = {&Shape1, &Shape2, &Shape3, &Shape4,
-                                   &Shape5, &Shape6, &Shape7, &Shape8};
+  Lampara** lamparas[8] = {&Shape1, &Shape2, &Shape3, &Shape4, &Shape5, &Shape6, &Shape7, &Shape8};
   QLabel** entradas[8] = {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8};
   QLabel** detectores[8] = {&Label35, &Label36, &Label37, &Label38,
                             &Label39, &Label40, &Label41, &Label42};
   const QFont normal = FuenteUi(11);
   for (int k = 0; k < 8; ++k) {
-    auto* lampara = new enlace::Lampara(Panel4);
+    auto* lampara = new Lampara(Panel4);
     lampara->setObjectName(QStringLiteral("Shape%1").arg(k + 1));
     lampara->move(19, topsLampara[k]);
     *lamparas[k] = lampara;
@@ -304,14 +302,14 @@ void TForm1::CrearPanelEntradas() {
 
 void TForm1::CrearPanelEstado(QWidget* cliente) {
   Panel3 = NuevoPanel(cliente, "Panel3", QRect(253, 3, 272, 45));
-  enlace::PonerColorFondo(Panel3, enlace::kColorResaltado);
+  PonerColorFondo(Panel3, kColorResaltado);
   Label21 = NuevoRotulo(Panel3, "Label21", 5, 7, QStringLiteral("Modelo: "));
   Label31 = NuevoRotulo(Panel3, "Label31", 5, 26, QStringLiteral("Estado: "));
   for (QLabel* l : {Label21, Label31}) {
     l->setFixedSize(155, 14);
-    enlace::PonerColorFondo(l, sim::clWhite);
+    PonerColorFondo(l, sim::clWhite);
   }
-  Pizarra = new enlace::Pizarra(Panel3);
+  Pizarra = new ::ui::Pizarra(Panel3);
   Pizarra->setObjectName("Pizarra");
   Pizarra->move(162, 4);
   Panel3->hide();
@@ -435,12 +433,7 @@ void TForm1::Conectar() {
       {BotonManual, &TForm1::BotonManualClick},   {BotonSerie, &TForm1::BotonSerieClick},
       {Botoninves, &TForm1::BotoninvesClick},     {SpeedButton7, &TForm1::SpeedButton7Click},
   };
-  // Every handler runs through EjecutarManejador: an error of a device
-  // reaches the error box without unwinding through Qt.
-  for (const auto& [boton, manejador] : botones) {
-    connect(boton, &QAbstractButton::clicked, this,
-            [this, m = manejador] { enlace::EjecutarManejador([&] { (this->*m)(); }); });
-  }
+  for (const auto& [boton, manejador] : botones) ConectarManejador(boton, manejador);
 
   const std::pair<QAction*, void (TForm1::*)()> items[] = {
       {Salir1, &TForm1::Salir1Click},
@@ -476,37 +469,28 @@ void TForm1::Conectar() {
       {Configuracin1, &TForm1::Configuracin1Click},
       {Ayuda1, &TForm1::Ayuda1Click},
   };
-  for (const auto& [item, manejador] : items) {
-    connect(item, &QAction::triggered, this,
-            [this, m = manejador] { enlace::EjecutarManejador([&] { (this->*m)(); }); });
+  for (const auto& [item, manejador] : items) ConectarManejador(item, manejador);
+}
+
+// Every handler runs through EjecutarManejador, so that an error reaches the
+// error box without unwinding through Qt, and wakes the cycle before and
+// after: whatever it changes (a modal dialog may close only much later) the
+// cycle must see.
+void TForm1::ConectarManejador(QObject* emisor, void (TForm1::*manejador)()) {
+  const auto ejecutar = [this, manejador] {
+    Despertar();
+    EjecutarManejador([&] { (this->*manejador)(); });
+    Despertar();
+  };
+  if (auto* boton = qobject_cast<QAbstractButton*>(emisor)) {
+    connect(boton, &QAbstractButton::clicked, this, ejecutar);
+  } else if (auto* item = qobject_cast<QAction*>(emisor)) {
+    connect(item, &QAction::triggered, this, ejecutar);
   }
 }
 
-enlace::ControlesModo TForm1::Controles() {
-  enlace::ControlesModo c;
-  c.Label9 = Label9;
-  c.Label24 = Label24;
-  c.RotulosEntradas = {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8};
-  c.Label20 = Label20;
-  c.Label23 = Label23;
-  c.RotulosSalidas = {Label11, Label12, Label13, Label14, Label15,
-                      Label16, Label17, Label18, Label19, Label10};
-  c.RotulosValvulas = {Label25, Label26, Label27, Label28};
-  c.Lamparas = {Shape1, Shape2, Shape3, Shape4, Shape5, Shape6, Shape7, Shape8};
-  c.Label21 = Label21;
-  c.Label31 = Label31;
-  c.Panel3 = Panel3;
-  c.Pizarra = Pizarra;
-  c.SpeedButton7 = SpeedButton7;
-  c.Demo1 = Demo1;
-  c.TimerDemo = TimerDemo;
-  c.BotonManual = BotonManual;
-  return c;
-}
-
 void TForm1::PonerPitido(std::function<void()> pitido) {
-  pitido_ = pitido;
-  intercambio_->PonerPitido(std::move(pitido));
+  pitido_ = std::move(pitido);
 }
 
 // --- Start and end -----------------------------------------------------------
@@ -533,7 +517,7 @@ void TForm1::FormDestroy() {
   // First of all no cycle may run any more.
   TimerCiclo->stop();
   TimerDemo->stop();
-  modos_->CerrarAlSalir();
+  enlace_->ModosConexion().CerrarAlSalir();
 }
 
 void TForm1::Salir1Click() {
@@ -546,19 +530,114 @@ void TForm1::Animador() {
   if (enCiclo_) return;
   if (const Aplicacion* app = App(); app && app->MostrandoError()) return;
   const QScopedValueRollback<bool> guarda(enCiclo_, true);
-  ++cuentaCiclos_;
-  if (sim::PasoSimulacion(estado_)) Dibujar();
-  enlace::EjecutarManejador([this] {
-    try {
-      if (intercambio_->ActualizarSalidas()) ControlSpeedButtons();
-      sim::ActualizarDetectores(estado_, publicador_);
-    } catch (...) {
-      // A PLC transaction failed: back to a working manual rig, then the
-      // error box shows the message once (the cycle waits while it is open).
-      modos_->FallaEnCiclo();
-      throw;
+  // The scene is drawn right after the step, before the exchange, as the
+  // redraw countdown expects.
+  const enlace::ResultadoCiclo r = enlace_->CicloMaqueta().Ejecutar([this] { Dibujar(); });
+  Pintar(r);
+  if (r.error) {
+    FallaEnCiclo(*r.error);
+    return;
+  }
+  if (r.reposo && PuedeDormir()) {
+    TimerCiclo->stop();
+    dormido_ = true;
+  }
+}
+
+// A device failed in the cycle: back to a working manual rig, then the error
+// box shows the message once (the cycle waits while it is open).
+void TForm1::FallaEnCiclo(const std::string& mensaje) {
+  MostrarVista(enlace_->ModosConexion().FallaEnCiclo());
+  MostrarError(QString::fromStdString(mensaje));
+}
+
+// At rest in manual mode, with no demo and no connection under way, the
+// next cycle would repeat this one: the timer sleeps until something wakes
+// it.
+bool TForm1::PuedeDormir() const {
+  return estado_.ModoManual && !estado_.ModoSerie && !estado_.ModoInves && !TimerDemo->isActive() &&
+         !conectando_;
+}
+
+bool TForm1::Dormido() const {
+  return dormido_;
+}
+
+// Only a cycle that put itself to sleep is woken: one detached for the PLC
+// connection stays detached until the connection ends.
+void TForm1::Despertar() {
+  if (!dormido_) return;
+  dormido_ = false;
+  TimerCiclo->start();
+}
+
+void TForm1::Pintar(const enlace::ResultadoCiclo& r) {
+  const bool pizarra = !Panel3->isHidden();
+  if (pizarra) Pizarra->BarraRoja();
+  if (r.error) return;
+  if (r.salidas_cambiadas) {
+    if (pizarra) Pizarra->Texto(4, 21, QStringLiteral("Cambiando Salidas"));
+    QLabel* valvulas[4] = {Label25, Label26, Label27, Label28};
+    for (std::size_t v = 0; v < 4; ++v) {
+      if (const auto& rotulo = r.rotulos_valvulas[v]) {
+        PonerTexto(valvulas[v], QString::fromStdString(*rotulo));
+      }
     }
-  });
+    if (r.colores_salidas) {
+      QLabel* salidas[10] = {Label11, Label12, Label13, Label14, Label15,
+                             Label16, Label17, Label18, Label19, Label10};
+      for (std::size_t k = 0; k < 10; ++k) PonerColorFondo(salidas[k], (*r.colores_salidas)[k]);
+    }
+    ControlSpeedButtons();
+  }
+  if (pizarra) Pizarra->BarraLima();
+  if (r.detectores_cambiados) {
+    if (pizarra) Pizarra->Texto(3, 3, QStringLiteral("Escribiendo Entradas"));
+    if (r.pitido && pitido_) pitido_();
+    Lampara* lamparas[8] = {Shape1, Shape2, Shape3, Shape4, Shape5, Shape6, Shape7, Shape8};
+    for (std::size_t k = 0; k < 8; ++k) lamparas[k]->PonerColor(r.lamparas[k]);
+  }
+}
+
+void TForm1::PonerRotulos(const enlace::Rotulos& r) {
+  const auto texto = [](const std::string& t) { return QString::fromStdString(t); };
+  PonerTexto(Label9, texto(r.titulo_entradas));
+  PonerTexto(Label24, texto(r.subtitulo_entradas));
+  QLabel* entradas[8] = {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8};
+  for (std::size_t k = 0; k < 8; ++k) PonerTexto(entradas[k], texto(r.entradas[k]));
+  PonerTexto(Label20, texto(r.titulo_salidas));
+  PonerTexto(Label23, texto(r.subtitulo_salidas));
+  QLabel* salidas[10] = {Label11, Label12, Label13, Label14, Label15,
+                         Label16, Label17, Label18, Label19, Label10};
+  for (std::size_t k = 0; k < 10; ++k) PonerTexto(salidas[k], texto(r.salidas[k]));
+}
+
+void TForm1::RotulosModo() {
+  if (const auto r = enlace_->CicloMaqueta().RotulosModo()) PonerRotulos(*r);
+}
+
+void TForm1::MostrarVista(const enlace::VistaModo& v) {
+  if (v.demo) {
+    if (Demo1->isEnabled() != *v.demo) Demo1->setEnabled(*v.demo);
+    if (!*v.demo && TimerDemo->isActive()) TimerDemo->stop();
+  }
+  if (v.rotulos) PonerRotulos(*v.rotulos);
+  if (v.puerto_activo) puertoActivo_ = *v.puerto_activo;
+  SpeedButton7->setEnabled(puertoActivo_ && !conectando_);
+  if (v.modelo) PonerTexto(Label21, QString::fromStdString(*v.modelo));
+  if (v.estado) PonerTexto(Label31, QString::fromStdString(*v.estado));
+  if (v.puerto) SpeedButton7->setText(QString::fromStdString(*v.puerto));
+  if (v.manual_pulsado) BotonManual->setChecked(true);
+}
+
+void TForm1::PonerConectando(bool conectando) {
+  conectando_ = conectando;
+  for (QWidget* w : {static_cast<QWidget*>(BotonManual), static_cast<QWidget*>(BotonSerie),
+                     static_cast<QWidget*>(Botoninves)}) {
+    w->setEnabled(!conectando);
+  }
+  Configuracin1->setEnabled(!conectando);
+  SpeedButton7->setEnabled(puertoActivo_ && !conectando);
 }
 
 void TForm1::Dibujar() {
@@ -578,13 +657,20 @@ bool TForm1::eventFilter(QObject* objeto, QEvent* evento) {
     PantallaPaint();
     return true;
   }
-  if (objeto == Pantalla && evento->type() == QEvent::MouseButtonPress) {
+  // Qt delivers the second press of a double click as a double-click
+  // event: it is a press all the same.
+  const bool pulsacion =
+      evento->type() == QEvent::MouseButtonPress || evento->type() == QEvent::MouseButtonDblClick;
+  if (objeto == Pantalla && pulsacion) {
     const QPoint punto = static_cast<QMouseEvent*>(evento)->position().toPoint();
+    Despertar();
     PantallaMouseDown(punto.x(), punto.y());
     return true;
   }
   if ((objeto == Label22 || objeto == Panel6) && evento->type() == QEvent::MouseButtonRelease) {
-    Label22Click();
+    if (static_cast<QMouseEvent*>(evento)->button() == Qt::LeftButton) {
+      EjecutarManejador([this] { Label22Click(); });
+    }
     return true;
   }
   return QMainWindow::eventFilter(objeto, evento);
@@ -823,9 +909,9 @@ void TForm1::Independientes1Click() {
 // The dialog opens on the colour last chosen in it, whichever command chose
 // it; the scene is redrawn whether it was confirmed or not.
 void TForm1::ElegirColor(sim::Color& color) {
-  ColorDialog1->setCurrentColor(enlace::AColor(colorElegido_));
+  ColorDialog1->setCurrentColor(AColor(colorElegido_));
   if (ColorDialog1->exec() == QDialog::Accepted) {
-    colorElegido_ = enlace::DeColor(ColorDialog1->selectedColor());
+    colorElegido_ = DeColor(ColorDialog1->selectedColor());
     color = colorElegido_;
   }
   Dibujar();
@@ -907,23 +993,38 @@ void TForm1::ActuadorN41Click() {
 // --- Connection modes --------------------------------------------------------
 
 void TForm1::BotonManualClick() {
-  modos_->BotonManualClick();
+  MostrarVista(enlace_->ModosConexion().BotonManualClick());
 }
 
+// No cycle runs while the link is being set up; the window stays
+// responsive, with the mode and communication controls disabled.
 void TForm1::BotonSerieClick() {
-  modos_->BotonSerieClick();
+  TimerCiclo->stop();
+  PonerConectando(true);
+  const int puerto = Form3->RadioGroup2->ItemIndex();
+  MostrarVista(enlace_->ModosConexion().BotonSerieClick(
+      puerto, [this](enlace::VistaModo v, std::optional<std::string> error) {
+        PonerConectando(false);
+        MostrarVista(v);
+        TimerCiclo->start();
+        if (error) MostrarError(QString::fromStdString(*error));
+      }));
 }
 
 void TForm1::BotoninvesClick() {
-  modos_->BotoninvesClick();
+  MostrarVista(enlace_->ModosConexion().BotoninvesClick());
 }
 
+// The communications dialog for its tests, only while the link is open.
 void TForm1::Label22Click() {
-  modos_->Label22Click();
+  if (CurPLC1.Conectado() && !conectando_) Form3->exec();
 }
 
 void TForm1::SpeedButton7Click() {
-  modos_->SpeedButton7Click();
+  if (!CurPLC1.Conectado() || conectando_) return;
+  Form3->BitBtn1->setEnabled(false);
+  Form3->exec();
+  Form3->BitBtn1->setEnabled(true);
 }
 
 void TForm1::Configuracin1Click() {

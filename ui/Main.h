@@ -12,15 +12,14 @@
 #include <functional>
 #include <memory>
 
-#include "io/Curplc.h"
-#include "io/inves.h"
-#include "link/MenuCom.h"
-#include "link/controles.h"
-#include "link/intercambio.h"
-#include "link/modos.h"
+#include "io/linea_serie.h"
+#include "io/registros.h"
+#include "link/enlace.h"
 #include "render/escena.h"
 #include "sim/estado.h"
 #include "sim/maqueta.h"
+#include "ui/MenuCom.h"
+#include "ui/controles.h"
 
 class QAction;
 class QColorDialog;
@@ -35,19 +34,27 @@ namespace ui {
 class BotonRapido;
 class FiltroAyudas;
 
-// The pace of the simulation cycle: one cycle at most every 10 ms. Strokes
-// are steps per cycle, so this sets how fast the rig moves; unpaced, every
-// stroke would end in microseconds and an idle rig would burn a core.
-constexpr int kPeriodoCicloMs = 10;
+// The pace of the simulation cycle: 25 cycles a second. Strokes are steps
+// per cycle, so this sets how fast the rig moves: at this pace the six
+// general speeds take A across in 0.08, 0.12, 0.16, 0.32, 1.6 and 6.4 s,
+// different enough to tell apart and slow enough to follow by eye. The
+// devices no longer set the pace: they exchange on their own thread.
+constexpr int kPeriodoCicloMs = 40;
 constexpr int kPeriodoDemoMs = 100;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
+
+  // First, so that the links below can refer to them.
+  sim::EstadoMaqueta estado_;
+  std::unique_ptr<enlace::Enlace> enlace_;
+
  public:
   // `registros` reaches the controller board's port (ppdev by default; tests
-  // pass a simulated register file).
+  // pass a simulated register file), `linea` the PLC's serial line.
   explicit TForm1(QWidget* padre = nullptr,
-                  std::unique_ptr<io::RegistrosPuerto> registros = io::CrearRegistrosPpdev());
+                  std::unique_ptr<io::RegistrosPuerto> registros = io::CrearRegistrosPpdev(),
+                  std::unique_ptr<io::LineaSerie> linea = io::CrearLineaTermios());
   ~TForm1() override;
 
   sim::EstadoMaqueta& Estado() { return estado_; }
@@ -55,14 +62,20 @@ class TForm1 : public QMainWindow {
   // The scene as last composed by Dibujar.
   const QImage& ImagenEscena() const { return imagen_; }
   // Cycles run since the start; for measuring the pace.
-  long long CuentaCiclos() const { return cuentaCiclos_; }
+  long long CuentaCiclos() const { return enlace_->CicloMaqueta().Cuenta(); }
+  // The cycle, the devices and the modes, with no widget.
+  enlace::Enlace& Enlace() { return *enlace_; }
+  // True while the rig is at rest in manual mode and the cycle sleeps.
+  bool Dormido() const;
+  // True while the PLC connection's steps run.
+  bool Conectando() const { return conectando_; }
   // The simple beep, for the sound option and the intro window.
   void PonerPitido(std::function<void()> pitido);
 
-  // The two device components and the communications dialog.
-  io::TCurPLC CurPLC1;
-  io::TInves Inves1;
-  enlace::TForm3* Form3;
+  // The two device links and the communications dialog.
+  enlace::EnlacePLC& CurPLC1;
+  enlace::EnlaceInves& Inves1;
+  TForm3* Form3;
 
   // Drawing area.
   QFrame* Panel;
@@ -110,14 +123,14 @@ class TForm1 : public QMainWindow {
   QLabel* Label9;
   QLabel* Label24;
   QFrame* Bevel3;
-  enlace::Lampara* Shape1;
-  enlace::Lampara* Shape2;
-  enlace::Lampara* Shape3;
-  enlace::Lampara* Shape4;
-  enlace::Lampara* Shape5;
-  enlace::Lampara* Shape6;
-  enlace::Lampara* Shape7;
-  enlace::Lampara* Shape8;
+  Lampara* Shape1;
+  Lampara* Shape2;
+  Lampara* Shape3;
+  Lampara* Shape4;
+  Lampara* Shape5;
+  Lampara* Shape6;
+  Lampara* Shape7;
+  Lampara* Shape8;
   QLabel* Label1;
   QLabel* Label2;
   QLabel* Label3;
@@ -138,7 +151,7 @@ class TForm1 : public QMainWindow {
   QFrame* Panel3;
   QLabel* Label21;
   QLabel* Label31;
-  enlace::Pizarra* Pizarra;
+  ::ui::Pizarra* Pizarra;
   // Non-visual components.
   QTimer* TimerDemo;
   QTimer* TimerCiclo;
@@ -198,6 +211,8 @@ class TForm1 : public QMainWindow {
  public slots:
   // The simulation cycle, run by TimerCiclo.
   void Animador();
+  // Starts the cycle again if it sleeps: something may change.
+  void Despertar();
   // Composes the scene and shows it at once.
   void Dibujar();
   void ControlSpeedButtons();
@@ -301,19 +316,28 @@ class TForm1 : public QMainWindow {
   void ElegirColor(sim::Color& color);
   void AjustarVelocidad(int actuador);
   void PonerAyudaPantalla(bool activa);
-  enlace::ControlesModo Controles();
+  void ConectarManejador(QObject* emisor, void (TForm1::*manejador)());
 
-  sim::EstadoMaqueta estado_;
+  // What the cycle and the mode changes ask the window to show.
+  void Pintar(const enlace::ResultadoCiclo& r);
+  void MostrarVista(const enlace::VistaModo& v);
+  void PonerRotulos(const enlace::Rotulos& r);
+  void RotulosModo();
+  // While the PLC connection runs: the mode buttons and the communication
+  // controls are disabled and the cycle is detached.
+  void PonerConectando(bool conectando);
+  bool PuedeDormir() const;
+  void FallaEnCiclo(const std::string& mensaje);
+
   render::Escena escena_;
   QImage imagen_;
-  std::unique_ptr<enlace::Intercambio> intercambio_;
-  std::unique_ptr<enlace::Modos> modos_;
-  sim::PublicadorDetectores publicador_;
   FiltroAyudas* ayudas_;
   std::function<void()> pitido_;
   sim::Color colorElegido_ = sim::clBlue;
   bool enCiclo_ = false;
-  long long cuentaCiclos_ = 0;
+  bool conectando_ = false;
+  bool dormido_ = false;
+  bool puertoActivo_ = false;
 };
 
 }  // namespace ui

@@ -6,7 +6,7 @@
 #include <QSlider>
 #include <QStyle>
 
-#include "link/controles.h"
+#include "ui/controles.h"
 #include "ui/fuentes.h"
 
 namespace ui {
@@ -31,7 +31,7 @@ QLabel* Titulo(QWidget* padre, const char* nombre, int y, const QString& texto, 
   rotulo->setObjectName(nombre);
   rotulo->setFont(FuenteUi(11, true));
   QPalette paleta = rotulo->palette();
-  paleta.setColor(QPalette::WindowText, enlace::AColor(c));
+  paleta.setColor(QPalette::WindowText, AColor(c));
   rotulo->setPalette(paleta);
   rotulo->move(16, y);
   rotulo->adjustSize();
@@ -44,7 +44,7 @@ QPushButton* Boton(QWidget* padre, const char* nombre, int x, const QString& tex
   boton->setObjectName(nombre);
   boton->setGeometry(x, 96, 75, 25);
   QPalette paleta = boton->palette();
-  paleta.setColor(QPalette::ButtonText, enlace::AColor(c));
+  paleta.setColor(QPalette::ButtonText, AColor(c));
   boton->setPalette(paleta);
   return boton;
 }
@@ -60,7 +60,7 @@ TForm4::TForm4(QWidget* padre) : QDialog(padre) {
   setWindowTitle(QStringLiteral("Ajuste Actuadores"));
   setFixedSize(264, 125);
   QPalette paleta = palette();
-  paleta.setColor(QPalette::Window, enlace::AColor(sim::clSilver));
+  paleta.setColor(QPalette::Window, AColor(sim::clSilver));
   setPalette(paleta);
   setAutoFillBackground(true);
 

@@ -86,4 +86,26 @@ Aplicacion* App() {
   return qobject_cast<Aplicacion*>(QCoreApplication::instance());
 }
 
+void MostrarError(const QString& mensaje) {
+  if (Aplicacion* app = App()) {
+    app->MostrarError(mensaje);
+  } else {
+    std::fprintf(stderr, "maqueta: %s\n", qPrintable(mensaje));
+  }
+}
+
+void EjecutarManejador(const std::function<void()>& cuerpo) {
+  QString error;
+  try {
+    cuerpo();
+    return;
+  } catch (const std::exception& e) {
+    error = QString::fromUtf8(e.what());
+  } catch (...) {
+    error = QStringLiteral("Error desconocido");
+  }
+  // Outside the catch block: the box may stay open for long.
+  MostrarError(error);
+}
+
 }  // namespace ui

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <functional>
 
 namespace ui {
 
@@ -24,13 +25,26 @@ class Aplicacion : public QApplication {
   // break, and the sentence ends with a full stop.
   static QString TextoError(const QString& mensaje);
 
- private:
+  // The error box: caption "Maqueta", the error icon, the text as
+  // TextoError makes it. One at a time: a second error meanwhile goes to
+  // standard error.
   void MostrarError(const QString& mensaje);
+
+ private:
   bool mostrandoError_ = false;
 };
 
 // The application object of the running program, or null when it is not
 // an Aplicacion.
 Aplicacion* App();
+
+// Shows an error in the application's error box, or on standard error
+// when there is no Aplicacion.
+void MostrarError(const QString& mensaje);
+
+// Runs the body of an event handler and shows what it raises in the error
+// box. The error must not unwind through Qt's own frames (a button's
+// click, a menu's trigger): Qt is built without exception support.
+void EjecutarManejador(const std::function<void()>& cuerpo);
 
 }  // namespace ui

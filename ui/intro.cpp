@@ -4,9 +4,9 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScreen>
 
-#include "link/controles.h"
 #include "ui/fuentes.h"
 
 namespace ui {
@@ -105,8 +105,10 @@ void TForm2::verintroClick() {
   if (pitido_) pitido_();
 }
 
-void TForm2::mouseReleaseEvent(QMouseEvent*) {
-  FormClick();
+// Only the left button closes the window; each of the presses of a double
+// click is a click of its own.
+void TForm2::mouseReleaseEvent(QMouseEvent* evento) {
+  if (evento->button() == Qt::LeftButton) FormClick();
 }
 
 void TForm2::keyPressEvent(QKeyEvent*) {

@@ -16,17 +16,14 @@ void Referencia(benchmark::State& state) {
 void BM_CicloEnMovimiento(benchmark::State& state) {
   sim::EstadoMaqueta e;
   e.VelocidadGeneral = 1;
-  int publicados = 0;
-  const sim::PublicadorDetectores publicar = [&](bool cambiado) { publicados += cambiado; };
   for (auto _ : state) {
     // Back and forth at one pixel per cycle: A always moving.
     const bool hacia0 = e.Detectores[0] || (e.Salidas[0] && !e.Detectores[1]);
     e.Salidas[0] = hacia0;
     e.Salidas[1] = !hacia0;
     benchmark::DoNotOptimize(sim::PasoSimulacion(e));
-    benchmark::DoNotOptimize(sim::ActualizarDetectores(e, publicar));
+    benchmark::DoNotOptimize(sim::ActualizarDetectores(e));
   }
-  benchmark::DoNotOptimize(publicados);
   Referencia(state);
 }
 BENCHMARK(BM_CicloEnMovimiento);
@@ -37,10 +34,9 @@ void BM_CicloEnReposo(benchmark::State& state) {
     sim::PasoSimulacion(e);
     sim::ActualizarDetectores(e);
   }
-  const sim::PublicadorDetectores publicar = [](bool) {};
   for (auto _ : state) {
     benchmark::DoNotOptimize(sim::PasoSimulacion(e));
-    benchmark::DoNotOptimize(sim::ActualizarDetectores(e, publicar));
+    benchmark::DoNotOptimize(sim::ActualizarDetectores(e));
   }
   Referencia(state);
 }

@@ -1,107 +1,62 @@
-// What the tests of link/ share: the controls of the main window that the
-// exchange writes, on a bare parent widget; the same with a PLC emulated on
-// a pseudo-terminal behind COM2 and the communications dialog; and a way to
-// act on a modal window while it is open.
+// What the tests of link/ share: the cycle, the sources and the exchange
+// thread against the real devices (the PLC emulator on a pseudo-terminal
+// behind COM2, the board on a simulated register file), with the fixed
+// waits recorded instead of slept and a way to wait for the thread.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QApplication>
-#include <QLabel>
-#include <QStringList>
-#include <QTimer>
-#include <QToolButton>
-#include <QWidget>
+#include <QObject>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "io/Curplc.h"
+#include "apoyo.h"
 #include "io/espera.h"
-#include "io/inves.h"
-#include "link/MenuCom.h"
-#include "link/controles.h"
-#include "link/intercambio.h"
+#include "io/registros.h"
+#include "link/enlace.h"
 #include "sim/estado.h"
 #include "tools/plc/emulador.h"
 
 namespace prueba {
 
-class Intercambio : public ::testing::Test {
+class Enlace : public ::testing::Test {
  protected:
-  Intercambio();
+  Enlace();
+  ~Enlace() override;
 
-  QLabel* Rotulo(const QString& texto = {}) { return new QLabel(texto, &ventana); }
-  QLabel* RotuloFijo();
-  QRgb Pixel(int x, int y) const { return c.Pizarra->Lienzo().pixel(x, y) & 0xFFFFFFu; }
-  QString Valvula(int v) const { return c.RotulosValvulas[static_cast<std::size_t>(v)]->text(); }
+  // Enters PLC mode through the mode's own steps and waits for them; the
+  // PLC then goes to monitor mode. Fails the test when the link did not
+  // open. Forgets what was received so far.
+  void ConectarPLC();
+  // Enters board mode.
+  void ConectarInves();
+  // Waits until the source completed a read that began after the call, so
+  // that what the device holds now is in the image.
+  void Leer(enlace::FuenteDispositivo& fuente);
+  // Waits until every detector state handed to the source was written.
+  void Escritos(enlace::FuenteDispositivo& fuente);
+  enlace::ResultadoCiclo Ciclo() { return enlace->CicloMaqueta().Ejecutar(); }
+  enlace::FuenteDispositivo& PLC() { return enlace->PLC().Fuente(); }
+  enlace::FuenteDispositivo& Placa() { return enlace->Inves().Fuente(); }
+  std::string Recibido() const { return emulador->Recibido(); }
 
-  QWidget ventana;
-  sim::EstadoMaqueta e;
-  enlace::ControlesModo c;
-  io::TCurPLC plc;
-  io::RegistrosSimulados* registros = new io::RegistrosSimulados;
-  io::TInves inves{std::unique_ptr<io::RegistrosPuerto>(registros)};
-  std::unique_ptr<enlace::Intercambio> intercambio;
-  int pitidos = 0;
-};
-
-// The exchange against the real components: COM2 is the emulator's
-// pseudo-terminal, the board a simulated register file, and the fixed waits
-// are recorded instead of slept. The communications dialog works on the
-// same state and PLC component.
-class ConPLC : public Intercambio {
- protected:
-  ConPLC();
-  ~ConPLC() override;
-
-  // Opens the link (the PLC goes to monitor mode) and forgets what it sent.
-  void Conectar();
-  std::string Recibido() const { return emulador.Recibido(); }
-
-  plc::EmuladorPLC emulador;
   std::vector<int> esperas;
-  // Called at every wait, after it was recorded.
+  // Called at every wait, on the exchange thread, after it was recorded.
   std::function<void(int)> alEsperar;
-  enlace::TForm3 form3;
 
  private:
   std::string com2Anterior_;
   bool habiaCom2_ = false;
-  io::SustitutoDormir dormir_;
+  io::SustitutoDormir dormir_;  // before the thread that calls it
+
+ protected:
+  QObject contexto;
+  sim::EstadoMaqueta e;
+  std::unique_ptr<plc::EmuladorPLC> emulador = std::make_unique<plc::EmuladorPLC>();
+  io::RegistrosSimulados* registros = new io::RegistrosSimulados;
+  std::unique_ptr<enlace::Enlace> enlace;
 };
-
-// While alive, closes every message box that becomes the active modal
-// window and keeps its text.
-class Avisos {
- public:
-  Avisos();
-  const QStringList& Textos() const { return textos_; }
-
- private:
-  QTimer vigia_;
-  QStringList textos_;
-};
-
-// A Host Link frame as the client puts it on the line: text, FCS, "*" and
-// two carriage returns.
-std::string Trama(const std::string& texto, const std::string& fcs);
-
-// Runs accion on the first modal window of type T that becomes the active
-// one (the caller then opens it); accion must close it. Fails the test when
-// none comes within a second.
-void CuandoHayaModal(std::function<bool(QWidget*)> accion);
-
-template <typename T>
-void CuandoHaya(std::function<void(T*)> accion) {
-  CuandoHayaModal([accion](QWidget* w) {
-    T* ventana = qobject_cast<T*>(w);
-    if (ventana == nullptr) return false;
-    accion(ventana);
-    return true;
-  });
-}
 
 }  // namespace prueba

@@ -158,17 +158,14 @@ INSTANTIATE_TEST_SUITE_P(
                     CasoDetectores{{80, 40, 1, 79}, {0, 0, 0, 0, 0, 0, 0, 0}},
                     CasoDetectores{{159, 80, 0, 0}, {0, 0, 1, 0, 1, 0, 1, 0}}));
 
-TEST(Detectores, PublisherSeesEveryCycleWithTheChangeFlag) {
+TEST(Detectores, TheChangeFlagFollowsEveryDerivation) {
   EstadoMaqueta e;
-  std::vector<bool> vistos;
-  const sim::PublicadorDetectores publicar = [&](bool cambiado) { vistos.push_back(cambiado); };
   // Before the first cycle every detector reads false although all
   // positions are 0; the first derivation is a change.
-  EXPECT_TRUE(sim::ActualizarDetectores(e, publicar));
-  EXPECT_FALSE(sim::ActualizarDetectores(e, publicar));
+  EXPECT_TRUE(sim::ActualizarDetectores(e));
+  EXPECT_FALSE(sim::ActualizarDetectores(e));
   e.Posiciones[sim::D] = 40;
-  EXPECT_TRUE(sim::ActualizarDetectores(e, publicar));
-  EXPECT_EQ(vistos, (std::vector<bool>{true, false, true}));
+  EXPECT_TRUE(sim::ActualizarDetectores(e));
 }
 
 }  // namespace

@@ -35,15 +35,14 @@ void Ventana::Reposo() {
 
 Banco::Banco()
     : emulador(std::make_unique<plc::EmuladorPLC>()),
-      registros(new io::RegistrosSimulados),
-      f(std::make_unique<ui::TForm1>(nullptr, std::unique_ptr<io::RegistrosPuerto>(registros))),
-      e(f->Estado()),
       com2Anterior_(qgetenv("MAQUETA_COM2").toStdString()),
       dormir_([this](int ms) {
         esperas.push_back(ms);
-        cicloEnEsperas.push_back(f->TimerCiclo->isActive());
         if (alEsperar) alEsperar(ms);
-      }) {
+      }),
+      registros(new io::RegistrosSimulados),
+      f(std::make_unique<ui::TForm1>(nullptr, std::unique_ptr<io::RegistrosPuerto>(registros))),
+      e(f->Estado()) {
   f->TimerCiclo->stop();
   f->PonerPitido([] {});
   ::setenv("MAQUETA_COM2", emulador->RutaEsclavo().c_str(), 1);
@@ -54,13 +53,33 @@ Banco::~Banco() {
 }
 
 void Banco::Ciclos(int n) {
-  for (int i = 0; i < n; ++i) f->Animador();
+  for (int i = 0; i < n; ++i) {
+    Sincronizar();
+    f->Animador();
+  }
+}
+
+void Banco::Sincronizar() {
+  for (auto [activo, fuente] : {std::pair{e.ModoSerie, &f->CurPLC1.Fuente()},
+                                std::pair{e.ModoInves, &f->Inves1.Fuente()}}) {
+    if (!activo || !fuente->Activa()) continue;
+    const long long objetivo = fuente->Lecturas() + 2;
+    const bool listo = Esperar([&] {
+      return fuente->Fallida() || (fuente->Pendientes() == 0 && fuente->Lecturas() >= objetivo);
+    });
+    EXPECT_TRUE(listo) << "the exchange thread did not read";
+  }
+}
+
+void Banco::EsperarHilo() {
+  f->Enlace().Hilo().Vaciar();
+  QCoreApplication::processEvents();
 }
 
 bool Banco::Reposo() {
   const auto quieto = [this] {
     const auto antes = e.Posiciones;
-    f->Animador();
+    Ciclos(1);
     return e.Posiciones == antes;
   };
   return CiclosHasta([&] { return quieto() && quieto(); }, 400);
@@ -69,17 +88,23 @@ bool Banco::Reposo() {
 bool Banco::CiclosHasta(const std::function<bool()>& condicion, int maximo) {
   for (int i = 0; i < maximo; ++i) {
     if (condicion()) return true;
-    f->Animador();
+    Ciclos(1);
   }
   return condicion();
 }
 
 void Banco::Pulsar(QWidget* boton) {
   QTest::mouseClick(boton, Qt::LeftButton);
+  EsperarHilo();
+}
+
+bool Banco::EsperarConexion() {
+  return Esperar([this] { return !f->Conectando(); });
 }
 
 void Banco::ConectarPLC() {
-  Pulsar(f->BotonSerie);
+  QTest::mouseClick(f->BotonSerie, Qt::LeftButton);
+  ASSERT_TRUE(EsperarConexion()) << "the connection never ended";
   f->TimerCiclo->stop();
   ASSERT_TRUE(f->CurPLC1.Conectado()) << "no link to the emulator";
   ASSERT_TRUE(e.ModoSerie);

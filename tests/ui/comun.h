@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "apoyo.h"
 #include "io/espera.h"
 #include "io/registros.h"
 #include "tools/plc/emulador.h"
@@ -41,7 +42,9 @@ class Ventana : public ::testing::Test {
 
 // The window against the real device components: COM2 is an emulated PLC
 // on a pseudo-terminal, the board a simulated register file, and the fixed
-// waits are recorded instead of slept. The cycle runs by hand.
+// waits are recorded instead of slept. The cycle runs by hand; before each
+// cycle the exchange thread is given time to write what waits and to read
+// the devices afresh, so that a cycle sees the devices as they are.
 class Banco {
  public:
   Banco();
@@ -50,31 +53,42 @@ class Banco {
   Banco& operator=(const Banco&) = delete;
 
   void Ciclos(int n);
+  // Waits until the active devices have written every detector state
+  // handed to them and completed a read that began after the call (or
+  // failed).
+  void Sincronizar();
+  // Waits until the exchange thread has run every job queued so far, and
+  // delivers their completions.
+  void EsperarHilo();
   // Runs cycles until the rig is at rest; false when it never comes to rest.
   bool Reposo();
   // Runs cycles until `condicion` holds, at most `maximo`; whether it held.
   bool CiclosHasta(const std::function<bool()>& condicion, int maximo = 50);
-  // A click with the mouse, as the user gives it: an error raised by the
-  // handler goes to the application's error box.
+  // A click with the mouse, as the user gives it, and whatever the click
+  // set off on the exchange thread, with its completion.
   void Pulsar(QWidget* boton);
-  // Enters PLC mode; the cycle stays stopped. Fails the test when the link
-  // did not open.
+  // Enters PLC mode and waits for the connection's steps; the cycle stays
+  // stopped. Fails the test when the link did not open.
   void ConectarPLC();
+  // Waits until the PLC connection's steps ended.
+  bool EsperarConexion();
   std::string Recibido() const { return emulador->Recibido(); }
 
   std::unique_ptr<plc::EmuladorPLC> emulador;  // outlives the window
+  // The fixed waits, recorded on the exchange thread; read them once the
+  // connection ended.
   std::vector<int> esperas;
-  // Whether the cycle was attached at each wait.
-  std::vector<bool> cicloEnEsperas;
-  // Called at every wait, after it was recorded.
+  // Called at every wait, on the exchange thread, after it was recorded.
   std::function<void(int)> alEsperar;
-  io::RegistrosSimulados* registros;
-  std::unique_ptr<ui::TForm1> f;
-  sim::EstadoMaqueta& e;
 
  private:
   std::string com2Anterior_;
-  io::SustitutoDormir dormir_;
+  io::SustitutoDormir dormir_;  // before the window, whose thread calls it
+
+ public:
+  io::RegistrosSimulados* registros;
+  std::unique_ptr<ui::TForm1> f;
+  sim::EstadoMaqueta& e;
 };
 
 class ConDispositivos : public ::testing::Test, public Banco {};

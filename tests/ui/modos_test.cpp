@@ -16,21 +16,35 @@
 namespace {
 
 using prueba::ConDispositivos;
+using prueba::SinLecturas;
+using prueba::Trama;
+using prueba::Veces;
 using Salidas = std::array<bool, 10>;
-
-std::string Trama(const std::string& texto, const std::string& fcs) {
-  return texto + fcs + "*\r\r";
-}
 
 const std::string kLectura = Trama("@00RR01000001", "40");
 
-// How many times `trama` occurs in `texto`.
-std::size_t Veces(const std::string& texto, const std::string& trama) {
-  std::size_t n = 0;
-  for (std::size_t p = texto.find(trama); p != std::string::npos; p = texto.find(trama, p + 1)) {
-    ++n;
+// The board's idle sequence, on the control register.
+const std::array<io::EscrituraRegistro, 5> kReposo = {
+    {{0x37A, 0x0D}, {0x37A, 0x09}, {0x37A, 0x00}, {0x37A, 0x04}, {0x37A, 0x0C}}};
+
+// How many times the board's idle sequence was written.
+int Reposos(const io::RegistrosSimulados& registros) {
+  const auto w = registros.Escrituras();
+  int n = 0;
+  for (std::size_t i = 0; i + kReposo.size() <= w.size(); ++i) {
+    n += std::equal(kReposo.begin(), kReposo.end(), w.begin() + static_cast<long>(i));
   }
   return n;
+}
+
+// What was written to the data register (outputs 1 to 8): the reads of the
+// inputs write only the control register.
+std::vector<int> Datos(const io::RegistrosSimulados& registros) {
+  std::vector<int> datos;
+  for (const auto& w : registros.Escrituras()) {
+    if (w.direccion == 0x378) datos.push_back(w.valor);
+  }
+  return datos;
 }
 
 // The valve outputs of place 1; S8 and S9 as given.
@@ -42,7 +56,21 @@ TEST_F(ConDispositivos, BotonSerieOpensTheLinkAndSendsTheRigsDetectors) {
   ASSERT_TRUE(Reposo());  // place 1: D0, D2, D5, D7
   f->Demo1Click();
   ASSERT_TRUE(f->TimerDemo->isActive());
-  ASSERT_NO_FATAL_FAILURE(ConectarPLC());
+  f->TimerCiclo->start();
+  QTest::mouseClick(f->BotonSerie, Qt::LeftButton);
+  // While the steps run on the exchange thread the window goes on, with no
+  // cycle and with the mode and communication controls disabled.
+  EXPECT_TRUE(f->Conectando());
+  EXPECT_FALSE(f->TimerCiclo->isActive()) << "no cycle while connecting";
+  EXPECT_FALSE(f->BotonManual->isEnabled());
+  EXPECT_FALSE(f->Botoninves->isEnabled());
+  EXPECT_FALSE(f->Configuracin1->isEnabled());
+  EXPECT_EQ(f->SpeedButton7->text(), "COM2      ") << "the port shows at once";
+  ASSERT_TRUE(EsperarConexion());
+  EXPECT_TRUE(f->TimerCiclo->isActive()) << "attached again";
+  EXPECT_TRUE(f->BotonManual->isEnabled());
+  EXPECT_TRUE(f->Configuracin1->isEnabled());
+  f->TimerCiclo->stop();
 
   const std::string esperado = "@**\r" + Trama("@00SC02", "52") + Trama("@00MM", "40") +
                                Trama("@00TS0000123456789abcdef", "71") +
@@ -50,11 +78,11 @@ TEST_F(ConDispositivos, BotonSerieOpensTheLinkAndSendsTheRigsDetectors) {
                                Trama("@00KSCIO 000002", "3F") + Trama("@00KRCIO 000003", "3F") +
                                Trama("@00KRCIO 000004", "38") + Trama("@00KSCIO 000005", "38") +
                                Trama("@00KRCIO 000006", "3A") + Trama("@00KSCIO 000007", "3A");
-  EXPECT_EQ(Recibido(), esperado);
+  EXPECT_EQ(Recibido().substr(0, esperado.size()), esperado);
+  EXPECT_EQ(SinLecturas(Recibido()), esperado) << "then only reads";
   EXPECT_EQ(emulador->Palabra(0), 0xA5);
   EXPECT_EQ(emulador->Modo(), plc::ModoPLC::kMonitor);
   EXPECT_EQ(esperas, (std::vector<int>{200, 200, 100, 200}));
-  EXPECT_EQ(cicloEnEsperas, std::vector<bool>(4, false)) << "no cycle while connecting";
 
   EXPECT_TRUE(e.ModoSerie);
   EXPECT_FALSE(e.ModoManual);
@@ -77,9 +105,8 @@ TEST_F(ConDispositivos, EveryCycleReadsTheOutputChannelAndTheIdleRigWritesNothin
   ASSERT_NO_FATAL_FAILURE(ConectarPLC());
   emulador->BorrarRecibido();
   Ciclos(5);
-  std::string cinco;
-  for (int i = 0; i < 5; ++i) cinco += kLectura;
-  EXPECT_EQ(Recibido(), cinco);
+  EXPECT_GE(Veces(Recibido(), kLectura), 5u) << "the exchange thread keeps reading";
+  EXPECT_EQ(SinLecturas(Recibido()), "") << "and writes nothing";
 }
 
 TEST_F(ConDispositivos, ThePLCRunsActuatorAAndSeesItsDetectors) {
@@ -90,7 +117,7 @@ TEST_F(ConDispositivos, ThePLCRunsActuatorAAndSeesItsDetectors) {
   EXPECT_TRUE(CiclosHasta([&] { return e.Posiciones[sim::A] == 0 && Reposo(); }));
   EXPECT_TRUE(e.Detectores[1]);
   EXPECT_EQ(emulador->Palabra(0) & 0x03, 0x02) << "D1 on, D0 off in the PLC";
-  EXPECT_EQ(enlace::ColorFondo(f->Label11), sim::clRed);
+  EXPECT_EQ(ui::ColorFondo(f->Label11), sim::clRed);
   EXPECT_EQ(f->Shape2->Color(), sim::clLime);
 
   emulador->PonerPalabra(100, 0x0002);  // coil S1: A back to 160
@@ -99,18 +126,21 @@ TEST_F(ConDispositivos, ThePLCRunsActuatorAAndSeesItsDetectors) {
   EXPECT_EQ(f->Shape1->Color(), sim::clLime);
 }
 
-// Opens the communications dialog from the menu and lets `accion` fill it.
-void Configurar(ui::TForm1& f, std::function<void(enlace::TForm3*)> accion) {
-  prueba::CuandoHaya<enlace::TForm3>([accion](enlace::TForm3* d) {
+// Opens the communications dialog from the menu, lets `accion` fill it and
+// waits until what it applied reached the PLC.
+void Configurar(ui::TForm1& f, std::function<void(ui::TForm3*)> accion) {
+  prueba::CuandoHaya<ui::TForm3>([accion](ui::TForm3* d) {
     accion(d);
     d->BitBtn1->click();
   });
   f.Configuracin1->trigger();
+  f.Enlace().Hilo().Vaciar();
+  QCoreApplication::processEvents();
 }
 
 TEST_F(ConDispositivos, AnotherInputChannelGetsOneWordWritePerChange) {
   ASSERT_TRUE(Reposo());
-  Configurar(*f, [](enlace::TForm3* d) {
+  Configurar(*f, [](ui::TForm3* d) {
     d->MaskEdit2->clear();
     QTest::keyClicks(d->MaskEdit2, "0010");
   });
@@ -123,7 +153,8 @@ TEST_F(ConDispositivos, AnotherInputChannelGetsOneWordWritePerChange) {
   Ciclos(1);  // reads the coil; A starts in the next cycle
   emulador->BorrarRecibido();
   Ciclos(1);  // A leaves 160: D0 goes off
-  EXPECT_EQ(Recibido(), kLectura + Trama("@00WR001000A4", "31"));
+  Sincronizar();
+  EXPECT_EQ(SinLecturas(Recibido()), Trama("@00WR001000A4", "31"));
   EXPECT_EQ(emulador->Palabra(10), 0x00A4);
   EXPECT_EQ(emulador->Forzados(0), 0) << "nothing forced";
 }
@@ -131,7 +162,7 @@ TEST_F(ConDispositivos, AnotherInputChannelGetsOneWordWritePerChange) {
 TEST_F(ConDispositivos, InRunModeNoDetectorIsWritten) {
   ASSERT_TRUE(Reposo());
   ASSERT_NO_FATAL_FAILURE(ConectarPLC());
-  Configurar(*f, [](enlace::TForm3* d) {
+  Configurar(*f, [](ui::TForm3* d) {
     d->RadioGroup1->Elemento(1)->click();
     d->RadioGroup3->Elemento(0)->click();
   });
@@ -152,12 +183,11 @@ TEST_F(ConDispositivos, BotonManualClosesTheLinkAndCancelsForcedBits) {
   } casos[] = {{"0010", false}, {"0000", true}};  // forcing is remembered for good
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.canal);
-    Configurar(*f, [&](enlace::TForm3* d) {
+    Configurar(*f, [&](ui::TForm3* d) {
       d->MaskEdit2->clear();
       QTest::keyClicks(d->MaskEdit2, caso.canal);
     });
     ASSERT_NO_FATAL_FAILURE(ConectarPLC());
-    EXPECT_EQ(f->CurPLC1.Forzado(), caso.forzado);
     e.Salidas = {1, 0, 1, 0, 0, 1, 0, 1, 1, 1};
     emulador->BorrarRecibido();
 
@@ -206,7 +236,8 @@ TEST_F(ConDispositivos, BotonSerieWithNoPLCKeepsThePreviousMode) {
     EXPECT_TRUE(f->SpeedButton7->isEnabled());
     EXPECT_TRUE(f->BotonSerie->isChecked());
     EXPECT_TRUE(f->TimerCiclo->isActive()) << "the cycle is attached again";
-    EXPECT_TRUE(registros->Escrituras().empty()) << "the board is not touched";
+    EXPECT_TRUE(Datos(*registros).empty()) << "the board is not touched";
+    EXPECT_EQ(Reposos(*registros), 0);
     f->TimerCiclo->stop();
   }
 }
@@ -214,12 +245,12 @@ TEST_F(ConDispositivos, BotonSerieWithNoPLCKeepsThePreviousMode) {
 TEST_F(ConDispositivos, BotonSerieOnAnOpenLinkRepeatsModelTestAndDetectors) {
   ASSERT_TRUE(Reposo());
   ASSERT_NO_FATAL_FAILURE(ConectarPLC());
-  const std::string primera = Recibido();
+  const std::string primera = SinLecturas(Recibido());
   emulador->BorrarRecibido();
   ASSERT_NO_FATAL_FAILURE(ConectarPLC());
   const std::string apertura = "@**\r" + Trama("@00SC02", "52");
   ASSERT_EQ(primera.rfind(apertura, 0), 0u);
-  EXPECT_EQ(Recibido(), primera.substr(apertura.size())) << "no new opening";
+  EXPECT_EQ(SinLecturas(Recibido()), primera.substr(apertura.size())) << "no new opening";
 }
 
 TEST_F(ConDispositivos, APLCThatFallsSilentAfterOpeningLeavesBothFlagsAndDrivesTheRig) {
@@ -229,7 +260,14 @@ TEST_F(ConDispositivos, APLCThatFallsSilentAfterOpeningLeavesBothFlagsAndDrivesT
     if (ms == 100) emulador->Falla(plc::FallaPLC::kSilencio);  // before the model query
   };
   prueba::Cajas cajas(*f, 0);
-  Pulsar(f->BotonSerie);
+  QTest::mouseClick(f->BotonSerie, Qt::LeftButton);
+  f->Enlace().Hilo().Vaciar();
+  // The steps have ended on the exchange thread; the PLC answers again
+  // before the window takes their end, when the reads begin.
+  alEsperar = nullptr;
+  emulador->Normal();
+  emulador->PonerPalabra(100, 0x0001);
+  ASSERT_TRUE(EsperarConexion());
   f->TimerCiclo->stop();
   EXPECT_EQ(cajas.Textos(), QStringList{"El PLC no contesta."});
   EXPECT_TRUE(f->CurPLC1.Conectado());
@@ -238,9 +276,6 @@ TEST_F(ConDispositivos, APLCThatFallsSilentAfterOpeningLeavesBothFlagsAndDrivesT
   EXPECT_TRUE(f->Demo1->isEnabled());
   EXPECT_EQ(f->Label9->text(), "Detectores") << "the captions of the previous mode stay";
 
-  alEsperar = nullptr;
-  emulador->Normal();
-  emulador->PonerPalabra(100, 0x0001);
   EXPECT_TRUE(CiclosHasta([&] { return e.Posiciones[sim::A] == 0; })) << "the PLC drives";
   Pulsar(f->BotonManual);
   EXPECT_FALSE(f->CurPLC1.Conectado());
@@ -254,7 +289,7 @@ TEST_F(ConDispositivos, AnUnansweredDialogTestShowsItsErrorAndKeepsTheLink) {
   emulador->Falla(plc::FallaPLC::kSilencio);
   QString caption;
   QStringList mensajes;
-  prueba::CuandoHaya<enlace::TForm3>([&](enlace::TForm3* d) {
+  prueba::CuandoHaya<ui::TForm3>([&](ui::TForm3* d) {
     prueba::Cajas cajas(*f, 0);
     Pulsar(d->Button2);
     mensajes = cajas.Textos();
@@ -273,18 +308,12 @@ TEST_F(ConDispositivos, AnUnansweredDialogTestShowsItsErrorAndKeepsTheLink) {
 
 class ConPlaca : public ConDispositivos {
  protected:
+  int Reposos() const { return ::Reposos(*registros); }
+  std::vector<int> Datos() const { return ::Datos(*registros); }
   void Entradas(std::initializer_list<int> altas) {
     io::EntradasInves entradas{};
     for (int n : altas) entradas[static_cast<std::size_t>(n - 1)] = 1;
     registros->PonerEntradas(entradas);
-  }
-  // What the cycle wrote to the data register (outputs 1 to 8).
-  std::vector<int> Datos() const {
-    std::vector<int> datos;
-    for (const auto& w : registros->Escrituras()) {
-      if (w.direccion == 0x378) datos.push_back(w.valor);
-    }
-    return datos;
   }
 };
 
@@ -292,7 +321,11 @@ TEST_F(ConPlaca, EnteringTouchesNothingAndInputsNineAndTenDriveHandAndFeeder) {
   ASSERT_TRUE(Reposo());
   registros->BorrarRegistro();
   Pulsar(f->Botoninves);
-  EXPECT_TRUE(registros->Escrituras().empty());
+  Sincronizar();
+  EXPECT_TRUE(Datos().empty()) << "no detector is written";
+  for (const auto& w : registros->Escrituras()) {
+    EXPECT_TRUE(w.valor == 0x04 || w.valor == 0x05) << "only the reads' group choice";
+  }
   EXPECT_TRUE(e.ModoInves);
   EXPECT_FALSE(e.ModoManual);
   EXPECT_EQ(f->Label21->text(), "Modelo: Investronica");
@@ -302,7 +335,7 @@ TEST_F(ConPlaca, EnteringTouchesNothingAndInputsNineAndTenDriveHandAndFeeder) {
   Ciclos(1);
   EXPECT_TRUE(e.Salidas[8]);
   EXPECT_TRUE(e.Salidas[9]);
-  EXPECT_EQ(enlace::ColorFondo(f->Label19), sim::clAqua);
+  EXPECT_EQ(ui::ColorFondo(f->Label19), sim::clAqua);
   Entradas({10});
   Ciclos(1);
   EXPECT_FALSE(e.Salidas[8]) << "in the same cycle";
@@ -316,12 +349,15 @@ TEST_F(ConPlaca, ADetectorChangeRewritesAllEightOutputs) {
   Ciclos(1);
   registros->BorrarRegistro();
   Ciclos(1);  // A leaves 160: D0 goes off, D2, D5 and D7 stay
+  Sincronizar();
   const std::vector<int> datos = Datos();
   ASSERT_EQ(datos.size(), 16u) << "every output call writes the data register twice";
   EXPECT_EQ(datos.back(), 0xA4);
   ASSERT_TRUE(Reposo());
+  Sincronizar();
   registros->BorrarRegistro();
   Ciclos(2);
+  Sincronizar();
   EXPECT_TRUE(Datos().empty()) << "nothing while the detectors are steady";
 }
 
@@ -330,9 +366,11 @@ TEST_F(ConPlaca, SwitchingBetweenTheTwoDevicesLeavesTheOtherOneProperly) {
   Pulsar(f->Botoninves);
   Entradas({1, 3, 9});
   Ciclos(1);
+  Sincronizar();
   registros->BorrarRegistro();
   ASSERT_NO_FATAL_FAILURE(ConectarPLC());
-  EXPECT_EQ(registros->Escrituras().size(), 5u) << "the idle sequence";
+  EXPECT_EQ(Reposos(), 1) << "the idle sequence";
+  EXPECT_TRUE(Datos().empty());
   EXPECT_NE(Recibido().find("TS"), std::string::npos);
   EXPECT_FALSE(e.ModoInves);
   EXPECT_EQ(e.Salidas, Lugar1(true, false));
@@ -345,7 +383,8 @@ TEST_F(ConPlaca, SwitchingBetweenTheTwoDevicesLeavesTheOtherOneProperly) {
   EXPECT_FALSE(f->CurPLC1.Conectado());
   EXPECT_FALSE(e.ModoSerie);
   EXPECT_TRUE(e.ModoInves);
-  EXPECT_TRUE(registros->Escrituras().empty());
+  EXPECT_EQ(Reposos(), 0);
+  EXPECT_TRUE(Datos().empty());
   EXPECT_EQ(e.Salidas, Lugar1(true, false)) << "ira1";
 }
 
@@ -356,9 +395,12 @@ TEST_F(ConPlaca, LeavingSetsTheBoardIdleAndGoesToPlaceOne) {
   ASSERT_TRUE(e.Salidas[0] && e.Salidas[2] && e.Salidas[8]);
   registros->BorrarRegistro();
   Pulsar(f->BotonManual);
-  const std::vector<io::EscrituraRegistro> reposo = {
-      {0x37A, 0x0D}, {0x37A, 0x09}, {0x37A, 0x00}, {0x37A, 0x04}, {0x37A, 0x0C}};
-  EXPECT_EQ(registros->Escrituras(), reposo);
+  const std::vector<io::EscrituraRegistro> reposo(kReposo.begin(), kReposo.end());
+  const auto escrituras = registros->Escrituras();
+  ASSERT_GE(escrituras.size(), reposo.size());
+  EXPECT_EQ(std::vector<io::EscrituraRegistro>(escrituras.end() - 5, escrituras.end()), reposo)
+      << "the idle sequence comes last";
+  EXPECT_EQ(Reposos(), 1);
   EXPECT_FALSE(e.ModoInves);
   EXPECT_TRUE(e.ModoManual);
   EXPECT_EQ(e.Salidas, Lugar1(true, false));

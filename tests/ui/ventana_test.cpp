@@ -127,8 +127,10 @@ TEST_F(Ventana, ModeButtonsFormOneGroupAndManualModeSetsItsCaptions) {
     f->BotonSerie->click();
     EXPECT_TRUE(f->BotonSerie->isChecked());
     EXPECT_FALSE(f->BotonManual->isChecked());
+    ASSERT_TRUE(prueba::Esperar([&] { return !f->Conectando() && cajas.Textos().size() == 1; }));
     f->BotonSerie->click();
     EXPECT_TRUE(f->BotonSerie->isChecked()) << "a second click cannot raise it";
+    ASSERT_TRUE(prueba::Esperar([&] { return !f->Conectando() && cajas.Textos().size() == 2; }));
     EXPECT_EQ(cajas.Textos(),
               QStringList(2, QString::fromUtf8("No existe Conexión\nConecta primero.")));
     f->TimerCiclo->stop();

@@ -1,10 +1,10 @@
-#include "link/controles.h"
+#include "ui/controles.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
 
-namespace enlace {
+namespace ui {
 
 QColor AColor(sim::Color c) {
   return QColor::fromRgb(static_cast<QRgb>(c));
@@ -86,4 +86,4 @@ void Pizarra::paintEvent(QPaintEvent*) {
   p.drawImage(0, 0, lienzo_);
 }
 
-}  // namespace enlace
+}  // namespace ui

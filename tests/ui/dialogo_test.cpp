@@ -1,8 +1,10 @@
 // The communications dialog, driven as a user drives it: opened modally,
-// fields typed, groups clicked, closed with "Aceptar" or "Cancelar"; against
-// the emulated PLC where the link must be open.
+// fields typed, groups clicked, closed with "Aceptar" or "Cancelar"; in the
+// main window, against the emulated PLC where the link must be open.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -12,16 +14,17 @@
 #include <string>
 
 #include "comun.h"
-#include "link/modos.h"
+#include "ui/boton.h"
 
 namespace {
 
-using enlace::TForm3;
 using prueba::CuandoHaya;
+using prueba::SinLecturas;
 using prueba::Trama;
+using ui::TForm3;
 
 const char* const kAvisoCanal = "El canal debe tener cuatro cifras (de 0 a 9).";
-const char* const kRangoEspera = "La espera debe estar entre 0 y 10000";
+const char* const kRangoEspera = "La espera debe estar entre 0 y 10000.";
 
 // Types into a field the way a user does after emptying it.
 void Teclear(QLineEdit* campo, const QString& texto) {
@@ -35,7 +38,7 @@ void Configurar(TForm3* d) {
   d->RadioGroup1->Elemento(1)->click();
 }
 
-void Elegir(enlace::GrupoRadio* grupo, int indice) {
+void Elegir(ui::GrupoRadio* grupo, int indice) {
   grupo->Elemento(indice)->click();
 }
 
@@ -50,26 +53,34 @@ void ElegirOtraLinea(TForm3* d) {
   Elegir(d->RadioGroup7, 3);
 }
 
-class Dialogo : public prueba::ConPLC {
+class Dialogo : public prueba::ConDispositivos {
  protected:
+  Dialogo() : form3(*f->Form3), plc(f->CurPLC1) {}
+
   // Opens the dialog from the menu, runs `accion` on it while it is shown
-  // and returns the message raised when the values were applied.
+  // and returns the error box that applying the values opened, if any.
   std::optional<std::string> Configuracion(std::function<void(TForm3*)> accion) {
     CuandoHaya<TForm3>(std::move(accion));
-    try {
-      form3.Configuracin1Click();
-    } catch (const io::ErrorMaqueta& error) {
-      return error.what();
-    }
-    return std::nullopt;
+    prueba::Cajas cajas(*f, 0);
+    f->Configuracin1->trigger();
+    EsperarHilo();
+    if (cajas.Textos().isEmpty()) return std::nullopt;
+    return cajas.Textos().front().toStdString();
+  }
+  void Conectar() {
+    ASSERT_NO_FATAL_FAILURE(ConectarPLC());
+    emulador->BorrarRecibido();
   }
 
-  // The line settings of the PLC component, in the order of the groups:
-  // port, mode, stop bits, speed, parity, data bits; then the time-out.
+  // The line settings of the PLC link, in the order of the groups: port,
+  // mode, stop bits, speed, parity, data bits; then the time-out.
   std::array<int, 7> Linea() const {
     return {plc.PuertoSerie(), plc.ModoPLC(), plc.NBitsStop(), plc.Velocidad(),
             plc.Paridad(),     plc.NBits(),   plc.Espera()};
   }
+
+  TForm3& form3;
+  enlace::EnlacePLC& plc;
 };
 
 TEST_F(Dialogo, OpensWithTheStartValues) {
@@ -101,17 +112,15 @@ TEST_F(Dialogo, OpensWithTheStartValues) {
 
 TEST_F(Dialogo, InputChannel0010IsAppliedShownAgainAndWritten) {
   ASSERT_NO_FATAL_FAILURE(Conectar());
-  e.ModoManual = false;
-  e.ModoSerie = true;
   EXPECT_EQ(Configuracion([](TForm3* d) {
               Teclear(d->MaskEdit2, "0010");
               d->BitBtn1->click();
             }),
             std::nullopt);
   EXPECT_EQ(e.CanalEntradasPLC, 16);
-  EXPECT_EQ(c.Label24->text(), "(Por el Canal 0010)") << "the captions follow at once";
-  EXPECT_EQ(c.RotulosEntradas[7]->text(), "0010.07");
-  EXPECT_EQ(Recibido(), "") << "nothing is sent when the mode did not change";
+  EXPECT_EQ(f->Label24->text(), "(Por el Canal 0010)") << "the captions follow at once";
+  EXPECT_EQ(f->Label8->text(), "0010.07");
+  EXPECT_EQ(SinLecturas(Recibido()), "") << "nothing is sent when the mode did not change";
 
   form3.MaskEdit2->setText("9999");
   QString mostrado;
@@ -121,9 +130,12 @@ TEST_F(Dialogo, InputChannel0010IsAppliedShownAgainAndWritten) {
   });
   EXPECT_EQ(mostrado, "0010");
 
-  e.Detectores = {1, 0, 1, 0, 0, 0, 0, 0};
-  intercambio->EscribirDetectoresPLC();
-  EXPECT_EQ(Recibido(), Trama("@00WR00100005", "41"));
+  emulador->BorrarRecibido();
+  e.Posiciones = {0, 40, 40, 40};
+  e.Salidas.fill(false);
+  Ciclos(2);  // D1 alone: a change
+  Sincronizar();
+  EXPECT_EQ(SinLecturas(Recibido()), Trama("@00WR00100002", "46"));
 }
 
 TEST_F(Dialogo, WithTheLinkOpenOnlyChannelsAndModeAreApplied) {
@@ -141,14 +153,32 @@ TEST_F(Dialogo, WithTheLinkOpenOnlyChannelsAndModeAreApplied) {
   esperada[1] = io::mpRun;
   EXPECT_EQ(Linea(), esperada);
   EXPECT_TRUE(plc.Conectado());
-  EXPECT_EQ(Recibido(), Trama("@00SC03", "53")) << "the new mode reaches the PLC at once";
-  EXPECT_EQ(emulador.Modo(), plc::ModoPLC::kRun);
+  EXPECT_EQ(SinLecturas(Recibido()), Trama("@00SC03", "53"))
+      << "the new mode reaches the PLC at once";
+  EXPECT_EQ(emulador->Modo(), plc::ModoPLC::kRun);
   EXPECT_EQ(e.CanalSalidasPLC, "0010");
+}
+
+TEST_F(Dialogo, ARefusedModeCommandKeepsTheModeAndSkipsTheRest) {
+  ASSERT_NO_FATAL_FAILURE(Conectar());
+  const auto linea = Linea();
+  emulador->Falla(plc::FallaPLC::kSilencio);
+  f->Label24->setText("antes");
+  const auto error = Configuracion([](TForm3* d) {
+    ElegirOtraLinea(d);
+    Elegir(d->RadioGroup3, 0);  // run
+    Teclear(d->MaskEdit2, "0010");
+    d->BitBtn1->click();
+  });
+  EXPECT_EQ(error, std::optional<std::string>("El PLC no contesta."));
+  EXPECT_EQ(Linea(), linea) << "the mode and the line stay";
+  EXPECT_EQ(e.CanalEntradasPLC, 0x10) << "the channels were applied before";
+  EXPECT_EQ(f->Label24->text(), "antes") << "the captions are not refreshed";
 }
 
 TEST_F(Dialogo, CancelKeepsTheValuesButNotTheControls) {
   const auto linea = Linea();
-  c.Label24->setText("antes");
+  f->Label24->setText("antes");
   Configuracion([](TForm3* d) {
     Configurar(d);
     Elegir(d->RadioGroup2, 3);
@@ -161,7 +191,7 @@ TEST_F(Dialogo, CancelKeepsTheValuesButNotTheControls) {
   EXPECT_EQ(Linea(), linea);
   EXPECT_EQ(e.CanalEntradasPLC, 0);
   EXPECT_EQ(e.CanalSalidasPLC, "0100");
-  EXPECT_EQ(c.Label24->text(), "antes") << "the captions are not refreshed";
+  EXPECT_EQ(f->Label24->text(), "antes") << "the captions are not refreshed";
   EXPECT_EQ(form3.RadioGroup2->ItemIndex(), 3);
   EXPECT_EQ(form3.RadioGroup3->ItemIndex(), 2);
   EXPECT_EQ(form3.Edit1->text(), "1234");
@@ -227,40 +257,43 @@ const CasoPrueba kPruebas[] = {
 
 class BotonesPrueba : public Dialogo {
  protected:
-  // Clicks the button and returns the caption it showed during its wait.
+  // Clicks the button and returns the caption that answers; the caption
+  // goes back after its time, with the test buttons usable again.
   QString Pulsar(QPushButton* boton) {
-    QString durante;
-    alEsperar = [&](int) { durante = boton->text(); };
+    const QString original = boton->text();
     boton->click();
-    alEsperar = nullptr;
+    EXPECT_TRUE(form3.Probando()) << "the buttons wait meanwhile";
+    EXPECT_TRUE(prueba::Esperar([&] { return boton->text() != original || !form3.Probando(); }));
+    const QString durante = boton->text();
+    EXPECT_FALSE(boton->isEnabled());
+    QElapsedTimer reloj;
+    reloj.start();
+    EXPECT_TRUE(prueba::Esperar([&] { return !form3.Probando(); }));
+    EXPECT_GE(reloj.elapsed() + 50, TForm3::kMuestraRespuestaMs) << "shown for its time";
+    EXPECT_EQ(boton->text(), original);
+    EXPECT_TRUE(boton->isEnabled());
     return durante;
   }
 };
 
 TEST_F(BotonesPrueba, WithTheLinkClosedEachAsksToConnectAndSendsNothing) {
-  c.Label31->setText("Estado: Manual");
+  f->Label31->setText("Estado: Manual");
   for (const CasoPrueba& caso : kPruebas) {
     SCOPED_TRACE(caso.original);
-    QPushButton* boton = form3.*caso.boton;
-    esperas.clear();
-    EXPECT_EQ(Pulsar(boton), "CONECTA PRIMERO");
-    EXPECT_EQ(esperas, std::vector<int>{750});
-    EXPECT_EQ(boton->text(), QString::fromUtf8(caso.original));
+    EXPECT_EQ(Pulsar(form3.*caso.boton), "CONECTA PRIMERO");
+    EXPECT_EQ((form3.*caso.boton)->text(), QString::fromUtf8(caso.original));
   }
   EXPECT_EQ(Recibido(), "");
-  EXPECT_EQ(c.Label31->text(), "Estado: Manual");
+  EXPECT_EQ(f->Label31->text(), "Estado: Manual");
 }
 
 TEST_F(BotonesPrueba, WithTheLinkOpenEachShowsItsAnswerFromTheCommunicationBox) {
   ASSERT_NO_FATAL_FAILURE(Conectar());
-  enlace::Modos modos(
-      e, *intercambio, plc, inves, form3, [] {}, [] {});
   for (const CasoPrueba& caso : kPruebas) {
     SCOPED_TRACE(caso.original);
     QPushButton* boton = form3.*caso.boton;
-    c.Label31->setText("Estado: ");
-    emulador.BorrarRecibido();
-    esperas.clear();
+    f->Label31->setText("Estado: ");
+    emulador->BorrarRecibido();
     QString durante;
     bool aceptarHabilitado = true;
     CuandoHaya<TForm3>([&](TForm3* d) {
@@ -268,35 +301,31 @@ TEST_F(BotonesPrueba, WithTheLinkOpenEachShowsItsAnswerFromTheCommunicationBox) 
       durante = Pulsar(boton);
       d->BitBtn2->click();
     });
-    modos.SpeedButton7Click();
+    QTest::mouseClick(f->SpeedButton7, Qt::LeftButton);
 
     EXPECT_FALSE(aceptarHabilitado) << "opened from the box, Aceptar is disabled";
     EXPECT_TRUE(form3.BitBtn1->isEnabled());
     EXPECT_EQ(durante, QString::fromUtf8(caso.conectado));
-    EXPECT_EQ(esperas, std::vector<int>{750});
-    EXPECT_EQ(boton->text(), QString::fromUtf8(caso.original));
-    EXPECT_EQ(Recibido(), caso.trama);
-    EXPECT_EQ(c.Label31->text(), caso.estado ? QString::fromUtf8(caso.conectado) : "Estado: ");
+    EXPECT_EQ(SinLecturas(Recibido()), caso.trama);
+    EXPECT_EQ(f->Label31->text(), caso.estado ? QString::fromUtf8(caso.conectado) : "Estado: ");
   }
 }
 
 TEST_F(BotonesPrueba, AnUnansweredTestLeavesCaptionAndStatusAlone) {
+  f->CurPLC1.SetEspera(100);
   ASSERT_NO_FATAL_FAILURE(Conectar());
-  emulador.Falla(plc::FallaPLC::kSilencio);
-  c.Label31->setText("Estado: ");
-  esperas.clear();
-  for (void (TForm3::*click)() : {&TForm3::Button2Click, &TForm3::Button3Click}) {
-    try {
-      (form3.*click)();
-      ADD_FAILURE() << "a silent PLC went unnoticed";
-    } catch (const io::ErrorMaqueta& error) {
-      EXPECT_STREQ(error.what(), "El PLC no contesta");
-    }
+  emulador->Falla(plc::FallaPLC::kSilencio);
+  f->Label31->setText("Estado: ");
+  for (QPushButton* boton : {form3.Button2, form3.Button3}) {
+    const QString original = boton->text();
+    prueba::Cajas cajas(*f, 0);
+    boton->click();
+    ASSERT_TRUE(prueba::Esperar([&] { return !cajas.Textos().isEmpty(); }));
+    EXPECT_EQ(cajas.Textos(), QStringList{"El PLC no contesta."});
+    EXPECT_EQ(boton->text(), original) << "no answer is shown";
+    EXPECT_FALSE(form3.Probando());
   }
-  EXPECT_EQ(form3.Button2->text(), "Modelo de PLC");
-  EXPECT_EQ(form3.Button3->text(), QString::fromUtf8("Prueba de comunicación"));
-  EXPECT_EQ(c.Label31->text(), "Estado: ");
-  EXPECT_EQ(esperas, std::vector<int>{}) << "no answer is shown";
+  EXPECT_EQ(f->Label31->text(), "Estado: ");
 }
 
 // --- What a user may type -------------------------------------------------
@@ -322,7 +351,7 @@ TEST_F(Dialogo, ChannelFieldsTakeFourDigitsOrRefuseWithAMessage) {
                                       << " channel typed '" << caso.tecleado << "'");
       e.CanalEntradasPLC = 0x10;
       sim::PonerCanalSalidasPLC(e, "0020");
-      prueba::Avisos avisos;
+      prueba::Cajas avisos(*f, 0);
       bool abiertoTrasAceptar = false;
       Configuracion([&](TForm3* d) {
         Teclear(d->*campo, caso.tecleado);

@@ -2,6 +2,10 @@
 // comunicación") and its configuration ("Configuración"): serial line, PLC
 // mode and the two PLC channels. Created once at start, shown modally, its
 // controls keep their state between openings.
+//
+// What reaches the PLC (the mode command, the model query, the test) runs
+// on the exchange thread; meanwhile and while an answer is on show the test
+// buttons are disabled, and the window goes on.
 #pragma once
 
 #include <QDialog>
@@ -10,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-#include "io/Curplc.h"
+#include "link/plc.h"
 #include "sim/estado.h"
 
 class QButtonGroup;
@@ -19,7 +23,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-namespace enlace {
+namespace ui {
 
 // A captioned group of radio buttons with one selected item, laid out in
 // one column.
@@ -46,18 +50,25 @@ int EsperaDeTexto(const QString& texto);
 class TForm3 : public QDialog {
   Q_OBJECT
  public:
+  // How long a test button shows its answer.
+  static constexpr int kMuestraRespuestaMs = 750;
+
   // `label31` is the main window's status line, which the communication
   // test also writes; `rotulos_modo` refreshes the main window's captions
   // after "Aceptar".
-  TForm3(sim::EstadoMaqueta& estado, io::TCurPLC& plc, QLabel* label31,
+  TForm3(sim::EstadoMaqueta& estado, enlace::EnlacePLC& plc, QLabel* label31,
          std::function<void()> rotulos_modo, QWidget* padre = nullptr);
 
   // Loads the current values, shows the dialog and applies it on "Aceptar".
+  // A mode change for an open link goes to the PLC first; the rest is
+  // applied when it was accepted.
   void Configuracin1Click();
   void RadioGroup1Click();
   void Button1Click();
   void Button2Click();
   void Button3Click();
+  // True while a test button's command runs or its answer is on show.
+  bool Probando() const { return probando_; }
 
   GrupoRadio* RadioGroup1;
   QWidget* Panel1;
@@ -88,13 +99,23 @@ class TForm3 : public QDialog {
   void AceptarClick();
   void Cargar();
   void Aplicar();
-  // Shows `texto` in the button's caption for 750 ms, then `original`.
+  void AplicarLinea();
+  void ActualizarPruebas();
+  void PonerProbando(bool probando);
+  // Runs `orden` with the PLC on the exchange thread; `respuesta` then gets
+  // its answer on this thread. An error goes to the error box and leaves the
+  // button as it was.
+  void Preguntar(std::function<QString(io::TCurPLC&)> orden,
+                 std::function<void(const QString&)> respuesta);
+  // Shows `texto` in the button's caption for kMuestraRespuestaMs, then
+  // `original`.
   void MostrarRespuesta(QPushButton* boton, const QString& texto, const QString& original);
 
   sim::EstadoMaqueta& e_;
-  io::TCurPLC& plc_;
+  enlace::EnlacePLC& plc_;
   QLabel* label31_;
   std::function<void()> rotulos_modo_;
+  bool probando_ = false;
 };
 
-}  // namespace enlace
+}  // namespace ui

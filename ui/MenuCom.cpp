@@ -1,4 +1,4 @@
-#include "link/MenuCom.h"
+#include "ui/MenuCom.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -6,18 +6,18 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "io/error.h"
-#include "io/espera.h"
-#include "link/controles.h"
-#include "link/manejador.h"
+#include "ui/aplicacion.h"
+#include "ui/controles.h"
 
-namespace enlace {
+namespace ui {
 
 namespace {
 
-constexpr int kMuestraRespuestaMs = 750;
 constexpr int kEsperaNoNumerica = 500;
 
 QFont Negrita(QFont base) {
@@ -93,7 +93,7 @@ int EsperaDeTexto(const QString& texto) {
   return ok ? valor : kEsperaNoNumerica;
 }
 
-TForm3::TForm3(sim::EstadoMaqueta& estado, io::TCurPLC& plc, QLabel* label31,
+TForm3::TForm3(sim::EstadoMaqueta& estado, enlace::EnlacePLC& plc, QLabel* label31,
                std::function<void()> rotulos_modo, QWidget* padre)
     : QDialog(padre),
       e_(estado),
@@ -248,9 +248,18 @@ void TForm3::CrearCanales() {
 }
 
 void TForm3::RadioGroup1Click() {
-  const bool configuracion = RadioGroup1->ItemIndex() == 1;
-  HabilitarHijos(Panel1, !configuracion);
-  HabilitarHijos(Panel2, configuracion);
+  HabilitarHijos(Panel2, RadioGroup1->ItemIndex() == 1);
+  ActualizarPruebas();
+}
+
+// The test buttons work on the test panel, one at a time.
+void TForm3::ActualizarPruebas() {
+  HabilitarHijos(Panel1, RadioGroup1->ItemIndex() != 1 && !probando_);
+}
+
+void TForm3::PonerProbando(bool probando) {
+  probando_ = probando;
+  ActualizarPruebas();
 }
 
 void TForm3::AceptarClick() {
@@ -283,9 +292,21 @@ void TForm3::Aplicar() {
   // Each step may raise; what was applied before it stays applied.
   e_.CanalEntradasPLC = io::ConvertirHex(MaskEdit2->text().toStdString());
   sim::PonerCanalSalidasPLC(e_, MaskEdit1->text().toStdString());
-  plc_.SetModoPLC(static_cast<io::TModoPLC>(RadioGroup3->ItemIndex()));
-  if (rotulos_modo_) rotulos_modo_();
-  if (plc_.Conectado()) return;  // the line is not reconfigured while open
+  plc_.SetModoPLC(static_cast<io::TModoPLC>(RadioGroup3->ItemIndex()),
+                  [this](std::optional<std::string> error) {
+                    if (error) {
+                      MostrarError(QString::fromStdString(*error));
+                      return;
+                    }
+                    EjecutarManejador([this] {
+                      if (rotulos_modo_) rotulos_modo_();
+                      // The line is not reconfigured while open.
+                      if (!plc_.Conectado()) AplicarLinea();
+                    });
+                  });
+}
+
+void TForm3::AplicarLinea() {
   plc_.SetParidad(static_cast<io::TParidad>(RadioGroup6->ItemIndex()));
   plc_.SetNBits(static_cast<io::TNBits>(RadioGroup7->ItemIndex()));
   plc_.SetEspera(EsperaDeTexto(Edit1->text()));
@@ -301,10 +322,27 @@ void TForm3::Configuracin1Click() {
 }
 
 void TForm3::MostrarRespuesta(QPushButton* boton, const QString& texto, const QString& original) {
+  PonerProbando(true);
   boton->setText(texto);
-  boton->repaint();
-  io::Dormir(kMuestraRespuestaMs);
-  boton->setText(original);
+  QTimer::singleShot(kMuestraRespuestaMs, this, [this, boton, original] {
+    boton->setText(original);
+    PonerProbando(false);
+  });
+}
+
+void TForm3::Preguntar(std::function<QString(io::TCurPLC&)> orden,
+                       std::function<void(const QString&)> respuesta) {
+  PonerProbando(true);
+  auto texto = std::make_shared<QString>();
+  plc_.Encargar([orden = std::move(orden), texto](io::TCurPLC& plc) { *texto = orden(plc); },
+                [this, texto, respuesta = std::move(respuesta)](std::optional<std::string> error) {
+                  PonerProbando(false);
+                  if (error) {
+                    MostrarError(QString::fromStdString(*error));
+                  } else {
+                    respuesta(*texto);
+                  }
+                });
 }
 
 void TForm3::Button1Click() {
@@ -315,23 +353,35 @@ void TForm3::Button1Click() {
 }
 
 void TForm3::Button2Click() {
-  QString texto = QStringLiteral("CONECTA PRIMERO");
-  if (plc_.Conectado()) {
-    std::string modelo;
-    plc_.LeerModelo(modelo);
-    texto = QStringLiteral("Modelo: ") + QString::fromStdString(modelo);
+  const QString original = QStringLiteral("Modelo de PLC");
+  if (!plc_.Conectado()) {
+    MostrarRespuesta(Button2, QStringLiteral("CONECTA PRIMERO"), original);
+    return;
   }
-  MostrarRespuesta(Button2, texto, QStringLiteral("Modelo de PLC"));
+  Preguntar(
+      [](io::TCurPLC& plc) {
+        std::string modelo;
+        plc.LeerModelo(modelo);
+        return QStringLiteral("Modelo: ") + QString::fromStdString(modelo);
+      },
+      [this, original](const QString& texto) { MostrarRespuesta(Button2, texto, original); });
 }
 
 void TForm3::Button3Click() {
-  QString texto = QStringLiteral("CONECTA PRIMERO");
-  if (plc_.Conectado()) {
-    texto = plc_.PruebaComunicacion() ? QStringLiteral("Estado: comunicación correcta")
-                                      : QStringLiteral("Sin comunicación");
-    if (label31_) PonerTexto(label31_, texto);
+  const QString original = QStringLiteral("Prueba de comunicación");
+  if (!plc_.Conectado()) {
+    MostrarRespuesta(Button3, QStringLiteral("CONECTA PRIMERO"), original);
+    return;
   }
-  MostrarRespuesta(Button3, texto, QStringLiteral("Prueba de comunicación"));
+  Preguntar(
+      [](io::TCurPLC& plc) {
+        return plc.PruebaComunicacion() ? QStringLiteral("Estado: comunicación correcta")
+                                        : QStringLiteral("Sin comunicación");
+      },
+      [this, original](const QString& texto) {
+        if (label31_) PonerTexto(label31_, texto);
+        MostrarRespuesta(Button3, texto, original);
+      });
 }
 
-}  // namespace enlace
+}  // namespace ui

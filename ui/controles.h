@@ -1,24 +1,17 @@
-// The controls of the main window that the connection modes and the
-// per-cycle exchange write: two small widget classes (the lamps and the
-// activity display) and one record with pointers to every such control.
-// The folder's namespace is "enlace": a namespace "link" would clash with
-// POSIX link(), which the standard library headers declare.
+// Small widgets and helpers of the main window's panels: the detector
+// lamps, the activity display of the status box, colours and captions.
 #pragma once
 
 #include <QColor>
 #include <QImage>
 #include <QString>
 #include <QWidget>
-#include <array>
 
 #include "sim/estado.h"
 
-class QAbstractButton;
-class QAction;
 class QLabel;
-class QTimer;
 
-namespace enlace {
+namespace ui {
 
 // The highlight colour of the status box and of its activity display.
 constexpr sim::Color kColorResaltado = 0x0A246A;
@@ -73,25 +66,4 @@ class Pizarra : public QWidget {
   QImage lienzo_;
 };
 
-// Every control of the main window that a mode switch or the exchange of
-// the cycle writes. The main window fills it once when it is created.
-struct ControlesModo {
-  QLabel* Label9 = nullptr;                  // title of the input-lamp panel
-  QLabel* Label24 = nullptr;                 // its subtitle
-  std::array<QLabel*, 8> RotulosEntradas{};  // Label1..Label8, beside D0..D7
-  QLabel* Label20 = nullptr;                 // title of the output panel
-  QLabel* Label23 = nullptr;                 // its subtitle
-  std::array<QLabel*, 10> RotulosSalidas{};  // Label11..Label19, Label10: S0..S9
-  std::array<QLabel*, 4> RotulosValvulas{};  // Label25..Label28: valves 1..4
-  std::array<Lampara*, 8> Lamparas{};        // Shape1..Shape8: D0..D7
-  QLabel* Label21 = nullptr;                 // "Modelo: ..."
-  QLabel* Label31 = nullptr;                 // "Estado: ..."
-  QWidget* Panel3 = nullptr;                 // the status box
-  ::enlace::Pizarra* Pizarra = nullptr;
-  QAbstractButton* SpeedButton7 = nullptr;
-  QAction* Demo1 = nullptr;
-  QTimer* TimerDemo = nullptr;
-  QAbstractButton* BotonManual = nullptr;
-};
-
-}  // namespace enlace
+}  // namespace ui

@@ -1,0 +1,86 @@
+// The simulation cycle: the rig steps, takes the ten outputs from the
+// sources of the mode flags that are set, derives the detectors and hands
+// them to those sources. It owns no widget and never paints: it returns
+// what changed, and the window paints from that.
+//
+// The three mode flags each have a slot holding a source. A failed PLC
+// connection may leave ModoSerie set beside another flag, so every step
+// walks the slots whose flag is set, in that step's fixed order:
+//   outputs: manual, board, PLC (the later source wins);
+//   caption colours: manual, PLC, board;
+//   detectors: PLC, then board;
+//   panel captions: PLC, manual, board (the last applied stays).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "link/fuente.h"
+#include "link/senales.h"
+#include "sim/estado.h"
+
+namespace enlace {
+
+enum class Ranura { kManual, kSerie, kInves };
+
+// Turns the image in SalidasLeidas into Salidas the way the valves react:
+// a bistable valve takes the coil that is energised, both outputs when both
+// are, and keeps its position when none is; the hand valve and the feeder
+// follow their signal.
+void AplicarSalidasLeidas(sim::EstadoMaqueta& e);
+
+// What one cycle changed, for the window to show.
+struct ResultadoCiclo {
+  bool redibujar = false;             // the scene must be drawn now
+  bool salidas_cambiadas = false;     // a new image was applied to Salidas
+  bool detectores_cambiados = false;  // D0..D7 changed and were sent out
+  // When the outputs changed: the valve labels that take a new caption (a
+  // valve with neither coil on keeps its last one) and the output caption
+  // colours, if a mode flag is set.
+  std::array<std::optional<std::string>, 4> rotulos_valvulas;
+  std::optional<std::array<sim::Color, 10>> colores_salidas;
+  // When the detectors changed: the eight lamp colours.
+  std::array<sim::Color, 8> lamparas{};
+  bool pitido = false;               // the beep of a detector change
+  std::optional<std::string> error;  // a device error; the cycle stopped there
+  // Nothing moved, nothing changed and nothing waits: in manual mode the
+  // next cycle would do exactly the same.
+  bool reposo = false;
+};
+
+class Ciclo {
+ public:
+  explicit Ciclo(sim::EstadoMaqueta& e);
+
+  void PonerFuente(Ranura ranura, Fuente* fuente);
+  Fuente* FuenteEn(Ranura ranura) const;
+
+  // One whole cycle. `dibujar`, when given, runs right after the step
+  // when it asks for a redraw, before the exchange: the scene then shows the
+  // detectors of the cycle before, which the redraw countdown relies on.
+  ResultadoCiclo Ejecutar(const std::function<void()>& dibujar = {});
+  // Its exchange half: takes the outputs from the sources; true when the
+  // image changed and Salidas were brought up to date.
+  bool ActualizarSalidas(ResultadoCiclo& r);
+  // The detector step's publication, after ActualizarDetectores.
+  void PublicarDetectores(bool cambiado, ResultadoCiclo& r);
+  // The captions of both panels for the flags that are set; nothing when
+  // none is.
+  std::optional<Rotulos> RotulosModo() const;
+
+  // Cycles run since the start.
+  long long Cuenta() const { return cuenta_; }
+  const sim::EstadoMaqueta& Estado() const { return e_; }
+
+ private:
+  bool Activa(Ranura ranura) const;
+
+  sim::EstadoMaqueta& e_;
+  std::array<Fuente*, 3> fuentes_{};
+  long long cuenta_ = 0;
+};
+
+}  // namespace enlace

@@ -1,0 +1,70 @@
+// A source whose signals come from a device on the exchange thread: the
+// thread reads the outputs into the latest image and writes every detector
+// state it is handed, in order; the cycle only takes the latest image and
+// queues detector states, so it never waits for the device.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "link/fuente.h"
+#include "link/hilo.h"
+
+namespace enlace {
+
+// The blocking half of a device, called only on the exchange thread.
+class Dispositivo {
+ public:
+  virtual ~Dispositivo() = default;
+  virtual Senales LeerSalidas() = 0;
+  virtual void EscribirDetectores(const Detectores& d) = 0;
+};
+
+class FuenteDispositivo : public Fuente, public Sondeado {
+ public:
+  // Detector states waiting beyond this many: the oldest waiting ones are
+  // merged away (the latest state always goes out). Only a line that stays
+  // far slower than the rig for long fills it.
+  static constexpr std::size_t kMaximoPendientes = 256;
+
+  FuenteDispositivo(HiloIntercambio& hilo, Dispositivo& dispositivo);
+  ~FuenteDispositivo() override;
+
+  // Starts polling with no image, nothing waiting and no error.
+  void Activar();
+  // Stops polling; an exchange already under way still ends.
+  void Desactivar();
+  bool Activa() const { return activa_; }
+
+  std::optional<Senales> LeerSalidas(const sim::EstadoMaqueta& e) override;
+  void EscribirDetectores(const Detectores& d) override;
+  std::optional<std::string> Error() override;
+
+  // Reads completed since the start; tests and benchmarks wait on it.
+  long long Lecturas() const { return lecturas_.load(); }
+  // Detector states queued and not yet written.
+  std::size_t Pendientes() const;
+  // An error is waiting to be handed out: the device is no longer polled.
+  bool Fallida() const;
+
+  void Sondeo() override;
+  void Fallo(const std::string& mensaje) override;
+
+ private:
+  std::optional<Detectores> SiguientePendiente();
+
+  HiloIntercambio& hilo_;
+  Dispositivo& dispositivo_;
+  bool activa_ = false;  // window's thread only
+  mutable std::mutex mutex_;
+  std::optional<Senales> imagen_;
+  std::deque<Detectores> pendientes_;
+  std::optional<std::string> error_;
+  std::atomic<long long> lecturas_{0};
+};
+
+}  // namespace enlace

@@ -1,0 +1,22 @@
+#include "link/enlace.h"
+
+namespace enlace {
+
+Enlace::Enlace(sim::EstadoMaqueta& e, QObject* contexto,
+               std::unique_ptr<io::RegistrosPuerto> registros,
+               std::unique_ptr<io::LineaSerie> linea)
+    : hilo_(contexto),
+      plc_(hilo_, std::move(linea)),
+      inves_(hilo_, std::move(registros)),
+      ciclo_(e),
+      modos_(e, ciclo_, hilo_, plc_, inves_) {
+  ciclo_.PonerFuente(Ranura::kManual, &manual_);
+  ciclo_.PonerFuente(Ranura::kSerie, &plc_.Fuente());
+  ciclo_.PonerFuente(Ranura::kInves, &inves_.Fuente());
+}
+
+Enlace::~Enlace() {
+  hilo_.Detener();
+}
+
+}  // namespace enlace

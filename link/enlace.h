@@ -1,0 +1,48 @@
+// Everything of the cycle and the devices that the main window owns: the
+// exchange thread, the PLC link, the board, the three sources in their
+// slots, the cycle and the connection modes. No widget.
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+#include "io/linea_serie.h"
+#include "io/registros.h"
+#include "link/ciclo.h"
+#include "link/fuente.h"
+#include "link/hilo.h"
+#include "link/inves.h"
+#include "link/modos.h"
+#include "link/plc.h"
+#include "sim/estado.h"
+
+namespace enlace {
+
+class Enlace {
+ public:
+  // `contexto` receives the completions of the exchange thread (the
+  // window); it must outlive this object.
+  Enlace(sim::EstadoMaqueta& e, QObject* contexto, std::unique_ptr<io::RegistrosPuerto> registros,
+         std::unique_ptr<io::LineaSerie> linea = io::CrearLineaTermios());
+  // Stops the exchange thread after the jobs it holds, before any device
+  // it uses goes away.
+  ~Enlace();
+  Enlace(const Enlace&) = delete;
+  Enlace& operator=(const Enlace&) = delete;
+
+  HiloIntercambio& Hilo() { return hilo_; }
+  EnlacePLC& PLC() { return plc_; }
+  EnlaceInves& Inves() { return inves_; }
+  Ciclo& CicloMaqueta() { return ciclo_; }
+  Modos& ModosConexion() { return modos_; }
+
+ private:
+  HiloIntercambio hilo_;
+  EnlacePLC plc_;
+  EnlaceInves inves_;
+  FuenteManual manual_;
+  Ciclo ciclo_;
+  Modos modos_;
+};
+
+}  // namespace enlace

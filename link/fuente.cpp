@@ -1,0 +1,32 @@
+#include "link/fuente.h"
+
+namespace enlace {
+
+std::array<sim::Color, 10> Colorear(const Senales& senales, sim::Color encendida) {
+  std::array<sim::Color, 10> colores{};
+  for (std::size_t k = 0; k < 10; ++k) colores[k] = senales[k] ? encendida : sim::cl3DLight;
+  return colores;
+}
+
+std::optional<Senales> FuenteManual::LeerSalidas(const sim::EstadoMaqueta& e) {
+  return e.Salidas;
+}
+
+// Manual mode shows the outputs themselves; the device modes show the
+// signals as read.
+std::array<sim::Color, 10> FuenteManual::ColoresSalidas(const sim::EstadoMaqueta& e) const {
+  return Colorear(e.Salidas, sim::clYellow);
+}
+
+Rotulos FuenteManual::RotulosPaneles(const sim::EstadoMaqueta&) const {
+  Rotulos r;
+  r.titulo_entradas = "Detectores";
+  r.subtitulo_entradas = "(Magneticos)";
+  for (std::size_t k = 0; k < 8; ++k) r.entradas[k] = "Entrada " + std::to_string(k);
+  r.titulo_salidas = "señales Control";
+  r.subtitulo_salidas = "(Electroválvulas)";
+  for (std::size_t k = 0; k < 10; ++k) r.salidas[k] = "Salida " + std::to_string(k);
+  return r;
+}
+
+}  // namespace enlace

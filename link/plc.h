@@ -1,0 +1,102 @@
+// The PLC link: the Host Link component, its settings and the PLC mode's
+// source. The component itself is used only on the exchange thread; the
+// window's thread works with the settings record and with `Conectado` as
+// the thread last left it, and sends everything else as jobs.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "io/Curplc.h"
+#include "link/dispositivo.h"
+#include "link/hilo.h"
+
+namespace enlace {
+
+// The line and mode settings of the link as the communications dialog
+// edits them; the start values are those the main window's form stored.
+struct AjustesPLC {
+  io::TPuertoSerie puerto = io::psCom2;
+  io::TVelocidadPuerto velocidad = io::vp9600;
+  io::TParidad paridad = io::tpPar;
+  io::TNBits nbits = io::nb7;
+  io::TBitsStop stop = io::bs2;
+  int espera = 200;  // ms per reply character
+  io::TModoPLC modo = io::mpMonitor;
+  bool operator==(const AjustesPLC&) const = default;
+};
+
+// The PLC channels of the exchange: S0..S9 are bits 00..09 of `salidas`
+// (the text as typed), the detectors go to `entradas`.
+struct CanalesPLC {
+  std::string salidas = "0100";
+  int entradas = 0;
+};
+
+// The detectors to the PLC's input channel, only in monitor mode: bit by
+// bit as forced bits for channel 0, one word write for any other.
+// Exchange thread only.
+void EscribirDetectoresPLC(io::TCurPLC& plc, int canal, const Detectores& d);
+
+class EnlacePLC : private Dispositivo {
+ public:
+  explicit EnlacePLC(HiloIntercambio& hilo,
+                     std::unique_ptr<io::LineaSerie> linea = io::CrearLineaTermios());
+  ~EnlacePLC() override;
+
+  // Settings, on the window's thread. The line settings change only while
+  // the link is closed and take effect at the next opening; the time-out
+  // must lie between 0 and 10000 ms.
+  const AjustesPLC& Ajustes() const { return ajustes_; }
+  io::TPuertoSerie PuertoSerie() const { return ajustes_.puerto; }
+  io::TVelocidadPuerto Velocidad() const { return ajustes_.velocidad; }
+  io::TParidad Paridad() const { return ajustes_.paridad; }
+  io::TNBits NBits() const { return ajustes_.nbits; }
+  io::TBitsStop NBitsStop() const { return ajustes_.stop; }
+  int Espera() const { return ajustes_.espera; }
+  io::TModoPLC ModoPLC() const { return ajustes_.modo; }
+  void SetPuertoSerie(io::TPuertoSerie valor);
+  void SetVelocidad(io::TVelocidadPuerto valor);
+  void SetParidad(io::TParidad valor);
+  void SetNBits(io::TNBits valor);
+  void SetNBitsStop(io::TBitsStop valor);
+  void SetEspera(int valor);
+  // While open the SC command goes out on the exchange thread and the mode
+  // changes only when the PLC accepted it; `fin` then runs with the
+  // outcome. While closed only the setting changes, and `fin` runs at once.
+  void SetModoPLC(io::TModoPLC valor, HiloIntercambio::Fin fin);
+
+  // Whether the component was open when the exchange thread last used it.
+  bool Conectado() const { return conectado_.load(); }
+
+  // Runs `trabajo` with the component on the exchange thread, then `fin`
+  // on the window's thread; Conectado follows the component afterwards.
+  void Encargar(std::function<void(io::TCurPLC&)> trabajo, HiloIntercambio::Fin fin = {});
+  // Exchange thread only: the settings given applied, then Abrir.
+  void Abrir(io::TCurPLC& plc, const AjustesPLC& ajustes);
+
+  // The source of PLC mode; the channels are taken from the rig state each
+  // time the cycle reads or writes.
+  FuenteDispositivo& Fuente() { return fuente_; }
+
+ private:
+  class FuentePLC;
+  Senales LeerSalidas() override;
+  void EscribirDetectores(const Detectores& d) override;
+  void ComprobarCerrado() const;
+  void Canales(const sim::EstadoMaqueta& e);
+
+  HiloIntercambio& hilo_;
+  io::TCurPLC plc_;  // exchange thread only
+  AjustesPLC ajustes_;
+  std::atomic<bool> conectado_{false};
+  std::mutex mutex_canales_;
+  CanalesPLC canales_;
+  std::unique_ptr<FuenteDispositivo> fuente_ptr_;
+  FuenteDispositivo& fuente_;
+};
+
+}  // namespace enlace
