@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sim/averias.h"
+
 namespace sim {
 
 static_assert(sizeof(bool) == 1, "flags are one byte holding 0 or 1");
@@ -80,6 +82,14 @@ struct EstadoMaqueta {
   std::string CanalSalidasPLC = "0100";
 
   OpcionesDibujo Opciones;
+
+  // A fault-finding practice: the faults set (none at start), what they keep
+  // between cycles, and the detectors as the controller and the input lamps
+  // receive them. Without faults DetectoresPublicados equals Detectores
+  // after every ActualizarDetectoresPublicados.
+  sim::Averias Averias;
+  MarchaAverias Marcha;
+  std::array<bool, 8> DetectoresPublicados{};
 };
 
 // Names and PLC channel texts are cut to their length, never refused.

@@ -39,6 +39,25 @@ void irA270(EstadoMaqueta& e);
 // ira(e, p) for a place p in 0..9, as the click zones and the demo use them.
 void ira(EstadoMaqueta& e, int lugar);
 
+// Faults of a fault-finding practice (averias.h). With none set every rule
+// above behaves as without them.
+//
+// PonerAverias sets the faults (an empty set removes them) and restarts
+// what they keep between cycles; the valves start as Salidas holds them.
+void PonerAverias(EstadoMaqueta& e, const Averias& a);
+// The ten outputs as the valves receive them and hold them: Salidas without
+// output faults; otherwise the controller's outputs through the crossed
+// wires and dead coils, kept by the bistable rule. The stroke and piece steps
+// call it themselves; a drawing of the valves and the air may read the
+// result through SalidasEnValvulas.
+void ActualizarValvulas(EstadoMaqueta& e);
+const std::array<bool, 10>& SalidasEnValvulas(const EstadoMaqueta& e);
+// Once per cycle, after ActualizarDetectores has stored the detectors and
+// before anything is published: derives DetectoresPublicados (what the input
+// lamps, the PLC and the board receive) from Detectores through the detector
+// faults and crossed input wires; true when it changed.
+bool ActualizarDetectoresPublicados(EstadoMaqueta& e);
+
 // The demo: one step of the sequence, and one tick of its 100 ms timer.
 constexpr int kPasosDemo = 76;
 void demo(EstadoMaqueta& e, unsigned n);

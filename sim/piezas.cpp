@@ -23,9 +23,13 @@ void CalcularManoEn(EstadoMaqueta& e) {
 
 bool ActualizarPiezas(EstadoMaqueta& e) {
   CalcularManoEn(e);
+  ActualizarValvulas(e);
+  const auto& salidas = SalidasEnValvulas(e);
   bool cambio = false;
-  const bool cerrada = e.Salidas[8];
-  if (e.Salidas[9] && !e.PiezaEn[1]) {
+  // With low pressure the hand closes but does not grip: for the pieces it
+  // is as if it were open.
+  const bool cerrada = salidas[8] && !e.Averias.PresionBaja;
+  if (salidas[9] && !e.Averias.AlimentadorVacio && !e.PiezaEn[1]) {
     e.PiezaEn[1] = true;
     cambio = true;
   }
@@ -36,6 +40,7 @@ bool ActualizarPiezas(EstadoMaqueta& e) {
     if (e.PiezaEn[n] && cerrada && !e.PiezaEnMano) {
       e.PiezaEnMano = true;
       e.PiezaEn[n] = false;
+      e.Marcha.LugarRecogida = n;
       cambio = true;
     }
     if (e.PiezaEnMano && !cerrada) {
@@ -44,8 +49,11 @@ bool ActualizarPiezas(EstadoMaqueta& e) {
       cambio = true;
     }
   }
-  if (e.PiezaEnMano && !enAlgunLugar && !cerrada) {
-    e.PiezaEnMano = false;  // opened between places: the piece is lost
+  // A hand that does not hold its piece loses it as soon as it leaves the
+  // place where it took it, wherever it goes.
+  const bool resbala = e.Averias.ManoSueltaPieza && !e.ManoEn[e.Marcha.LugarRecogida];
+  if (e.PiezaEnMano && ((!enAlgunLugar && !cerrada) || resbala)) {
+    e.PiezaEnMano = false;  // opened between places, or slipped: the piece is lost
     cambio = true;
   }
   return cambio;
