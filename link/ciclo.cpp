@@ -68,10 +68,13 @@ ResultadoCiclo Ciclo::Ejecutar(const std::function<void()>& dibujar) {
   if (r.redibujar && dibujar) dibujar();
   r.salidas_cambiadas = ActualizarSalidas(r);
   if (r.error) return r;
-  r.detectores_cambiados = sim::ActualizarDetectores(e_);
+  // The rig's own detectors, then what the faults of a practice let the
+  // lamps and the devices see of them.
+  sim::ActualizarDetectores(e_);
+  r.detectores_cambiados = sim::ActualizarDetectoresPublicados(e_);
   PublicarDetectores(r.detectores_cambiados, r);
-  r.reposo =
-      !r.redibujar && !r.salidas_cambiadas && !r.detectores_cambiados && e_.CuentaRedibujo == 0;
+  r.reposo = !r.redibujar && !r.salidas_cambiadas && !r.detectores_cambiados &&
+             e_.CuentaRedibujo == 0 && !sim::AveriasCambiantes(e_.Averias);
   return r;
 }
 
@@ -110,10 +113,10 @@ void Ciclo::PublicarDetectores(bool cambiado, ResultadoCiclo& r) {
   if (!cambiado) return;
   r.pitido = e_.SonidoActivo;
   for (std::size_t k = 0; k < 8; ++k) {
-    r.lamparas[k] = e_.Detectores[k] ? sim::clLime : sim::cl3DLight;
+    r.lamparas[k] = e_.DetectoresPublicados[k] ? sim::clLime : sim::cl3DLight;
   }
   for (Ranura ranura : kOrdenDetectores) {
-    if (Activa(ranura)) FuenteEn(ranura)->EscribirDetectores(e_.Detectores);
+    if (Activa(ranura)) FuenteEn(ranura)->EscribirDetectores(e_.DetectoresPublicados);
   }
 }
 

@@ -65,7 +65,8 @@ class Ciclo {
   // Its exchange half: takes the outputs from the sources; true when the
   // image changed and Salidas were brought up to date.
   bool ActualizarSalidas(ResultadoCiclo& r);
-  // The detector step's publication, after ActualizarDetectores.
+  // The detector step's publication: the detectors as the faults of a
+  // practice let them through (DetectoresPublicados).
   void PublicarDetectores(bool cambiado, ResultadoCiclo& r);
   // The captions of both panels for the flags that are set; nothing when
   // none is.

@@ -70,7 +70,7 @@ VistaModo Modos::BotonSerieClick(int puerto, FinConexion fin) {
   auto pasos = std::make_shared<PasosSerie>();
   const AjustesPLC ajustes = plc_.Ajustes();
   const int canal = e_.CanalEntradasPLC;
-  const Detectores detectores = e_.Detectores;
+  const Detectores detectores = e_.DetectoresPublicados;
   const bool inves = e_.ModoInves;
   plc_.Encargar(
       [this, pasos, ajustes, canal, detectores, inves](io::TCurPLC& plc) {

@@ -12,6 +12,11 @@ bool HayAverias(const Averias& a) {
   return a != Averias{};
 }
 
+bool AveriasCambiantes(const Averias& a) {
+  return std::any_of(a.Detector.begin(), a.Detector.end(),
+                     [](FallaDetector f) { return f == fdIntermitente; });
+}
+
 bool HayAveriasDeSalidas(const Averias& a) {
   return a.CruceSalidas.Activo() ||
          std::any_of(a.BobinaNoActua.begin(), a.BobinaNoActua.end(), [](bool b) { return b; });

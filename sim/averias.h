@@ -69,6 +69,9 @@ constexpr int kCiclosTramoIntermitente = 20;
 
 // Whether any fault is set: a practice with faults is active.
 bool HayAverias(const Averias& a);
+// Whether a fault changes from cycle to cycle by itself (a loose contact),
+// so that a rig at rest is not still.
+bool AveriasCambiantes(const Averias& a);
 // Whether a fault changes what reaches the valves (a dead coil or crossed
 // output wires).
 bool HayAveriasDeSalidas(const Averias& a);
