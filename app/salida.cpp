@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <cerrno>
 
 namespace {
 
@@ -14,9 +15,13 @@ namespace {
 // the pair, set once before the handlers are installed.
 int extremoSenal = -1;
 
+// The interrupted code may be about to read errno: the write must not
+// change it.
 void AlRecibirSenal(int) {
+  const int error = errno;
   const char byte = 1;
   [[maybe_unused]] const ssize_t escritos = ::write(extremoSenal, &byte, 1);
+  errno = error;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "io/Curplc.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string_view>
@@ -74,10 +75,15 @@ std::string SignificadoCodigoFin(const std::string& codigo) {
   return "código desconocido";
 }
 
+bool RespondeA(const std::string& cabecera, const std::string& linea) {
+  return linea.size() >= 5 && cabecera.size() >= 2 && linea.compare(0, 3, "@00") == 0 &&
+         linea.compare(3, 2, cabecera, 0, 2) == 0;
+}
+
 std::string ComprobarRespuesta(const std::string& cabecera, const std::string& respuesta) {
   const std::size_t n = respuesta.size();
   if (n < 10) throw ErrorMaqueta("El PLC no contesta");
-  if (respuesta.compare(0, 3, "@00") != 0 || respuesta[n - 1] != '*') {
+  if (!RespondeA(cabecera, respuesta) || respuesta[n - 1] != '*') {
     throw ErrorMaqueta("Error de Trama");
   }
   if (CalcularFCS(respuesta.substr(0, n - 3)) != respuesta.substr(n - 3, 2)) {
@@ -86,8 +92,9 @@ std::string ComprobarRespuesta(const std::string& cabecera, const std::string& r
   const std::string orden = cabecera.substr(0, 2);
   const std::string codigo = respuesta.substr(5, 2);
   if (LlevaCodigoFin(orden) && codigo != "00") {
-    throw ErrorMaqueta("El PLC rechaza la orden " + orden + " (código " + codigo + ": " +
-                       SignificadoCodigoFin(codigo) + ")");
+    throw ErrorRechazo("El PLC rechaza la orden " + orden + " (código " + codigo + ": " +
+                           SignificadoCodigoFin(codigo) + ")",
+                       codigo);
   }
   return respuesta.substr(7, n - 10);
 }
@@ -128,21 +135,61 @@ void TCurPLC::Abrir() {
 
 void TCurPLC::Cerrar() {
   if (forzado_) {
-    // The port may be half open or gone; closing must succeed all the same.
+    // The port may be half open or gone (nothing is written then); closing
+    // must succeed all the same.
     try {
-      CancelarForzado();
+      CancelarForzadoAunqueEsteEnRun();
     } catch (const std::exception&) {
     }
   }
   TCurSerie::Cerrar();
 }
 
+// Forced bits left behind would keep the student's program seeing frozen
+// detectors. A PLC in RUN refuses KC with end code 01, so it goes through
+// MONITOR for the cancel and then back to RUN, where it was.
+void TCurPLC::CancelarForzadoAunqueEsteEnRun() {
+  try {
+    CancelarForzado();
+    return;
+  } catch (const ErrorRechazo& rechazo) {
+    if (rechazo.Codigo() != "01") throw;
+  }
+  std::string respuesta;
+  ComandoPLC("SC", CodigoModo(mpMonitor), respuesta);
+  try {
+    CancelarForzado();
+  } catch (const std::exception&) {
+    ComandoPLC("SC", CodigoModo(mpRun), respuesta);
+    throw;
+  }
+  ComandoPLC("SC", CodigoModo(mpRun), respuesta);
+}
+
 void TCurPLC::ComandoPLC(const std::string& cabecera, const std::string& datos,
                          std::string& respuesta) {
-  const std::string trama = "@00" + cabecera + datos;
-  Enviar(trama + CalcularFCS(trama) + "*\r");
-  Recibir(respuesta);
+  const std::string cuerpo = "@00" + cabecera + datos;
+  const std::string trama = cuerpo + CalcularFCS(cuerpo) + "*\r";
+  // A late reply to an earlier command may be waiting: it answers nothing
+  // now.
+  Descartar();
+  Enviar(trama);
+  // Enviar returns once the driver has the bytes, not once they are out.
+  const int plazo =
+      TiempoEnLinea(trama.size() + 1) + Espera() + TiempoEnLinea(kLongitudMaximaTrama);
+  respuesta = RecibirRespuesta(cabecera,
+                               std::chrono::steady_clock::now() + std::chrono::milliseconds(plazo));
   respuesta = ComprobarRespuesta(cabecera, respuesta);
+}
+
+std::string TCurPLC::RecibirRespuesta(const std::string& cabecera, Instante limite) {
+  std::string otra;
+  std::string linea;
+  while (RecibirHasta(linea, limite)) {
+    if (RespondeA(cabecera, linea)) return linea;
+    if (!linea.empty()) otra = linea;
+  }
+  return otra;
 }
 
 int TCurPLC::LeerCanal(const std::string& canal) {

@@ -1,14 +1,21 @@
 // TCurPLC: Host Link (C-mode) commands to an Omron PLC (CQM1, CPM1, C20H) over
-// the port of TCurSerie. One operation per command; each one sends a frame,
-// reads one reply line and checks it (ComprobarRespuesta). No retry, no
-// resynchronisation: a failure raises ErrorMaqueta and the caller decides.
+// the port of TCurSerie. One operation per command; each one drops whatever
+// is waiting on the line, sends a frame, waits for the reply that echoes its
+// unit and header and checks it (ComprobarRespuesta). No retry: a failure
+// raises ErrorMaqueta and the caller decides. A late reply to an earlier
+// command is never taken for the answer to a later one with another header.
 //
 // Opening wakes the link ("@**") and puts the PLC into ModoPLC; closing first
-// cancels forced bits (KC) when this object ever forced one.
+// cancels forced bits (KC) when this object ever forced one, passing through
+// MONITOR when the PLC refuses KC in RUN.
+//
+// Not thread-safe: one thread at a time may drive an object.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "io/Curserie.h"
 
@@ -22,17 +29,38 @@ std::string CodigoModo(TModoPLC modo);
 // Exclusive-or of every character, as two upper-case hexadecimal digits.
 std::string CalcularFCS(const std::string& texto);
 
+// The longest Host Link frame, "*" and CR included.
+inline constexpr std::size_t kLongitudMaximaTrama = 131;
+
+// An answer whose end code is not "00": the PLC understood the command and
+// refused it. Codigo() is the end code, "01" for example.
+class ErrorRechazo : public ErrorMaqueta {
+ public:
+  ErrorRechazo(const std::string& mensaje, std::string codigo)
+      : ErrorMaqueta(mensaje), codigo_(std::move(codigo)) {}
+  const std::string& Codigo() const { return codigo_; }
+
+ private:
+  std::string codigo_;
+};
+
 // Spanish meaning of a Host Link end code ("01" -> "no ejecutable en modo
 // RUN"); "código desconocido" for codes outside the table.
 std::string SignificadoCodigoFin(const std::string& codigo);
+
+// True when `linea` starts as the reply to the command with header
+// `cabecera` does: "@00" and the header's first two letters ("KSCIO " is
+// answered "@00KS...").
+bool RespondeA(const std::string& cabecera, const std::string& linea);
 
 // The checks of one reply line (without its CR) to the command with header
 // `cabecera` ("RR", "KSCIO ", ...). Returns the data: the reply less "@00",
 // header, end code, FCS and "*". Raises, in this order of checks:
 //   fewer than 10 characters          "El PLC no contesta"
-//   not "@00..." or not "...*"         "Error de Trama"
+//   not "@00" + the command's two header letters, or not "...*":
+//                                      "Error de Trama"
 //   FCS wrong                          "Error en la comunicación"
-//   RR WR KS KR KC SC MM, end code not "00":
+//   RR WR KS KR KC SC MM, end code not "00", as ErrorRechazo:
 //     "El PLC rechaza la orden WR (código 01: no ejecutable en modo RUN)"
 // TS has no end code: its echo is returned from the 8th character on.
 std::string ComprobarRespuesta(const std::string& cabecera, const std::string& respuesta);
@@ -53,11 +81,19 @@ class TCurPLC : public TCurSerie {
 
   // Never raises; Conectado() is true only when the PLC answered the SC.
   void Abrir() override;
-  // Cancels forcing first when Forzado (a failure there is swallowed); ends
-  // closed in every case.
+  // Cancels forcing first when Forzado and the port is open. A PLC in RUN
+  // refuses KC (end code 01): it is then put into MONITOR, KC is sent again,
+  // and RUN is put back. Failures there are swallowed; ends closed in every
+  // case.
   void Cerrar() override;
 
-  // Sends "@00" + cabecera + datos + FCS + "*" + CR + CR and reads the reply;
+  // Drops any input waiting, sends "@00" + cabecera + datos + FCS + "*" + CR
+  // + CR and waits for the reply: the first line that echoes "@00" and the
+  // header. Other lines that come meanwhile are skipped. The reply must end
+  // within Espera, plus the time the command and the longest frame
+  // (kLongitudMaximaTrama) take on the wire; no character may take longer
+  // than Espera. When no reply came, the last other line is checked in its
+  // place ("Error de Trama"), or "El PLC no contesta" is raised.
   // `respuesta` holds the whole reply line while the checks run and the data
   // once they pass.
   void ComandoPLC(const std::string& cabecera, const std::string& datos, std::string& respuesta);
@@ -75,6 +111,8 @@ class TCurPLC : public TCurSerie {
 
  private:
   void Forzar(const char* cabecera, int canal, const std::string& bit);
+  std::string RecibirRespuesta(const std::string& cabecera, Instante limite);
+  void CancelarForzadoAunqueEsteEnRun();
 
   TModoPLC modo_ = mpMonitor;
   bool forzado_ = false;

@@ -1,5 +1,6 @@
 #include "io/Curserie.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <utility>
@@ -78,7 +79,10 @@ void TCurSerie::Abrir() {
   // Set first, so that Cerrar releases whatever a half-done opening took.
   conectado_ = true;
   try {
-    linea_->Abrir(AjustesDe(puerto_, velocidad_, paridad_, nbits_, nbits_stop_));
+    AjustesLinea ajustes = AjustesDe(puerto_, velocidad_, paridad_, nbits_, nbits_stop_);
+    ajustes.espera_escritura_ms = espera_;
+    linea_->Abrir(ajustes);
+    linea_abierta_ = true;
   } catch (const std::exception&) {
     Cerrar();
   }
@@ -87,21 +91,41 @@ void TCurSerie::Abrir() {
 void TCurSerie::Cerrar() {
   if (!conectado_) return;
   linea_->Cerrar();
+  linea_abierta_ = false;
   conectado_ = false;
 }
 
+// Also refuses while an opening is under way: nothing is written to, or
+// read from, a device this component does not hold.
 void TCurSerie::ComprobarConectado() const {
-  if (!conectado_) throw ErrorMaqueta("No existe Conexión\rConecta primero");
+  if (!conectado_ || !linea_abierta_) throw ErrorMaqueta("No existe Conexión\rConecta primero");
+}
+
+// Runs an operation on the line; when the line has gone, releases the device
+// before the error goes on.
+template <typename F>
+auto TCurSerie::Vigilado(F&& operacion) {
+  ComprobarConectado();
+  try {
+    return operacion();
+  } catch (const ErrorLineaPerdida&) {
+    linea_->Cerrar();
+    linea_abierta_ = false;
+    conectado_ = false;
+    throw;
+  }
 }
 
 void TCurSerie::EscribirCadena(const std::string& cadena) {
-  ComprobarConectado();
-  linea_->Escribir(cadena);
+  Vigilado([&] { linea_->Escribir(cadena); });
+}
+
+std::optional<char> TCurSerie::LeerByte(int espera_ms) {
+  return Vigilado([&] { return linea_->LeerByte(espera_ms); });
 }
 
 void TCurSerie::LeerCadena(std::string& cadena) {
-  ComprobarConectado();
-  const std::optional<char> c = linea_->LeerByte(espera_);
+  const std::optional<char> c = LeerByte(espera_);
   cadena = c ? std::string(1, *c) : std::string();
 }
 
@@ -109,19 +133,42 @@ void TCurSerie::Enviar(const std::string& cadena) {
   EscribirCadena(cadena + '\r');
 }
 
+void TCurSerie::Descartar() {
+  Vigilado([&] { linea_->Descartar(); });
+}
+
+int TCurSerie::TiempoEnLinea(std::size_t caracteres) const {
+  static constexpr long long kBaudios[] = {2400, 9600, 19200};
+  const long long bits_por_caracter = 1 + (5 + static_cast<int>(nbits_)) +
+                                      (paridad_ == tpSinParidad ? 0 : 1) +
+                                      (nbits_stop_ == bs2 ? 2 : 1);
+  const long long baudios = kBaudios[velocidad_];
+  const long long bits = static_cast<long long>(caracteres) * bits_por_caracter;
+  return static_cast<int>((bits * 1000 + baudios - 1) / baudios);
+}
+
 void TCurSerie::Recibir(std::string& cadena) {
+  const int plazo = espera_ + TiempoEnLinea(kLongitudMaximaLinea + 1);
+  RecibirHasta(cadena, std::chrono::steady_clock::now() + std::chrono::milliseconds(plazo));
+}
+
+bool TCurSerie::RecibirHasta(std::string& cadena, Instante limite) {
   cadena.clear();
+  ComprobarConectado();
   std::string linea;
-  std::string c;
   for (;;) {
-    LeerCadena(c);
-    if (c.empty()) return;
-    if (c[0] == '\r') {
+    const auto resta =
+        std::chrono::ceil<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+    if (resta.count() <= 0) return false;
+    const std::optional<char> c =
+        LeerByte(static_cast<int>(std::min<long long>(resta.count(), espera_)));
+    if (!c) return false;
+    if (*c == '\r') {
       cadena = std::move(linea);
-      return;
+      return true;
     }
-    if (linea.size() == kLongitudMaximaLinea) return;
-    linea += c;
+    if (linea.size() == kLongitudMaximaLinea) return false;
+    linea += *c;
   }
 }
 

@@ -7,13 +7,18 @@
 // a write while the port is open raises and leaves the value alone, and new
 // settings take effect at the next Abrir. Every failure raises ErrorMaqueta
 // with the Spanish message, except Abrir, which reports only through
-// Conectado().
+// Conectado(). When the device goes away under an open port (a USB adapter
+// unplugged) the operation raises ErrorLineaPerdida and the port is already
+// closed: Conectado() is false and the device is free to open again.
 //
 // "COM1" to "COM4" open the device named by the environment variable
 // MAQUETA_COM1 to MAQUETA_COM4 when it is set, else /dev/ttyS0 to /dev/ttyS3.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "io/error.h"
@@ -39,6 +44,8 @@ AjustesLinea AjustesDe(TPuertoSerie puerto, TVelocidadPuerto velocidad, TParidad
 // so a longer line is noise: Recibir then throws it away and returns the
 // empty string, as after a time-out, leaving any further bytes in the driver.
 inline constexpr std::size_t kLongitudMaximaLinea = 256;
+
+using Instante = std::chrono::steady_clock::time_point;
 
 class TCurSerie {
  public:
@@ -67,24 +74,44 @@ class TCurSerie {
   virtual void Abrir();
   virtual void Cerrar();
 
+  // Waits at most Espera for room in the driver, then raises "No se pudo
+  // enviar".
   void EscribirCadena(const std::string& cadena);
   // One character, or "" when none came within Espera.
   void LeerCadena(std::string& cadena);
   // `cadena` + CR.
   void Enviar(const std::string& cadena);
-  // One line without its CR; "" after a time-out in the middle of a line or
-  // a line longer than kLongitudMaximaLinea.
+  // One line without its CR; "" when a character took longer than Espera,
+  // when the whole line took longer than Espera plus the time a line of
+  // kLongitudMaximaLinea characters and its CR take on the wire, or when the
+  // line is longer than kLongitudMaximaLinea.
   void Recibir(std::string& cadena);
+  // Drops whatever has arrived and not been read yet.
+  void Descartar();
+
+  // Milliseconds (rounded up) that `caracteres` characters take on the line
+  // with the current settings: a start bit, the data bits, the parity bit if
+  // any and the stop bits each.
+  int TiempoEnLinea(std::size_t caracteres) const;
+
+ protected:
+  // Reads one line as Recibir does, every wait also cut short at `limite`.
+  // False, with "" in `cadena`, when no whole line came by then.
+  bool RecibirHasta(std::string& cadena, Instante limite);
 
  private:
   void ComprobarCerrado(const char* mensaje) const;
   void ComprobarConectado() const;
+  std::optional<char> LeerByte(int espera_ms);
+  template <typename F>
+  auto Vigilado(F&& operacion);
 
   std::unique_ptr<LineaSerie> linea_;
   TPuertoSerie puerto_ = psCom2;
   TVelocidadPuerto velocidad_ = vp9600;
   int espera_ = 100;
   bool conectado_ = false;
+  bool linea_abierta_ = false;  // the device is held (Conectado is set before)
   TParidad paridad_ = tpSinParidad;
   TNBits nbits_ = nb8;
   TBitsStop nbits_stop_ = bs1;

@@ -25,6 +25,8 @@ std::string Visible(std::string texto) {
 
 }  // namespace
 
+ErrorLineaPerdida::ErrorLineaPerdida() : ErrorMaqueta(kMensajeLineaPerdida) {}
+
 int ConvertirHex(const std::string& texto) {
   const ErrorMaqueta error("'$" + Visible(texto) + "' is not a valid integer value");
   if (texto.empty()) throw error;

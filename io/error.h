@@ -14,6 +14,18 @@ class ErrorMaqueta : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The serial line went away under an open port (a USB adapter unplugged,
+// the other end of a pseudo-terminal closed). TCurSerie has already released
+// the device when this reaches the caller: Conectado() is false, and the same
+// device opens again once it is back.
+class ErrorLineaPerdida : public ErrorMaqueta {
+ public:
+  ErrorLineaPerdida();
+};
+
+inline constexpr char kMensajeLineaPerdida[] =
+    "Se perdió la conexión con el puerto serie (¿se desconectó el adaptador?)";
+
 // Reads `texto` as a hexadecimal number the way the original program did:
 // the conversion of "$" + texto. Accepts one to eight hexadecimal digits, in
 // either case, and nothing else (no sign, no blanks); eight digits wrap into

@@ -1,6 +1,7 @@
 #include "io/espera.h"
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -12,23 +13,42 @@ void DormirDeVerdad(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// The one place that holds the current sleep function.
-std::function<void(int)>& FuncionDormir() {
-  static std::function<void(int)> funcion = DormirDeVerdad;
-  return funcion;
+// The one place that holds the current sleep function. The components may
+// run on another thread than the one that installs a replacement, so it is
+// read and changed under a lock; the call itself runs outside it.
+struct FuncionActual {
+  std::mutex cerrojo;
+  std::function<void(int)> funcion = DormirDeVerdad;
+};
+
+FuncionActual& Actual() {
+  static FuncionActual actual;
+  return actual;
+}
+
+std::function<void(int)> Cambiar(std::function<void(int)> nueva) {
+  FuncionActual& a = Actual();
+  std::lock_guard<std::mutex> cerrojo(a.cerrojo);
+  return std::exchange(a.funcion, std::move(nueva));
 }
 
 }  // namespace
 
 void Dormir(int ms) {
-  FuncionDormir()(ms);
+  FuncionActual& a = Actual();
+  std::function<void(int)> funcion;
+  {
+    std::lock_guard<std::mutex> cerrojo(a.cerrojo);
+    funcion = a.funcion;
+  }
+  funcion(ms);
 }
 
 SustitutoDormir::SustitutoDormir(std::function<void(int)> sustituto)
-    : anterior_(std::exchange(FuncionDormir(), std::move(sustituto))) {}
+    : anterior_(Cambiar(std::move(sustituto))) {}
 
 SustitutoDormir::~SustitutoDormir() {
-  FuncionDormir() = std::move(anterior_);
+  Cambiar(std::move(anterior_));
 }
 
 }  // namespace io

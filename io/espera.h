@@ -12,8 +12,9 @@ namespace io {
 void Dormir(int ms);
 
 // While alive, Dormir calls `sustituto` instead of sleeping; the previous
-// behaviour comes back when it is destroyed. Guards nest. Meant for the
-// thread that runs the components (the user-interface thread or a test).
+// behaviour comes back when it is destroyed. Guards nest, and are installed
+// and removed by one thread; Dormir may be called from any thread (the one
+// that drives the components) and then calls the replacement there.
 class SustitutoDormir {
  public:
   explicit SustitutoDormir(std::function<void(int)> sustituto);

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <utility>
 
 #include "io/error.h"
 
@@ -58,24 +59,42 @@ tcflag_t BanderasParidad(ParidadLinea paridad) {
   return 0;
 }
 
-// A pseudo-terminal keeps 8 bits without parity whatever it is told, and
-// the C library then reports the setting as failed. The line is usable all
-// the same when everything else took: bytes pass unchanged, there is no
-// framing to get wrong.
-bool PseudoterminalEnModoCrudo(int fd, const termios& pedido) {
-  constexpr unsigned kPrimerEsclavo = 136, kUltimoEsclavo = 143;  // /dev/pts/*
-  struct stat datos {};
-  if (errno != EINVAL || ::fstat(fd, &datos) != 0 || !S_ISCHR(datos.st_mode) ||
-      major(datos.st_rdev) < kPrimerEsclavo || major(datos.st_rdev) > kUltimoEsclavo) {
-    return false;
-  }
-  termios t{};
-  return ::tcgetattr(fd, &t) == 0 && t.c_iflag == pedido.c_iflag && t.c_oflag == pedido.c_oflag &&
-         t.c_lflag == pedido.c_lflag && t.c_cc[VMIN] == pedido.c_cc[VMIN] &&
-         t.c_cc[VTIME] == pedido.c_cc[VTIME];
+using Reloj = std::chrono::steady_clock;
+
+// Whole milliseconds left until `limite`, rounded up; 0 once it has passed.
+int MsHasta(Reloj::time_point limite) {
+  const auto resta = std::chrono::ceil<std::chrono::milliseconds>(limite - Reloj::now()).count();
+  return resta > 0 ? static_cast<int>(resta) : 0;
 }
 
+// What a read, write or flush on a hung-up line fails with: the device was
+// unplugged, or the other end of a pseudo-terminal closed.
+bool LineaColgada(int error) {
+  return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE;
+}
+
+constexpr short kColgada = POLLHUP | POLLERR | POLLNVAL;
+
 }  // namespace
+
+int LlamadasTermios::LeerAtributos(int fd, termios& atributos) {
+  return ::tcgetattr(fd, &atributos);
+}
+
+int LlamadasTermios::PonerAtributos(int fd, const termios& atributos) {
+  return ::tcsetattr(fd, TCSANOW, &atributos);
+}
+
+int LlamadasTermios::Ioctl(int fd, unsigned long peticion, void* argumento) {
+  return ::ioctl(fd, peticion, argumento);
+}
+
+int LlamadasTermios::Vaciar(int fd, int cola) {
+  return ::tcflush(fd, cola);
+}
+
+LineaTermios::LineaTermios(std::unique_ptr<LlamadasTermios> llamadas)
+    : llamadas_(llamadas ? std::move(llamadas) : std::make_unique<LlamadasTermios>()) {}
 
 LineaTermios::~LineaTermios() {
   Cerrar();
@@ -83,24 +102,41 @@ LineaTermios::~LineaTermios() {
 
 void LineaTermios::Abrir(const AjustesLinea& ajustes) {
   Cerrar();
-  // O_NONBLOCK only for the open itself, so that a port without carrier
-  // does not hang it; reads are bounded by poll() and writes block.
-  fd_ = ::open(ajustes.dispositivo.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) throw ErrorMaqueta("puerto no abierto");
-  if (::ioctl(fd_, TIOCEXCL) != 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+  // Non-blocking for good: a port without carrier cannot hang the open, and
+  // reads and writes wait in poll() with a bound.
+  const int fd = ::open(ajustes.dispositivo.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw ErrorMaqueta("puerto no abierto");
+  if (!Reservar(fd)) {
+    ::close(fd);
     throw ErrorMaqueta("puerto no abierto");
   }
-  const int banderas = ::fcntl(fd_, F_GETFL);
-  if (banderas < 0 || ::fcntl(fd_, F_SETFL, banderas & ~O_NONBLOCK) != 0) {
-    throw ErrorMaqueta("puerto no abierto");
+  fd_ = fd;
+  espera_escritura_ms_ = ajustes.espera_escritura_ms;
+  try {
+    Configurar(ajustes);
+  } catch (...) {
+    Cerrar();
+    throw;
   }
-  Configurar(ajustes);
+}
+
+// Takes the line for this program alone: TIOCEXCL keeps other programs from
+// opening it, flock is what other serial programs look at. False, with the
+// line left as it was, when another program holds it.
+bool LineaTermios::Reservar(int fd) {
+  // Only root gets this far on a line that another program made exclusive.
+  int exclusiva = 0;
+  if (llamadas_->Ioctl(fd, TIOCGEXCL, &exclusiva) == 0 && exclusiva != 0) return false;
+  if (llamadas_->Ioctl(fd, TIOCEXCL, nullptr) != 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  llamadas_->Ioctl(fd, TIOCNXCL, nullptr);
+  return false;
 }
 
 void LineaTermios::Configurar(const AjustesLinea& ajustes) {
   const ErrorMaqueta error("No se pudo configurar el puerto");
   termios t{};
-  if (::tcgetattr(fd_, &t) != 0) throw error;
+  if (llamadas_->LeerAtributos(fd_, t) != 0) throw error;
   ::cfmakeraw(&t);
   t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
@@ -110,55 +146,92 @@ void LineaTermios::Configurar(const AjustesLinea& ajustes) {
   t.c_cc[VTIME] = 0;
   const speed_t velocidad = Velocidad(ajustes.baudios);
   if (::cfsetispeed(&t, velocidad) != 0 || ::cfsetospeed(&t, velocidad) != 0) throw error;
-  if (::tcsetattr(fd_, TCSANOW, &t) != 0 && !PseudoterminalEnModoCrudo(fd_, t)) throw error;
+  if (llamadas_->PonerAtributos(fd_, t) != 0 && !PseudoterminalEnModoCrudo(t)) throw error;
   // DTR and RTS inactive. A pseudo-terminal has no modem lines and answers
   // ENOTTY (some drivers EINVAL): nothing to clear there.
   int lineas = TIOCM_DTR | TIOCM_RTS;
-  if (::ioctl(fd_, TIOCMBIC, &lineas) != 0 && errno != ENOTTY && errno != EINVAL) throw error;
+  if (llamadas_->Ioctl(fd_, TIOCMBIC, &lineas) != 0 && errno != ENOTTY && errno != EINVAL) {
+    throw error;
+  }
+}
+
+// A pseudo-terminal keeps 8 bits without parity whatever it is told, and
+// the C library then reports the setting as failed. The line is usable all
+// the same when everything else took: bytes pass unchanged, there is no
+// framing to get wrong.
+bool LineaTermios::PseudoterminalEnModoCrudo(const termios& pedido) {
+  constexpr unsigned kPrimerEsclavo = 136, kUltimoEsclavo = 143;  // /dev/pts/*
+  struct stat datos {};
+  if (errno != EINVAL || ::fstat(fd_, &datos) != 0 || !S_ISCHR(datos.st_mode) ||
+      major(datos.st_rdev) < kPrimerEsclavo || major(datos.st_rdev) > kUltimoEsclavo) {
+    return false;
+  }
+  termios t{};
+  return llamadas_->LeerAtributos(fd_, t) == 0 && t.c_iflag == pedido.c_iflag &&
+         t.c_oflag == pedido.c_oflag && t.c_lflag == pedido.c_lflag &&
+         t.c_cc[VMIN] == pedido.c_cc[VMIN] && t.c_cc[VTIME] == pedido.c_cc[VTIME];
 }
 
 void LineaTermios::Escribir(std::string_view bytes) {
   if (fd_ < 0) throw ErrorMaqueta("No se pudo enviar");
+  const auto limite = Reloj::now() + std::chrono::milliseconds(espera_escritura_ms_);
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw ErrorMaqueta("No se pudo enviar");
-    bytes.remove_prefix(static_cast<size_t>(n));
+    if (n < 0 && LineaColgada(errno)) throw ErrorLineaPerdida();
+    if (n < 0 && errno != EAGAIN) throw ErrorMaqueta("No se pudo enviar");
+    // No room in the driver (a stalled adapter, nobody reading): wait for
+    // some, but not past the limit.
+    const int resta = MsHasta(limite);
+    if (resta == 0) throw ErrorMaqueta("No se pudo enviar");
+    pollfd p{fd_, POLLOUT, 0};
+    const int r = ::poll(&p, 1, resta);
+    if (r < 0 && errno != EINTR) throw ErrorMaqueta("No se pudo enviar");
+    if (r > 0 && (p.revents & kColgada) != 0) throw ErrorLineaPerdida();
   }
 }
 
 std::optional<char> LineaTermios::LeerByte(int espera_ms) {
   if (fd_ < 0) throw ErrorMaqueta("Error al recibir");
-  using Reloj = std::chrono::steady_clock;
   const auto limite = Reloj::now() + std::chrono::milliseconds(espera_ms);
   for (;;) {
-    const auto resta = std::chrono::ceil<std::chrono::milliseconds>(limite - Reloj::now()).count();
     pollfd p{fd_, POLLIN, 0};
-    const int r = ::poll(&p, 1, resta > 0 ? static_cast<int>(resta) : 0);
+    const int r = ::poll(&p, 1, MsHasta(limite));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) throw ErrorMaqueta("Error al recibir");
     if (r == 0) {
       if (Reloj::now() < limite) continue;
       return std::nullopt;
     }
+    // A byte that came before a hang-up is still read.
+    if ((p.revents & POLLIN) == 0) throw ErrorLineaPerdida();
     char c = 0;
-    const ssize_t n = (p.revents & POLLIN) != 0 ? ::read(fd_, &c, 1) : 0;
+    const ssize_t n = ::read(fd_, &c, 1);
     if (n == 1) return c;
-    if (n < 0 && errno == EINTR) continue;
-    // A hung-up line (the device or the other end went away) reads as end
-    // of file.
-    if (n < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-      throw ErrorMaqueta("Error al recibir");
-    }
-    return std::nullopt;
+    // End of file on a terminal: it was hung up.
+    if (n == 0 || LineaColgada(errno)) throw ErrorLineaPerdida();
+    if (errno != EINTR && errno != EAGAIN) throw ErrorMaqueta("Error al recibir");
+    if (Reloj::now() >= limite) return std::nullopt;
   }
+}
+
+void LineaTermios::Descartar() {
+  if (fd_ < 0) return;
+  if (llamadas_->Vaciar(fd_, TCIFLUSH) != 0 && LineaColgada(errno)) throw ErrorLineaPerdida();
 }
 
 void LineaTermios::Cerrar() noexcept {
   if (fd_ < 0) return;
+  // Output still waiting (a stalled adapter) would hold up close() for as
+  // long as the driver's closing wait; nobody needs it any more.
+  llamadas_->Vaciar(fd_, TCOFLUSH);
   // A pseudo-terminal whose other side keeps the slave open would otherwise
   // stay exclusive and refuse the next opening.
-  ::ioctl(fd_, TIOCNXCL);
+  llamadas_->Ioctl(fd_, TIOCNXCL, nullptr);
   ::close(fd_);  // also drops the flock
   fd_ = -1;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+struct termios;
+
 namespace io {
 
 enum class ParidadLinea { kNinguna, kPar, kImpar, kMarca, kEspacio };
@@ -19,29 +21,53 @@ struct AjustesLinea {
   int bits_datos = 8;       // 5 to 8
   ParidadLinea paridad = ParidadLinea::kNinguna;
   int bits_stop = 1;  // 1 or 2
+  // The longest a write waits for room in the driver before it fails.
+  int espera_escritura_ms = 100;
 };
 
 class LineaSerie {
  public:
   virtual ~LineaSerie() = default;
   // Opens the device exclusively and configures it. Raises ErrorMaqueta
-  // with "puerto no abierto" or "No se pudo configurar el puerto".
+  // with "puerto no abierto" or "No se pudo configurar el puerto"; on
+  // failure nothing stays open.
   virtual void Abrir(const AjustesLinea& ajustes) = 0;
-  // Writes every byte, blocking until the driver has taken them all.
-  // Raises "No se pudo enviar".
+  // Writes every byte, waiting at most the write wait of the settings for
+  // the driver to take them. Raises "No se pudo enviar", or
+  // ErrorLineaPerdida when the device has gone.
   virtual void Escribir(std::string_view bytes) = 0;
   // One byte, waiting at most `espera_ms` for it (0: only a byte already
-  // waiting); nothing when none came. Raises "Error al recibir".
+  // waiting); nothing when none came. Raises "Error al recibir", or
+  // ErrorLineaPerdida when the device has gone.
   virtual std::optional<char> LeerByte(int espera_ms) = 0;
-  // Releases the device; harmless when nothing is open.
+  // Drops whatever has arrived and not been read yet. Raises
+  // ErrorLineaPerdida when the device has gone.
+  virtual void Descartar() {}
+  // Drops unsent output and releases the device; harmless when nothing is
+  // open.
   virtual void Cerrar() noexcept = 0;
 };
 
-// termios on a device or pseudo-terminal: exclusive (TIOCEXCL plus flock),
-// raw, CLOCAL | CREAD, no flow control, DTR and RTS cleared, no purge.
+// The system calls by which LineaTermios configures its device, so that a
+// test can record them. Each returns what the C library call returns (0, or
+// -1 with errno set); this base class makes the real calls.
+class LlamadasTermios {
+ public:
+  virtual ~LlamadasTermios() = default;
+  virtual int LeerAtributos(int fd, termios& atributos);         // tcgetattr
+  virtual int PonerAtributos(int fd, const termios& atributos);  // tcsetattr TCSANOW
+  virtual int Ioctl(int fd, unsigned long peticion, void* argumento);
+  virtual int Vaciar(int fd, int cola);  // tcflush
+};
+
+// termios on a device or pseudo-terminal: exclusive (TIOCEXCL plus flock;
+// a line another program holds is closed again at once, untouched), raw,
+// CLOCAL | CREAD, no flow control, DTR and RTS cleared. Writes never block
+// beyond the write wait; a hung-up line raises ErrorLineaPerdida; unsent
+// output is dropped at close.
 class LineaTermios : public LineaSerie {
  public:
-  LineaTermios() = default;
+  explicit LineaTermios(std::unique_ptr<LlamadasTermios> llamadas = nullptr);
   ~LineaTermios() override;
   LineaTermios(const LineaTermios&) = delete;
   LineaTermios& operator=(const LineaTermios&) = delete;
@@ -49,11 +75,17 @@ class LineaTermios : public LineaSerie {
   void Abrir(const AjustesLinea& ajustes) override;
   void Escribir(std::string_view bytes) override;
   std::optional<char> LeerByte(int espera_ms) override;
+  void Descartar() override;
   void Cerrar() noexcept override;
 
  private:
+  bool Reservar(int fd);
   void Configurar(const AjustesLinea& ajustes);
+  bool PseudoterminalEnModoCrudo(const termios& pedido);
+
+  std::unique_ptr<LlamadasTermios> llamadas_;
   int fd_ = -1;
+  int espera_escritura_ms_ = 100;
 };
 
 std::unique_ptr<LineaSerie> CrearLineaTermios();

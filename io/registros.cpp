@@ -24,21 +24,35 @@ int RegistroDe(std::uint16_t direccion) {
 
 }  // namespace
 
-RegistrosPpdev::RegistrosPpdev(std::string dispositivo) : dispositivo_(std::move(dispositivo)) {}
+int LlamadasPpdev::Abrir(const std::string& dispositivo) {
+  return ::open(dispositivo.c_str(), O_RDWR | O_CLOEXEC);
+}
+
+int LlamadasPpdev::Ioctl(int fd, unsigned long peticion, unsigned char* byte) {
+  return ::ioctl(fd, peticion, byte);
+}
+
+void LlamadasPpdev::Cerrar(int fd) {
+  ::close(fd);
+}
+
+RegistrosPpdev::RegistrosPpdev(std::string dispositivo, std::unique_ptr<LlamadasPpdev> llamadas)
+    : llamadas_(llamadas ? std::move(llamadas) : std::make_unique<LlamadasPpdev>()),
+      dispositivo_(std::move(dispositivo)) {}
 
 RegistrosPpdev::~RegistrosPpdev() {
   if (fd_ < 0) return;
-  ::ioctl(fd_, PPRELEASE);
-  ::close(fd_);
+  llamadas_->Ioctl(fd_, PPRELEASE, nullptr);
+  llamadas_->Cerrar(fd_);
 }
 
 void RegistrosPpdev::AbrirSiHaceFalta() {
   if (intentado_) return;
   intentado_ = true;
-  fd_ = ::open(dispositivo_.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd_ >= 0 && ::ioctl(fd_, PPCLAIM) == 0) return;
+  fd_ = llamadas_->Abrir(dispositivo_);
+  if (fd_ >= 0 && llamadas_->Ioctl(fd_, PPCLAIM, nullptr) == 0) return;
   const int causa = errno;
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) llamadas_->Cerrar(fd_);
   fd_ = -1;
   std::cerr << "maqueta: no se pudo usar el puerto paralelo " << dispositivo_ << " ("
             << std::strerror(causa) << "); la controladora queda desconectada\n";
@@ -54,10 +68,10 @@ void RegistrosPpdev::Escribir(std::uint16_t direccion, std::uint8_t valor) {
   unsigned char byte = valor;
   switch (RegistroDe(direccion)) {
     case kDatos:
-      ::ioctl(fd_, PPWDATA, &byte);
+      llamadas_->Ioctl(fd_, PPWDATA, &byte);
       break;
     case kControl:
-      ::ioctl(fd_, PPWCONTROL, &byte);
+      llamadas_->Ioctl(fd_, PPWCONTROL, &byte);
       break;
     default:
       break;  // the status register is read-only
@@ -69,13 +83,13 @@ std::uint8_t RegistrosPpdev::Leer(std::uint16_t direccion) {
   unsigned char byte = kEstadoSinEntradas;
   switch (RegistroDe(direccion)) {
     case kDatos:
-      ::ioctl(fd_, PPRDATA, &byte);
+      llamadas_->Ioctl(fd_, PPRDATA, &byte);
       break;
     case kEstado:
-      ::ioctl(fd_, PPRSTATUS, &byte);
+      llamadas_->Ioctl(fd_, PPRSTATUS, &byte);
       break;
     case kControl:
-      ::ioctl(fd_, PPRCONTROL, &byte);
+      llamadas_->Ioctl(fd_, PPRCONTROL, &byte);
       break;
     default:
       break;

@@ -31,6 +31,18 @@ class RegistrosPuerto {
 // shown inverted) set.
 inline constexpr std::uint8_t kEstadoSinEntradas = 0x80;
 
+// The system calls by which RegistrosPpdev reaches the port, so that a test
+// can record them. Each returns what the C library call returns; this base
+// class makes the real calls.
+class LlamadasPpdev {
+ public:
+  virtual ~LlamadasPpdev() = default;
+  virtual int Abrir(const std::string& dispositivo);  // open, read and write
+  // ioctl with a one-byte argument (none for PPCLAIM and PPRELEASE).
+  virtual int Ioctl(int fd, unsigned long peticion, unsigned char* byte);
+  virtual void Cerrar(int fd);
+};
+
 // ppdev on `dispositivo` (e.g. /dev/parport0), opened and claimed at the first
 // access. The register is the address's offset within its block of four
 // (the PC bases 378, 278 and 3BC are multiples of four): 0 data, 1 status,
@@ -39,7 +51,8 @@ inline constexpr std::uint8_t kEstadoSinEntradas = 0x80;
 // standard error. Never raises.
 class RegistrosPpdev : public RegistrosPuerto {
  public:
-  explicit RegistrosPpdev(std::string dispositivo);
+  explicit RegistrosPpdev(std::string dispositivo,
+                          std::unique_ptr<LlamadasPpdev> llamadas = nullptr);
   ~RegistrosPpdev() override;
   RegistrosPpdev(const RegistrosPpdev&) = delete;
   RegistrosPpdev& operator=(const RegistrosPpdev&) = delete;
@@ -51,6 +64,7 @@ class RegistrosPpdev : public RegistrosPuerto {
 
  private:
   void AbrirSiHaceFalta();
+  std::unique_ptr<LlamadasPpdev> llamadas_;
   std::string dispositivo_;
   int fd_ = -1;
   bool intentado_ = false;

@@ -1,8 +1,11 @@
 #include "io/inves.h"
 
 #include <gtest/gtest.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -299,6 +302,114 @@ TEST_F(Inves, OtraBaseOtrosRegistros) {
                                                                     {false, 0x27A, 5},
                                                                     {true, 0x279, 0x80},
                                                                     {false, 0x27A, 4}}));
+}
+
+// What RegistrosPpdev asked of ppdev; it outlives the registers.
+struct LlamadasVistas {
+  struct Llamada {
+    unsigned long peticion;
+    int byte;  // the byte passed in, -1 for none
+    bool operator==(const Llamada&) const = default;
+  };
+  bool fallar_apertura = false;
+  bool fallar_reserva = false;
+  std::string abierto;
+  std::vector<Llamada> llamadas;
+  std::vector<int> cerrados;
+};
+
+// Records the ppdev calls; reads answer 0x5A.
+class PpdevGrabado : public io::LlamadasPpdev {
+ public:
+  static constexpr int kFd = 42;
+  explicit PpdevGrabado(LlamadasVistas& vistas) : v_(vistas) {}
+
+  int Abrir(const std::string& dispositivo) override {
+    v_.abierto = dispositivo;
+    return v_.fallar_apertura ? -1 : kFd;
+  }
+  int Ioctl(int fd, unsigned long peticion, unsigned char* byte) override {
+    EXPECT_EQ(fd, kFd);
+    v_.llamadas.push_back({peticion, byte != nullptr ? *byte : -1});
+    if (peticion == PPCLAIM && v_.fallar_reserva) return -1;
+    if (byte != nullptr &&
+        (peticion == PPRDATA || peticion == PPRSTATUS || peticion == PPRCONTROL)) {
+      *byte = 0x5A;
+    }
+    return 0;
+  }
+  void Cerrar(int fd) override { v_.cerrados.push_back(fd); }
+
+ private:
+  LlamadasVistas& v_;
+};
+
+TEST(RegistrosPpdev, PeticionDeCadaRegistro) {
+  using L = LlamadasVistas::Llamada;
+  const struct {
+    bool lectura;
+    std::uint16_t direccion;
+    std::uint8_t valor;      // written
+    std::vector<L> llamada;  // what reaches ppdev
+    std::uint8_t leido;      // what a read gives
+  } casos[] = {
+      {false, 0x378, 0x12, {{PPWDATA, 0x12}}, 0},
+      {false, 0x379, 0x34, {}, 0},  // the status register is read-only
+      {false, 0x37A, 0x05, {{PPWCONTROL, 0x05}}, 0},
+      {true, 0x378, 0, {{PPRDATA, 0x80}}, 0x5A},
+      {true, 0x379, 0, {{PPRSTATUS, 0x80}}, 0x5A},
+      {true, 0x37A, 0, {{PPRCONTROL, 0x80}}, 0x5A},
+      {true, 0x37B, 0, {}, io::kEstadoSinEntradas},  // no register there
+      // Other bases: the offset within the block of four counts.
+      {false, 0x278, 0xFF, {{PPWDATA, 0xFF}}, 0},
+      {true, 0x279, 0, {{PPRSTATUS, 0x80}}, 0x5A},
+      {false, 0x3BE, 0x09, {{PPWCONTROL, 0x09}}, 0},
+  };
+  LlamadasVistas g;
+  {
+    io::RegistrosPpdev registros("/dev/parport7", std::make_unique<PpdevGrabado>(g));
+    EXPECT_EQ(g.abierto, "");  // nothing before the first access
+    bool primera = true;
+    for (const auto& c : casos) {
+      SCOPED_TRACE(testing::Message()
+                   << std::hex << c.direccion << (c.lectura ? " read" : " write"));
+      g.llamadas.clear();
+      std::uint8_t leido = 0;
+      if (c.lectura) {
+        leido = registros.Leer(c.direccion);
+      } else {
+        registros.Escribir(c.direccion, c.valor);
+      }
+      std::vector<L> esperado = c.llamada;
+      if (std::exchange(primera, false)) esperado.insert(esperado.begin(), {PPCLAIM, -1});
+      EXPECT_EQ(g.llamadas, esperado);
+      EXPECT_EQ(leido, c.leido);
+    }
+    EXPECT_EQ(g.abierto, "/dev/parport7");
+    g.llamadas.clear();
+  }
+  EXPECT_EQ(g.llamadas, (std::vector<L>{{PPRELEASE, -1}}));
+  EXPECT_EQ(g.cerrados, std::vector<int>{PpdevGrabado::kFd});
+}
+
+TEST(RegistrosPpdev, SinPuertoQueReservarLaPlacaFalta) {
+  for (const bool falla_apertura : {true, false}) {
+    SCOPED_TRACE(falla_apertura ? "open fails" : "PPCLAIM fails");
+    LlamadasVistas g;
+    g.fallar_apertura = falla_apertura;
+    g.fallar_reserva = !falla_apertura;
+    {
+      io::RegistrosPpdev registros("/dev/parport7", std::make_unique<PpdevGrabado>(g));
+      testing::internal::CaptureStderr();
+      registros.Escribir(0x378, 1);
+      EXPECT_EQ(registros.Leer(0x379), io::kEstadoSinEntradas);
+      EXPECT_FALSE(registros.Presente());
+      EXPECT_NE(testing::internal::GetCapturedStderr().find("/dev/parport7"), std::string::npos);
+    }
+    // Only the failed claim, if it got that far; the descriptor closed once.
+    EXPECT_EQ(g.llamadas.size(), falla_apertura ? 0u : 1u);
+    EXPECT_EQ(g.cerrados.size(), falla_apertura ? 0u : 1u);
+  }
 }
 
 TEST(InvesSinPuerto, PlacaAusente) {

@@ -1,7 +1,15 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "banco.h"
 #include "io/Curplc.h"
+#include "tools/plc/hostlink_plc.h"
 
 namespace {
 
@@ -49,6 +57,9 @@ TEST(ComprobarRespuesta, DatosOMensaje) {
       {"RR", "@00RR1342*", nullptr, "El PLC rechaza la orden RR (código 13: error de FCS)"},
       {"SC", "@00SC1958*", nullptr, "El PLC rechaza la orden SC (código 19: no ejecutable)"},
       {"MM", "@00MM7F31*", nullptr, "El PLC rechaza la orden MM (código 7F: código desconocido)"},
+      // The reply to another command, FCS right.
+      {"RR", "@00SC0050*", nullptr, "Error de Trama"},
+      {"KSCIO ", "@00KR0059*", nullptr, "Error de Trama"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.respuesta);
@@ -81,15 +92,31 @@ class PLC : public ConEmulador {
   // Reads and drops late replies until the line stays quiet.
   void Vaciar() {
     std::string s;
-    for (int vacias = 0; vacias < 2;) {
+    for (int vacias = 0, lineas = 0; vacias < 2; ++lineas) {
+      ASSERT_LT(lineas, 20) << "the line never went quiet";
       plc_.Recibir(s);
       vacias = s.empty() ? vacias + 1 : 0;
     }
   }
-  // The emulator answers nothing itself; `respuesta` + CR waits on the line.
-  void ResponderCon(const std::string& respuesta) {
+  // Runs `orden` with the emulator silent: once the command has come whole
+  // (a frame ends in "*" and two CRs), `llega` goes on the line. Returns
+  // what `orden` raised.
+  template <typename F>
+  std::string ConRespuesta(const std::string& llega, F&& orden) {
     emulador_.Falla(plc::FallaPLC::kSilencio);
-    emulador_.EnviarCrudo(respuesta + "\r");
+    emulador_.BorrarRecibido();
+    std::thread responde([&] {
+      for (std::size_t n = 1; emulador_.EsperarRecibido(n, 2000); ++n) {
+        const std::string r = emulador_.Recibido();
+        if (r.size() >= 3 && r.compare(r.size() - 3, 3, "*\r\r") == 0) {
+          emulador_.EnviarCrudo(llega);
+          return;
+        }
+      }
+    });
+    const std::string mensaje = Mensaje(orden);
+    responde.join();
+    return mensaje;
   }
   TCurPLC plc_;
 };
@@ -302,37 +329,36 @@ TEST_F(PLC, RespuestasMalFormadasDejanElPuertoAbierto) {
        "5' is not a valid integer value"},
       {"blank in the data, FCS right", Trama("@00RR0000 15") + "\r",
        "'$00 15' is not a valid integer value"},
-      {"CR before the frame", "\r" + buena + "\r", "El PLC no contesta"},
+      {"CR before the frame: an empty line, skipped", "\r" + buena + "\r", "", 0x15},
       {"CR inside the frame", "@00RR0000\r1544*\r", "El PLC no contesta"},
-      {"CR after the frame: read as the next, empty, reply", buena + "\r\r", "", 0x15},
+      {"CR after the frame: dropped before the next command", buena + "\r\r", "", 0x15},
+      {"the reply to another command, then this one's", "@00SC0050*\r" + buena + "\r", "", 0x15},
+      {"only the reply to another command", "@00SC0050*\r", "Error de Trama"},
+      {"unit 01, then unit 00", "@01RR00001545*\r" + buena + "\r", "", 0x15},
+      {"noise, then the reply", "#?%&\r" + buena + "\r", "", 0x15},
   };
   casos.insert(casos.end(), otros.begin(), otros.end());
 
   Abrir();
-  emulador_.Falla(plc::FallaPLC::kSilencio);
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
-    emulador_.EnviarCrudo(c.llega);
     int palabra = -1;
-    EXPECT_EQ(Mensaje([&] { palabra = plc_.LeerCanal("0100"); }), c.mensaje);
+    EXPECT_EQ(ConRespuesta(c.llega, [&] { palabra = plc_.LeerCanal("0100"); }), c.mensaje);
     if (c.mensaje.empty()) {
       EXPECT_EQ(palabra, c.palabra);
     }
-    // The port stays open and, once the line is quiet, the next reply is
-    // read. The emulator itself stays silent: an answer of its own could
-    // come after the line looked quiet.
+    // The port stays open, and whatever was left on the line is dropped
+    // before the next command: its reply is read.
     EXPECT_TRUE(plc_.Conectado());
-    Vaciar();
-    emulador_.EnviarCrudo("@00RR00007740*\r");
-    EXPECT_EQ(Mensaje([&] { palabra = plc_.LeerCanal("0100"); }), "");
+    EXPECT_EQ(ConRespuesta("@00RR00007740*\r", [&] { palabra = plc_.LeerCanal("0100"); }), "");
     EXPECT_EQ(palabra, 0x0077);
   }
 }
 
 TEST_F(PLC, CanalConDatosQueNoSonHexadecimales) {
   Abrir();
-  ResponderCon("@00RR00XYZW4C*");
-  EXPECT_EQ(Mensaje([&] { plc_.LeerCanal("0100"); }), "'$XYZW' is not a valid integer value");
+  EXPECT_EQ(ConRespuesta("@00RR00XYZW4C*\r", [&] { plc_.LeerCanal("0100"); }),
+            "'$XYZW' is not a valid integer value");
 }
 
 TEST_F(PLC, ModoQueElPLCNoAcepta) {
@@ -363,12 +389,15 @@ TEST_F(PLC, LeerModelo) {
 TEST_F(PLC, PruebaComunicacion) {
   Abrir();
   EXPECT_TRUE(plc_.PruebaComunicacion());
-  ResponderCon("@00TS00123456789ABCDEF71*");  // the echo differs in case
-  EXPECT_FALSE(plc_.PruebaComunicacion());
-  ResponderCon("@00TS0000123456789abcde17*");  // an echo cut short
-  EXPECT_FALSE(plc_.PruebaComunicacion());
-  ResponderCon("@00TS00123456789abcdef70*");
-  EXPECT_EQ(Mensaje([&] { plc_.PruebaComunicacion(); }), "Error en la comunicación");
+  bool correcta = true;
+  const auto prueba = [&] { correcta = plc_.PruebaComunicacion(); };
+  // The echo differs in case.
+  EXPECT_EQ(ConRespuesta("@00TS00123456789ABCDEF71*\r", prueba), "");
+  EXPECT_FALSE(correcta);
+  // An echo cut short.
+  EXPECT_EQ(ConRespuesta("@00TS0000123456789abcde17*\r", prueba), "");
+  EXPECT_FALSE(correcta);
+  EXPECT_EQ(ConRespuesta("@00TS00123456789abcdef70*\r", prueba), "Error en la comunicación");
 }
 
 TEST_F(PLC, CerrarDespuesDeForzarCancelaLosForzados) {
@@ -420,6 +449,224 @@ TEST_F(PLC, ElDestructorCancelaLosForzados) {
   }
   EXPECT_EQ(Recibido(10), "@00KC48*\r\r");
   EXPECT_EQ(emulador_.Forzados(0), 0);
+}
+
+TEST_F(PLC, CerrarEnRUNCancelaLosForzadosPasandoPorMONITOR) {
+  Abrir();
+  plc_.ForzarSet(0, "03");
+  plc_.SetModoPLC(io::mpRun);  // as the communications dialog does
+  ASSERT_EQ(emulador_.Modo(), plc::ModoPLC::kRun);
+  emulador_.BorrarRecibido();
+  EXPECT_EQ(Mensaje([&] { plc_.Cerrar(); }), "");
+  EXPECT_FALSE(plc_.Conectado());
+  EXPECT_EQ(emulador_.Forzados(0), 0);
+  EXPECT_EQ(emulador_.Modo(), plc::ModoPLC::kRun);
+  const std::string esperado = "@00KC48*\r\r@00SC0252*\r\r@00KC48*\r\r@00SC0353*\r\r";
+  EXPECT_EQ(Recibido(esperado.size()), esperado);
+}
+
+TEST_F(PLC, NuncaEscribeEnElPuertoDeOtroPrograma) {
+  Abrir();
+  plc_.ForzarSet(0, "00");
+  plc_.Cerrar();  // from now on every closing cancels forcing first
+
+  // Another program holds this line: it locked it as serial programs do.
+  ExtremoPty otro_puerto;
+  const int otro = ::open(otro_puerto.Ruta().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(otro, 0);
+  ASSERT_EQ(::flock(otro, LOCK_EX | LOCK_NB), 0);
+  ::setenv("MAQUETA_COM2", otro_puerto.Ruta().c_str(), 1);
+  const int antes = DescriptoresAbiertosEn(otro_puerto.Ruta());
+  plc_.Abrir();
+  EXPECT_FALSE(plc_.Conectado());
+  EXPECT_EQ(DescriptoresAbiertosEn(otro_puerto.Ruta()), antes);
+  EXPECT_EQ(otro_puerto.Leer(1, 300), "");
+  ::close(otro);
+}
+
+// A PLC on the test's own pseudo-terminal (the emulator's logic, answered
+// from a thread) that can hold back its reply to one command: the reply
+// then goes on the line when Soltar is called, or just before the reply to
+// the next command.
+class PLCTardio : public ConPty {
+ protected:
+  PLCTardio() {
+    std::lock_guard<std::mutex> cerrojo(mutex_);
+    host_.PonerModo(plc::ModoPLC::kMonitor);
+  }
+
+  void Abrir() {
+    plc_.SetEspera(100);
+    plc_.Abrir();
+    ASSERT_TRUE(plc_.Conectado());
+  }
+  void RetenerLaSiguiente() {
+    std::lock_guard<std::mutex> cerrojo(mutex_);
+    retener_ = true;
+  }
+  // The held reply goes on the line, and is waiting there before the next
+  // command is sent.
+  void Soltar() {
+    std::string bytes;
+    {
+      std::lock_guard<std::mutex> cerrojo(mutex_);
+      bytes = std::exchange(retenida_, "");
+    }
+    ASSERT_FALSE(bytes.empty());
+    const int antes = pty_.PorLeer();
+    pty_.Escribir(bytes);
+    ASSERT_TRUE(pty_.EsperarPorLeer(antes + static_cast<int>(bytes.size()), 2000));
+  }
+  void PonerPalabra(int palabra, std::uint16_t valor) {
+    std::lock_guard<std::mutex> cerrojo(mutex_);
+    host_.PonerPalabra(palabra, valor);
+  }
+  // A run of different commands: each must get its own reply.
+  void CadaOrdenConSuRespuesta() {
+    PonerPalabra(100, 0x0015);
+    EXPECT_EQ(Mensaje([&] { plc_.EscribirCanal(0x10, 5); }), "");
+    EXPECT_EQ(Mensaje([&] { plc_.ForzarSet(0, "03"); }), "");
+    std::string modelo;
+    EXPECT_EQ(Mensaje([&] { plc_.LeerModelo(modelo); }), "");
+    EXPECT_EQ(modelo, "CQM1/CPM1");
+    bool prueba = false;
+    EXPECT_EQ(Mensaje([&] { prueba = plc_.PruebaComunicacion(); }), "");
+    EXPECT_TRUE(prueba);
+    int palabra = -1;
+    EXPECT_EQ(Mensaje([&] { palabra = plc_.LeerCanal("0100"); }), "");
+    EXPECT_EQ(palabra, 0x0015);
+    EXPECT_EQ(Mensaje([&] { plc_.SetModoPLC(io::mpRun); }), "");
+    EXPECT_EQ(Mensaje([&] { palabra = plc_.LeerCanal("0010"); }), "");
+    EXPECT_EQ(palabra, 5);
+    std::lock_guard<std::mutex> cerrojo(mutex_);
+    EXPECT_EQ(host_.Forzados(0), 0x0008);
+    EXPECT_EQ(host_.Modo(), plc::ModoPLC::kRun);
+  }
+
+ private:
+  std::string Responder(const std::string& linea) {
+    std::lock_guard<std::mutex> cerrojo(mutex_);
+    const std::optional<std::string> respuesta = host_.Atender(linea);
+    if (!respuesta) return "";
+    const std::string bytes = *respuesta + "\r";
+    if (std::exchange(retener_, false)) {
+      retenida_ = bytes;
+      return "";
+    }
+    return std::exchange(retenida_, "") + bytes;
+  }
+
+  std::mutex mutex_;
+  plc::PLCHostLink host_;
+  bool retener_ = false;
+  std::string retenida_;
+  PeerPty peer_{pty_, [this](const std::string& linea) { return Responder(linea); }};
+
+ protected:
+  TCurPLC plc_;
+};
+
+TEST_F(PLCTardio, UnaRespuestaTardiaQueLlegaEntreDosOrdenes) {
+  Abrir();
+  RetenerLaSiguiente();
+  EXPECT_EQ(Mensaje([&] { plc_.LeerCanal("0100"); }), "El PLC no contesta");
+  Soltar();
+  CadaOrdenConSuRespuesta();
+}
+
+TEST_F(PLCTardio, UnaRespuestaTardiaQueLlegaDuranteLaOrdenSiguiente) {
+  Abrir();
+  RetenerLaSiguiente();
+  EXPECT_EQ(Mensaje([&] { plc_.LeerCanal("0100"); }), "El PLC no contesta");
+  CadaOrdenConSuRespuesta();
+}
+
+// TCurPLC on the test's pseudo-terminal, open without the opening exchange,
+// with a scripted peer.
+class PLCGuionado : public ConPty {
+ protected:
+  void Abrir(std::function<std::string(const std::string&)> responder, int espera = 50) {
+    peer_.reset();
+    peer_ = std::make_unique<PeerPty>(pty_, std::move(responder));
+    plc_.SetEspera(espera);
+    plc_.TCurSerie::Abrir();
+    ASSERT_TRUE(plc_.Conectado());
+  }
+  void TearDown() override {
+    plc_.Cerrar();
+    peer_.reset();
+    ConPty::TearDown();
+  }
+  std::unique_ptr<PeerPty> peer_;
+  TCurPLC plc_;
+};
+
+TEST_F(PLCGuionado, CerrarEnRUNTerminaCerradoAunqueFalleUnPaso) {
+  // The PLC refuses KC in RUN; then SC, or the second KC, gets no answer.
+  const struct {
+    const char* nombre;
+    bool contesta_sc;
+    std::string bytes;  // after the forcing command
+  } casos[] = {
+      {"SC unanswered: the mode was never changed", false, "@00KC48*\r\r@00SC0252*\r\r"},
+      {"KC refused again: RUN is put back", true,
+       "@00KC48*\r\r@00SC0252*\r\r@00KC48*\r\r@00SC0353*\r\r"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Abrir([&c](const std::string& linea) -> std::string {
+      if (linea.rfind("@00KS", 0) == 0) return Trama("@00KS00") + "\r";
+      if (linea.rfind("@00KC", 0) == 0) return Trama("@00KC01") + "\r";
+      if (linea.rfind("@00SC", 0) == 0 && c.contesta_sc) return Trama("@00SC00") + "\r";
+      return "";
+    });
+    plc_.ForzarSet(0, "00");
+    EXPECT_EQ(Mensaje([&] { plc_.Cerrar(); }), "");
+    EXPECT_FALSE(plc_.Conectado());
+    EXPECT_EQ(peer_->Recibido(), "@00KSCIO 0000003D*\r\r" + c.bytes);
+  }
+}
+
+TEST_F(PLCGuionado, UnaRespuestaQueGoteaTerminaEnElPlazo) {
+  // Each character of the reply within Espera of the one before, the whole
+  // reply far later than a line of 9600 baud carries it.
+  Abrir(
+      [this](const std::string& linea) -> std::string {
+        if (linea.empty()) return "";
+        for (char c : std::string("@00RR00001544*\r")) {
+          pty_.Escribir(std::string(1, c));
+          std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        }
+        return "";
+      },
+      100);
+  std::string mensaje;
+  const long long ms = Milisegundos([&] { mensaje = Mensaje([&] { plc_.LeerCanal("0100"); }); });
+  EXPECT_EQ(mensaje, "El PLC no contesta");
+  // The command's 18 characters, Espera, and 131 characters, of 11 bits at
+  // 9600 baud: 272 ms.
+  EXPECT_GE(ms, 250);
+  EXPECT_LT(ms, 800);
+}
+
+TEST_F(PLCGuionado, ElOtroExtremoSeCierraEnMitadDeUnaOrden) {
+  Abrir(
+      [this](const std::string& linea) -> std::string {
+        if (linea.rfind("@00KS", 0) == 0) return Trama("@00KS00") + "\r";
+        if (linea.rfind("@00RR", 0) == 0) pty_.Cerrar();  // gone before it answers
+        return "";
+      },
+      1000);
+  plc_.ForzarSet(0, "00");
+  std::string mensaje;
+  const long long ms = Milisegundos([&] { mensaje = Mensaje([&] { plc_.LeerCanal("0100"); }); });
+  EXPECT_EQ(mensaje, io::kMensajeLineaPerdida);
+  EXPECT_LT(ms, 900);  // at once, not after Espera
+  EXPECT_FALSE(plc_.Conectado());
+  EXPECT_EQ(DescriptoresAbiertosEn(pty_.Ruta()), 0);
+  // Closing has nothing left to do; the next command asks for a connection.
+  EXPECT_EQ(Mensaje([&] { plc_.Cerrar(); }), "");
+  EXPECT_EQ(Mensaje([&] { plc_.LeerCanal("0100"); }), "No existe Conexión\rConecta primero");
 }
 
 TEST(TCurPLCCerrado, OrdenesSinConexion) {

@@ -1,8 +1,14 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <thread>
 
 #include "banco.h"
 #include "io/Curplc.h"
@@ -235,8 +241,7 @@ TEST_F(Serie, RecibirUnaLinea) {
     emulador_.EnviarCrudo(c.llega);
     EXPECT_EQ(Recibir(), c.linea) << c.llega.size();
     // Whatever the bound left behind, then silence.
-    while (!Recibir().empty()) {
-    }
+    for (int lineas = 0; !Recibir().empty(); ++lineas) ASSERT_LT(lineas, 4);
   }
 }
 
@@ -255,10 +260,13 @@ TEST_F(Serie, EsperaCeroLeeSoloLoQueYaHaLlegado) {
   EXPECT_EQ(c, "");
   EXPECT_EQ(Recibir(), "");
 
+  // Spins with no wait at all until the bytes come; two seconds at most.
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto antes_del_limite = [&] { return std::chrono::steady_clock::now() < limite; };
   emulador_.EnviarCrudo("XY");
   do {
     serie_.LeerCadena(c);
-  } while (c.empty());
+  } while (c.empty() && antes_del_limite());
   EXPECT_EQ(c, "X");
   EXPECT_EQ(Recibir(), "");  // "Y" has come but no CR: nothing
 
@@ -266,25 +274,196 @@ TEST_F(Serie, EsperaCeroLeeSoloLoQueYaHaLlegado) {
   std::string linea;
   do {
     linea = Recibir();
-  } while (linea.empty());
+  } while (linea.empty() && antes_del_limite());
   EXPECT_EQ(linea, "LINEA");
 }
 
 TEST(TCurSerieSinOtroExtremo, ElDispositivoDesapareceConElPuertoAbierto) {
   auto emulador = std::make_unique<plc::EmuladorPLC>();
-  ::setenv("MAQUETA_COM2", emulador->RutaEsclavo().c_str(), 1);
+  const std::string ruta = emulador->RutaEsclavo();
+  ::setenv("MAQUETA_COM2", ruta.c_str(), 1);
   TCurSerie serie;
   serie.SetEspera(50);
   serie.Abrir();
   ASSERT_TRUE(serie.Conectado());
   emulador.reset();
   std::string s;
-  EXPECT_EQ(Mensaje([&] { serie.LeerCadena(s); }), "Error al recibir");
-  EXPECT_EQ(Mensaje([&] { serie.Enviar("X"); }), "No se pudo enviar");
-  EXPECT_TRUE(serie.Conectado());
+  // One clear message; the device is released at once.
+  EXPECT_EQ(Mensaje([&] { serie.LeerCadena(s); }), io::kMensajeLineaPerdida);
+  EXPECT_FALSE(serie.Conectado());
+  EXPECT_EQ(DescriptoresAbiertosEn(ruta), 0);
+  EXPECT_EQ(Mensaje([&] { serie.Enviar("X"); }), "No existe Conexión\rConecta primero");
   serie.Cerrar();
   EXPECT_FALSE(serie.Conectado());
   ::unsetenv("MAQUETA_COM2");
+}
+
+// COM2 on a pseudo-terminal whose other end the test works by hand.
+class SerieEnPty : public ConPty {
+ protected:
+  void Abrir(int espera) {
+    serie_.SetEspera(espera);
+    serie_.Abrir();
+    ASSERT_TRUE(serie_.Conectado());
+  }
+  TCurSerie serie_;
+};
+
+TEST_F(SerieEnPty, EscribirSinSitioEsperaComoMuchoEspera) {
+  ASSERT_GT(pty_.Llenar(), 0u);  // nobody reads the other end
+  Abrir(100);
+  std::string mensaje;
+  long long ms = 0;
+  const bool termino = TerminaEn(
+      3000, [&] { ms = Milisegundos([&] { mensaje = Mensaje([&] { serie_.Enviar("X"); }); }); },
+      [&] { pty_.Leer(4096, 10); });
+  ASSERT_TRUE(termino) << "the write did not give up";
+  EXPECT_EQ(mensaje, "No se pudo enviar");
+  EXPECT_GE(ms, 100);
+  EXPECT_LT(ms, 1500);
+  EXPECT_TRUE(serie_.Conectado());
+}
+
+TEST_F(SerieEnPty, CerrarDescartaLoQueNoHaSalido) {
+  const std::size_t pendiente = pty_.Llenar();
+  ASSERT_GT(pendiente, 8192u);
+  Abrir(100);
+  serie_.Cerrar();
+  // What the other end still gets is what had already reached it, not the
+  // output waiting in the driver.
+  EXPECT_LT(pty_.LeerHastaSilencio().size(), pendiente);
+}
+
+TEST_F(SerieEnPty, UnaLineaQueGoteaTerminaEnElPlazo) {
+  Abrir(100);
+  // One character every 40 ms, never a CR: each comes within Espera, the
+  // line never ends.
+  std::atomic<bool> parar = false;
+  std::thread goteo([&] {
+    for (int i = 0; i < 1000 && !parar; ++i) {
+      pty_.Escribir("x");
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+  });
+  std::string linea = "sin tocar";
+  const long long ms = Milisegundos([&] { serie_.Recibir(linea); });
+  parar = true;
+  goteo.join();
+  EXPECT_EQ(linea, "");
+  // Espera plus 257 characters of 10 bits at 9600 baud: 368 ms.
+  EXPECT_GE(ms, 300);
+  EXPECT_LT(ms, 1500);
+}
+
+TEST_F(SerieEnPty, SeDesenchufaElAdaptadorMientrasEspera) {
+  const int antes = DescriptoresAbiertosEn(pty_.Ruta());
+  Abrir(2000);
+  std::string linea = "sin tocar";
+  std::atomic<bool> colgada = false;
+  std::thread desenchufar([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    colgada = pty_.Colgar();
+  });
+  std::string mensaje;
+  const long long ms = Milisegundos([&] { mensaje = Mensaje([&] { serie_.Recibir(linea); }); });
+  desenchufar.join();
+  if (!colgada) GTEST_SKIP() << "hanging up a terminal needs CAP_SYS_ADMIN";
+  EXPECT_EQ(mensaje, io::kMensajeLineaPerdida);
+  EXPECT_LT(ms, 1000);  // at once, not after Espera
+  EXPECT_FALSE(serie_.Conectado());
+  EXPECT_EQ(DescriptoresAbiertosEn(pty_.Ruta()), antes);
+
+  // Plugged back in, the same name opens again.
+  pty_.QuitarExclusividad();
+  serie_.Abrir();
+  EXPECT_TRUE(serie_.Conectado());
+}
+
+// Records what LineaTermios asks of the terminal on a real pseudo-terminal;
+// the settings and the modem lines are only recorded (a pseudo-terminal
+// takes neither).
+class LlamadasGrabadas : public io::LlamadasTermios {
+ public:
+  int PonerAtributos(int, const termios& atributos) override {
+    puestos.push_back(atributos);
+    return 0;
+  }
+  int Ioctl(int fd, unsigned long peticion, void* argumento) override {
+    if (peticion != TIOCMBIC) return io::LlamadasTermios::Ioctl(fd, peticion, argumento);
+    lineas_apagadas.push_back(*static_cast<int*>(argumento));
+    return 0;
+  }
+  int Vaciar(int fd, int cola) override {
+    vaciados.push_back(cola);
+    return io::LlamadasTermios::Vaciar(fd, cola);
+  }
+  std::vector<termios> puestos;
+  std::vector<int> lineas_apagadas;
+  std::vector<int> vaciados;
+};
+
+TEST_F(SerieEnPty, BanderasDeTermiosParaCadaAjuste) {
+  constexpr tcflag_t kFormato = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
+  const struct {
+    io::TVelocidadPuerto velocidad;
+    io::TParidad paridad;
+    io::TNBits bits;
+    io::TBitsStop stop;
+    speed_t baudios;
+    tcflag_t formato;
+  } casos[] = {
+      {io::vp9600, io::tpPar, io::nb7, io::bs2, B9600, CS7 | PARENB | CSTOPB},  // Host Link
+      {io::vp2400, io::tpSinParidad, io::nb8, io::bs1, B2400, CS8},
+      {io::vp19200, io::tpImpar, io::nb7, io::bs1, B19200, CS7 | PARENB | PARODD},
+      {io::vp9600, io::tpMarca, io::nb6, io::bs2, B9600, CS6 | PARENB | PARODD | CMSPAR | CSTOPB},
+      {io::vp9600, io::tpEspacio, io::nb5, io::bs1, B9600, CS5 | PARENB | CMSPAR},
+      {io::vp19200, io::tpPar, io::nb8, io::bs1, B19200, CS8 | PARENB},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(testing::Message() << c.paridad << " " << c.bits << " " << c.stop);
+    auto grabadas = std::make_unique<LlamadasGrabadas>();
+    LlamadasGrabadas& g = *grabadas;
+    TCurSerie serie(std::make_unique<io::LineaTermios>(std::move(grabadas)));
+    serie.SetVelocidad(c.velocidad);
+    serie.SetParidad(c.paridad);
+    serie.SetNBits(c.bits);
+    serie.SetNBitsStop(c.stop);
+    serie.Abrir();
+    ASSERT_TRUE(serie.Conectado());
+    ASSERT_EQ(g.puestos.size(), 1u);
+    const termios& t = g.puestos[0];
+    EXPECT_EQ(t.c_cflag & kFormato, c.formato);
+    EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD | CRTSCTS), CLOCAL | CREAD);  // no flow control
+    EXPECT_EQ(::cfgetispeed(&t), c.baudios);
+    EXPECT_EQ(::cfgetospeed(&t), c.baudios);
+    // Raw: bytes pass unchanged, no software flow control, no parity check
+    // or stripping, no echo.
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY | INPCK | ISTRIP | ICRNL | IGNCR | INLCR), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(t.c_cc[VMIN], 0);
+    EXPECT_EQ(t.c_cc[VTIME], 0);
+    EXPECT_EQ(g.lineas_apagadas, std::vector<int>{TIOCM_DTR | TIOCM_RTS});
+    // Input dropped on request, output dropped at close.
+    serie.Descartar();
+    serie.Cerrar();
+    EXPECT_EQ(g.vaciados, (std::vector<int>{TCIFLUSH, TCOFLUSH}));
+  }
+}
+
+TEST_F(SerieEnPty, ElPuertoDeOtroProgramaQuedaComoEstaba) {
+  // Another program holds the line: exclusive, and locked as serial
+  // programs lock it.
+  const int otro = ::open(pty_.Ruta().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(otro, 0);
+  ASSERT_EQ(::ioctl(otro, TIOCEXCL), 0);
+  ASSERT_EQ(::flock(otro, LOCK_EX | LOCK_NB), 0);
+  serie_.Abrir();
+  EXPECT_FALSE(serie_.Conectado());
+  int exclusiva = 0;
+  EXPECT_EQ(::ioctl(otro, TIOCGEXCL, &exclusiva), 0);
+  EXPECT_EQ(exclusiva, 1) << "its exclusive flag was cleared";
+  ::close(otro);
 }
 
 }  // namespace
