@@ -24,10 +24,7 @@ constexpr int kEsperaMs = 100;
 struct CasoFalla {
   const char* nombre;
   std::function<void(Banco&)> provocar;
-  // As the error box shows it; a second one when the failure may show in
-  // either of two ways.
-  const char* mensaje;
-  const char* otro = nullptr;
+  const char* mensaje;  // as the error box shows it
 };
 
 void Fallar(Banco& b, plc::FallaPLC falla, int parametro = 0) {
@@ -44,9 +41,9 @@ const CasoFalla kFallas[] = {
     {"no carriage return", [](Banco& b) { Fallar(b, plc::FallaPLC::kSinRetorno); },
      "El PLC no contesta."},
     {"garbage", [](Banco& b) { Fallar(b, plc::FallaPLC::kBasura); }, "Error de Trama."},
-    // The line goes while the thread writes or while it waits for a reply.
-    {"emulator gone", [](Banco& b) { b.emulador.reset(); }, "No se pudo enviar.",
-     "Error al recibir."},
+    // The line goes, as when a USB adapter is unplugged.
+    {"emulator gone", [](Banco& b) { b.emulador.reset(); },
+     "Se perdió la conexión con el puerto serie (¿se desconectó el adaptador?)."},
 };
 
 TEST(FallasPLC, EachFaultGivesOneBoxAClosedLinkAndAManualRig) {
@@ -67,11 +64,7 @@ TEST(FallasPLC, EachFaultGivesOneBoxAClosedLinkAndAManualRig) {
     QTest::qWait(6 * ui::kPeriodoCicloMs);  // the manual rig goes on meanwhile
     b.EsperarHilo();
 
-    ASSERT_EQ(cajas.Textos().size(), 1) << "one box";
-    const QString texto = cajas.Textos().front();
-    EXPECT_TRUE(texto == QString::fromUtf8(caso.mensaje) ||
-                (caso.otro != nullptr && texto == QString::fromUtf8(caso.otro)))
-        << texto.toStdString();
+    EXPECT_EQ(cajas.Textos(), QStringList{QString::fromUtf8(caso.mensaje)});
     EXPECT_EQ(cajas.CiclosConCaja(), 0) << "no cycle while the box is open";
     EXPECT_FALSE(b.f->CurPLC1.Conectado());
     EXPECT_TRUE(b.e.ModoManual);
