@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "banco.h"
@@ -451,6 +452,42 @@ TEST(ColaTramas, GuardaLasUltimasYCuentaLasPerdidas) {
   cola.Fallo("nada", t);
   EXPECT_TRUE(Sacar(cola, &perdidos).empty());
   EXPECT_EQ(perdidos, 0u);
+}
+
+// The exchange thread adds while the window's thread takes: every event
+// arrives once, in order, or is counted as dropped.
+TEST(ColaTramas, UnHiloPoneYOtroSaca) {
+  io::ColaTramas cola(64);
+  constexpr int kEventos = 20000;
+  std::thread exchange([&] {
+    for (int i = 0; i < kEventos; ++i) {
+      cola.Trama(io::Sentido::kEnviada, std::to_string(i), io::Instante{});
+    }
+  });
+  std::vector<io::EventoTrama> sacados;
+  std::size_t perdidos = 0, tomados = 0;
+  int ultimo = -1;
+  bool enOrden = true;
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (static_cast<std::size_t>(ultimo + 1) < kEventos &&
+         std::chrono::steady_clock::now() < limite) {
+    sacados.clear();
+    perdidos += cola.Sacar(sacados);
+    tomados += sacados.size();
+    for (const io::EventoTrama& e : sacados) {
+      const int n = std::stoi(e.texto);
+      enOrden = enOrden && n > ultimo;
+      ultimo = n;
+    }
+    std::this_thread::yield();
+  }
+  exchange.join();
+  sacados.clear();
+  perdidos += cola.Sacar(sacados);
+  EXPECT_TRUE(enOrden);
+  EXPECT_EQ(ultimo, kEventos - 1);
+  EXPECT_TRUE(sacados.empty());
+  EXPECT_EQ(tomados + perdidos, static_cast<std::size_t>(kEventos));
 }
 
 // The decoder reads the board driver's own accesses to the same inputs
