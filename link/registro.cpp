@@ -1,5 +1,6 @@
 #include "link/registro.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -237,7 +238,8 @@ void EscribirVCD(std::ostream& salida, const Traza& t, const std::string& fecha)
   std::int64_t marca = t.msInicial;
   std::string linea;
   for (const Cambio& c : t.cambios) {
-    if (c.ms != marca) {
+    // A viewer refuses time that goes back: such a change joins the last mark.
+    if (c.ms > marca) {
       marca = c.ms;
       Marca(linea, marca);
     }
@@ -316,6 +318,7 @@ void EscritorVCD::Escribir(const std::string& texto) {
 void EscritorVCD::Anotar(std::uint64_t, std::int64_t ms, const sim::EstadoMaqueta& e) {
   if (!fichero_) return;
   const ValoresSenales v = ValoresDe(e);
+  if (empezado_) ms = std::max(ms, msEscrito_);  // never back in the file
   msFinal_ = ms;
   if (!empezado_) {
     empezado_ = true;

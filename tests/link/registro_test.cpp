@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "sim/maqueta.h"
@@ -516,6 +517,33 @@ TEST(EscritorVCD, ElDestructorCierraElFichero) {
   const LecturaVCD vcd = LeerVCD(Leer(ruta));
   EXPECT_EQ(vcd.fallo, "");
   EXPECT_EQ(vcd.tiempos, (std::vector<long long>{0, 80}));
+}
+
+// A clock that goes back must not make a file the viewers refuse.
+TEST(EscritorVCD, ElTiempoNuncaRetrocedeEnElFichero) {
+  Carpeta carpeta;
+  const std::string ruta = carpeta / "r.vcd";
+  RegistroSenales registro;
+  {
+    enlace::EscritorVCD escritor(ruta);
+    sim::EstadoMaqueta e;
+    for (const auto& [ciclo, ms, a] :
+         {std::tuple{0, 100, 0}, {1, 140, 10}, {2, 120, 20}, {3, 160, 30}}) {
+      e.Posiciones[sim::A] = a;
+      escritor.Anotar(static_cast<std::uint64_t>(ciclo), ms, e);
+      registro.Anotar(static_cast<std::uint64_t>(ciclo), ms, e);
+    }
+  }
+  const LecturaVCD vcd = LeerVCD(Leer(ruta));
+  EXPECT_EQ(vcd.fallo, "");
+  EXPECT_EQ(vcd.tiempos, (std::vector<long long>{100, 140, 160}));
+  EXPECT_EQ(vcd.ValorEn("A", 140), 20);
+  std::ostringstream exportado;
+  enlace::EscribirVCD(exportado, registro.Copia(), "hoy");
+  const LecturaVCD otra = LeerVCD(exportado.str());
+  EXPECT_EQ(otra.fallo, "");
+  EXPECT_EQ(otra.tiempos, (std::vector<long long>{100, 140, 160}));
+  EXPECT_EQ(otra.ValorEn("A", 159), 20);
 }
 
 TEST(EscritorVCD, LosFallosSeDicenConElNombreDelFichero) {
