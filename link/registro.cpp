@@ -1,0 +1,357 @@
+#include "link/registro.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <ostream>
+#include <stdexcept>
+
+#ifndef MAQUETA_VERSION
+#define MAQUETA_VERSION ""
+#endif
+
+namespace enlace {
+
+namespace {
+
+constexpr std::array<DescripcionSenal, kNumSenales> kSenales = {{
+    {"S0", 1},          {"S1", 1},      {"S2", 1}, {"S3", 1}, {"S4", 1}, {"S5", 1},
+    {"S6", 1},          {"S7", 1},      {"S8", 1}, {"S9", 1}, {"D0", 1}, {"D1", 1},
+    {"D2", 1},          {"D3", 1},      {"D4", 1}, {"D5", 1}, {"D6", 1}, {"D7", 1},
+    {"PiezaEnMano", 1}, {"ManoEn", 32}, {"A", 32}, {"B", 32}, {"C", 32}, {"D", 32},
+}};
+
+// VCD identifiers: one printable character per signal, from '!'.
+char Identificador(int senal) {
+  return static_cast<char>('!' + senal);
+}
+
+void ValorVCD(std::string& linea, int senal, std::int32_t valor) {
+  if (EsBit(senal)) {
+    linea += valor ? '1' : '0';
+  } else {
+    linea += 'b';
+    auto bits = static_cast<std::uint32_t>(valor);
+    int alto = 31;
+    while (alto > 0 && !((bits >> alto) & 1)) --alto;
+    for (int b = alto; b >= 0; --b) linea += ((bits >> b) & 1) ? '1' : '0';
+    linea += ' ';
+  }
+  linea += Identificador(senal);
+  linea += '\n';
+}
+
+std::string EncabezadoVCD(const std::string& fecha) {
+  std::string s;
+  s += "$date\n\t" + fecha + "\n$end\n";
+  s += "$version\n\tmaqueta " MAQUETA_VERSION "\n$end\n";
+  s += "$comment\n\tSalidas S0-S9 (S8 mano, S9 alimentador), detectores D0-D7,\n"
+       "\tPiezaEnMano, ManoEn (lugar 1-10; 0 entre lugares) y posiciones de A-D\n"
+       "\ten pixeles (A 0-160, B, C y D 0-80).\n$end\n";
+  s += "$timescale 1 ms $end\n";
+  s += "$scope module maqueta $end\n";
+  for (int i = 0; i < kNumSenales; ++i) {
+    const DescripcionSenal& d = kSenales[i];
+    s += d.bits == 1 ? "$var wire 1 " : "$var integer 32 ";
+    s += Identificador(i);
+    s += ' ';
+    s += d.nombre;
+    s += " $end\n";
+  }
+  s += "$upscope $end\n$enddefinitions $end\n";
+  return s;
+}
+
+void Marca(std::string& linea, std::int64_t ms) {
+  linea += '#';
+  linea += std::to_string(ms);
+  linea += '\n';
+}
+
+std::string VolcadoInicial(const ValoresSenales& v, std::int64_t ms) {
+  std::string s;
+  Marca(s, ms);
+  s += "$dumpvars\n";
+  for (int i = 0; i < kNumSenales; ++i) ValorVCD(s, i, v[i]);
+  s += "$end\n";
+  return s;
+}
+
+void FilaCSV(std::ostream& salida, std::uint64_t ciclo, std::int64_t ms, const ValoresSenales& v) {
+  salida << ciclo << ',' << ms;
+  for (std::int32_t x : v) salida << ',' << x;
+  salida << '\n';
+}
+
+template <typename Escribir>
+void GuardarEn(const std::string& ruta, Escribir escribir) {
+  std::ofstream salida(ruta, std::ios::binary | std::ios::trunc);
+  if (!salida) {
+    throw std::runtime_error("No se pudo crear " + ruta + ": " + std::strerror(errno));
+  }
+  escribir(salida);
+  salida.close();
+  if (salida.fail()) throw std::runtime_error("No se pudo escribir " + ruta);
+}
+
+}  // namespace
+
+const std::array<DescripcionSenal, kNumSenales>& SenalesRegistro() {
+  return kSenales;
+}
+
+ValoresSenales ValoresDe(const sim::EstadoMaqueta& e) {
+  ValoresSenales v;
+  for (int k = 0; k < 10; ++k) v[kS0 + k] = e.Salidas[k];
+  for (int k = 0; k < 8; ++k) v[kD0 + k] = e.Detectores[k];
+  v[kPiezaEnMano] = e.PiezaEnMano;
+  v[kManoEn] = 0;
+  for (int lugar = 1; lugar <= 10; ++lugar) {
+    if (e.ManoEn[lugar]) v[kManoEn] = lugar;
+  }
+  for (int a = 0; a < 4; ++a) v[kPosicionA + a] = e.Posiciones[a];
+  return v;
+}
+
+// ---- Traza ----
+
+ValoresSenales Traza::ValoresEn(std::int64_t ms) const {
+  ValoresSenales v = inicial;
+  for (const Cambio& c : cambios) {
+    if (c.ms > ms) break;
+    v[c.senal] = c.valor;
+  }
+  return v;
+}
+
+ValoresSenales Traza::ValoresFinales() const {
+  ValoresSenales v = inicial;
+  for (const Cambio& c : cambios) v[c.senal] = c.valor;
+  return v;
+}
+
+// ---- RegistroSenales ----
+
+RegistroSenales::RegistroSenales(std::size_t capacidad)
+    : capacidad_(capacidad > 0 ? capacidad : 1),
+      anillo_(std::make_unique_for_overwrite<Cambio[]>(capacidad_)) {}
+
+void RegistroSenales::Anotar(std::uint64_t ciclo, std::int64_t ms, const sim::EstadoMaqueta& e) {
+  const ValoresSenales v = ValoresDe(e);
+  if (!empezado_.load(std::memory_order_relaxed)) {
+    std::lock_guard<std::mutex> cerrojo(mutex_);
+    anterior_ = inicial_ = v;
+    cicloInicial_ = ciclo;
+    msInicial_ = ms;
+    cicloFinal_.store(ciclo, std::memory_order_relaxed);
+    msFinal_.store(ms, std::memory_order_relaxed);
+    empezado_.store(true, std::memory_order_release);
+    return;
+  }
+  if (v == anterior_) {
+    cicloFinal_.store(ciclo, std::memory_order_relaxed);
+    msFinal_.store(ms, std::memory_order_relaxed);
+    return;
+  }
+  // Under the lock with the changes, so that a copy never ends before the
+  // last change it holds.
+  std::lock_guard<std::mutex> cerrojo(mutex_);
+  for (int i = 0; i < kNumSenales; ++i) {
+    if (v[i] != anterior_[i]) Guardar({ciclo, ms, v[i], static_cast<std::uint8_t>(i)});
+  }
+  anterior_ = v;
+  cicloFinal_.store(ciclo, std::memory_order_relaxed);
+  msFinal_.store(ms, std::memory_order_relaxed);
+}
+
+void RegistroSenales::Guardar(const Cambio& c) {
+  if (total_ - primero_ == capacidad_) {
+    const Cambio& viejo = anillo_[primero_ % capacidad_];
+    inicial_[viejo.senal] = viejo.valor;
+    cicloInicial_ = viejo.ciclo;
+    msInicial_ = viejo.ms;
+    ++primero_;
+    ++descartados_;
+  }
+  anillo_[total_ % capacidad_] = c;
+  ++total_;
+}
+
+void RegistroSenales::Vaciar() {
+  std::lock_guard<std::mutex> cerrojo(mutex_);
+  inicial_ = anterior_;
+  cicloInicial_ = cicloFinal_.load(std::memory_order_relaxed);
+  msInicial_ = msFinal_.load(std::memory_order_relaxed);
+  primero_ = total_;
+  descartados_ = 0;
+  ++vaciados_;
+}
+
+void RegistroSenales::Copiar(Traza& t) const {
+  std::lock_guard<std::mutex> cerrojo(mutex_);
+  if (!empezado_.load(std::memory_order_acquire)) {
+    t = Traza{};
+    return;
+  }
+  const bool seguida = t.empezada && t.vaciados == vaciados_ && t.siguiente >= primero_ &&
+                       t.siguiente <= total_ && t.primero <= primero_;
+  if (!seguida) {
+    t = Traza{};
+    t.empezada = true;
+    t.vaciados = vaciados_;
+    t.inicial = inicial_;
+    t.cicloInicial = cicloInicial_;
+    t.msInicial = msInicial_;
+    t.primero = t.siguiente = primero_;
+  }
+  for (; t.siguiente < total_; ++t.siguiente)
+    t.cambios.push_back(anillo_[t.siguiente % capacidad_]);
+  // What the record dropped since the last copy, the copy drops too, the
+  // same way.
+  while (t.primero < primero_) {
+    const Cambio& c = t.cambios.front();
+    t.inicial[c.senal] = c.valor;
+    t.cicloInicial = c.ciclo;
+    t.msInicial = c.ms;
+    t.cambios.pop_front();
+    ++t.primero;
+  }
+  t.descartados = descartados_;
+  t.cicloFinal = cicloFinal_.load(std::memory_order_relaxed);
+  t.msFinal = msFinal_.load(std::memory_order_relaxed);
+}
+
+Traza RegistroSenales::Copia() const {
+  Traza t;
+  Copiar(t);
+  return t;
+}
+
+// ---- Exports ----
+
+void EscribirVCD(std::ostream& salida, const Traza& t, const std::string& fecha) {
+  salida << EncabezadoVCD(fecha);
+  if (!t.empezada) return;
+  salida << VolcadoInicial(t.inicial, t.msInicial);
+  std::int64_t marca = t.msInicial;
+  std::string linea;
+  for (const Cambio& c : t.cambios) {
+    // A viewer refuses time that goes back: such a change joins the last mark.
+    if (c.ms > marca) {
+      marca = c.ms;
+      Marca(linea, marca);
+    }
+    ValorVCD(linea, c.senal, c.valor);
+    if (linea.size() > 4096) {
+      salida << linea;
+      linea.clear();
+    }
+  }
+  if (t.msFinal > marca) Marca(linea, t.msFinal);
+  salida << linea;
+}
+
+void EscribirCSV(std::ostream& salida, const Traza& t) {
+  salida << "ciclo,ms";
+  for (const DescripcionSenal& d : kSenales) salida << ',' << d.nombre;
+  salida << '\n';
+  if (!t.empezada) return;
+  ValoresSenales v = t.inicial;
+  FilaCSV(salida, t.cicloInicial, t.msInicial, v);
+  std::uint64_t ultimoCiclo = t.cicloInicial;
+  for (std::size_t i = 0; i < t.cambios.size(); ++i) {
+    const Cambio& c = t.cambios[i];
+    v[c.senal] = c.valor;
+    const bool finDeCiclo = i + 1 == t.cambios.size() || t.cambios[i + 1].ciclo != c.ciclo;
+    if (finDeCiclo) {
+      FilaCSV(salida, c.ciclo, c.ms, v);
+      ultimoCiclo = c.ciclo;
+    }
+  }
+  if (t.cicloFinal > ultimoCiclo) FilaCSV(salida, t.cicloFinal, t.msFinal, v);
+}
+
+std::string FechaActual() {
+  const std::time_t ahora = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&ahora, &local);
+  char texto[32];
+  std::strftime(texto, sizeof texto, "%Y-%m-%d %H:%M:%S", &local);
+  return texto;
+}
+
+void GuardarVCD(const std::string& ruta, const Traza& t) {
+  GuardarEn(ruta, [&](std::ostream& s) { EscribirVCD(s, t, FechaActual()); });
+}
+
+void GuardarCSV(const std::string& ruta, const Traza& t) {
+  GuardarEn(ruta, [&](std::ostream& s) { EscribirCSV(s, t); });
+}
+
+// ---- EscritorVCD ----
+
+EscritorVCD::EscritorVCD(const std::string& ruta) : ruta_(ruta) {
+  fichero_ = std::fopen(ruta.c_str(), "wb");
+  if (!fichero_) {
+    throw std::runtime_error("No se pudo crear el registro " + ruta + ": " + std::strerror(errno));
+  }
+  linea_.reserve(1024);
+  // The header at once: a run stopped before its first cycle still leaves
+  // a file that the viewers open.
+  Escribir(EncabezadoVCD(FechaActual()));
+}
+
+EscritorVCD::~EscritorVCD() {
+  Cerrar();
+}
+
+void EscritorVCD::Escribir(const std::string& texto) {
+  if (!fichero_ || !error_.empty()) return;
+  if (std::fwrite(texto.data(), 1, texto.size(), fichero_) != texto.size() ||
+      std::fflush(fichero_) != 0) {
+    error_ = "No se pudo escribir el registro " + ruta_ + ": " + std::strerror(errno);
+  }
+}
+
+void EscritorVCD::Anotar(std::uint64_t, std::int64_t ms, const sim::EstadoMaqueta& e) {
+  if (!fichero_) return;
+  const ValoresSenales v = ValoresDe(e);
+  if (empezado_) ms = std::max(ms, msEscrito_);  // never back in the file
+  msFinal_ = ms;
+  if (!empezado_) {
+    empezado_ = true;
+    anterior_ = v;
+    msEscrito_ = ms;
+    Escribir(VolcadoInicial(v, ms));
+    return;
+  }
+  if (v == anterior_) return;
+  linea_.clear();
+  if (ms != msEscrito_) {
+    Marca(linea_, ms);
+    msEscrito_ = ms;
+  }
+  for (int i = 0; i < kNumSenales; ++i) {
+    if (v[i] != anterior_[i]) ValorVCD(linea_, i, v[i]);
+  }
+  anterior_ = v;
+  Escribir(linea_);
+}
+
+void EscritorVCD::Cerrar() {
+  if (!fichero_) return;
+  if (empezado_ && msFinal_ > msEscrito_) {
+    linea_.clear();
+    Marca(linea_, msFinal_);
+    msEscrito_ = msFinal_;
+    Escribir(linea_);
+  }
+  if (std::fclose(fichero_) != 0 && error_.empty()) {
+    error_ = "No se pudo escribir el registro " + ruta_ + ": " + std::strerror(errno);
+  }
+  fichero_ = nullptr;
+}
+
+}  // namespace enlace

@@ -1,0 +1,196 @@
+// The signal record: every change of the rig's signals with its time, kept
+// while the program runs, for the signal diagram and for the VCD and CSV
+// exports.
+//
+// The cycle calls RegistroSenales::Anotar once per cycle. The record keeps
+// only changes: a cycle in which nothing changed costs a comparison with
+// the previous cycle's values and touches no memory of its own beyond
+// them, and no cycle allocates (the store is one block taken at
+// construction, whose pages the system supplies only as they are used).
+//
+// Memory is bounded: the record keeps the last `capacidad` changes. When a
+// new change finds it full, the oldest change is folded into the starting
+// values, so a copy always starts from a complete state (at the time of
+// the newest change folded) and never shows a signal as unknown.
+//
+// One thread writes (the one that runs the cycle: Anotar, and Vaciar from
+// any thread); any thread may read (Copiar). The cycle takes the lock only
+// in a cycle with changes.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <iosfwd>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "sim/estado.h"
+
+namespace enlace {
+
+// The signals of the record, in the order of every export.
+enum SenalRegistro : int {
+  kS0 = 0,            // S0..S9: the ten controller outputs (S8 hand, S9 feeder)
+  kD0 = 10,           // D0..D7: the eight detectors
+  kPiezaEnMano = 18,  // 1 while the hand holds a piece
+  kManoEn = 19,       // the place the hand stands at, 1..10; 0 between places
+  kPosicionA = 20,    // A..D: positions in drawing pixels (A 0..160, others 0..80)
+  kNumSenales = 24
+};
+
+struct DescripcionSenal {
+  const char* nombre;  // as in the exports: "S0", "D7", "PiezaEnMano", "A"
+  int bits;            // 1 for a flag; the exports write numbers as 32-bit integers
+};
+
+const std::array<DescripcionSenal, kNumSenales>& SenalesRegistro();
+constexpr bool EsBit(int senal) {
+  return senal < kManoEn;
+}
+
+using ValoresSenales = std::array<std::int32_t, kNumSenales>;
+
+// The signals of a rig state.
+ValoresSenales ValoresDe(const sim::EstadoMaqueta& e);
+
+struct Cambio {
+  std::uint64_t ciclo;
+  std::int64_t ms;
+  std::int32_t valor;
+  std::uint8_t senal;
+};
+
+// A reader's copy of the record: the values at the start, then every
+// change in order, up to the last cycle noted.
+struct Traza {
+  bool empezada = false;  // false until the first cycle was noted
+  ValoresSenales inicial{};
+  std::uint64_t cicloInicial = 0;
+  std::int64_t msInicial = 0;
+  std::deque<Cambio> cambios;
+  std::uint64_t cicloFinal = 0;
+  std::int64_t msFinal = 0;
+  // Changes folded into `inicial` because the record was full, since the
+  // record was last emptied.
+  std::uint64_t descartados = 0;
+
+  // The values after every change up to and including time `ms`.
+  ValoresSenales ValoresEn(std::int64_t ms) const;
+  ValoresSenales ValoresFinales() const;
+
+  // Where an incremental copy stands in the record (RegistroSenales::Copiar).
+  std::uint64_t siguiente = 0;
+  std::uint64_t primero = 0;
+  std::uint64_t vaciados = 0;
+};
+
+class RegistroSenales {
+ public:
+  // About 6 MB at most; at 25 cycles a second with all four actuators
+  // moving all the time (about 100 changes a second) that is the last 40
+  // minutes or more.
+  static constexpr std::size_t kCapacidadPorDefecto = std::size_t{1} << 18;
+
+  explicit RegistroSenales(std::size_t capacidad = kCapacidadPorDefecto);
+  RegistroSenales(const RegistroSenales&) = delete;
+  RegistroSenales& operator=(const RegistroSenales&) = delete;
+
+  // One cycle: `ms` is the time of the run in milliseconds, never going
+  // back. The first call sets the starting values.
+  void Anotar(std::uint64_t ciclo, std::int64_t ms, const sim::EstadoMaqueta& e);
+
+  // Starts over from the values of the last cycle noted.
+  void Vaciar();
+
+  // Brings `t` up to date: appends what it lacks when it is an earlier
+  // copy of this record, else copies the whole record into it.
+  void Copiar(Traza& t) const;
+  Traza Copia() const;
+
+  std::size_t Capacidad() const { return capacidad_; }
+
+ private:
+  void Guardar(const Cambio& c);
+
+  const std::size_t capacidad_;
+  // Read by the cycle without the lock; written only under it.
+  ValoresSenales anterior_{};
+  std::atomic<bool> empezado_{false};
+  std::atomic<std::uint64_t> cicloFinal_{0};
+  std::atomic<std::int64_t> msFinal_{0};
+
+  mutable std::mutex mutex_;
+  std::unique_ptr<Cambio[]> anillo_;  // change number n at n % capacidad_
+  ValoresSenales inicial_{};
+  std::uint64_t cicloInicial_ = 0;
+  std::int64_t msInicial_ = 0;
+  std::uint64_t primero_ = 0;  // number of the oldest change kept
+  std::uint64_t total_ = 0;    // number of the next change
+  std::uint64_t descartados_ = 0;
+  std::uint64_t vaciados_ = 0;
+};
+
+// ---- Exports ----
+
+// VCD (IEEE 1364 value change dump) as GTKWave reads it: time in ms, one
+// $var per signal under the names of SenalesRegistro, flags as 1-bit wires
+// and numbers as 32-bit integers, $dumpvars with the starting values, and
+// the time of the last cycle at the end. `fecha` goes into $date.
+void EscribirVCD(std::ostream& salida, const Traza& t, const std::string& fecha);
+
+// CSV, comma-separated, one header row ("ciclo,ms,S0,...,D"), then one row
+// with every value at the start, one at every time something changed and
+// one at the last cycle: each row is the whole state, so a chart of any
+// column against "ms" is the diagram. Every value is an integer, so the
+// file reads the same whatever the spreadsheet's decimal separator.
+void EscribirCSV(std::ostream& salida, const Traza& t);
+
+// The date for $date: the local time as "2024-05-17 10:42:03".
+std::string FechaActual();
+
+// Writes the export to a file; on failure raises std::runtime_error with a
+// Spanish message naming the file.
+void GuardarVCD(const std::string& ruta, const Traza& t);
+void GuardarCSV(const std::string& ruta, const Traza& t);
+
+// The VCD of a whole run, written as it happens (maqueta --registro): the
+// header at once, the starting values at the first cycle, then each
+// cycle's changes, flushed to the
+// file at once so that nothing is lost when the program is stopped.
+// Cerrar writes the time of the last cycle and closes; the destructor
+// calls it.
+class EscritorVCD {
+ public:
+  // Creates or truncates the file; raises std::runtime_error
+  // ("No se pudo crear el registro RUTA: motivo") when it cannot.
+  explicit EscritorVCD(const std::string& ruta);
+  ~EscritorVCD();
+  EscritorVCD(const EscritorVCD&) = delete;
+  EscritorVCD& operator=(const EscritorVCD&) = delete;
+
+  void Anotar(std::uint64_t ciclo, std::int64_t ms, const sim::EstadoMaqueta& e);
+  void Cerrar();
+
+  // False once a write failed (disk full, device gone); the writer then
+  // writes nothing more and Error() says why.
+  bool Correcto() const { return error_.empty(); }
+  const std::string& Error() const { return error_; }
+
+ private:
+  void Escribir(const std::string& texto);
+
+  std::string ruta_;
+  std::FILE* fichero_ = nullptr;
+  bool empezado_ = false;
+  ValoresSenales anterior_{};
+  std::int64_t msEscrito_ = -1;  // the last "#" written
+  std::int64_t msFinal_ = 0;
+  std::string error_;
+  std::string linea_;  // reused between cycles
+};
+
+}  // namespace enlace

@@ -1,0 +1,568 @@
+// The signal record: the changes it keeps and their times, its bound, the
+// incremental copies the diagram takes, and the VCD and CSV it writes,
+// read back by a small VCD reader of this file's own.
+#include "link/registro.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "sim/maqueta.h"
+
+namespace {
+
+using enlace::Cambio;
+using enlace::RegistroSenales;
+using enlace::Traza;
+using enlace::ValoresSenales;
+
+// ---- A minimal VCD reader, independent of the writer ----
+
+struct VariableVCD {
+  std::string tipo;
+  int bits = 0;
+  std::string nombre;
+};
+
+struct LecturaVCD {
+  std::string fecha, version, escala;
+  std::map<std::string, VariableVCD> variables;  // by identifier
+  // By name: every (time, value) in file order, the starting values first.
+  std::map<std::string, std::vector<std::pair<long long, long long>>> historia;
+  std::vector<long long> tiempos;  // every "#" in order
+  std::string fallo;               // what was wrong with the file
+
+  // The value of `nombre` at time `t`: the last one given at or before it.
+  long long ValorEn(const std::string& nombre, long long t) const {
+    long long v = -1;
+    for (const auto& [tiempo, valor] : historia.at(nombre)) {
+      if (tiempo > t) break;
+      v = valor;
+    }
+    return v;
+  }
+};
+
+LecturaVCD LeerVCD(const std::string& texto) {
+  LecturaVCD r;
+  std::istringstream entrada(texto);
+  std::vector<std::string> palabras;
+  for (std::string p; entrada >> p;) palabras.push_back(p);
+  std::size_t i = 0;
+  auto hastaEnd = [&] {
+    std::string s;
+    while (i < palabras.size() && palabras[i] != "$end")
+      s += (s.empty() ? "" : " ") + palabras[i++];
+    if (i == palabras.size()) r.fallo = "falta $end";
+    ++i;
+    return s;
+  };
+  bool definiciones = true;
+  long long ahora = -1;
+  auto anotar = [&](const std::string& id, long long valor) {
+    if (!r.variables.count(id)) {
+      r.fallo = "identificador desconocido " + id;
+      return;
+    }
+    if (ahora < 0) r.fallo = "valor antes del primer #";
+    r.historia[r.variables[id].nombre].emplace_back(ahora, valor);
+  };
+  while (i < palabras.size() && r.fallo.empty()) {
+    const std::string p = palabras[i++];
+    if (definiciones) {
+      if (p == "$date") {
+        r.fecha = hastaEnd();
+      } else if (p == "$version") {
+        r.version = hastaEnd();
+      } else if (p == "$timescale") {
+        r.escala = hastaEnd();
+      } else if (p == "$comment" || p == "$scope" || p == "$upscope") {
+        hastaEnd();
+      } else if (p == "$var") {
+        if (i + 4 > palabras.size()) break;
+        VariableVCD v{palabras[i], std::stoi(palabras[i + 1]), palabras[i + 3]};
+        r.variables[palabras[i + 2]] = v;
+        i += 4;
+        if (hastaEnd() != "") r.fallo = "$var con más de un nombre";
+      } else if (p == "$enddefinitions") {
+        hastaEnd();
+        definiciones = false;
+      } else {
+        r.fallo = "palabra inesperada en la cabecera: " + p;
+      }
+      continue;
+    }
+    if (p == "$dumpvars" || p == "$end") continue;
+    if (p[0] == '#') {
+      const long long t = std::stoll(p.substr(1));
+      if (t < ahora) r.fallo = "el tiempo retrocede en " + p;
+      ahora = t;
+      r.tiempos.push_back(t);
+    } else if (p[0] == 'b') {
+      if (i == palabras.size()) break;
+      anotar(palabras[i++], std::stoll(p.substr(1), nullptr, 2));
+    } else if (p[0] == '0' || p[0] == '1') {
+      anotar(p.substr(1), p[0] - '0');
+    } else {
+      r.fallo = "valor ilegible: " + p;
+    }
+  }
+  if (definiciones && r.fallo.empty()) r.fallo = "falta $enddefinitions";
+  return r;
+}
+
+std::string Leer(const std::string& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// A folder of its own for the files of one test, removed afterwards.
+class Carpeta {
+ public:
+  Carpeta() {
+    std::string plantilla = (std::filesystem::temp_directory_path() / "registro-XXXXXX").string();
+    ruta_ = ::mkdtemp(plantilla.data());
+  }
+  ~Carpeta() { std::filesystem::remove_all(ruta_); }
+  std::string operator/(const std::string& nombre) const { return ruta_ + "/" + nombre; }
+
+ private:
+  std::string ruta_;
+};
+
+// A run of the demo: one simulation step and the detector step a cycle,
+// 40 ms apart; the values of every cycle are kept beside the record.
+struct Corrida {
+  explicit Corrida(int ciclos, std::size_t capacidad = RegistroSenales::kCapacidadPorDefecto)
+      : registro(capacidad) {
+    for (int k = 0; k < ciclos; ++k) {
+      sim::TimerDemoTimer(e);
+      sim::ActualizarDetectores(e);
+      registro.Anotar(static_cast<std::uint64_t>(k), 40LL * k, e);
+      valores.push_back(enlace::ValoresDe(e));
+    }
+  }
+  sim::EstadoMaqueta e;
+  RegistroSenales registro;
+  std::vector<ValoresSenales> valores;  // by cycle
+};
+
+std::vector<std::string> Nombres() {
+  std::vector<std::string> n;
+  for (const auto& d : enlace::SenalesRegistro()) n.push_back(d.nombre);
+  return n;
+}
+
+// ---- The record ----
+
+TEST(Registro, SoloLosCambiosConSuCicloYSuTiempo) {
+  RegistroSenales registro;
+  EXPECT_FALSE(registro.Copia().empezada);
+  sim::EstadoMaqueta e;  // S1, S3, S4 and S6 on, all at 0
+  registro.Anotar(0, 0, e);
+  registro.Anotar(1, 40, e);
+  e.Salidas[0] = true;
+  e.Salidas[1] = false;
+  registro.Anotar(2, 80, e);
+  e.Posiciones[sim::A] = 80;
+  registro.Anotar(3, 120, e);
+  e.Posiciones[sim::A] = 160;
+  e.Detectores[0] = true;
+  registro.Anotar(4, 160, e);
+  e.ManoEn[7] = true;
+  e.PiezaEnMano = true;
+  registro.Anotar(5, 200, e);
+  registro.Anotar(6, 240, e);
+
+  const Traza t = registro.Copia();
+  ASSERT_TRUE(t.empezada);
+  EXPECT_EQ(t.inicial, (ValoresSenales{0, 1, 0, 1, 1, 0, 1, 0, 0, 0,  // S0..S9
+                                       0, 0, 0, 0, 0, 0, 0, 0,        // D0..D7
+                                       0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(t.cicloInicial, 0u);
+  EXPECT_EQ(t.msInicial, 0);
+  struct Esperado {
+    std::uint64_t ciclo;
+    std::int64_t ms;
+    int senal;
+    std::int32_t valor;
+  };
+  const std::vector<Esperado> esperados = {
+      {2, 80, enlace::kS0, 1},           {2, 80, enlace::kS0 + 1, 0},
+      {3, 120, enlace::kPosicionA, 80},  {4, 160, enlace::kD0, 1},
+      {4, 160, enlace::kPosicionA, 160}, {5, 200, enlace::kPiezaEnMano, 1},
+      {5, 200, enlace::kManoEn, 7},
+  };
+  ASSERT_EQ(t.cambios.size(), esperados.size());
+  for (std::size_t i = 0; i < esperados.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(t.cambios[i].ciclo, esperados[i].ciclo);
+    EXPECT_EQ(t.cambios[i].ms, esperados[i].ms);
+    EXPECT_EQ(t.cambios[i].senal, esperados[i].senal);
+    EXPECT_EQ(t.cambios[i].valor, esperados[i].valor);
+  }
+  EXPECT_EQ(t.cicloFinal, 6u);
+  EXPECT_EQ(t.msFinal, 240);
+  EXPECT_EQ(t.descartados, 0u);
+  EXPECT_EQ(t.ValoresEn(119)[enlace::kPosicionA], 0);
+  EXPECT_EQ(t.ValoresEn(120)[enlace::kPosicionA], 80);
+  EXPECT_EQ(t.ValoresFinales(), enlace::ValoresDe(e));
+}
+
+TEST(Registro, LaCorridaDeLaDemoSeReconstruyeEnCadaCiclo) {
+  const Corrida c(1500);
+  const Traza t = c.registro.Copia();
+  std::size_t diferencias = 0;
+  for (std::size_t k = 1; k < c.valores.size(); ++k) {
+    for (int s = 0; s < enlace::kNumSenales; ++s)
+      diferencias += c.valores[k][s] != c.valores[k - 1][s];
+  }
+  EXPECT_EQ(t.cambios.size(), diferencias);
+  for (std::size_t k = 0; k < c.valores.size(); ++k) {
+    ASSERT_EQ(t.ValoresEn(40LL * static_cast<long long>(k)), c.valores[k]) << "ciclo " << k;
+  }
+  // The demo moves every actuator, works the hand and the feeder.
+  std::map<int, int> porSenal;
+  for (const Cambio& cambio : t.cambios) ++porSenal[cambio.senal];
+  for (int s : std::initializer_list<int>{enlace::kPosicionA, enlace::kPosicionA + 1,
+                                          enlace::kPosicionA + 2, enlace::kPosicionA + 3,
+                                          enlace::kS0 + 8, enlace::kS0 + 9, enlace::kPiezaEnMano,
+                                          enlace::kManoEn, enlace::kD0, enlace::kD0 + 7}) {
+    EXPECT_GT(porSenal[s], 0) << enlace::SenalesRegistro()[s].nombre;
+  }
+}
+
+TEST(Registro, LlenoOlvidaLoMasViejoSinPerderElEstado) {
+  const Corrida completa(600);
+  const Corrida acotada(600, 50);
+  const Traza t = acotada.registro.Copia();
+  const Traza todo = completa.registro.Copia();
+  ASSERT_GT(todo.cambios.size(), 50u);
+  EXPECT_EQ(t.cambios.size(), 50u);
+  EXPECT_EQ(t.descartados, todo.cambios.size() - 50);
+  // It starts where the newest change it dropped left the rig.
+  const Cambio& ultimoOlvidado = todo.cambios[todo.cambios.size() - 51];
+  EXPECT_EQ(t.msInicial, ultimoOlvidado.ms);
+  EXPECT_EQ(t.cicloInicial, ultimoOlvidado.ciclo);
+  EXPECT_EQ(t.inicial, todo.ValoresEn(ultimoOlvidado.ms));
+  for (long long ms = t.msInicial; ms <= t.msFinal; ms += 40) {
+    ASSERT_EQ(t.ValoresEn(ms), todo.ValoresEn(ms)) << ms;
+  }
+}
+
+// The diagram takes copies again and again; each must equal a fresh copy,
+// across drops and after the record is emptied.
+TEST(Registro, LasCopiasSeguidasIgualanAUnaCopiaNueva) {
+  RegistroSenales registro(64);
+  sim::EstadoMaqueta e;
+  Traza seguida;
+  auto comprobar = [&](const char* momento) {
+    SCOPED_TRACE(momento);
+    registro.Copiar(seguida);
+    const Traza nueva = registro.Copia();
+    EXPECT_EQ(seguida.empezada, nueva.empezada);
+    EXPECT_EQ(seguida.inicial, nueva.inicial);
+    EXPECT_EQ(seguida.cicloInicial, nueva.cicloInicial);
+    EXPECT_EQ(seguida.msInicial, nueva.msInicial);
+    EXPECT_EQ(seguida.cicloFinal, nueva.cicloFinal);
+    EXPECT_EQ(seguida.msFinal, nueva.msFinal);
+    EXPECT_EQ(seguida.descartados, nueva.descartados);
+    ASSERT_EQ(seguida.cambios.size(), nueva.cambios.size());
+    for (std::size_t i = 0; i < nueva.cambios.size(); ++i) {
+      EXPECT_EQ(seguida.cambios[i].ciclo, nueva.cambios[i].ciclo);
+      EXPECT_EQ(seguida.cambios[i].senal, nueva.cambios[i].senal);
+      EXPECT_EQ(seguida.cambios[i].valor, nueva.cambios[i].valor);
+    }
+  };
+  comprobar("antes del primer ciclo");
+  std::uint64_t ciclo = 0;
+  auto ciclos = [&](int n) {
+    for (int i = 0; i < n; ++i, ++ciclo) {
+      sim::TimerDemoTimer(e);
+      sim::ActualizarDetectores(e);
+      registro.Anotar(ciclo, static_cast<std::int64_t>(ciclo) * 40, e);
+    }
+  };
+  ciclos(5);
+  comprobar("pocos cambios");
+  ciclos(20);
+  comprobar("más cambios");
+  ciclos(400);
+  comprobar("tras olvidar los más viejos");
+  ciclos(1);
+  comprobar("un ciclo más");
+  registro.Vaciar();
+  comprobar("recién vaciado");
+  EXPECT_TRUE(seguida.cambios.empty());
+  EXPECT_EQ(seguida.inicial, enlace::ValoresDe(e));
+  EXPECT_EQ(seguida.msInicial, static_cast<std::int64_t>(ciclo - 1) * 40);
+  ciclos(30);
+  comprobar("tras vaciar");
+}
+
+// One thread notes cycles while another copies: every copy is a state the
+// rig really went through, and ends no earlier than its last change.
+TEST(Registro, UnHiloAnotaMientrasOtroCopia) {
+  RegistroSenales registro(256);
+  std::atomic<bool> fin{false};
+  std::thread anotador([&] {
+    sim::EstadoMaqueta e;
+    for (std::uint64_t k = 0; k < 20000; ++k) {
+      // Every cycle A moves one pixel and S0 follows its parity.
+      e.Posiciones[sim::A] = static_cast<std::int32_t>(k % 161);
+      e.Salidas[0] = e.Posiciones[sim::A] % 2;
+      registro.Anotar(k, static_cast<std::int64_t>(k), e);
+    }
+    fin = true;
+  });
+  Traza t;
+  int copias = 0;
+  while (!fin || copias == 0) {
+    registro.Copiar(t);
+    ++copias;
+    if (!t.empezada) continue;
+    const ValoresSenales v = t.ValoresFinales();
+    ASSERT_EQ(v[enlace::kS0], v[enlace::kPosicionA] % 2);
+    ASSERT_EQ(v[enlace::kPosicionA], static_cast<std::int32_t>(t.cicloFinal % 161));
+    if (!t.cambios.empty()) {
+      ASSERT_LE(t.cambios.back().ms, t.msFinal);
+    }
+  }
+  anotador.join();
+  registro.Copiar(t);
+  EXPECT_EQ(t.cicloFinal, 19999u);
+}
+
+// ---- Exports ----
+
+TEST(ExportarVCD, GTKWaveLeeCadaSenalEnCadaMomento) {
+  const Corrida c(800);
+  const Traza t = c.registro.Copia();
+  std::ostringstream salida;
+  enlace::EscribirVCD(salida, t, "2024-05-17 10:42:03");
+  const LecturaVCD vcd = LeerVCD(salida.str());
+  ASSERT_EQ(vcd.fallo, "");
+  EXPECT_EQ(vcd.fecha, "2024-05-17 10:42:03");
+  EXPECT_EQ(vcd.version.rfind("maqueta", 0), 0u);
+  EXPECT_EQ(vcd.escala, "1 ms");
+
+  // One variable per signal, under its name; flags are 1-bit wires.
+  std::map<std::string, VariableVCD> porNombre;
+  for (const auto& [id, v] : vcd.variables) {
+    EXPECT_EQ(id.size(), 1u);
+    EXPECT_TRUE(porNombre.emplace(v.nombre, v).second) << "repetida " << v.nombre;
+  }
+  EXPECT_EQ(porNombre.size(), enlace::SenalesRegistro().size());
+  for (int k = 0; k < 10; ++k) {
+    const VariableVCD& v = porNombre["S" + std::to_string(k)];
+    EXPECT_EQ(v.tipo, "wire");
+    EXPECT_EQ(v.bits, 1);
+  }
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(porNombre["D" + std::to_string(k)].tipo, "wire");
+  for (const char* n : {"A", "B", "C", "D", "ManoEn"}) {
+    EXPECT_EQ(porNombre[n].tipo, "integer");
+    EXPECT_EQ(porNombre[n].bits, 32);
+  }
+
+  // Every signal's value at every cycle is the rig's.
+  const std::vector<std::string> nombres = Nombres();
+  for (std::size_t k = 0; k < c.valores.size(); ++k) {
+    for (int s = 0; s < enlace::kNumSenales; ++s) {
+      ASSERT_EQ(vcd.ValorEn(nombres[s], 40LL * static_cast<long long>(k)), c.valores[k][s])
+          << nombres[s] << " en " << 40 * k << " ms";
+    }
+  }
+  EXPECT_EQ(vcd.tiempos.front(), 0);
+  EXPECT_EQ(vcd.tiempos.back(), 40LL * 799);
+}
+
+TEST(ExportarVCD, SinCiclosQuedaUnaCabeceraValida) {
+  RegistroSenales registro;
+  std::ostringstream salida;
+  enlace::EscribirVCD(salida, registro.Copia(), "hoy");
+  const LecturaVCD vcd = LeerVCD(salida.str());
+  EXPECT_EQ(vcd.fallo, "");
+  EXPECT_EQ(vcd.variables.size(), static_cast<std::size_t>(enlace::kNumSenales));
+  EXPECT_TRUE(vcd.tiempos.empty());
+}
+
+TEST(ExportarCSV, UnaFilaCompletaPorCadaMomentoConCambios) {
+  const Corrida c(500);
+  const Traza t = c.registro.Copia();
+  std::ostringstream salida;
+  enlace::EscribirCSV(salida, t);
+  std::istringstream entrada(salida.str());
+  std::string linea;
+  ASSERT_TRUE(std::getline(entrada, linea));
+  std::string cabecera = "ciclo,ms";
+  for (const std::string& n : Nombres()) cabecera += "," + n;
+  EXPECT_EQ(linea, cabecera);
+
+  std::vector<long long> ciclosConCambios;
+  for (const Cambio& cambio : t.cambios) {
+    if (ciclosConCambios.empty() ||
+        ciclosConCambios.back() != static_cast<long long>(cambio.ciclo)) {
+      ciclosConCambios.push_back(static_cast<long long>(cambio.ciclo));
+    }
+  }
+  std::vector<long long> ciclosFilas;
+  while (std::getline(entrada, linea)) {
+    std::vector<long long> campos;
+    std::stringstream s(linea);
+    for (std::string campo; std::getline(s, campo, ',');) campos.push_back(std::stoll(campo));
+    ASSERT_EQ(campos.size(), 2u + enlace::kNumSenales) << linea;
+    const auto ciclo = static_cast<std::size_t>(campos[0]);
+    EXPECT_EQ(campos[1], 40LL * static_cast<long long>(ciclo));
+    for (int s2 = 0; s2 < enlace::kNumSenales; ++s2) {
+      ASSERT_EQ(campos[2 + s2], c.valores[ciclo][s2]) << linea;
+    }
+    ciclosFilas.push_back(campos[0]);
+  }
+  // The start, every cycle with changes, and the last cycle.
+  std::vector<long long> esperados = {0};
+  esperados.insert(esperados.end(), ciclosConCambios.begin(), ciclosConCambios.end());
+  if (esperados.back() != 499) esperados.push_back(499);
+  EXPECT_EQ(ciclosFilas, esperados);
+}
+
+TEST(ExportarFicheros, GuardarYFallarConElNombreDelFichero) {
+  Carpeta carpeta;
+  const Corrida c(100);
+  const Traza t = c.registro.Copia();
+  enlace::GuardarVCD(carpeta / "a.vcd", t);
+  EXPECT_EQ(LeerVCD(Leer(carpeta / "a.vcd")).fallo, "");
+  enlace::GuardarCSV(carpeta / "a.csv", t);
+  EXPECT_EQ(Leer(carpeta / "a.csv").rfind("ciclo,ms,S0,", 0), 0u);
+  const std::string imposible = carpeta / "no/existe.vcd";
+  try {
+    enlace::GuardarVCD(imposible, t);
+    ADD_FAILURE() << "no falló";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("No se pudo crear " + imposible + ": ", 0), 0u)
+        << e.what();
+  }
+}
+
+// ---- The VCD of a whole run ----
+
+TEST(EscritorVCD, ElFicheroCrecePorCicloYCerrarPoneElFinal) {
+  Carpeta carpeta;
+  const std::string ruta = carpeta / "corrida.vcd";
+  Corrida referencia(0);
+  {
+    enlace::EscritorVCD escritor(ruta);
+    // Before any cycle the file already opens.
+    const LecturaVCD vacio = LeerVCD(Leer(ruta));
+    EXPECT_EQ(vacio.fallo, "");
+    EXPECT_EQ(vacio.variables.size(), static_cast<std::size_t>(enlace::kNumSenales));
+
+    sim::EstadoMaqueta e;
+    for (int k = 0; k < 700; ++k) {
+      sim::TimerDemoTimer(e);
+      sim::ActualizarDetectores(e);
+      escritor.Anotar(static_cast<std::uint64_t>(k), 40LL * k, e);
+      referencia.registro.Anotar(static_cast<std::uint64_t>(k), 40LL * k, e);
+      referencia.valores.push_back(enlace::ValoresDe(e));
+      if (k == 350) {
+        // Written as it goes: what is on disk now reads up to this cycle.
+        const LecturaVCD parcial = LeerVCD(Leer(ruta));
+        ASSERT_EQ(parcial.fallo, "");
+        EXPECT_EQ(parcial.ValorEn("A", 40LL * k), e.Posiciones[sim::A]);
+      }
+    }
+    escritor.Cerrar();
+    EXPECT_TRUE(escritor.Correcto()) << escritor.Error();
+    escritor.Cerrar();  // twice is harmless
+  }
+  const LecturaVCD vcd = LeerVCD(Leer(ruta));
+  ASSERT_EQ(vcd.fallo, "");
+  EXPECT_EQ(vcd.escala, "1 ms");
+  EXPECT_EQ(vcd.tiempos.back(), 40LL * 699);
+  const std::vector<std::string> nombres = Nombres();
+  for (std::size_t k = 0; k < referencia.valores.size(); ++k) {
+    for (int s = 0; s < enlace::kNumSenales; ++s) {
+      ASSERT_EQ(vcd.ValorEn(nombres[s], 40LL * static_cast<long long>(k)),
+                referencia.valores[k][s]);
+    }
+  }
+  // The same dump as the export of the record, but for the date.
+  std::ostringstream exportado;
+  enlace::EscribirVCD(exportado, referencia.registro.Copia(), vcd.fecha);
+  EXPECT_EQ(LeerVCD(exportado.str()).historia, vcd.historia);
+}
+
+TEST(EscritorVCD, ElDestructorCierraElFichero) {
+  Carpeta carpeta;
+  const std::string ruta = carpeta / "d.vcd";
+  {
+    enlace::EscritorVCD escritor(ruta);
+    sim::EstadoMaqueta e;
+    escritor.Anotar(0, 0, e);
+    escritor.Anotar(1, 40, e);
+    escritor.Anotar(2, 80, e);
+  }
+  const LecturaVCD vcd = LeerVCD(Leer(ruta));
+  EXPECT_EQ(vcd.fallo, "");
+  EXPECT_EQ(vcd.tiempos, (std::vector<long long>{0, 80}));
+}
+
+// A clock that goes back must not make a file the viewers refuse.
+TEST(EscritorVCD, ElTiempoNuncaRetrocedeEnElFichero) {
+  Carpeta carpeta;
+  const std::string ruta = carpeta / "r.vcd";
+  RegistroSenales registro;
+  {
+    enlace::EscritorVCD escritor(ruta);
+    sim::EstadoMaqueta e;
+    for (const auto& [ciclo, ms, a] :
+         {std::tuple{0, 100, 0}, {1, 140, 10}, {2, 120, 20}, {3, 160, 30}}) {
+      e.Posiciones[sim::A] = a;
+      escritor.Anotar(static_cast<std::uint64_t>(ciclo), ms, e);
+      registro.Anotar(static_cast<std::uint64_t>(ciclo), ms, e);
+    }
+  }
+  const LecturaVCD vcd = LeerVCD(Leer(ruta));
+  EXPECT_EQ(vcd.fallo, "");
+  EXPECT_EQ(vcd.tiempos, (std::vector<long long>{100, 140, 160}));
+  EXPECT_EQ(vcd.ValorEn("A", 140), 20);
+  std::ostringstream exportado;
+  enlace::EscribirVCD(exportado, registro.Copia(), "hoy");
+  const LecturaVCD otra = LeerVCD(exportado.str());
+  EXPECT_EQ(otra.fallo, "");
+  EXPECT_EQ(otra.tiempos, (std::vector<long long>{100, 140, 160}));
+  EXPECT_EQ(otra.ValorEn("A", 159), 20);
+}
+
+TEST(EscritorVCD, LosFallosSeDicenConElNombreDelFichero) {
+  try {
+    enlace::EscritorVCD escritor("/no/existe/r.vcd");
+    ADD_FAILURE() << "no falló";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("No se pudo crear el registro /no/existe/r.vcd: ", 0), 0u)
+        << e.what();
+  }
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "sin /dev/full";
+  enlace::EscritorVCD lleno("/dev/full");
+  EXPECT_FALSE(lleno.Correcto());
+  EXPECT_EQ(lleno.Error().rfind("No se pudo escribir el registro /dev/full: ", 0), 0u)
+      << lleno.Error();
+  sim::EstadoMaqueta e;
+  lleno.Anotar(0, 0, e);  // nothing more is tried, nothing raised
+  lleno.Cerrar();
+  EXPECT_FALSE(lleno.Correcto());
+}
+
+}  // namespace

@@ -1,0 +1,656 @@
+#include "ui/diagrama.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "ui/fuentes.h"
+
+namespace ui {
+
+namespace {
+
+constexpr int kArriba = 6;
+constexpr int kPistas = enlace::kPosicionA;  // S0..S9, D0..D7, PiezaEnMano, ManoEn
+constexpr int kAltoPasos = 16;
+constexpr QRgb kColorRejilla = 0x303030;
+constexpr QRgb kColorGuia = 0x505050;
+constexpr QRgb kColorTexto = 0xC0C0C0;  // clSilver
+
+// One stretch of a signal: its value from `ms` on, set in cycle `ciclo`.
+struct Punto {
+  std::int64_t ms;
+  std::int32_t valor;
+  std::uint64_t ciclo;
+};
+
+// The signals within the view, and the steps (detector changes) in it.
+struct Contenido {
+  std::int64_t inicio = 0, fin = -1;  // the stretch of time with data
+  std::array<std::vector<Punto>, enlace::kNumSenales> series;
+  // Before the view: the last change of each actuator, for the slope of
+  // the first move in it.
+  std::array<Punto, 4> previo{};
+  struct Paso {
+    std::int64_t ms;
+    int numero;
+  };
+  std::vector<Paso> pasos;
+};
+
+Contenido Recorrer(const enlace::Traza& t, std::int64_t desde, std::int64_t hasta) {
+  Contenido c;
+  if (!t.empezada) return c;
+  c.inicio = std::max(desde, t.msInicial);
+  c.fin = std::min(hasta, t.msFinal);
+  if (c.fin < c.inicio) return c;
+  enlace::ValoresSenales actual = t.inicial;
+  for (int a = 0; a < 4; ++a) {
+    c.previo[a] = {t.msInicial, t.inicial[enlace::kPosicionA + a], t.cicloInicial};
+  }
+  int numero = 0;
+  std::int64_t msPaso = INT64_MIN;
+  std::size_t i = 0;
+  auto contarPaso = [&](const enlace::Cambio& cambio) {
+    const bool detector = cambio.senal >= enlace::kD0 && cambio.senal < enlace::kD0 + 8;
+    if (!detector || cambio.ms == msPaso) return false;
+    msPaso = cambio.ms;
+    ++numero;
+    return true;
+  };
+  for (; i < t.cambios.size() && t.cambios[i].ms <= c.inicio; ++i) {
+    const enlace::Cambio& cambio = t.cambios[i];
+    actual[cambio.senal] = cambio.valor;
+    if (cambio.senal >= enlace::kPosicionA) {
+      c.previo[cambio.senal - enlace::kPosicionA] = {cambio.ms, cambio.valor, cambio.ciclo};
+    }
+    contarPaso(cambio);
+  }
+  for (int s = 0; s < enlace::kNumSenales; ++s) c.series[s].push_back({c.inicio, actual[s], 0});
+  for (; i < t.cambios.size() && t.cambios[i].ms <= c.fin; ++i) {
+    const enlace::Cambio& cambio = t.cambios[i];
+    c.series[cambio.senal].push_back({cambio.ms, cambio.valor, cambio.ciclo});
+    if (contarPaso(cambio)) c.pasos.push_back({cambio.ms, numero});
+  }
+  return c;
+}
+
+// Tick spacing of the time axis: 1, 2 or 5 times a power of ten ms, at
+// least 70 pixels apart.
+std::int64_t PasoEje(double msPorPixel) {
+  for (std::int64_t potencia = 1;; potencia *= 10) {
+    for (int m : {1, 2, 5}) {
+      const std::int64_t paso = m * potencia;
+      if (static_cast<double>(paso) / msPorPixel >= 70 || paso >= 100000000) return paso;
+    }
+  }
+}
+
+int DecimalesEje(std::int64_t paso) {
+  if (paso >= 1000) return 0;
+  if (paso >= 100) return 1;
+  if (paso >= 10) return 2;
+  return 3;
+}
+
+QPen Pluma(QRgb color, Qt::PenStyle estilo = Qt::SolidLine) {
+  QPen pluma{QColor(color)};
+  pluma.setWidth(0);
+  pluma.setStyle(estilo);
+  return pluma;
+}
+
+void Texto(QPainter& p, const QRect& caja, int alineado, QRgb color, const QString& texto) {
+  p.setPen(Pluma(color));
+  p.drawText(caja, alineado, texto);
+}
+
+QRgb ColorPista(int senal) {
+  if (senal < enlace::kD0) return kColorSalida;
+  if (senal < enlace::kPiezaEnMano) return kColorDetector;
+  if (senal == enlace::kPiezaEnMano) return kColorPieza;
+  return kColorLugar;
+}
+
+QString NombrePista(int senal) {
+  if (senal == enlace::kPiezaEnMano) return QStringLiteral("Pieza");
+  if (senal == enlace::kManoEn) return QStringLiteral("Lugar");
+  return QString::fromLatin1(enlace::SenalesRegistro()[senal].nombre);
+}
+
+void PintarRejilla(QPainter& p, const GeometriaDiagrama& g, const VistaDiagrama& v, int abajo) {
+  const std::int64_t paso = PasoEje(v.msPorPixel);
+  const QRect eje = g.Eje();
+  p.setPen(Pluma(kColorTexto));
+  p.drawLine(g.Izquierda(), eje.top(), g.Derecha(), eje.top());
+  const std::int64_t hasta = g.Hasta(v);
+  std::int64_t ms = v.desde >= 0 ? (v.desde + paso - 1) / paso * paso : v.desde / paso * paso;
+  for (; ms <= hasta; ms += paso) {
+    const int x = g.X(ms, v);
+    p.setPen(Pluma(kColorRejilla));
+    p.drawLine(x, 0, x, abajo);
+    p.setPen(Pluma(kColorTexto));
+    p.drawLine(x, eje.top(), x, eje.top() + 4);
+    Texto(p, QRect(x - 40, eje.top() + 5, 80, eje.height() - 5), Qt::AlignHCenter | Qt::AlignTop,
+          kColorTexto, Segundos(ms, DecimalesEje(paso)));
+  }
+}
+
+void PintarNombres(QPainter& p, const GeometriaDiagrama& g, const VistaDiagrama& v) {
+  const int ancho = g.Izquierda() - 8;
+  for (int s = 0; s < kPistas; ++s) {
+    const QRect pista = g.Pista(s);
+    Texto(p, QRect(4, pista.top() - 2, ancho, pista.height() + 4), Qt::AlignLeft | Qt::AlignVCenter,
+          ColorPista(s), NombrePista(s));
+  }
+  Texto(p, QRect(4, g.Pasos().top(), ancho + 4, g.Pasos().height()),
+        Qt::AlignLeft | Qt::AlignVCenter, kColorPaso, QStringLiteral("Pasos"));
+  for (int a = 0; a < 4; ++a) {
+    const QRect fila = g.Fila(a);
+    Texto(p, QRect(4, fila.top(), ancho - 14, fila.height()), Qt::AlignLeft | Qt::AlignVCenter,
+          kColorActuador, v.nombres[a]);
+    Texto(p, QRect(4, fila.top() - 6, ancho, 12), Qt::AlignRight | Qt::AlignVCenter, kColorTexto,
+          QStringLiteral("1"));
+    Texto(p, QRect(4, fila.bottom() - 6, ancho, 12), Qt::AlignRight | Qt::AlignVCenter, kColorTexto,
+          QStringLiteral("0"));
+  }
+}
+
+// A flag: a line at the top of its band while on, with the band filled, and
+// at the foot while off; an upright at every edge.
+void PintarBit(QPainter& p, const GeometriaDiagrama& g, const VistaDiagrama& v, int senal,
+               const std::vector<Punto>& serie, std::int64_t fin) {
+  const QRect r = g.Pista(senal);
+  const QRgb color = ColorPista(senal);
+  for (std::size_t i = 0; i < serie.size(); ++i) {
+    const int x0 = g.X(serie[i].ms, v);
+    const int x1 = g.X(i + 1 < serie.size() ? serie[i + 1].ms : fin, v);
+    if (serie[i].valor) {
+      if (x1 > x0)
+        p.fillRect(QRect(x0, r.top() + 1, x1 - x0, r.height() - 1), QColor(Relleno(color)));
+      p.setPen(Pluma(color));
+      p.drawLine(x0, r.top(), x1, r.top());
+    } else {
+      p.setPen(Pluma(color));
+      p.drawLine(x0, r.bottom(), x1, r.bottom());
+    }
+    if (i > 0) p.drawLine(x0, r.top(), x0, r.bottom());
+  }
+}
+
+// The hand's place: a box with the number while at a place, a line in the
+// middle while between places.
+void PintarLugar(QPainter& p, const GeometriaDiagrama& g, const VistaDiagrama& v,
+                 const std::vector<Punto>& serie, std::int64_t fin) {
+  const QRect r = g.Pista(enlace::kManoEn);
+  for (std::size_t i = 0; i < serie.size(); ++i) {
+    const int x0 = g.X(serie[i].ms, v);
+    const int x1 = g.X(i + 1 < serie.size() ? serie[i + 1].ms : fin, v);
+    if (serie[i].valor == 0) {
+      p.setPen(Pluma(Relleno(kColorLugar)));
+      p.drawLine(x0, r.center().y(), x1, r.center().y());
+      continue;
+    }
+    p.setPen(Pluma(kColorLugar));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(x0, r.top(), std::max(0, x1 - x0), r.height() - 1));
+    if (x1 - x0 > 16) {
+      Texto(p, QRect(x0, r.top(), x1 - x0, r.height()), Qt::AlignCenter, kColorLugar,
+            QString::number(serie[i].valor));
+    }
+  }
+}
+
+// An actuator's position over time. It moves once a cycle, so a change one
+// cycle after the previous one is a slope from it; after a rest the move
+// starts one cycle (as long as the cycles in between lasted) before it.
+void PintarActuador(QPainter& p, const GeometriaDiagrama& g, const VistaDiagrama& v, int a,
+                    const std::vector<Punto>& serie, Punto previo, std::int64_t fin) {
+  const QRect r = g.Fila(a);
+  p.setPen(Pluma(kColorGuia, Qt::DotLine));
+  p.drawLine(g.Izquierda(), r.top(), g.Derecha(), r.top());
+  p.drawLine(g.Izquierda(), r.bottom(), g.Derecha(), r.bottom());
+  if (serie.empty()) return;
+  const int limite = sim::kLimite[a];
+  auto y = [&](std::int32_t posicion) {
+    const std::int32_t acotada = std::clamp(posicion, 0, limite);
+    return r.bottom() -
+           static_cast<int>(std::lround(static_cast<double>(acotada) * (r.height() - 1) / limite));
+  };
+  QPolygon linea;
+  linea << QPoint(g.X(serie[0].ms, v), y(serie[0].valor));
+  for (std::size_t i = 1; i < serie.size(); ++i) {
+    const Punto& c = serie[i];
+    const Punto& antes = i > 1 ? serie[i - 1] : previo;
+    std::int64_t msAntes = antes.ms;
+    if (c.ciclo > antes.ciclo + 1) {
+      msAntes = c.ms - (c.ms - antes.ms) / static_cast<std::int64_t>(c.ciclo - antes.ciclo);
+    }
+    msAntes = std::max(msAntes, serie[0].ms);
+    linea << QPoint(g.X(msAntes, v), y(serie[i - 1].valor)) << QPoint(g.X(c.ms, v), y(c.valor));
+  }
+  linea << QPoint(g.X(fin, v), y(serie.back().valor));
+  p.setPen(Pluma(kColorActuador));
+  p.drawPolyline(linea);
+}
+
+void PintarPasos(QPainter& p, const GeometriaDiagrama& g, const VistaDiagrama& v,
+                 const std::vector<Contenido::Paso>& pasos) {
+  const QRect banda = g.Pasos();
+  const int abajo = g.Fila(3).bottom();
+  std::optional<int> ultimoRotulo;
+  for (const auto& paso : pasos) {
+    const int x = g.X(paso.ms, v);
+    p.setPen(Pluma(kColorPaso, Qt::DashLine));
+    p.drawLine(x, banda.bottom(), x, abajo);
+    const QString numero = QString::number(paso.numero);
+    const int ancho = p.fontMetrics().horizontalAdvance(numero) + 4;
+    if (!ultimoRotulo || x - *ultimoRotulo >= ancho) {
+      Texto(p, QRect(x - ancho / 2, banda.top(), ancho, banda.height()), Qt::AlignCenter,
+            kColorPaso, numero);
+      ultimoRotulo = x;
+    }
+  }
+}
+
+void PintarCursores(QPainter& p, const GeometriaDiagrama& g, const VistaDiagrama& v) {
+  const int abajo = g.Eje().top() - 1;
+  const std::pair<const std::optional<std::int64_t>*, QRgb> cursores[] = {
+      {&v.cursor1, kColorCursor1}, {&v.cursor2, kColorCursor2}};
+  for (const auto& [cursor, color] : cursores) {
+    if (!*cursor) continue;
+    const int x = g.X(**cursor, v);
+    if (x < g.Izquierda() || x > g.Derecha()) continue;
+    p.setPen(Pluma(color));
+    p.drawLine(x, 0, x, abajo);
+  }
+  if (v.cursor1 && v.cursor2) {
+    const QRect eje = g.Eje();
+    Texto(p, QRect(2, eje.top() + 5, g.Izquierda() - 4, eje.height() - 5),
+          Qt::AlignLeft | Qt::AlignTop, kColorCursor1,
+          QStringLiteral("Δ ") + Segundos(std::llabs(*v.cursor2 - *v.cursor1), 3));
+  }
+}
+
+}  // namespace
+
+// ---- Geometry ----
+
+int GeometriaDiagrama::AltoMinimo() {
+  return GeometriaDiagrama(QSize(0, 0)).Eje().bottom() + 2;
+}
+
+QRect GeometriaDiagrama::Pista(int senal) const {
+  return QRect(kIzquierda, kArriba + senal * kPasoPista, AnchoTiempo(), kAltoPista);
+}
+
+QRect GeometriaDiagrama::Pasos() const {
+  return QRect(kIzquierda, kArriba + kPistas * kPasoPista + 4, AnchoTiempo(), kAltoPasos);
+}
+
+QRect GeometriaDiagrama::Fila(int actuador) const {
+  return QRect(kIzquierda, Pasos().bottom() + 8 + actuador * kPasoFila, AnchoTiempo(), kAltoFila);
+}
+
+QRect GeometriaDiagrama::Eje() const {
+  return QRect(kIzquierda, Fila(3).bottom() + 12, AnchoTiempo(), kAltoEje);
+}
+
+int GeometriaDiagrama::X(std::int64_t ms, const VistaDiagrama& v) const {
+  const double x = kIzquierda + std::floor(static_cast<double>(ms - v.desde) / v.msPorPixel);
+  return static_cast<int>(std::clamp(x, -100000.0, 100000.0));
+}
+
+std::int64_t GeometriaDiagrama::Ms(int x, const VistaDiagrama& v) const {
+  return v.desde + std::llround((x - kIzquierda) * v.msPorPixel);
+}
+
+std::int64_t GeometriaDiagrama::Hasta(const VistaDiagrama& v) const {
+  return Ms(Derecha(), v);
+}
+
+// ---- Drawing ----
+
+QRgb Relleno(QRgb color) {
+  return qRgb(qRed(color) / 3, qGreen(color) / 3, qBlue(color) / 3) & 0xFFFFFFu;
+}
+
+void PintarDiagrama(QPainter& p, QSize tamano, const enlace::Traza& t, const VistaDiagrama& v) {
+  const GeometriaDiagrama g(tamano);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setRenderHint(QPainter::TextAntialiasing, true);
+  p.setFont(FuenteUi(11));
+  p.fillRect(QRect(QPoint(0, 0), tamano), QColor(kFondoDiagrama));
+  PintarRejilla(p, g, v, g.Fila(3).bottom());
+  PintarNombres(p, g, v);
+
+  const Contenido c = Recorrer(t, v.desde, g.Hasta(v));
+  p.setClipRect(QRect(g.Izquierda(), 0, g.AnchoTiempo() + 1, tamano.height()));
+  if (c.fin >= c.inicio) {
+    for (int s = 0; s < enlace::kManoEn; ++s) PintarBit(p, g, v, s, c.series[s], c.fin);
+    PintarLugar(p, g, v, c.series[enlace::kManoEn], c.fin);
+    PintarPasos(p, g, v, c.pasos);
+    for (int a = 0; a < 4; ++a) {
+      PintarActuador(p, g, v, a, c.series[enlace::kPosicionA + a], c.previo[a], c.fin);
+    }
+  } else {
+    for (int a = 0; a < 4; ++a) PintarActuador(p, g, v, a, {}, {}, 0);
+  }
+  p.setClipping(false);
+  PintarCursores(p, g, v);
+  p.restore();
+}
+
+QImage ImagenDiagrama(const enlace::Traza& t, const VistaDiagrama& v, QSize tamano) {
+  QImage imagen(tamano, QImage::Format_RGB32);
+  QPainter p(&imagen);
+  PintarDiagrama(p, tamano, t, v);
+  return imagen;
+}
+
+QString Segundos(std::int64_t ms, int decimales) {
+  QString s = QString::number(static_cast<double>(ms) / 1000.0, 'f', decimales);
+  s.replace(QLatin1Char('.'), QLatin1Char(','));
+  return s + QStringLiteral(" s");
+}
+
+std::optional<std::int64_t> FlancoCercano(const enlace::Traza& t, std::int64_t ms,
+                                          std::int64_t tolerancia) {
+  std::optional<std::int64_t> mejor;
+  for (const enlace::Cambio& c : t.cambios) {
+    const std::int64_t d = std::llabs(c.ms - ms);
+    if (d <= tolerancia && (!mejor || d < std::llabs(*mejor - ms))) mejor = c.ms;
+    if (c.ms > ms + tolerancia) break;
+  }
+  return mejor;
+}
+
+QString LecturaCursores(const VistaDiagrama& v) {
+  QStringList partes;
+  if (v.cursor1) partes << QStringLiteral("Cursor 1: ") + Segundos(*v.cursor1, 3);
+  if (v.cursor2) partes << QStringLiteral("Cursor 2: ") + Segundos(*v.cursor2, 3);
+  if (v.cursor1 && v.cursor2) {
+    partes << QStringLiteral("Δ ") + Segundos(std::llabs(*v.cursor2 - *v.cursor1), 3);
+  }
+  if (partes.isEmpty()) {
+    return QStringLiteral(
+        "Clic izquierdo: cursor 1; clic derecho: cursor 2. La rueda acerca y aleja.");
+  }
+  return partes.join(QStringLiteral("   "));
+}
+
+// ---- The canvas ----
+
+LienzoDiagrama::LienzoDiagrama(const enlace::Traza& traza, VistaDiagrama& vista, QWidget* padre)
+    : QWidget(padre), traza_(traza), vista_(vista) {
+  setObjectName("Lienzo");
+  setMinimumHeight(GeometriaDiagrama::AltoMinimo());
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QSize LienzoDiagrama::sizeHint() const {
+  return QSize(900, GeometriaDiagrama::AltoMinimo());
+}
+
+void LienzoDiagrama::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  PintarDiagrama(p, size(), traza_, vista_);
+}
+
+void LienzoDiagrama::mousePressEvent(QMouseEvent* evento) {
+  const GeometriaDiagrama g(size());
+  const int x = evento->position().toPoint().x();
+  if (x < g.Izquierda() || x > g.Derecha()) return;
+  const std::int64_t ms = g.Ms(x, vista_);
+  const auto tolerancia = static_cast<std::int64_t>(std::ceil(6 * vista_.msPorPixel));
+  const std::int64_t donde = FlancoCercano(traza_, ms, tolerancia).value_or(ms);
+  if (evento->button() == Qt::LeftButton) {
+    vista_.cursor1 = donde;
+  } else if (evento->button() == Qt::RightButton) {
+    vista_.cursor2 = donde;
+  } else {
+    return;
+  }
+  update();
+  emit CursorMovido();
+}
+
+void LienzoDiagrama::wheelEvent(QWheelEvent* evento) {
+  const int pasos = evento->angleDelta().y() / 120;
+  if (pasos != 0) emit Zoom(pasos, evento->position().toPoint().x());
+}
+
+// ---- The window ----
+
+DiagramaSenales::DiagramaSenales(const enlace::RegistroSenales& registro, QWidget* padre)
+    : QWidget(padre, Qt::Window), registro_(registro) {
+  setObjectName("DiagramaSenales");
+  setWindowTitle(QStringLiteral("Diagrama de señales"));
+  setFont(FuenteUi(11));
+
+  auto* botones = new QHBoxLayout;
+  auto boton = [&](const char* nombre, const QString& texto, const QString& ayuda) {
+    auto* b = new QPushButton(texto, this);
+    b->setObjectName(nombre);
+    b->setToolTip(ayuda);
+    botones->addWidget(b);
+    return b;
+  };
+  BotonPausa = boton("BotonPausa", QStringLiteral("Pausa"),
+                     QStringLiteral("Detiene el diagrama; la maqueta sigue y se sigue anotando"));
+  BotonAcercar = boton("BotonAcercar", QStringLiteral("Acercar"), QStringLiteral("Menos tiempo"));
+  BotonAlejar = boton("BotonAlejar", QStringLiteral("Alejar"), QStringLiteral("Más tiempo"));
+  BotonTodo = boton("BotonTodo", QStringLiteral("Todo"), QStringLiteral("Todo lo anotado"));
+  BotonExportar = boton("BotonExportar", QStringLiteral("Exportar"),
+                        QStringLiteral("Todo lo anotado a VCD o CSV; lo que se ve a PNG"));
+  auto* menu = new QMenu(BotonExportar);
+  menu->addAction(QStringLiteral("VCD (GTKWave)..."), this, [this] {
+    Exportar(QStringLiteral("Exportar a VCD"), QStringLiteral("VCD (*.vcd)"), ".vcd",
+             &DiagramaSenales::ExportarVCD);
+  });
+  menu->addAction(QStringLiteral("CSV (hoja de cálculo)..."), this, [this] {
+    Exportar(QStringLiteral("Exportar a CSV"), QStringLiteral("CSV (*.csv)"), ".csv",
+             &DiagramaSenales::ExportarCSV);
+  });
+  menu->addAction(QStringLiteral("PNG (imagen)..."), this, [this] {
+    Exportar(QStringLiteral("Exportar a PNG"), QStringLiteral("PNG (*.png)"), ".png",
+             &DiagramaSenales::ExportarPNG);
+  });
+  BotonExportar->setMenu(menu);
+  botones->addStretch();
+
+  Lienzo = new LienzoDiagrama(traza_, vista_, this);
+  Barra = new QScrollBar(Qt::Horizontal, this);
+  Barra->setObjectName("Barra");
+  Lectura = new QLabel(this);
+  Lectura->setObjectName("Lectura");
+
+  auto* columna = new QVBoxLayout(this);
+  columna->addLayout(botones);
+  columna->addWidget(Lienzo, 1);
+  columna->addWidget(Barra);
+  columna->addWidget(Lectura);
+
+  reloj_ = new QTimer(this);
+  reloj_->setInterval(kRefresco_ms);
+  connect(reloj_, &QTimer::timeout, this, &DiagramaSenales::Refrescar);
+  connect(BotonPausa, &QPushButton::clicked, this, [this] { Pausar(!pausado_); });
+  connect(BotonAcercar, &QPushButton::clicked, this, [this] { Acercar(); });
+  connect(BotonAlejar, &QPushButton::clicked, this, [this] { Alejar(); });
+  connect(BotonTodo, &QPushButton::clicked, this, &DiagramaSenales::VerTodo);
+  connect(Barra, &QScrollBar::valueChanged, this, &DiagramaSenales::AlMoverBarra);
+  connect(Lienzo, &LienzoDiagrama::CursorMovido, this, &DiagramaSenales::ActualizarLectura);
+  connect(Lienzo, &LienzoDiagrama::Zoom, this, [this](int pasos, int x) {
+    for (int i = 0; i < std::abs(pasos); ++i) {
+      pasos > 0 ? Acercar(x) : Alejar(x);
+    }
+  });
+  ActualizarLectura();
+  resize(960, GeometriaDiagrama::AltoMinimo() + 90);
+}
+
+void DiagramaSenales::showEvent(QShowEvent* evento) {
+  QWidget::showEvent(evento);
+  Refrescar();
+  reloj_->start();
+}
+
+void DiagramaSenales::hideEvent(QHideEvent* evento) {
+  reloj_->stop();
+  QWidget::hideEvent(evento);
+}
+
+bool DiagramaSenales::Refrescar() {
+  if (pausado_) return false;
+  const std::uint64_t siguiente = traza_.siguiente, vaciados = traza_.vaciados;
+  const std::uint64_t cicloFinal = traza_.cicloFinal;
+  const bool empezada = traza_.empezada;
+  registro_.Copiar(traza_);
+  const bool cambio = traza_.siguiente != siguiente || traza_.vaciados != vaciados ||
+                      traza_.cicloFinal != cicloFinal || traza_.empezada != empezada;
+  if (cambio) {
+    Seguir();
+    Lienzo->update();
+  }
+  return cambio;
+}
+
+void DiagramaSenales::Seguir() {
+  const GeometriaDiagrama g(Lienzo->size());
+  const auto ancho = static_cast<std::int64_t>(g.AnchoTiempo() * vista_.msPorPixel);
+  vista_.desde = std::max(traza_.msInicial, traza_.msFinal - ancho);
+  ActualizarBarra();
+}
+
+void DiagramaSenales::Pausar(bool pausado) {
+  pausado_ = pausado;
+  BotonPausa->setText(pausado ? QStringLiteral("Reanudar") : QStringLiteral("Pausa"));
+  if (!pausado) {
+    Refrescar();
+    Seguir();
+    Lienzo->update();
+  }
+}
+
+void DiagramaSenales::Escalar(double factor, int x) {
+  const GeometriaDiagrama g(Lienzo->size());
+  if (x < g.Izquierda() || x > g.Derecha())
+    x = pausado_ ? (g.Izquierda() + g.Derecha()) / 2 : g.Derecha();
+  const std::int64_t fijo = g.Ms(x, vista_);
+  vista_.msPorPixel = std::clamp(vista_.msPorPixel * factor, kMinimoMsPorPixel, kMaximoMsPorPixel);
+  vista_.desde = fijo - std::llround((x - g.Izquierda()) * vista_.msPorPixel);
+  if (!pausado_) Seguir();
+  ActualizarBarra();
+  Lienzo->update();
+}
+
+void DiagramaSenales::Acercar(int x) {
+  Escalar(0.5, x);
+}
+
+void DiagramaSenales::Alejar(int x) {
+  Escalar(2.0, x);
+}
+
+void DiagramaSenales::VerTodo() {
+  const GeometriaDiagrama g(Lienzo->size());
+  const double total = static_cast<double>(traza_.msFinal - traza_.msInicial);
+  vista_.msPorPixel =
+      std::clamp(total / std::max(1, g.AnchoTiempo()), kMinimoMsPorPixel, kMaximoMsPorPixel);
+  vista_.desde = traza_.msInicial;
+  ActualizarBarra();
+  Lienzo->update();
+}
+
+void DiagramaSenales::Mostrar(std::int64_t desde, double msPorPixel) {
+  if (!pausado_) Pausar(true);
+  vista_.msPorPixel = std::clamp(msPorPixel, kMinimoMsPorPixel, kMaximoMsPorPixel);
+  vista_.desde = desde;
+  ActualizarBarra();
+  Lienzo->update();
+}
+
+void DiagramaSenales::PonerCursor(int cual, std::optional<std::int64_t> ms) {
+  (cual == 1 ? vista_.cursor1 : vista_.cursor2) = ms;
+  ActualizarLectura();
+  Lienzo->update();
+}
+
+void DiagramaSenales::PonerNombres(const std::array<QString, 4>& nombres) {
+  vista_.nombres = nombres;
+  Lienzo->update();
+}
+
+void DiagramaSenales::ActualizarBarra() {
+  const GeometriaDiagrama g(Lienzo->size());
+  const auto ancho = static_cast<std::int64_t>(g.AnchoTiempo() * vista_.msPorPixel);
+  auto entero = [](std::int64_t ms) {
+    return static_cast<int>(std::clamp<std::int64_t>(ms, 0, INT_MAX));
+  };
+  moviendoBarra_ = true;
+  Barra->setRange(entero(traza_.msInicial),
+                  entero(std::max(traza_.msInicial, traza_.msFinal - ancho)));
+  Barra->setPageStep(std::max(1, entero(ancho)));
+  Barra->setSingleStep(std::max(1, entero(ancho / 10)));
+  Barra->setValue(entero(vista_.desde));
+  moviendoBarra_ = false;
+}
+
+void DiagramaSenales::AlMoverBarra(int valor) {
+  if (moviendoBarra_) return;
+  // Looking back: the view stops following the end.
+  if (!pausado_) Pausar(true);
+  vista_.desde = valor;
+  Lienzo->update();
+}
+
+void DiagramaSenales::ActualizarLectura() {
+  Lectura->setText(LecturaCursores(vista_));
+}
+
+QImage DiagramaSenales::Imagen() const {
+  return ImagenDiagrama(traza_, vista_, Lienzo->size().expandedTo(Lienzo->minimumSize()));
+}
+
+void DiagramaSenales::ExportarVCD(const QString& ruta) const {
+  enlace::GuardarVCD(QFile::encodeName(ruta).toStdString(), traza_);
+}
+
+void DiagramaSenales::ExportarCSV(const QString& ruta) const {
+  enlace::GuardarCSV(QFile::encodeName(ruta).toStdString(), traza_);
+}
+
+void DiagramaSenales::ExportarPNG(const QString& ruta) const {
+  if (!Imagen().save(ruta, "PNG")) {
+    throw std::runtime_error("No se pudo guardar " + ruta.toStdString());
+  }
+}
+
+void DiagramaSenales::Exportar(const QString& titulo, const QString& filtro,
+                               const QString& extension,
+                               void (DiagramaSenales::*exportar)(const QString&) const) {
+  Refrescar();
+  QString ruta =
+      QFileDialog::getSaveFileName(this, titulo, QStringLiteral("senales") + extension, filtro);
+  if (ruta.isEmpty()) return;
+  if (!ruta.endsWith(extension, Qt::CaseInsensitive)) ruta += extension;
+  // A failure raises; the application shows its message.
+  (this->*exportar)(ruta);
+}
+
+}  // namespace ui

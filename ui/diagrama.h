@@ -1,0 +1,195 @@
+// "Diagrama de señales": the signal record drawn live, as a logic analyser
+// would show it. One track per signal (outputs red and detectors lime, as
+// on the panels; the piece in the hand and the hand's place), then the four
+// actuators as a displacement-step diagram (espacio-fase): the position of
+// each over time, with the steps marked where a detector changes. A time
+// axis at the foot; two cursors that read the time between two edges.
+//
+// The drawing is a function of a copy of the record and a view
+// (PintarDiagrama), so that it can be tested pixel by pixel and exported
+// as it is shown. The window pulls the record on a timer while it is shown
+// and not paused.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "link/registro.h"
+
+class QLabel;
+class QPainter;
+class QPushButton;
+class QScrollBar;
+class QTimer;
+
+namespace ui {
+
+// What part of the record a drawing shows.
+struct VistaDiagrama {
+  std::int64_t desde = 0;    // time at the left edge of the tracks, in ms
+  double msPorPixel = 20.0;  // zoom
+  std::optional<std::int64_t> cursor1, cursor2;
+  std::array<QString, 4> nombres{"A", "B", "C", "D"};
+};
+
+// Where everything lies in a drawing of a given size. The tracks have a
+// fixed height; the width sets how much time is shown.
+class GeometriaDiagrama {
+ public:
+  static constexpr int kIzquierda = 72;  // the names' margin
+  static constexpr int kDerecha = 8;
+  static constexpr int kAltoPista = 14;
+  static constexpr int kPasoPista = 18;
+  static constexpr int kAltoFila = 40;
+  static constexpr int kPasoFila = 52;
+  static constexpr int kAltoEje = 26;
+  // The height all tracks need.
+  static int AltoMinimo();
+
+  explicit GeometriaDiagrama(QSize tamano) : tamano_(tamano) {}
+
+  // The band of a flag or the hand's place: S0..S9, D0..D7, PiezaEnMano,
+  // ManoEn (the signals before enlace::kPosicionA).
+  QRect Pista(int senal) const;
+  // The band of the step numbers, above the actuators' rows.
+  QRect Pasos() const;
+  // The row of actuator a (0 to 3): position 0 at its foot, the end of the
+  // stroke at its top.
+  QRect Fila(int actuador) const;
+  QRect Eje() const;
+  int Izquierda() const { return kIzquierda; }
+  int Derecha() const { return tamano_.width() - kDerecha; }
+  int AnchoTiempo() const { return Derecha() - Izquierda(); }
+
+  // Pixel column of a time, and time of a pixel column.
+  int X(std::int64_t ms, const VistaDiagrama& v) const;
+  std::int64_t Ms(int x, const VistaDiagrama& v) const;
+  // The time shown at the right edge.
+  std::int64_t Hasta(const VistaDiagrama& v) const;
+
+ private:
+  QSize tamano_;
+};
+
+// Colours, as on the panels and the rig's drawing.
+constexpr QRgb kFondoDiagrama = 0x000000;
+constexpr QRgb kColorSalida = 0xFF0000;    // clRed
+constexpr QRgb kColorDetector = 0x00FF00;  // clLime
+constexpr QRgb kColorPieza = 0xFFFF00;     // clYellow
+constexpr QRgb kColorLugar = 0x00FFFF;     // clAqua
+constexpr QRgb kColorActuador = 0xFFFFFF;
+constexpr QRgb kColorPaso = 0x808080;
+constexpr QRgb kColorCursor1 = 0xFFFF00;
+constexpr QRgb kColorCursor2 = 0xFF00FF;
+// The inside of a track while its signal is on: the colour at a third.
+QRgb Relleno(QRgb color);
+
+void PintarDiagrama(QPainter& p, QSize tamano, const enlace::Traza& t, const VistaDiagrama& v);
+QImage ImagenDiagrama(const enlace::Traza& t, const VistaDiagrama& v, QSize tamano);
+
+// Seconds with a decimal comma: Segundos(12340, 3) is "12,340 s".
+QString Segundos(std::int64_t ms, int decimales);
+// The time of the change nearest to `ms` within `tolerancia` ms, if any.
+std::optional<std::int64_t> FlancoCercano(const enlace::Traza& t, std::int64_t ms,
+                                          std::int64_t tolerancia);
+// What the cursors read: "Cursor 1: 12,340 s   Cursor 2: 13,580 s   Δ 1,240 s".
+QString LecturaCursores(const VistaDiagrama& v);
+
+// The canvas of the window: draws the view and sets the cursors with the
+// mouse (left button cursor 1, right button cursor 2, snapped to the
+// nearest edge), zooms with the wheel.
+class LienzoDiagrama : public QWidget {
+  Q_OBJECT
+ public:
+  LienzoDiagrama(const enlace::Traza& traza, VistaDiagrama& vista, QWidget* padre = nullptr);
+  QSize sizeHint() const override;
+
+ signals:
+  void CursorMovido();
+  void Zoom(int pasos, int x);
+
+ protected:
+  void paintEvent(QPaintEvent* evento) override;
+  void mousePressEvent(QMouseEvent* evento) override;
+  void wheelEvent(QWheelEvent* evento) override;
+
+ private:
+  const enlace::Traza& traza_;
+  VistaDiagrama& vista_;
+};
+
+class DiagramaSenales : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kRefresco_ms = 100;
+  static constexpr double kMinimoMsPorPixel = 0.5;
+  static constexpr double kMaximoMsPorPixel = 60000;
+
+  // The record must outlive the window.
+  explicit DiagramaSenales(const enlace::RegistroSenales& registro, QWidget* padre = nullptr);
+
+  // Takes what is new in the record and, unless paused, follows its end;
+  // true when anything changed. The window's timer calls it.
+  bool Refrescar();
+  // Paused, the view stays put and the record is not read; resuming
+  // catches up and follows the end again.
+  void Pausar(bool pausado);
+  bool Pausado() const { return pausado_; }
+  void Acercar(int x = -1);  // around the pixel column x; -1: the right edge
+  void Alejar(int x = -1);
+  void VerTodo();
+  // Shows the record from `desde` at the given zoom, paused.
+  void Mostrar(std::int64_t desde, double msPorPixel);
+  void PonerCursor(int cual, std::optional<std::int64_t> ms);
+  void PonerNombres(const std::array<QString, 4>& nombres);
+
+  const enlace::Traza& Traza() const { return traza_; }
+  const VistaDiagrama& Vista() const { return vista_; }
+  // The drawing as the window shows it.
+  QImage Imagen() const;
+
+  // What the window holds (the whole record as last taken: up to the
+  // pause while paused) to VCD or CSV; the view as shown to PNG. On
+  // failure raise std::runtime_error with a Spanish message naming the
+  // file. The menu's entries ask for the file and call these; their
+  // failure reaches the application's error box.
+  void ExportarVCD(const QString& ruta) const;
+  void ExportarCSV(const QString& ruta) const;
+  void ExportarPNG(const QString& ruta) const;
+
+  LienzoDiagrama* Lienzo;
+  QPushButton* BotonPausa;
+  QPushButton* BotonAcercar;
+  QPushButton* BotonAlejar;
+  QPushButton* BotonTodo;
+  QPushButton* BotonExportar;  // its menu: VCD, CSV, PNG
+  QScrollBar* Barra;
+  QLabel* Lectura;
+
+ protected:
+  void showEvent(QShowEvent* evento) override;
+  void hideEvent(QHideEvent* evento) override;
+
+ private:
+  void Seguir();
+  void Escalar(double factor, int x);
+  void ActualizarBarra();
+  void ActualizarLectura();
+  void AlMoverBarra(int valor);
+  void Exportar(const QString& titulo, const QString& filtro, const QString& extension,
+                void (DiagramaSenales::*exportar)(const QString&) const);
+
+  const enlace::RegistroSenales& registro_;
+  enlace::Traza traza_;
+  VistaDiagrama vista_;
+  bool pausado_ = false;
+  bool moviendoBarra_ = false;
+  QTimer* reloj_;
+};
+
+}  // namespace ui
