@@ -16,7 +16,7 @@ CXX=clang++ cmake -S "$RAIZ/fuzz" -B "$CONSTRUCCION" -G "Unix Makefiles" \
 cmake --build "$CONSTRUCCION" -j2 >/dev/null
 
 fallos=0
-for objetivo in respuesta emulador recibir; do
+for objetivo in respuesta emulador recibir modbus; do
   corpus="$SALIDA/$objetivo/corpus"
   mkdir -p "$corpus"
   cp -n "$RAIZ/fuzz/corpus/$objetivo/"* "$corpus/" 2>/dev/null || true

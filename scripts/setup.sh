@@ -8,6 +8,7 @@ PAQUETES=(
   qt6-base-dev libgl-dev
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
+  libmodbus-dev
   fonts-wine fonts-dejavu-core
   xvfb xauth imagemagick x11-utils
 )

@@ -1,0 +1,300 @@
+// Modbus TCP: one thread polls the listening socket and up to four clients,
+// all non-blocking, so that no client can hold up the others or the stop.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <system_error>
+
+#include "io/error.h"
+#include "io/modbus_mapa.h"
+
+namespace io {
+
+namespace {
+
+using Reloj = std::chrono::steady_clock;
+
+// A client that leaves a frame half sent, or does not take its replies, for
+// this long is dropped: its stream can no longer be trusted.
+constexpr auto kPlazo = std::chrono::milliseconds(1000);
+// After running out of descriptors, the pending connections wait this long.
+constexpr auto kPausaSinDescriptores = std::chrono::milliseconds(100);
+// Peers that vanish without closing (a cable pulled, a PLC switched off)
+// are found by keep-alive probes: after 10 s of silence, every 5 s, 3 times.
+constexpr int kKeepAliveInactivo = 10, kKeepAliveIntervalo = 5, kKeepAliveSondas = 3;
+
+// The text as a message may show it: control characters as '?', and not
+// more of it than fits in a message box.
+std::string Visible(const std::string& texto) {
+  std::string visible = texto.substr(0, 40);
+  for (char& c : visible) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return visible;
+}
+
+std::string RutaPrograma() {
+  char ruta[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", ruta, sizeof ruta - 1);
+  return n > 0 ? std::string(ruta, static_cast<std::size_t>(n)) : std::string("maqueta");
+}
+
+// The address in its usual form, or a message. libmodbus reads any address
+// that starts with '0' as "every interface", so only 0.0.0.0 itself may.
+std::string DireccionNormal(const std::string& direccion) {
+  in_addr a{};
+  const bool valida = direccion.size() <= 15 && ::inet_pton(AF_INET, direccion.c_str(), &a) == 1 &&
+                      (a.s_addr == 0 || (ntohl(a.s_addr) >> 24) != 0);
+  if (!valida) {
+    throw ErrorMaqueta("La dirección '" + Visible(direccion) +
+                       "' no es una dirección IPv4 como 127.0.0.1 (o 0.0.0.0 para todas)");
+  }
+  char normal[INET_ADDRSTRLEN];
+  ::inet_ntop(AF_INET, &a, normal, sizeof normal);
+  return normal;
+}
+
+std::string MensajeEscucha(int error, const std::string& direccion, int puerto) {
+  const std::string p = std::to_string(puerto);
+  switch (error) {
+    case EADDRINUSE:
+      return "El puerto " + p + " ya está en uso";
+    case EACCES:
+      if (puerto < 1024) {
+        return "No hay permiso para escuchar en el puerto " + p +
+               ": los puertos por debajo de 1024 necesitan la capacidad cap_net_bind_service "
+               "(sudo setcap 'cap_net_bind_service=+ep' " +
+               RutaPrograma() + ")";
+      }
+      return "No hay permiso para escuchar en el puerto " + p;
+    case EADDRNOTAVAIL:
+      return "La dirección " + direccion + " no es de este equipo";
+    default:
+      return "No se pudo escuchar en " + direccion + ":" + p + " (" +
+             std::system_category().message(error) + ")";
+  }
+}
+
+int Escuchar(const std::string& direccion, int puerto) {
+  const std::string normal = DireccionNormal(direccion);
+  if (puerto < 0 || puerto > 65535) {
+    throw ErrorMaqueta("El puerto " + std::to_string(puerto) +
+                       " no es válido: debe estar entre 1 y 65535");
+  }
+  modbus_t* ctx = modbus_new_tcp(normal.c_str(), puerto);
+  if (ctx == nullptr) throw ErrorMaqueta("No se pudo preparar el servidor Modbus");
+  errno = 0;
+  const int fd = modbus_tcp_listen(ctx, 2 * kClientesModbusTcp);
+  const int error = errno;
+  modbus_free(ctx);
+  if (fd < 0) throw ErrorMaqueta(MensajeEscucha(error, normal, puerto));
+  const int banderas = ::fcntl(fd, F_GETFL);
+  if (banderas < 0 || ::fcntl(fd, F_SETFL, banderas | O_NONBLOCK) != 0) {
+    ::close(fd);
+    throw ErrorMaqueta("No se pudo preparar el servidor Modbus");
+  }
+  return fd;
+}
+
+int PuertoLocal(int fd) {
+  sockaddr_in a{};
+  socklen_t n = sizeof a;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0) return 0;
+  return ntohs(a.sin_port);
+}
+
+void AjustarConexion(int fd) {
+  const int si = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &si, sizeof si);
+  ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &si, sizeof si);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &kKeepAliveInactivo, sizeof kKeepAliveInactivo);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &kKeepAliveIntervalo, sizeof kKeepAliveIntervalo);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &kKeepAliveSondas, sizeof kKeepAliveSondas);
+}
+
+int MilisegundosHasta(Reloj::time_point momento, Reloj::time_point ahora) {
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(momento - ahora).count();
+  return static_cast<int>(std::clamp<long long>(ms, 0, INT_MAX));
+}
+
+}  // namespace
+
+struct ServidorModbusTcp::Conexion {
+  int fd = -1;
+  std::vector<std::uint8_t> entrada;  // at most one frame begun
+  std::string salida;                 // replies not yet taken by the socket
+  bool fin = false;                   // the client will send nothing more
+  Reloj::time_point progreso;         // the last byte in or out
+
+  bool Pendiente() const { return !entrada.empty() || !salida.empty(); }
+};
+
+ServidorModbusTcp::ServidorModbusTcp(const OpcionesModbusTcp& opciones) {
+  if (opciones.unidad < 1 || opciones.unidad > 247) {
+    throw ErrorMaqueta("La unidad Modbus debe estar entre 1 y 247");
+  }
+  traductor_ = std::make_unique<TraductorModbus>(TransporteModbus::kTcp, opciones.unidad);
+  escucha_ = Escuchar(opciones.direccion, opciones.puerto);
+  puerto_ = PuertoLocal(escucha_);
+  despertar_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  try {
+    if (despertar_ < 0) throw std::system_error(errno, std::system_category());
+    hilo_ = std::thread(&ServidorModbusTcp::Servir, this);
+  } catch (const std::system_error&) {
+    ::close(escucha_);
+    if (despertar_ >= 0) ::close(despertar_);
+    throw ErrorMaqueta("No se pudo arrancar el servidor Modbus");
+  }
+}
+
+ServidorModbusTcp::~ServidorModbusTcp() {
+  const std::uint64_t uno = 1;
+  while (::write(despertar_, &uno, sizeof uno) < 0 && errno == EINTR) {
+  }
+  hilo_.join();
+  ::close(escucha_);
+  ::close(despertar_);
+}
+
+void ServidorModbusTcp::Servir() {
+  std::vector<Conexion> conexiones;
+  try {
+    Bucle(conexiones);
+  } catch (const std::exception& e) {
+    Fallar(e.what());
+  }
+  for (const Conexion& c : conexiones) {
+    if (c.fd >= 0) ::close(c.fd);
+  }
+  AnotarClientes(0);
+}
+
+// Until told to stop, or until the system fails it.
+void ServidorModbusTcp::Bucle(std::vector<Conexion>& conexiones) {
+  std::vector<pollfd> esperas;
+  Reloj::time_point pausa_hasta{};
+  for (;;) {
+    const auto ahora = Reloj::now();
+    esperas.clear();
+    esperas.push_back({despertar_, POLLIN, 0});
+    // A negative descriptor is left out by poll().
+    esperas.push_back({ahora >= pausa_hasta ? escucha_ : -1, POLLIN, 0});
+    int espera_ms = ahora >= pausa_hasta ? -1 : MilisegundosHasta(pausa_hasta, ahora);
+    for (const Conexion& c : conexiones) {
+      // No more requests are read while replies wait to be sent.
+      esperas.push_back({c.fd, static_cast<short>(c.salida.empty() ? POLLIN : POLLOUT), 0});
+      if (c.Pendiente()) {
+        const int resta = MilisegundosHasta(c.progreso + kPlazo, ahora);
+        espera_ms = espera_ms < 0 ? resta : std::min(espera_ms, resta);
+      }
+    }
+    if (::poll(esperas.data(), esperas.size(), espera_ms) < 0) {
+      if (errno == EINTR) continue;
+      Fallar("El servidor Modbus TCP se detuvo (" + std::system_category().message(errno) + ")");
+      return;
+    }
+    if (esperas[0].revents != 0) return;
+    for (std::size_t i = 0; i < conexiones.size(); ++i) {
+      if (!Atender(conexiones[i], esperas[2 + i].revents)) {
+        ::close(conexiones[i].fd);
+        conexiones[i].fd = -1;
+      }
+    }
+    std::erase_if(conexiones, [](const Conexion& c) { return c.fd < 0; });
+    if ((esperas[1].revents & POLLIN) != 0 && !Aceptar(conexiones)) {
+      pausa_hasta = Reloj::now() + kPausaSinDescriptores;
+    }
+    AnotarClientes(static_cast<int>(conexiones.size()));
+  }
+}
+
+// Takes every pending connection; false when out of descriptors.
+bool ServidorModbusTcp::Aceptar(std::vector<Conexion>& conexiones) {
+  for (;;) {
+    const int fd = ::accept4(escucha_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM;
+    }
+    if (conexiones.size() >= static_cast<std::size_t>(kClientesModbusTcp)) {
+      ::close(fd);
+      AnotarRechazado();
+      continue;
+    }
+    AjustarConexion(fd);
+    Conexion c;
+    c.fd = fd;
+    c.progreso = Reloj::now();
+    conexiones.push_back(std::move(c));
+  }
+}
+
+// Reads, answers and sends what the events allow; false when the connection
+// is to be closed.
+bool ServidorModbusTcp::Atender(Conexion& c, short eventos) {
+  const auto ahora = Reloj::now();
+  if ((eventos & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+  if ((eventos & POLLIN) != 0) {
+    std::uint8_t trozo[512];
+    const ssize_t n = ::recv(c.fd, trozo, sizeof trozo, MSG_DONTWAIT);
+    if (n > 0) {
+      c.entrada.insert(c.entrada.end(), trozo, trozo + n);
+      c.progreso = ahora;
+      if (!Tramitar(c)) return false;
+    } else if (n == 0) {
+      c.fin = true;
+    } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      return false;
+    }
+  }
+  while (!c.salida.empty()) {
+    const ssize_t n = ::send(c.fd, c.salida.data(), c.salida.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      c.salida.erase(0, static_cast<std::size_t>(n));
+      c.progreso = ahora;
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      break;
+    } else {
+      return false;
+    }
+  }
+  // A client that closed its side still gets the replies it asked for.
+  if (c.fin) return !c.salida.empty();
+  return !(c.Pendiente() && ahora - c.progreso >= kPlazo);
+}
+
+// Answers every whole frame received; false when the stream has lost its
+// framing.
+bool ServidorModbusTcp::Tramitar(Conexion& c) {
+  std::size_t inicio = 0;
+  for (;;) {
+    const std::uint8_t* datos = c.entrada.data() + inicio;
+    const std::size_t n = c.entrada.size() - inicio;
+    const int longitud = LongitudTramaTcp(datos, n);
+    if (longitud < 0) {
+      Anotar(ResultadoTrama::kDefectuosa);
+      return false;
+    }
+    if (longitud == 0 || n < static_cast<std::size_t>(longitud)) break;
+    Tramitacion t = traductor_->Tramitar(Mapa(), datos, static_cast<std::size_t>(longitud));
+    Anotar(t.resultado);
+    c.salida += t.respuesta;
+    inicio += static_cast<std::size_t>(longitud);
+  }
+  c.entrada.erase(c.entrada.begin(), c.entrada.begin() + static_cast<std::ptrdiff_t>(inicio));
+  return true;
+}
+
+}  // namespace io

@@ -1,0 +1,726 @@
+// The Modbus servers against libmodbus's own client: over loopback TCP on a
+// port the system picks, and over a pseudo-terminal for RTU (the client
+// holds the master side; a pseudo-terminal ignores speed and parity). Raw
+// sockets and raw bytes play the clients that misbehave.
+#include <arpa/inet.h>
+#include <modbus.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "banco.h"
+#include "io/modbus_servidor.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+// Polls `condicion` until it holds or `limite` passes.
+bool Esperar(const std::function<bool()>& condicion, std::chrono::milliseconds limite = 3s) {
+  const auto fin = std::chrono::steady_clock::now() + limite;
+  while (!condicion()) {
+    if (std::chrono::steady_clock::now() > fin) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// Up to `n` bytes from `fd`, whatever came within `ms`.
+Bytes Leer(int fd, std::size_t n, int ms) {
+  Bytes leidos;
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (leidos.size() < n) {
+    const auto resta =
+        std::chrono::ceil<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
+    if (resta.count() <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(resta.count())) <= 0) break;
+    std::uint8_t trozo[512];
+    const ssize_t r = ::read(fd, trozo, std::min(sizeof trozo, n - leidos.size()));
+    if (r <= 0) break;
+    leidos.insert(leidos.end(), trozo, trozo + r);
+  }
+  return leidos;
+}
+
+void Escribir(int fd, const Bytes& bytes) {
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// A libmodbus client; over RTU it works on a descriptor it does not own.
+class Cliente {
+ public:
+  static Cliente Tcp(int puerto) {
+    Cliente c(modbus_new_tcp("127.0.0.1", puerto), true);
+    EXPECT_EQ(modbus_connect(c.ctx_), 0) << modbus_strerror(errno);
+    return c;
+  }
+  static Cliente Rtu(int maestro) {
+    Cliente c(modbus_new_rtu("/dev/null", 9600, 'E', 8, 1), false);
+    modbus_set_socket(c.ctx_, maestro);
+    modbus_set_slave(c.ctx_, 1);
+    return c;
+  }
+  Cliente(Cliente&& otro) noexcept : ctx_(otro.ctx_), propio_(otro.propio_) { otro.ctx_ = nullptr; }
+  Cliente& operator=(Cliente&& otro) noexcept {
+    std::swap(ctx_, otro.ctx_);
+    std::swap(propio_, otro.propio_);
+    return *this;
+  }
+  ~Cliente() {
+    if (ctx_ == nullptr) return;
+    if (propio_) modbus_close(ctx_);
+    modbus_free(ctx_);
+  }
+  modbus_t* operator*() const { return ctx_; }
+  // How long a reply that will not come is waited for.
+  void Paciencia(std::chrono::milliseconds ms) {
+    modbus_set_response_timeout(ctx_, 0, static_cast<std::uint32_t>(ms.count() * 1000));
+  }
+
+ private:
+  Cliente(modbus_t* ctx, bool propio) : ctx_(ctx), propio_(propio) {
+    modbus_set_response_timeout(ctx_, 1, 0);
+  }
+  modbus_t* ctx_;
+  bool propio_;
+};
+
+// A pseudo-terminal: the server opens the slave by name, a client talks on
+// the master.
+struct Pty {
+  Pty() {
+    EXPECT_EQ(::openpty(&maestro, &esclavo, nullptr, nullptr, nullptr), 0);
+    termios t{};
+    ::tcgetattr(esclavo, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(esclavo, TCSANOW, &t);
+    nombre = ::ttyname(esclavo);
+  }
+  ~Pty() {
+    if (maestro >= 0) ::close(maestro);
+    ::close(esclavo);
+  }
+  int maestro = -1, esclavo = -1;
+  std::string nombre;
+};
+
+// A raw TCP connection, for the clients libmodbus would not play.
+class Enchufe {
+ public:
+  explicit Enchufe(int puerto) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(puerto));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  }
+  ~Enchufe() { Cerrar(); }
+  void Enviar(const Bytes& bytes) {
+    ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  Bytes Recibir(std::size_t n, int ms = 1000) { return Leer(fd_, n, ms); }
+  // True when the server closes the connection within `ms`.
+  bool CerradoPorElServidor(int ms = 3000) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, ms) <= 0) return false;
+    std::uint8_t b;
+    return ::recv(fd_, &b, 1, 0) <= 0;
+  }
+  // Says it will send nothing more, as `nc -N` does, and keeps reading.
+  void TerminarEnvio() { ::shutdown(fd_, SHUT_WR); }
+  void Cerrar() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// A Modbus TCP frame: the MBAP header, with the length it should have unless
+// told otherwise, then the PDU.
+Bytes TramaTcp(std::uint16_t transaccion, std::uint8_t unidad, const Bytes& pdu,
+               int longitud = -1) {
+  if (longitud < 0) longitud = static_cast<int>(pdu.size()) + 1;
+  Bytes t = {
+      static_cast<std::uint8_t>(transaccion >> 8), static_cast<std::uint8_t>(transaccion), 0,     0,
+      static_cast<std::uint8_t>(longitud >> 8),    static_cast<std::uint8_t>(longitud),    unidad};
+  t.insert(t.end(), pdu.begin(), pdu.end());
+  return t;
+}
+
+// The frame with its Modbus CRC (low byte first).
+Bytes ConCrc(Bytes trama) {
+  std::uint16_t crc = 0xFFFF;
+  for (std::uint8_t b : trama) {
+    crc ^= b;
+    for (int i = 0; i < 8; ++i) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+  }
+  trama.push_back(static_cast<std::uint8_t>(crc));
+  trama.push_back(static_cast<std::uint8_t>(crc >> 8));
+  return trama;
+}
+
+const Bytes kLeerBobinas = {0x01, 0x00, 0x00, 0x00, 0x0A};  // PDU: coils 0 to 9
+
+std::uint16_t Palabra(const io::SalidasModbus& salidas) {
+  std::uint16_t p = 0;
+  for (int k = 0; k < io::kSalidasModbus; ++k) p |= salidas[k] ? (1u << k) : 0u;
+  return p;
+}
+
+// ---------------------------------------------------------------------------
+// The map, the same over both transports.
+
+enum class Via { kTcp, kRtu };
+
+void PrintTo(Via via, std::ostream* os) {
+  *os << (via == Via::kTcp ? "TCP" : "RTU");
+}
+
+class ConServidor : public ::testing::TestWithParam<Via> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Via::kTcp) {
+      auto tcp = std::make_unique<io::ServidorModbusTcp>(io::OpcionesModbusTcp{.puerto = 0});
+      cliente_ = std::make_unique<Cliente>(Cliente::Tcp(tcp->Puerto()));
+      servidor_ = std::move(tcp);
+    } else {
+      pty_ = std::make_unique<Pty>();
+      io::OpcionesModbusRtu opciones;
+      opciones.linea.dispositivo = pty_->nombre;
+      servidor_ = std::make_unique<io::ServidorModbusRtu>(opciones);
+      cliente_ = std::make_unique<Cliente>(Cliente::Rtu(pty_->maestro));
+    }
+  }
+
+  // The outputs as the PLC reads them through both views, which must agree.
+  std::uint16_t SalidasLeidas() {
+    std::uint8_t bits[io::kSalidasModbus] = {};
+    std::uint16_t registro = 0xFFFF;
+    EXPECT_EQ(modbus_read_bits(**cliente_, 0, io::kSalidasModbus, bits), io::kSalidasModbus);
+    EXPECT_EQ(modbus_read_registers(**cliente_, 0, 1, &registro), 1);
+    std::uint16_t palabra = 0;
+    for (int k = 0; k < io::kSalidasModbus; ++k) palabra |= bits[k] ? (1u << k) : 0u;
+    EXPECT_EQ(palabra, registro) << "las bobinas y el registro no coinciden";
+    EXPECT_EQ(Palabra(servidor_->Salidas()), registro) << "Salidas() no es lo escrito";
+    return registro;
+  }
+
+  std::unique_ptr<Pty> pty_;
+  std::unique_ptr<io::ServidorModbus> servidor_;
+  std::unique_ptr<Cliente> cliente_;
+};
+
+TEST_P(ConServidor, BobinasYRegistroSonDosVistasDeLasSalidas) {
+  modbus_t* c = **cliente_;
+  EXPECT_EQ(SalidasLeidas(), 0) << "todas apagadas al empezar";
+  const struct {
+    const char* escritura;
+    std::function<int()> escribir;
+    std::uint16_t salidas;
+  } casos[] = {
+      {"diez bobinas",
+       [&] {
+         const std::uint8_t v[10] = {1, 0, 1, 0, 0, 1, 1, 0, 0, 1};
+         return modbus_write_bits(c, 0, 10, v);
+       },
+       0x0265},
+      {"una bobina", [&] { return modbus_write_bit(c, 9, 0); }, 0x0065},
+      {"bobinas 3 y 4",
+       [&] {
+         const std::uint8_t v[2] = {1, 1};
+         return modbus_write_bits(c, 3, 2, v);
+       },
+       0x007D},
+      {"el registro", [&] { return modbus_write_register(c, 0, 0x0155); }, 0x0155},
+      {"bits 10-15 se descartan", [&] { return modbus_write_register(c, 0, 0xFC02); }, 0x0002},
+      {"varios registros",
+       [&] {
+         const std::uint16_t v = 0x0300;
+         return modbus_write_registers(c, 0, 1, &v);
+       },
+       0x0300},
+      {"máscara", [&] { return modbus_mask_write_register(c, 0, 0x0100, 0xF00F); }, 0x010F},
+  };
+  for (const auto& caso : casos) {
+    EXPECT_GT(caso.escribir(), 0) << caso.escritura << ": " << modbus_strerror(errno);
+    EXPECT_EQ(SalidasLeidas(), caso.salidas) << caso.escritura;
+  }
+  // Write and read: the read half already shows what the map keeps.
+  const std::uint16_t todo = 0xFFFF;
+  std::uint16_t leido = 0;
+  EXPECT_EQ(modbus_write_and_read_registers(c, 0, 1, &todo, 0, 1, &leido), 1);
+  EXPECT_EQ(leido, 0x03FF);
+  EXPECT_EQ(SalidasLeidas(), 0x03FF);
+}
+
+TEST_P(ConServidor, DetectoresComoEntradasYComoRegistro) {
+  const io::DetectoresModbus casos[] = {
+      {true, false, false, false, false, false, false, false},
+      {false, true, true, false, true, false, false, true},
+      {true, true, true, true, true, true, true, true},
+      {},
+  };
+  for (const auto& detectores : casos) {
+    servidor_->PonerDetectores(detectores);
+    std::uint8_t bits[io::kDetectoresModbus] = {};
+    std::uint16_t registro = 0xFFFF;
+    ASSERT_EQ(modbus_read_input_bits(**cliente_, 0, io::kDetectoresModbus, bits),
+              io::kDetectoresModbus);
+    ASSERT_EQ(modbus_read_input_registers(**cliente_, 0, 1, &registro), 1);
+    std::uint16_t palabra = 0;
+    for (int k = 0; k < io::kDetectoresModbus; ++k) {
+      EXPECT_EQ(bits[k] != 0, detectores[k]) << "D" << k;
+      palabra |= detectores[k] ? (1u << k) : 0u;
+    }
+    EXPECT_EQ(registro, palabra);
+  }
+}
+
+TEST_P(ConServidor, FueraDelMapaExcepcion02YNadaCambia) {
+  modbus_t* c = **cliente_;
+  ASSERT_EQ(modbus_write_register(c, 0, 0x0281), 1);
+  std::uint8_t bits[16] = {};
+  std::uint16_t regs[4] = {};
+  const std::uint8_t unos[4] = {1, 1, 1, 1};
+  const std::uint16_t palabras[2] = {0x3FF, 0x3FF};
+  const struct {
+    const char* peticion;
+    std::function<int()> hacer;
+  } casos[] = {
+      {"leer bobina 10", [&] { return modbus_read_bits(c, 10, 1, bits); }},
+      {"leer bobinas 0-10", [&] { return modbus_read_bits(c, 0, 11, bits); }},
+      {"leer bobina 65535", [&] { return modbus_read_bits(c, 0xFFFF, 1, bits); }},
+      {"leer entrada 8", [&] { return modbus_read_input_bits(c, 8, 1, bits); }},
+      {"leer entradas 0-8", [&] { return modbus_read_input_bits(c, 0, 9, bits); }},
+      {"leer registro 1", [&] { return modbus_read_registers(c, 1, 1, regs); }},
+      {"leer registros 0-1", [&] { return modbus_read_registers(c, 0, 2, regs); }},
+      {"leer registro de entrada 1", [&] { return modbus_read_input_registers(c, 1, 1, regs); }},
+      {"leer registros de entrada 0-1", [&] { return modbus_read_input_registers(c, 0, 2, regs); }},
+      {"escribir bobina 10", [&] { return modbus_write_bit(c, 10, 1); }},
+      {"escribir bobinas 8-11", [&] { return modbus_write_bits(c, 8, 4, unos); }},
+      {"escribir registro 1", [&] { return modbus_write_register(c, 1, 0x3FF); }},
+      {"escribir registros 0-1", [&] { return modbus_write_registers(c, 0, 2, palabras); }},
+      {"máscara en el registro 1", [&] { return modbus_mask_write_register(c, 1, 0, 0x3FF); }},
+      {"escribir 0 y leer 1",
+       [&] { return modbus_write_and_read_registers(c, 0, 1, palabras, 1, 1, regs); }},
+      {"escribir 1 y leer 0",
+       [&] { return modbus_write_and_read_registers(c, 1, 1, palabras, 0, 1, regs); }},
+  };
+  for (const auto& caso : casos) {
+    errno = 0;
+    EXPECT_EQ(caso.hacer(), -1) << caso.peticion;
+    EXPECT_EQ(errno, EMBXILADD) << caso.peticion << ": " << modbus_strerror(errno);
+  }
+  EXPECT_EQ(SalidasLeidas(), 0x0281);
+}
+
+TEST_P(ConServidor, FuncionesYValoresNoAdmitidos) {
+  modbus_t* c = **cliente_;
+  const int cabecera = modbus_get_header_length(c);
+  const struct {
+    const char* peticion;
+    Bytes cruda;  // unit and PDU
+    std::uint8_t excepcion;
+  } casos[] = {
+      {"leer estado de excepción (07)", {0x01, 0x07}, MODBUS_EXCEPTION_ILLEGAL_FUNCTION},
+      {"leer 0 bobinas", {0x01, 0x01, 0x00, 0x00, 0x00, 0x00}, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE},
+      {"bobina a 0x1234",
+       {0x01, 0x05, 0x00, 0x00, 0x12, 0x34},
+       MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE},
+      {"recuento que no cuadra",
+       {0x01, 0x0F, 0x00, 0x00, 0x00, 0x0A, 0x01, 0xFF},
+       MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE},
+  };
+  for (const auto& caso : casos) {
+    ASSERT_GT(modbus_send_raw_request(c, caso.cruda.data(), static_cast<int>(caso.cruda.size())),
+              0);
+    std::uint8_t respuesta[MODBUS_MAX_ADU_LENGTH] = {};
+    ASSERT_GT(modbus_receive_confirmation(c, respuesta), 0) << caso.peticion;
+    EXPECT_EQ(respuesta[cabecera], caso.cruda[1] | 0x80) << caso.peticion;
+    EXPECT_EQ(respuesta[cabecera + 1], caso.excepcion) << caso.peticion;
+  }
+  EXPECT_EQ(SalidasLeidas(), 0);
+}
+
+TEST_P(ConServidor, EstadoCuentaLasPeticionesYElTiempoSinEllas) {
+  ASSERT_TRUE(Esperar([&] { return servidor_->SinPeticiones() >= 30ms; }));
+  const io::EstadoModbus antes = servidor_->Estado();
+  EXPECT_EQ(antes.error, "");
+  EXPECT_EQ(antes.peticiones, 0u);
+  std::uint8_t bits[io::kSalidasModbus];
+  ASSERT_EQ(modbus_read_bits(**cliente_, 0, io::kSalidasModbus, bits), io::kSalidasModbus);
+  ASSERT_EQ(modbus_read_bits(**cliente_, 10, 1, bits), -1);  // an exception is a request too
+  const io::EstadoModbus despues = servidor_->Estado();
+  EXPECT_EQ(despues.peticiones, 2u);
+  EXPECT_LT(despues.sin_peticiones, antes.sin_peticiones);
+  EXPECT_EQ(despues.defectuosas, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modbus, ConServidor, ::testing::Values(Via::kTcp, Via::kRtu),
+                         [](const auto& info) { return info.param == Via::kTcp ? "Tcp" : "Rtu"; });
+
+// ---------------------------------------------------------------------------
+// Modbus TCP: clients, frames, listening.
+
+class ModbusTcp : public ::testing::Test {
+ protected:
+  io::ServidorModbusTcp servidor_{io::OpcionesModbusTcp{.puerto = 0}};
+
+  bool Lee(Cliente& c) {
+    std::uint8_t bits[io::kSalidasModbus];
+    return modbus_read_bits(*c, 0, io::kSalidasModbus, bits) == io::kSalidasModbus;
+  }
+  bool Clientes(int n) {
+    return Esperar([&] { return servidor_.Estado().clientes == n; });
+  }
+};
+
+TEST_F(ModbusTcp, CuatroClientesALaVezYElQuintoSeCierra) {
+  std::vector<Cliente> clientes;
+  for (int i = 0; i < io::kClientesModbusTcp; ++i)
+    clientes.push_back(Cliente::Tcp(servidor_.Puerto()));
+  for (auto& c : clientes) EXPECT_TRUE(Lee(c));
+  ASSERT_TRUE(Clientes(4));
+
+  Cliente quinto = Cliente::Tcp(servidor_.Puerto());  // the system completes the handshake
+  EXPECT_FALSE(Lee(quinto));
+  EXPECT_TRUE(Esperar([&] { return servidor_.Estado().rechazados == 1; }));
+  for (auto& c : clientes) EXPECT_TRUE(Lee(c));
+
+  // A place left free is taken by the next one.
+  clientes.erase(clientes.begin());
+  ASSERT_TRUE(Clientes(3));
+  Cliente otro = Cliente::Tcp(servidor_.Puerto());
+  EXPECT_TRUE(Lee(otro));
+  EXPECT_EQ(servidor_.Estado().clientes, 4);
+}
+
+TEST_F(ModbusTcp, ClientesQueDesaparecenYVuelven) {
+  Cliente fiel = Cliente::Tcp(servidor_.Puerto());
+  const Bytes peticion = TramaTcp(1, 1, kLeerBobinas);
+  const Bytes media(peticion.begin(), peticion.begin() + 5);
+  for (int vuelta = 0; vuelta < 3; ++vuelta) {
+    {
+      Cliente efimero = Cliente::Tcp(servidor_.Puerto());  // comes, asks, goes without a word
+      EXPECT_TRUE(Lee(efimero));
+    }
+    {
+      Enchufe cortado(servidor_.Puerto());  // goes in the middle of a frame
+      cortado.Enviar(media);
+    }
+    EXPECT_TRUE(Lee(fiel)) << vuelta;
+  }
+  ASSERT_TRUE(Clientes(1));
+  // One that stops in the middle of a frame and stays is dropped, and its
+  // place is free again.
+  Enchufe colgado(servidor_.Puerto());
+  colgado.Enviar(media);
+  ASSERT_TRUE(Clientes(2));
+  EXPECT_TRUE(colgado.CerradoPorElServidor());
+  EXPECT_TRUE(Clientes(1));
+  EXPECT_TRUE(Lee(fiel));
+}
+
+TEST_F(ModbusTcp, TramasMalformadas) {
+  Cliente vecino = Cliente::Tcp(servidor_.Puerto());
+  const Bytes buena = TramaTcp(0x4242, 1, kLeerBobinas);
+  const Bytes respuesta_buena = {0x42, 0x42, 0, 0, 0, 5, 1, 0x01, 0x02, 0x00, 0x00};
+  const struct {
+    const char* trama;
+    Bytes bytes;
+    Bytes respuesta;  // nothing: no answer
+    bool cierra;
+  } casos[] = {
+      {"protocolo 1", {0, 1, 0, 1, 0, 6, 1, 0x01, 0, 0, 0, 10}, {}, true},
+      {"longitud 0", TramaTcp(2, 1, {}, 0), {}, true},
+      {"longitud 1", TramaTcp(2, 1, {}, 1), {}, true},
+      {"longitud 300", TramaTcp(2, 1, kLeerBobinas, 300), {}, true},
+      {"función 2B con datos",
+       TramaTcp(3, 1, {0x2B, 0x0E, 0x01, 0x00}),
+       {0, 3, 0, 0, 0, 3, 1, 0xAB, MODBUS_EXCEPTION_ILLEGAL_FUNCTION},
+       false},
+      {"un byte de más",
+       TramaTcp(4, 1, {0x01, 0x00, 0x00, 0x00, 0x0A, 0x00}),
+       {0, 4, 0, 0, 0, 3, 1, 0x81, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE},
+       false},
+      {"cortada",
+       TramaTcp(5, 1, {0x01, 0x00, 0x00}),
+       {0, 5, 0, 0, 0, 3, 1, 0x81, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE},
+       false},
+      {"otra unidad", TramaTcp(6, 7, kLeerBobinas), {}, false},
+      {"función 81", TramaTcp(7, 1, {0x81, 0x02}), {}, false},
+  };
+  for (const auto& caso : casos) {
+    Enchufe e(servidor_.Puerto());
+    e.Enviar(caso.bytes);
+    if (caso.cierra) {
+      EXPECT_TRUE(e.CerradoPorElServidor()) << caso.trama;
+    } else {
+      const std::size_t esperados = caso.respuesta.size() + respuesta_buena.size();
+      e.Enviar(buena);  // the stream is still in step
+      Bytes esperada = caso.respuesta;
+      esperada.insert(esperada.end(), respuesta_buena.begin(), respuesta_buena.end());
+      EXPECT_EQ(e.Recibir(esperados), esperada) << caso.trama;
+    }
+    EXPECT_TRUE(Lee(vecino)) << caso.trama;
+  }
+  EXPECT_EQ(servidor_.Estado().ajenas, 1u);
+}
+
+TEST_F(ModbusTcp, PeticionesSeguidasSinEsperar) {
+  Enchufe e(servidor_.Puerto());
+  Bytes tres;
+  for (std::uint16_t t : {7, 8, 9}) {
+    const Bytes trama = TramaTcp(t, 1, kLeerBobinas);
+    tres.insert(tres.end(), trama.begin(), trama.end());
+  }
+  e.Enviar(tres);
+  const Bytes respuestas = e.Recibir(33);
+  ASSERT_EQ(respuestas.size(), 33u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(respuestas[11 * i + 1], 7 + i);
+}
+
+TEST_F(ModbusTcp, QuienTerminaDeEnviarRecibeSusRespuestas) {
+  Enchufe e(servidor_.Puerto());
+  e.Enviar(TramaTcp(1, 1, kLeerBobinas));
+  const Bytes segunda = TramaTcp(2, 1, kLeerBobinas);
+  e.Enviar(Bytes(segunda.begin(), segunda.begin() + 9));  // never completed, never answered
+  e.TerminarEnvio();
+  const Bytes respuesta = e.Recibir(12);
+  EXPECT_EQ(respuesta, (Bytes{0, 1, 0, 0, 0, 5, 1, 0x01, 0x02, 0x00, 0x00}));
+  EXPECT_TRUE(e.CerradoPorElServidor());
+}
+
+TEST_F(ModbusTcp, UnidadesQueAtiende) {
+  Cliente c = Cliente::Tcp(servidor_.Puerto());
+  for (int unidad : {1, 0, 255}) {
+    modbus_set_slave(*c, unidad);
+    EXPECT_TRUE(Lee(c)) << unidad;
+  }
+  c.Paciencia(200ms);
+  modbus_set_slave(*c, 7);
+  errno = 0;
+  EXPECT_FALSE(Lee(c));
+  EXPECT_EQ(errno, ETIMEDOUT);
+  EXPECT_EQ(servidor_.Estado().ajenas, 1u);
+}
+
+TEST_F(ModbusTcp, ParaSinEsperarALosClientes) {
+  auto servidor = std::make_unique<io::ServidorModbusTcp>(io::OpcionesModbusTcp{.puerto = 0});
+  Cliente c = Cliente::Tcp(servidor->Puerto());
+  ASSERT_TRUE(Lee(c));
+  Enchufe colgado(servidor->Puerto());
+  colgado.Enviar({0, 1, 0});
+  Enchufe callado(servidor->Puerto());
+  servidor.reset();
+  EXPECT_FALSE(Lee(c));
+  EXPECT_TRUE(colgado.CerradoPorElServidor(100));
+  EXPECT_TRUE(callado.CerradoPorElServidor(100));
+}
+
+TEST(ModbusTcpEscucha, TodasLasInterfacesSoloSiSePide) {
+  io::ServidorModbusTcp todas(io::OpcionesModbusTcp{.direccion = "0.0.0.0", .puerto = 0});
+  Cliente c = Cliente::Tcp(todas.Puerto());
+  std::uint16_t r;
+  EXPECT_EQ(modbus_read_registers(*c, 0, 1, &r), 1);
+  EXPECT_EQ(io::OpcionesModbusTcp{}.direccion, "127.0.0.1");
+  EXPECT_EQ(io::OpcionesModbusTcp{}.puerto, 5020);
+}
+
+TEST(ModbusTcpEscucha, MensajesDeError) {
+  io::ServidorModbusTcp ocupante(io::OpcionesModbusTcp{.puerto = 0});
+  const int ocupado = ocupante.Puerto();
+  const std::string no_ipv4 = "' no es una dirección IPv4 como 127.0.0.1 (o 0.0.0.0 para todas)";
+  const struct {
+    io::OpcionesModbusTcp opciones;
+    std::string mensaje;
+  } casos[] = {
+      {{.puerto = ocupado}, "El puerto " + std::to_string(ocupado) + " ya está en uso"},
+      {{.direccion = "0.0.0.0", .puerto = ocupado},
+       "El puerto " + std::to_string(ocupado) + " ya está en uso"},
+      {{.direccion = "192.0.2.1", .puerto = 0}, "La dirección 192.0.2.1 no es de este equipo"},
+      {{.direccion = "localhost"}, "La dirección 'localhost" + no_ipv4},
+      {{.direccion = "300.1.2.3"}, "La dirección '300.1.2.3" + no_ipv4},
+      {{.direccion = "0.1.2.3"}, "La dirección '0.1.2.3" + no_ipv4},
+      {{.direccion = ""}, "La dirección '" + no_ipv4},
+      {{.direccion = std::string("127.0.0.1\n", 10)}, "La dirección '127.0.0.1?" + no_ipv4},
+      {{.puerto = 70000}, "El puerto 70000 no es válido: debe estar entre 1 y 65535"},
+      {{.puerto = -1}, "El puerto -1 no es válido: debe estar entre 1 y 65535"},
+      {{.unidad = 0}, "La unidad Modbus debe estar entre 1 y 247"},
+      {{.unidad = 248}, "La unidad Modbus debe estar entre 1 y 247"},
+  };
+  for (const auto& caso : casos) {
+    EXPECT_EQ(Mensaje([&] { io::ServidorModbusTcp s(caso.opciones); }), caso.mensaje);
+  }
+}
+
+// Below 1024 an unprivileged user needs the capability; the message says
+// how to grant it. Run in a child that gives up root, when it can.
+TEST(ModbusTcpEscucha, PuertoPrivilegiadoSinPermiso) {
+  int inicio = 1024;
+  std::ifstream("/proc/sys/net/ipv4/ip_unprivileged_port_start") >> inicio;
+  if (inicio <= 1) GTEST_SKIP() << "este sistema deja a cualquiera usar el puerto 1";
+  int tubo[2];
+  ASSERT_EQ(::pipe(tubo), 0);
+  const pid_t hijo = ::fork();
+  ASSERT_GE(hijo, 0);
+  if (hijo == 0) {
+    ::close(tubo[0]);
+    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    const std::string m =
+        Mensaje([] { io::ServidorModbusTcp s(io::OpcionesModbusTcp{.puerto = 1}); });
+    const bool escrito = ::write(tubo[1], m.data(), m.size()) == static_cast<ssize_t>(m.size());
+    ::_exit(escrito ? 0 : 3);
+  }
+  ::close(tubo[1]);
+  const Bytes leido = Leer(tubo[0], 1000, 5000);
+  ::close(tubo[0]);
+  int estado = 0;
+  ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
+  ASSERT_TRUE(WIFEXITED(estado));
+  if (WEXITSTATUS(estado) == 2) GTEST_SKIP() << "no se pudo dejar de ser root";
+  const std::string mensaje(leido.begin(), leido.end());
+  const std::string esperado =
+      "No hay permiso para escuchar en el puerto 1: los puertos por debajo de 1024 necesitan la "
+      "capacidad cap_net_bind_service (sudo setcap 'cap_net_bind_service=+ep' /";
+  EXPECT_EQ(mensaje.substr(0, esperado.size()), esperado);
+  EXPECT_EQ(mensaje.back(), ')');
+}
+
+// ---------------------------------------------------------------------------
+// Modbus RTU: slave addresses, noise on the line, the line itself.
+
+class ModbusRtu : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    io::OpcionesModbusRtu opciones;
+    opciones.linea.dispositivo = pty_.nombre;
+    servidor_ = std::make_unique<io::ServidorModbusRtu>(opciones);
+  }
+  bool Lee(modbus_t* c) {
+    std::uint8_t bits[io::kSalidasModbus];
+    return modbus_read_bits(c, 0, io::kSalidasModbus, bits) == io::kSalidasModbus;
+  }
+
+  Pty pty_;
+  std::unique_ptr<io::ServidorModbusRtu> servidor_;
+  Cliente cliente_ = Cliente::Rtu(pty_.maestro);
+};
+
+TEST_F(ModbusRtu, OtroEsclavoNoRecibeRespuestaYElSiguienteSi) {
+  cliente_.Paciencia(200ms);
+  for (int esclavo : {2, 247}) {
+    modbus_set_slave(*cliente_, esclavo);
+    errno = 0;
+    EXPECT_FALSE(Lee(*cliente_)) << esclavo;
+    EXPECT_EQ(errno, ETIMEDOUT);
+    // The request right after one for another slave is a request, not
+    // that slave's reply.
+    modbus_set_slave(*cliente_, 1);
+    EXPECT_TRUE(Lee(*cliente_)) << "después de " << esclavo;
+  }
+  EXPECT_EQ(servidor_->Estado().ajenas, 2u);
+}
+
+TEST_F(ModbusRtu, DifusionSeAplicaSinRespuesta) {
+  cliente_.Paciencia(200ms);
+  modbus_set_slave(*cliente_, MODBUS_BROADCAST_ADDRESS);
+  errno = 0;
+  EXPECT_EQ(modbus_write_bit(*cliente_, 3, 1), -1);
+  EXPECT_EQ(errno, ETIMEDOUT);
+  std::uint8_t bit;
+  EXPECT_EQ(modbus_read_bits(*cliente_, 10, 1, &bit), -1);  // not even an exception
+  EXPECT_EQ(errno, ETIMEDOUT);
+  modbus_set_slave(*cliente_, 1);
+  std::uint16_t palabra = 0;
+  ASSERT_EQ(modbus_read_registers(*cliente_, 0, 1, &palabra), 1);
+  EXPECT_EQ(palabra, 1u << 3);
+  EXPECT_TRUE(servidor_->Salidas()[3]);
+}
+
+TEST_F(ModbusRtu, RuidoEnLaLineaSeDescarta) {
+  const Bytes peticion = ConCrc({0x01, 0x01, 0x00, 0x00, 0x00, 0x0A});
+  const Bytes respuesta = ConCrc({0x01, 0x01, 0x02, 0x00, 0x00});
+  Bytes crc_malo = peticion;
+  crc_malo.back() ^= 0x55;
+  const struct {
+    const char* ruido;
+    Bytes bytes;
+  } casos[] = {
+      {"CRC erróneo", crc_malo},
+      {"dirección reservada", {0xFF, 0xFF, 0x01, 0x02}},
+      {"trama cortada", Bytes(peticion.begin(), peticion.begin() + 5)},
+      {"longitud imposible", ConCrc({0x01, 0x10, 0x00, 0x00, 0x00, 0x7B, 0xFF})},
+      {"función 81", ConCrc({0x01, 0x81})},
+  };
+  std::uint64_t defectuosas = 0;
+  for (const auto& caso : casos) {
+    Escribir(pty_.maestro, caso.bytes);
+    EXPECT_EQ(Leer(pty_.maestro, 1, 150), Bytes{}) << caso.ruido << ": nada responde";
+    EXPECT_TRUE(Esperar([&] { return servidor_->Estado().defectuosas > defectuosas; }))
+        << caso.ruido;
+    defectuosas = servidor_->Estado().defectuosas;
+    Escribir(pty_.maestro, peticion);
+    EXPECT_EQ(Leer(pty_.maestro, respuesta.size(), 1000), respuesta) << "después de " << caso.ruido;
+  }
+}
+
+TEST_F(ModbusRtu, OpcionesDelCOM) {
+  ::setenv("MAQUETA_COM3", "/dev/ttyUSB7", 1);
+  const io::OpcionesModbusRtu o = io::OpcionesModbusRtuEn(io::psCom3);
+  ::unsetenv("MAQUETA_COM3");
+  EXPECT_EQ(o.linea.dispositivo, "/dev/ttyUSB7");
+  EXPECT_EQ(o.linea.baudios, 9600);
+  EXPECT_EQ(o.linea.bits_datos, 8);
+  EXPECT_EQ(o.linea.paridad, io::ParidadLinea::kPar);
+  EXPECT_EQ(o.linea.bits_stop, 1);
+  EXPECT_EQ(o.esclavo, 1);
+}
+
+TEST_F(ModbusRtu, LineaPerdidaDetieneElServidorConSuMensaje) {
+  ASSERT_TRUE(Lee(*cliente_));
+  ::close(pty_.maestro);
+  pty_.maestro = -1;
+  EXPECT_TRUE(Esperar([&] { return !servidor_->Estado().error.empty(); }));
+  EXPECT_EQ(servidor_->Estado().error, "Error al recibir");
+}
+
+TEST(ModbusRtuApertura, MensajesDeError) {
+  Pty pty;
+  io::OpcionesModbusRtu opciones;
+  opciones.linea.dispositivo = "/dev/no-existe-este-puerto";
+  EXPECT_EQ(Mensaje([&] { io::ServidorModbusRtu s(opciones); }), "puerto no abierto");
+  opciones.linea.dispositivo = pty.nombre;
+  for (int esclavo : {0, 248}) {
+    opciones.esclavo = esclavo;
+    EXPECT_EQ(Mensaje([&] { io::ServidorModbusRtu s(opciones); }),
+              "El número de esclavo Modbus debe estar entre 1 y 247");
+  }
+  // The line is held exclusively while the server runs.
+  opciones.esclavo = 1;
+  io::ServidorModbusRtu primero(opciones);
+  EXPECT_EQ(Mensaje([&] { io::ServidorModbusRtu s(opciones); }), "puerto no abierto");
+}
+
+}  // namespace
