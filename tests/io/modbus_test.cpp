@@ -703,7 +703,7 @@ TEST_F(ModbusRtu, LineaPerdidaDetieneElServidorConSuMensaje) {
   ::close(pty_.maestro);
   pty_.maestro = -1;
   EXPECT_TRUE(Esperar([&] { return !servidor_->Estado().error.empty(); }));
-  EXPECT_EQ(servidor_->Estado().error, "Error al recibir");
+  EXPECT_EQ(servidor_->Estado().error, io::kMensajeLineaPerdida);
 }
 
 TEST(ModbusRtuApertura, MensajesDeError) {
