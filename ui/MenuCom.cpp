@@ -13,17 +13,13 @@
 #include "io/error.h"
 #include "ui/aplicacion.h"
 #include "ui/controles.h"
+#include "ui/fuentes.h"
 
 namespace ui {
 
 namespace {
 
 constexpr int kEsperaNoNumerica = 500;
-
-QFont Negrita(QFont base) {
-  base.setBold(true);
-  return base;
-}
 
 void Colorear(QWidget* w, const QColor& texto) {
   QPalette p = w->palette();

@@ -1,6 +1,7 @@
 // The look of the program: Fusion, with the bold of the bitmap face drawn
 // the way the classic desktop drew it, by striking the text twice one
-// pixel apart (the face has no bold strike of its own).
+// pixel apart (the face has no bold strike of its own; Negrita widens each
+// character by that pixel).
 #pragma once
 
 #include <QProxyStyle>

@@ -24,9 +24,14 @@ QFont FuenteUi(int alto, bool negrita, bool cursiva) {
   const bool cara = alto == kAltoCaraUi && !cursiva && QFontDatabase::hasFamily(kCaraUi);
   QFont f(cara ? kCaraUi : kCaraReserva);
   f.setPixelSize(cara ? kPixelesCaraUi : (alto > kAltoCaraUi ? alto - 2 : alto));
-  f.setBold(negrita);
   f.setItalic(cursiva);
-  return f;
+  return negrita ? Negrita(f) : f;
+}
+
+QFont Negrita(QFont base) {
+  base.setBold(true);
+  if (base.family() == QLatin1String(kCaraUi)) base.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+  return base;
 }
 
 }  // namespace ui

@@ -20,4 +20,10 @@ bool CargarCaraUi();
 // out for MS Sans Serif.
 QFont FuenteUi(int alto, bool negrita = false, bool cursiva = false);
 
+// The bold of a face. The bitmap face has no bold strike: its bold is drawn
+// as the classic desktop drew it, struck twice one pixel apart (the style
+// does that), with every character one pixel wider so that the letters do
+// not run together.
+QFont Negrita(QFont base);
+
 }  // namespace ui
