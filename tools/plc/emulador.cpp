@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -13,9 +15,6 @@
 namespace plc {
 
 namespace {
-
-// Longest line kept while waiting for its CR; a real frame is 131 at most.
-constexpr std::size_t kLineaMaxima = 1024;
 
 [[noreturn]] void Fallo(const std::string& que) {
   throw std::runtime_error(que + ": " + std::strerror(errno));
@@ -65,7 +64,9 @@ void ConfigurarLinea(int fd, int baudios, const std::string& formato) {
 }  // namespace
 
 EmuladorPLC::EmuladorPLC(const OpcionesEmulador& opciones)
-    : guardar_recibido_(opciones.guardar_recibido) {
+    : guardar_recibido_(opciones.guardar_recibido),
+      receptor_(opciones.formato.empty() || opciones.formato[0] == '7',
+                std::chrono::milliseconds(opciones.silencio_ms)) {
   plc_.PonerModelo(opciones.modelo);
   plc_.PonerModo(opciones.modo);
   if (::pipe2(despertador_, O_CLOEXEC) != 0) Fallo("pipe");
@@ -76,7 +77,7 @@ EmuladorPLC::EmuladorPLC(const OpcionesEmulador& opciones)
       AbrirDispositivo(opciones);
     }
   } catch (...) {
-    for (int fd : {fd_, fd_esclavo_, despertador_[0], despertador_[1]}) {
+    for (int fd : {fd_, avisos_, despertador_[0], despertador_[1]}) {
       if (fd >= 0) ::close(fd);
     }
     throw;
@@ -89,7 +90,7 @@ EmuladorPLC::~EmuladorPLC() {
   while (::write(despertador_[1], &c, 1) < 0 && errno == EINTR) {
   }
   hilo_.join();
-  for (int fd : {fd_, fd_esclavo_, despertador_[0], despertador_[1]}) {
+  for (int fd : {fd_, avisos_, despertador_[0], despertador_[1]}) {
     if (fd >= 0) ::close(fd);
   }
 }
@@ -101,11 +102,27 @@ void EmuladorPLC::AbrirPseudoterminal() {
   char nombre[128];
   if (::ptsname_r(fd_, nombre, sizeof nombre) != 0) Fallo("ptsname");
   ruta_ = nombre;
-  fd_esclavo_ = ::open(nombre, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd_esclavo_ < 0) Fallo(ruta_);
   // Raw from the start: no echo, no line editing, before any client comes.
-  ConfigurarLinea(fd_esclavo_, 9600, "8N1");
+  // The settings stay with the terminal once this descriptor is closed.
+  const int esclavo = ::open(nombre, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (esclavo < 0) Fallo(ruta_);
+  try {
+    ConfigurarLinea(esclavo, 9600, "8N1");
+  } catch (...) {
+    ::close(esclavo);
+    throw;
+  }
+  ::close(esclavo);
   if (::fcntl(fd_, F_SETFL, O_NONBLOCK) != 0) Fallo("fcntl");
+  pseudoterminal_ = true;
+  // Without a client the master only reports a hang-up, so the thread waits
+  // for the slave to be opened instead of reading; without inotify it looks
+  // every 50 ms.
+  avisos_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (avisos_ >= 0 && ::inotify_add_watch(avisos_, nombre, IN_OPEN) < 0) {
+    ::close(avisos_);
+    avisos_ = -1;
+  }
 }
 
 void EmuladorPLC::AbrirDispositivo(const OpcionesEmulador& opciones) {
@@ -115,52 +132,147 @@ void EmuladorPLC::AbrirDispositivo(const OpcionesEmulador& opciones) {
   const int banderas = ::fcntl(fd_, F_GETFL);
   if (banderas < 0 || ::fcntl(fd_, F_SETFL, banderas & ~O_NONBLOCK) != 0) Fallo(ruta_);
   ConfigurarLinea(fd_, opciones.baudios, opciones.formato);
+  hay_cliente_ = true;  // a real line is always there
 }
 
 void EmuladorPLC::Servir() {
-  std::string linea;
   for (;;) {
-    pollfd p[2] = {{fd_, POLLIN, 0}, {despertador_[0], POLLIN, 0}};
-    if (::poll(p, 2, -1) < 0) {
+    const auto ahora = Reloj::now();
+    receptor_.Caducar(ahora);
+    AtenderOrdenes(ahora);
+    EnviarPendiente(ahora);
+    timespec espera{};
+    timespec* plazo = nullptr;
+    std::optional<Reloj::time_point> proximo = ProximoPlazo();
+    if (!hay_cliente_ && avisos_ < 0) {
+      const auto mirar = ahora + std::chrono::milliseconds(50);
+      if (!proximo || *proximo > mirar) proximo = mirar;
+    }
+    if (proximo) {
+      const auto ns = std::max<std::int64_t>(
+          0, std::chrono::duration_cast<std::chrono::nanoseconds>(*proximo - ahora).count());
+      espera.tv_sec = static_cast<time_t>(ns / 1000000000);
+      espera.tv_nsec = static_cast<long>(ns % 1000000000);
+      plazo = &espera;
+    }
+    pollfd p[3] = {
+        {hay_cliente_ ? fd_ : -1, POLLIN, 0}, {despertador_[0], POLLIN, 0}, {avisos_, POLLIN, 0}};
+    if (::ppoll(p, 3, plazo, nullptr) < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (p[1].revents != 0) return;
-    char bloque[256];
-    const ssize_t n = ::read(fd_, bloque, sizeof bloque);
-    if (n <= 0) {
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      // The device went away (or a pty with no slave): wait for the stop.
-      if (!DormirInterrumpible(50)) return;
+    if (p[2].revents != 0) DescartarAvisos();
+    if (!hay_cliente_) {
+      ComprobarCliente();
       continue;
     }
-    {
-      std::lock_guard<std::mutex> cerrojo(mutex_);
-      if (guardar_recibido_) recibido_.append(bloque, static_cast<std::size_t>(n));
-    }
-    llegada_.notify_all();
-    for (ssize_t i = 0; i < n; ++i) {
-      if (bloque[i] != '\r') {
-        if (linea.size() < kLineaMaxima) linea += bloque[i];
-        continue;
-      }
-      Atender(linea);
-      linea.clear();
+    if (p[0].revents == 0 || Leer(Reloj::now())) continue;
+    if (pseudoterminal_) {
+      ClienteSeFue();
+    } else if (!DormirInterrumpible(50)) {
+      return;  // the device went away: look again later, or stop
     }
   }
 }
 
-void EmuladorPLC::Atender(const std::string& linea) {
-  std::string bytes;
-  int retardo = 0;
+// One read; false when the other end is gone.
+bool EmuladorPLC::Leer(Reloj::time_point ahora) {
+  char bloque[256];
+  const ssize_t n = ::read(fd_, bloque, sizeof bloque);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  if (n <= 0) return false;
   {
     std::lock_guard<std::mutex> cerrojo(mutex_);
-    bytes = BytesRespuesta(plc_.Atender(linea), fallas_);
-    retardo = fallas_.retardo_ms;
+    if (guardar_recibido_) recibido_.append(bloque, static_cast<std::size_t>(n));
   }
-  if (bytes.empty()) return;
-  if (retardo > 0 && !DormirInterrumpible(retardo)) return;
-  Escribir(bytes);
+  llegada_.notify_all();
+  for (ssize_t i = 0; i < n; ++i) {
+    if (auto linea = receptor_.Byte(bloque[i], ahora)) {
+      peticiones_.push_back({std::move(*linea), ahora, cliente_});
+    }
+  }
+  return true;
+}
+
+// Every command is carried out; its reply goes only to the client that
+// sent it, if that client still holds the line.
+void EmuladorPLC::AtenderOrdenes(Reloj::time_point ahora) {
+  while (!peticiones_.empty() && peticiones_.front().llegada <= ahora) {
+    const Peticion orden = std::move(peticiones_.front());
+    peticiones_.pop_front();
+    std::string bytes;
+    int retardo = 0;
+    {
+      std::lock_guard<std::mutex> cerrojo(mutex_);
+      bytes = BytesRespuesta(plc_.Atender(orden.linea), fallas_);
+      retardo = fallas_.retardo_ms;
+    }
+    if (bytes.empty() || !hay_cliente_ || orden.cliente != cliente_) continue;
+    envios_.push_back(
+        {std::move(bytes), orden.llegada + std::chrono::milliseconds(retardo), orden.cliente});
+  }
+}
+
+void EmuladorPLC::EnviarPendiente(Reloj::time_point ahora) {
+  while (!envios_.empty()) {
+    const Envio& envio = envios_.front();
+    if (hay_cliente_ && envio.cliente == cliente_) {
+      if (ahora < envio.desde) return;
+      Escribir(envio.bytes);
+    }
+    envios_.pop_front();
+  }
+}
+
+std::optional<EmuladorPLC::Reloj::time_point> EmuladorPLC::ProximoPlazo() const {
+  std::optional<Reloj::time_point> plazo = receptor_.Caducidad();
+  const auto antes = [&plazo](Reloj::time_point t) {
+    if (!plazo || t < *plazo) plazo = t;
+  };
+  if (!peticiones_.empty()) antes(peticiones_.front().llegada);
+  if (!envios_.empty()) antes(envios_.front().desde);
+  return plazo;
+}
+
+// With no client the master reports a hang-up; once a client opens the
+// slave, it no longer does. What a vanished client left unread is still
+// read, and carried out, but never answered.
+void EmuladorPLC::ComprobarCliente() {
+  pollfd p{fd_, POLLIN, 0};
+  if (::poll(&p, 1, 0) < 0) return;
+  if ((p.revents & POLLHUP) != 0) {
+    while (Leer(Reloj::now())) {
+    }
+    receptor_.Vaciar();
+    return;
+  }
+  hay_cliente_ = true;
+  ++cliente_;
+}
+
+void EmuladorPLC::ClienteSeFue() {
+  hay_cliente_ = false;
+  ++cliente_;
+  envios_.clear();
+  receptor_.Vaciar();
+  VaciarEntradaDelCliente();
+}
+
+// Bytes written toward a client that closed the line before reading them
+// stay in the terminal; the next program to open it would read them as
+// replies to its own commands. On a cable they are lost: drop them.
+void EmuladorPLC::VaciarEntradaDelCliente() {
+  const int fd = ::open(ruta_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  ::tcflush(fd, TCIFLUSH);
+  ::close(fd);
+}
+
+void EmuladorPLC::DescartarAvisos() {
+  char eventos[1024];
+  while (::read(avisos_, eventos, sizeof eventos) > 0) {
+  }
 }
 
 // False when the emulator is being stopped.

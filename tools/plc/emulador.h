@@ -13,13 +13,21 @@
 // byte for byte; EnviarCrudo puts arbitrary bytes on the line. The
 // destructor stops the thread and closes the line.
 //
+// On a pseudo-terminal the emulator behaves as a PLC at the end of a cable:
+// while no client holds the line open, nothing it sends reaches anyone, and
+// a reply whose host closed the line before it came is lost with it, never
+// left for the next program that opens the line.
+//
 // The program: maqueta-plc [--enlace RUTA] [--dispositivo RUTA] ...; see
 // its --help. It reads control lines (OrdenControl) on standard input.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -40,6 +48,8 @@ struct OpcionesEmulador {
   // Keep every byte received for Recibido (tests); the program, which may
   // run for a whole class, keeps nothing.
   bool guardar_recibido = true;
+  // A frame left without its CR this long is dropped.
+  int silencio_ms = 1000;
 };
 
 class EmuladorPLC {
@@ -77,16 +87,38 @@ class EmuladorPLC {
   void EnviarCrudo(const std::string& bytes);
 
  private:
+  using Reloj = std::chrono::steady_clock;
+  // A command line as it came, and the client it came from.
+  struct Peticion {
+    std::string linea;
+    Reloj::time_point llegada;
+    unsigned cliente;
+  };
+  // Reply bytes and when they may go.
+  struct Envio {
+    std::string bytes;
+    Reloj::time_point desde;
+    unsigned cliente;
+  };
+
   void AbrirPseudoterminal();
   void AbrirDispositivo(const OpcionesEmulador& opciones);
   void Servir();
-  void Atender(const std::string& linea);
+  bool Leer(Reloj::time_point ahora);
+  void AtenderOrdenes(Reloj::time_point ahora);
+  void EnviarPendiente(Reloj::time_point ahora);
+  std::optional<Reloj::time_point> ProximoPlazo() const;
+  void ComprobarCliente();
+  void ClienteSeFue();
+  void VaciarEntradaDelCliente();
+  void DescartarAvisos();
   bool DormirInterrumpible(int ms);
   void Escribir(const std::string& bytes);
 
   std::string ruta_;
-  int fd_ = -1;          // master side, or the device
-  int fd_esclavo_ = -1;  // held open so that the master never sees a hang-up
+  bool pseudoterminal_ = false;
+  int fd_ = -1;      // master side, or the device
+  int avisos_ = -1;  // inotify on the slave: wakes the thread when a client opens it
   int despertador_[2] = {-1, -1};
   mutable std::mutex mutex_;
   mutable std::condition_variable llegada_;
@@ -95,6 +127,14 @@ class EmuladorPLC {
   Fallas fallas_;
   bool guardar_recibido_ = true;
   std::string recibido_;
+
+  // Only the serving thread touches these.
+  Receptor receptor_;
+  std::deque<Peticion> peticiones_;
+  std::deque<Envio> envios_;
+  bool hay_cliente_ = false;  // someone holds the line open (always, on a device)
+  unsigned cliente_ = 0;      // changes whenever a client comes or goes
+
   std::thread hilo_;
 };
 

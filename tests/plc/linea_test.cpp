@@ -1,0 +1,166 @@
+// The emulator on its pseudo-terminal, as a program at the other end of the
+// line meets it: clients that come and go, late replies, stray bytes,
+// divided replies.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "cliente.h"
+#include "tools/plc/emulador.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using Reloj = std::chrono::steady_clock;
+
+const std::string kRR = Trama("@00RR01000001");
+const std::string kTS = Trama("@00TSHOLA");
+
+plc::OpcionesEmulador EnModo(plc::ModoPLC modo) {
+  plc::OpcionesEmulador o;
+  o.modo = modo;
+  return o;
+}
+
+plc::OpcionesEmulador ConSilencio(int ms) {
+  plc::OpcionesEmulador o;
+  o.silencio_ms = ms;
+  return o;
+}
+
+long long MsDesde(Reloj::time_point t) {
+  return std::chrono::duration_cast<milliseconds>(Reloj::now() - t).count();
+}
+
+TEST(EmuladorEnLinea, ContestaCadaOrden) {
+  plc::EmuladorPLC emulador;
+  emulador.PonerPalabra(100, 0x0015);
+  Cliente cliente(emulador.RutaEsclavo());
+  cliente.Escribir(kRR + "\r" + kTS + "\r");
+  EXPECT_EQ(cliente.Linea(2000), Trama("@00RR000015"));
+  EXPECT_EQ(cliente.Linea(2000), kTS);
+}
+
+TEST(EmuladorEnLinea, LaRespuestaTardiaLlegaTrasSuRetardo) {
+  plc::EmuladorPLC emulador;
+  emulador.Falla(plc::FallaPLC::kRetardo, 300);
+  Cliente cliente(emulador.RutaEsclavo());
+  const auto inicio = Reloj::now();
+  cliente.Escribir(kTS + "\r");
+  EXPECT_EQ(cliente.Linea(200), std::nullopt) << "nothing before the delay";
+  EXPECT_EQ(cliente.Linea(3000), kTS);
+  EXPECT_GE(MsDesde(inicio), 300);
+  EXPECT_LT(MsDesde(inicio), 3000);
+
+  // The delay holds every reply back in turn, in order, without stopping
+  // the emulator from taking the next commands meanwhile.
+  const auto otra = Reloj::now();
+  cliente.Escribir(kTS + "\r" + kRR + "\r");
+  EXPECT_EQ(cliente.Linea(3000), kTS);
+  EXPECT_EQ(cliente.Linea(3000), Trama("@00RR000000"));
+  EXPECT_GE(MsDesde(otra), 300);
+  EXPECT_LT(MsDesde(otra), 3000) << "both delays run at once";
+
+  emulador.Normal();
+  const auto sin_retardo = Reloj::now();
+  cliente.Escribir(kTS + "\r");
+  EXPECT_EQ(cliente.Linea(3000), kTS);
+  EXPECT_LT(MsDesde(sin_retardo), 250);
+}
+
+// A host that gives up on a late reply and closes the line never sees that
+// reply; neither does the next program to open the line. (Before, every
+// late reply stayed in the terminal, and from then on each new connection
+// read the reply to an older command.)
+TEST(EmuladorEnLinea, UnaRespuestaTardiaNoAlcanzaALaConexionSiguiente) {
+  plc::EmuladorPLC emulador;
+  emulador.Falla(plc::FallaPLC::kRetardo, 150);
+  for (int i = 0; i < 3; ++i) {
+    Cliente impaciente(emulador.RutaEsclavo());
+    impaciente.Escribir(kRR + "\r");
+    EXPECT_EQ(impaciente.Linea(50), std::nullopt);
+  }
+  std::this_thread::sleep_for(milliseconds(400));  // every late reply is due by now
+  emulador.Normal();
+  for (int i = 0; i < 3; ++i) {
+    Cliente cliente(emulador.RutaEsclavo());
+    cliente.Escribir(kTS + "\r");
+    EXPECT_EQ(cliente.Linea(2000), kTS) << "connection " << i;
+    EXPECT_EQ(cliente.Todo(100), "");
+  }
+}
+
+// Another program that opens and closes the line meanwhile (a second
+// simulator refused the port, say) takes nothing from the client waiting.
+TEST(EmuladorEnLinea, OtroQueAbreYCierraNoQuitaLaRespuesta) {
+  plc::EmuladorPLC emulador;
+  emulador.Falla(plc::FallaPLC::kRetardo, 200);
+  Cliente cliente(emulador.RutaEsclavo());
+  cliente.Escribir(kTS + "\r");
+  std::this_thread::sleep_for(milliseconds(50));
+  { Cliente otro(emulador.RutaEsclavo()); }
+  EXPECT_EQ(cliente.Linea(3000), kTS);
+}
+
+TEST(EmuladorEnLinea, LoQueLlegaSinClienteSeHaceSinContestar) {
+  plc::EmuladorPLC emulador(EnModo(plc::ModoPLC::kMonitor));
+  {
+    Cliente fugaz(emulador.RutaEsclavo());
+    fugaz.Escribir(Trama("@00WR01000007") + "\r");
+  }
+  // The write is carried out once the emulator reads it.
+  for (int i = 0; i < 200 && emulador.Palabra(100) != 7; ++i) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  EXPECT_EQ(emulador.Palabra(100), 7);
+  Cliente cliente(emulador.RutaEsclavo());
+  cliente.Escribir(kTS + "\r");
+  EXPECT_EQ(cliente.Linea(2000), kTS) << "no WR reply left for this client";
+}
+
+// A stray byte, part of a frame or noise before the next frame no longer
+// swallows it; a frame left without its CR is forgotten after a quiet time.
+TEST(EmuladorEnLinea, BytesSueltosNoSeTraganLaTramaSiguiente) {
+  plc::EmuladorPLC emulador(ConSilencio(100));
+  Cliente cliente(emulador.RutaEsclavo());
+  const struct {
+    const char* nombre;
+    std::string antes;
+    int pausa_ms;
+  } casos[] = {
+      {"a stray byte", "x", 0},
+      {"half a frame", "@00RR01", 0},
+      {"an 8-bit frame", "@00RR\xB0\xB1\r", 0},
+      {"half a frame, then a quiet time and a lone CR", "@00RR01", 200},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    cliente.Escribir(c.antes);
+    std::this_thread::sleep_for(milliseconds(c.pausa_ms));
+    if (c.pausa_ms > 0) cliente.Escribir("\r");
+    cliente.Escribir(kTS + "\r");
+    EXPECT_EQ(cliente.Todo(300), kTS + "\r") << "the frame's reply, and only that";
+  }
+}
+
+TEST(EmuladorEnLinea, LecturaLargaTramaATrama) {
+  plc::EmuladorPLC emulador;
+  for (int w = 0; w < 256; ++w) emulador.PonerPalabra(w, static_cast<std::uint16_t>(w));
+  Cliente cliente(emulador.RutaEsclavo());
+  cliente.Escribir(Trama("@00RR00000040") + "\r");
+  const std::optional<std::string> primera = cliente.Linea(2000);
+  ASSERT_TRUE(primera);
+  EXPECT_EQ(primera->size(), 129u);
+  EXPECT_EQ(primera->substr(0, 11), "@00RR000000");
+  EXPECT_EQ(cliente.Linea(200), std::nullopt) << "the next frame waits for the host's CR";
+  cliente.Escribir("\r");
+  EXPECT_EQ(cliente.Linea(2000), Trama("001E001F00200021002200230024002500260027"));
+  cliente.Escribir(kTS + "\r");
+  EXPECT_EQ(cliente.Linea(2000), kTS);
+}
+
+}  // namespace
