@@ -80,6 +80,11 @@ std::string Cliente::Todo(int ms) {
   return std::exchange(pendiente_, std::string());
 }
 
+bool Cliente::Esperar(int ms) {
+  return !pendiente_.empty() ||
+         LeerAlgo(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+}
+
 std::string Trama(const std::string& texto) {
   return texto + plc::Fcs(texto) + "*";
 }

@@ -21,6 +21,8 @@ class Cliente {
   std::optional<std::string> Linea(int ms);
   // Every byte that arrives within `ms`, CRs included.
   std::string Todo(int ms);
+  // Waits at most `ms` until some byte has come; false if none did.
+  bool Esperar(int ms);
   void Cerrar();
 
  private:

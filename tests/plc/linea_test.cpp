@@ -163,4 +163,60 @@ TEST(EmuladorEnLinea, LecturaLargaTramaATrama) {
   EXPECT_EQ(cliente.Linea(2000), kTS);
 }
 
+TEST(TiempoDeCaracter, BitsDeCadaFormato) {
+  using std::chrono::nanoseconds;
+  EXPECT_EQ(plc::TiempoDeCaracter(9600, "7E2"), nanoseconds(1145833));  // 11 bits
+  EXPECT_EQ(plc::TiempoDeCaracter(9600, "8N1"), nanoseconds(1041666));  // 10 bits
+  EXPECT_EQ(plc::TiempoDeCaracter(1200, "7O1"), nanoseconds(8333333));  // 10 bits
+  EXPECT_EQ(plc::TiempoDeCaracter(300, "8E2"), nanoseconds(40000000));  // 12 bits
+  EXPECT_EQ(plc::TiempoDeCaracter(9600, "9E2"), nanoseconds(0));
+  EXPECT_EQ(plc::TiempoDeCaracter(0, "7E2"), nanoseconds(0));
+}
+
+// On a paced pseudo-terminal the command's characters, the scan and the
+// reply's characters each take their time: the reply is complete no sooner
+// than all three together. The upper bounds are loose: the machine may be
+// busy.
+TEST(EmuladorEnLinea, AlPasoDeUnaLineaReal) {
+  const std::string orden = kRR + "\r";              // 17 characters
+  const std::string respuesta = "@00RR00000040*\r";  // 15
+  const struct {
+    bool ritmo;
+    int baudios;
+    const char* formato;
+    int ciclo_ms;  // as given; -1: the default
+    int minimo_ms;
+  } casos[] = {
+      {true, 9600, "7E2", -1, 36 + 10},  // 32 characters of 11 bits, a scan of 10 ms
+      {true, 1200, "7E2", 0, 293},
+      {true, 2400, "8N1", 50, 133 + 50},
+      {false, 9600, "7E2", 100, 100},  // no pacing: only the scan
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::to_string(c.baudios) + " " + c.formato + " ciclo " +
+                 std::to_string(c.ciclo_ms) + (c.ritmo ? " con ritmo" : " sin ritmo"));
+    plc::OpcionesEmulador opciones;
+    opciones.ritmo_de_linea = c.ritmo;
+    opciones.baudios = c.baudios;
+    opciones.formato = c.formato;
+    opciones.ciclo_ms = c.ciclo_ms;
+    plc::EmuladorPLC emulador(opciones);
+    Cliente cliente(emulador.RutaEsclavo());
+    const auto inicio = Reloj::now();
+    cliente.Escribir(orden);
+    ASSERT_TRUE(cliente.Esperar(3000));
+    const long long primero = MsDesde(inicio);
+    EXPECT_EQ(cliente.Linea(3000), respuesta.substr(0, respuesta.size() - 1));
+    const long long ultimo = MsDesde(inicio);
+    EXPECT_GE(ultimo, c.minimo_ms);
+    EXPECT_LT(ultimo, c.minimo_ms + 1000);
+    if (c.ritmo && c.baudios <= 2400) {
+      // The reply trickles in: 14 character times from its first byte to its
+      // last, of which at least half show here whatever the scheduling.
+      const auto resto = 14 * plc::TiempoDeCaracter(c.baudios, c.formato);
+      EXPECT_GE(ultimo - primero, std::chrono::duration_cast<milliseconds>(resto).count() / 2);
+    }
+  }
+}
+
 }  // namespace

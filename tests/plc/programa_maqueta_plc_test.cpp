@@ -12,9 +12,12 @@ struct Salida {
   int codigo = -1;
 };
 
-// Runs maqueta-plc with `argumentos` and standard input closed.
-Salida Ejecutar(const std::string& argumentos) {
-  const std::string orden = std::string(MAQUETA_PLC) + " " + argumentos + " </dev/null 2>&1";
+// Runs maqueta-plc with `argumentos`, with the control lines `entrada` on
+// its standard input ("salir" ends it; without it, the end of the input
+// would not).
+Salida Ejecutar(const std::string& argumentos, const std::string& entrada = "salir\n") {
+  const std::string orden =
+      "printf '" + entrada + "' | " + std::string(MAQUETA_PLC) + " " + argumentos + " 2>&1";
   Salida s;
   FILE* tubo = ::popen(orden.c_str(), "r");
   if (tubo == nullptr) return s;
@@ -35,10 +38,36 @@ TEST(MaquetaPLC, LaAyudaDiceQueNoEmula) {
   }
 }
 
-TEST(MaquetaPLC, OpcionesNoValidas) {
-  const Salida s = Ejecutar("--modo pausa");
-  EXPECT_EQ(s.codigo, 2);
-  EXPECT_NE(s.texto.find("pruebe maqueta-plc --help"), std::string::npos) << s.texto;
+TEST(MaquetaPLC, Opciones) {
+  const struct {
+    const char* argumentos;
+    int codigo;
+  } casos[] = {
+      {"", 0},
+      {"--linea 9600,7E2", 0},
+      {"--linea 1200,8N1 --ciclo 25", 0},
+      {"--ciclo 0", 0},
+      {"--modo pausa", 2},
+      {"--linea 9600", 2},
+      {"--linea 9600,9E2", 2},
+      {"--linea 9600,7X2", 2},
+      {"--linea 0,7E2", 2},
+      {"--linea rapida,7E2", 2},
+      {"--ciclo -5", 2},
+      {"--ciclo diez", 2},
+      {"--formato 7E3", 2},
+      {"--baudios 0", 2},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.argumentos);
+    const Salida s = Ejecutar(c.argumentos);
+    EXPECT_EQ(s.codigo, c.codigo) << s.texto;
+    if (c.codigo == 0) {
+      EXPECT_EQ(s.texto.rfind("esclavo: /dev/pts/", 0), 0u) << s.texto;
+    } else {
+      EXPECT_NE(s.texto.find("pruebe maqueta-plc --help"), std::string::npos) << s.texto;
+    }
+  }
 }
 
 }  // namespace

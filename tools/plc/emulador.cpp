@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 namespace plc {
 
@@ -63,10 +64,29 @@ void ConfigurarLinea(int fd, int baudios, const std::string& formato) {
 
 }  // namespace
 
+bool FormatoValido(const std::string& formato) {
+  return formato.size() == 3 && formato[0] >= '5' && formato[0] <= '8' &&
+         std::string_view("NEO").find(formato[1]) != std::string_view::npos &&
+         (formato[2] == '1' || formato[2] == '2');
+}
+
+std::chrono::nanoseconds TiempoDeCaracter(int baudios, const std::string& formato) {
+  if (baudios <= 0 || !FormatoValido(formato)) return std::chrono::nanoseconds(0);
+  const int bits = 1 + (formato[0] - '0') + (formato[1] == 'N' ? 0 : 1) + (formato[2] - '0');
+  return std::chrono::nanoseconds(static_cast<std::int64_t>(bits) * 1000000000 / baudios);
+}
+
 EmuladorPLC::EmuladorPLC(const OpcionesEmulador& opciones)
     : guardar_recibido_(opciones.guardar_recibido),
       receptor_(opciones.formato.empty() || opciones.formato[0] == '7',
                 std::chrono::milliseconds(opciones.silencio_ms)) {
+  if (opciones.ritmo_de_linea && opciones.dispositivo.empty()) {
+    caracter_ = TiempoDeCaracter(opciones.baudios, opciones.formato);
+  }
+  const bool con_ritmo = caracter_.count() > 0;
+  ciclo_ = std::chrono::milliseconds(opciones.ciclo_ms >= 0 ? opciones.ciclo_ms
+                                     : con_ritmo            ? 10
+                                                            : 0);
   plc_.PonerModelo(opciones.modelo);
   plc_.PonerModo(opciones.modo);
   if (::pipe2(despertador_, O_CLOEXEC) != 0) Fallo("pipe");
@@ -188,8 +208,15 @@ bool EmuladorPLC::Leer(Reloj::time_point ahora) {
   }
   llegada_.notify_all();
   for (ssize_t i = 0; i < n; ++i) {
-    if (auto linea = receptor_.Byte(bloque[i], ahora)) {
-      peticiones_.push_back({std::move(*linea), ahora, cliente_});
+    // On a paced line each byte finishes arriving one character time after
+    // the one before it, or after it was written.
+    auto t = ahora;
+    if (caracter_.count() > 0) {
+      t = std::max(ahora, recepcion_libre_) + caracter_;
+      recepcion_libre_ = t;
+    }
+    if (auto linea = receptor_.Byte(bloque[i], t)) {
+      peticiones_.push_back({std::move(*linea), t, cliente_});
     }
   }
   return true;
@@ -198,7 +225,7 @@ bool EmuladorPLC::Leer(Reloj::time_point ahora) {
 // Every command is carried out; its reply goes only to the client that
 // sent it, if that client still holds the line.
 void EmuladorPLC::AtenderOrdenes(Reloj::time_point ahora) {
-  while (!peticiones_.empty() && peticiones_.front().llegada <= ahora) {
+  while (!peticiones_.empty() && peticiones_.front().llegada + ciclo_ <= ahora) {
     const Peticion orden = std::move(peticiones_.front());
     peticiones_.pop_front();
     std::string bytes;
@@ -209,18 +236,34 @@ void EmuladorPLC::AtenderOrdenes(Reloj::time_point ahora) {
       retardo = fallas_.retardo_ms;
     }
     if (bytes.empty() || !hay_cliente_ || orden.cliente != cliente_) continue;
-    envios_.push_back(
-        {std::move(bytes), orden.llegada + std::chrono::milliseconds(retardo), orden.cliente});
+    envios_.push_back({std::move(bytes),
+                       orden.llegada + ciclo_ + std::chrono::milliseconds(retardo), orden.cliente});
   }
 }
 
+// Replies leave one after another. On a paced line byte k of a reply is
+// written when it would have finished arriving, k + 1 character times
+// after the reply started.
 void EmuladorPLC::EnviarPendiente(Reloj::time_point ahora) {
   while (!envios_.empty()) {
-    const Envio& envio = envios_.front();
-    if (hay_cliente_ && envio.cliente == cliente_) {
-      if (ahora < envio.desde) return;
-      Escribir(envio.bytes);
+    Envio& envio = envios_.front();
+    if (!hay_cliente_ || envio.cliente != cliente_) {
+      envios_.pop_front();
+      continue;
     }
+    if (envio.hechos == 0) envio.desde = std::max(envio.desde, emision_libre_);
+    if (ahora < envio.desde) return;
+    std::size_t debidos = envio.bytes.size();
+    if (caracter_.count() > 0) {
+      debidos = std::min<std::size_t>(debidos,
+                                      static_cast<std::size_t>((ahora - envio.desde) / caracter_));
+    }
+    if (debidos > envio.hechos) {
+      Escribir(envio.bytes.substr(envio.hechos, debidos - envio.hechos));
+      envio.hechos = debidos;
+    }
+    if (envio.hechos < envio.bytes.size()) return;
+    emision_libre_ = envio.desde + caracter_ * static_cast<std::int64_t>(envio.bytes.size());
     envios_.pop_front();
   }
 }
@@ -230,8 +273,12 @@ std::optional<EmuladorPLC::Reloj::time_point> EmuladorPLC::ProximoPlazo() const 
   const auto antes = [&plazo](Reloj::time_point t) {
     if (!plazo || t < *plazo) plazo = t;
   };
-  if (!peticiones_.empty()) antes(peticiones_.front().llegada);
-  if (!envios_.empty()) antes(envios_.front().desde);
+  if (!peticiones_.empty()) antes(peticiones_.front().llegada + ciclo_);
+  if (!envios_.empty()) {
+    const Envio& e = envios_.front();
+    const auto desde = e.hechos == 0 ? std::max(e.desde, emision_libre_) : e.desde;
+    antes(desde + caracter_ * static_cast<std::int64_t>(e.hechos + (caracter_.count() > 0)));
+  }
   return plazo;
 }
 

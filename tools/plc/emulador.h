@@ -50,7 +50,20 @@ struct OpcionesEmulador {
   bool guardar_recibido = true;
   // A frame left without its CR this long is dropped.
   int silencio_ms = 1000;
+  // Pace a pseudo-terminal as a real line of `baudios` and `formato`: every
+  // character, both ways, takes its time on the wire. A device paces itself.
+  bool ritmo_de_linea = false;
+  // The PLC's scan time before each reply, in ms; below 0: 10 when pacing
+  // the line, 0 otherwise.
+  int ciclo_ms = -1;
 };
+
+// Whether `formato` is data bits (5 to 8), parity (N, E, O) and stop bits
+// (1, 2), as "7E2".
+bool FormatoValido(const std::string& formato);
+// The time one character takes on a line of `baudios` and `formato`: a
+// start bit, the data bits, the parity bit if any and the stop bits.
+std::chrono::nanoseconds TiempoDeCaracter(int baudios, const std::string& formato);
 
 class EmuladorPLC {
  public:
@@ -99,6 +112,7 @@ class EmuladorPLC {
     std::string bytes;
     Reloj::time_point desde;
     unsigned cliente;
+    std::size_t hechos = 0;  // bytes already on the line
   };
 
   void AbrirPseudoterminal();
@@ -128,8 +142,14 @@ class EmuladorPLC {
   bool guardar_recibido_ = true;
   std::string recibido_;
 
+  // Wire time of a character (zero: no pacing) and the scan before a reply.
+  std::chrono::nanoseconds caracter_{0};
+  std::chrono::milliseconds ciclo_{0};
+
   // Only the serving thread touches these.
   Receptor receptor_;
+  Reloj::time_point recepcion_libre_{};  // when the last byte in finished arriving
+  Reloj::time_point emision_libre_{};    // when the last byte out finished leaving
   std::deque<Peticion> peticiones_;
   std::deque<Envio> envios_;
   bool hay_cliente_ = false;  // someone holds the line open (always, on a device)

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -35,6 +34,13 @@ constexpr const char* kAyuda =
     "                       de un pseudoterminal\n"
     "  --baudios N          velocidad del puerto serie real (9600)\n"
     "  --formato F          bits de datos, paridad (N/E/O) y bits de stop (7E2)\n"
+    "  --linea N,F          el pseudoterminal va al paso de una línea real de N baudios\n"
+    "                       y formato F (p. ej. 9600,7E2): cada carácter, en los dos\n"
+    "                       sentidos, tarda lo que tarda en el cable (bit de arranque,\n"
+    "                       datos, paridad y stop: 11 bits, 1,15 ms, a 9600 7E2). Con\n"
+    "                       --dispositivo sólo ajusta el puerto, que ya va a su paso\n"
+    "  --ciclo MS           tiempo de ciclo del autómata, que pasa antes de cada\n"
+    "                       respuesta (10 ms con --linea; si no, 0)\n"
     "  --c20h               contesta como un C20H (modelo 12) en vez de un CQM1 (11)\n"
     "  --modo M             modo al empezar: run (por omisión), monitor o program\n"
     "  --help               esta ayuda\n"
@@ -66,6 +72,17 @@ constexpr const char* kAyuda =
     "hay: sólo se comprueba el octavo bit).\n"
     "\n";
 
+// A decimal number from `minimo` to `maximo`; -1 otherwise.
+int Entero(const std::string& texto, int minimo, int maximo) {
+  if (texto.empty() || texto.size() > 9) return -1;
+  int valor = 0;
+  for (char c : texto) {
+    if (c < '0' || c > '9') return -1;
+    valor = valor * 10 + (c - '0');
+  }
+  return valor >= minimo && valor <= maximo ? valor : -1;
+}
+
 struct Argumentos {
   plc::OpcionesEmulador opciones;
   std::string enlace;
@@ -84,9 +101,23 @@ std::optional<Argumentos> Leer(int argc, char** argv) {
     } else if (opcion == "--dispositivo" && con_valor) {
       a.opciones.dispositivo = argv[++i];
     } else if (opcion == "--baudios" && con_valor) {
-      a.opciones.baudios = std::atoi(argv[++i]);
+      a.opciones.baudios = Entero(argv[++i], 1, 1000000);
+      if (a.opciones.baudios < 0) return std::nullopt;
     } else if (opcion == "--formato" && con_valor) {
       a.opciones.formato = argv[++i];
+      if (!plc::FormatoValido(a.opciones.formato)) return std::nullopt;
+    } else if (opcion == "--linea" && con_valor) {
+      const std::string linea = argv[++i];
+      const std::size_t coma = linea.find(',');
+      const int baudios = Entero(linea.substr(0, coma), 1, 1000000);
+      if (coma == std::string::npos || baudios < 0) return std::nullopt;
+      a.opciones.baudios = baudios;
+      a.opciones.formato = linea.substr(coma + 1);
+      a.opciones.ritmo_de_linea = true;
+      if (!plc::FormatoValido(a.opciones.formato)) return std::nullopt;
+    } else if (opcion == "--ciclo" && con_valor) {
+      a.opciones.ciclo_ms = Entero(argv[++i], 0, 60000);
+      if (a.opciones.ciclo_ms < 0) return std::nullopt;
     } else if (opcion == "--modo" && con_valor) {
       const std::string modo = argv[++i];
       if (modo == "run") {
