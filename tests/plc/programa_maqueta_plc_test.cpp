@@ -1,6 +1,8 @@
 // The program maqueta-plc itself, as a teacher starts it.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -32,8 +34,10 @@ Salida Ejecutar(const std::string& argumentos, const std::string& entrada = "sal
 TEST(MaquetaPLC, LaAyudaDiceQueNoEmula) {
   const Salida s = Ejecutar("--help");
   EXPECT_EQ(s.codigo, 0);
-  for (const char* parte : {"Uso: maqueta-plc", "No emula:", "DM", "varias tramas", "octavo bit",
-                            "LR (0000 a 0063)", "set PALABRA VALOR"}) {
+  for (const char* parte :
+       {"Uso: maqueta-plc", "No emula:", "DM", "varias tramas", "octavo bit", "LR (0000 a 0063)",
+        "set PALABRA VALOR", "--linea N,F", "--ciclo MS", "--programa FICHERO", "KEEP(11)", "TIMH",
+        "programa [FICHERO]", "traza on|off"}) {
     EXPECT_NE(s.texto.find(parte), std::string::npos) << parte;
   }
 }
@@ -68,6 +72,35 @@ TEST(MaquetaPLC, Opciones) {
       EXPECT_NE(s.texto.find("pruebe maqueta-plc --help"), std::string::npos) << s.texto;
     }
   }
+}
+
+// A program given at start is read whole first: with any error the
+// emulator does not start, and says what and where.
+TEST(MaquetaPLC, ArrancaConUnPrograma) {
+  const std::string ejemplo = std::string(MAQUETA_EJEMPLOS) + "/ciclo_completo.txt";
+  Salida s = Ejecutar("--programa " + ejemplo, "estado\\nsalir\\n");
+  EXPECT_EQ(s.codigo, 0) << s.texto;
+  EXPECT_NE(s.texto.find("programa " + ejemplo + " cargado: 331 instrucciones\n"),
+            std::string::npos)
+      << s.texto;
+  EXPECT_NE(s.texto.find("TIM 001: actual"), std::string::npos) << s.texto;
+
+  char ruta[] = "/tmp/maqueta-programa-XXXXXX";
+  const int fd = ::mkstemp(ruta);
+  ASSERT_GE(fd, 0);
+  const std::string malo = "LD 000.00\nOUT 100.00\nAND LD\nEND(01)\n";
+  ASSERT_EQ(::write(fd, malo.data(), malo.size()), static_cast<ssize_t>(malo.size()));
+  ::close(fd);
+  s = Ejecutar(std::string("--programa ") + ruta);
+  EXPECT_EQ(s.codigo, 1);
+  EXPECT_EQ(s.texto, std::string("maqueta-plc: el programa ") + ruta +
+                         " no se carga:\n"
+                         "  línea 3: AND LD une los dos últimos bloques empezados por LD, y no "
+                         "los hay\n");
+  ::unlink(ruta);
+  s = Ejecutar(std::string("--programa ") + ruta);
+  EXPECT_EQ(s.codigo, 1);
+  EXPECT_NE(s.texto.find("no se pudo leer el programa"), std::string::npos) << s.texto;
 }
 
 }  // namespace

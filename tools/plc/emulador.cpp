@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
 
@@ -87,9 +90,11 @@ EmuladorPLC::EmuladorPLC(const OpcionesEmulador& opciones)
   ciclo_ = std::chrono::milliseconds(opciones.ciclo_ms >= 0 ? opciones.ciclo_ms
                                      : con_ritmo            ? 10
                                                             : 0);
+  ciclo_pedido_ = opciones.ciclo_ms;
   plc_.PonerModelo(opciones.modelo);
   plc_.PonerModo(opciones.modo);
-  if (::pipe2(despertador_, O_CLOEXEC) != 0) Fallo("pipe");
+  modo_visto_ = opciones.modo;
+  if (::pipe2(despertador_, O_CLOEXEC | O_NONBLOCK) != 0) Fallo("pipe");
   try {
     if (opciones.dispositivo.empty()) {
       AbrirPseudoterminal();
@@ -106,9 +111,8 @@ EmuladorPLC::EmuladorPLC(const OpcionesEmulador& opciones)
 }
 
 EmuladorPLC::~EmuladorPLC() {
-  const char c = 'x';
-  while (::write(despertador_[1], &c, 1) < 0 && errno == EINTR) {
-  }
+  parar_ = true;
+  Despertar();
   hilo_.join();
   for (int fd : {fd_, avisos_, despertador_[0], despertador_[1]}) {
     if (fd >= 0) ::close(fd);
@@ -159,8 +163,23 @@ void EmuladorPLC::Servir() {
   for (;;) {
     const auto ahora = Reloj::now();
     receptor_.Caducar(ahora);
-    AtenderOrdenes(ahora);
+    bool en_marcha = false;
+    {
+      std::lock_guard<std::mutex> cerrojo(mutex_);
+      SincronizarModo();
+      en_marcha = automata_.TienePrograma() && plc_.Modo() != ModoPLC::kProgram;
+    }
+    if (en_marcha && !en_marcha_) proximo_ciclo_ = ahora;
+    en_marcha_ = en_marcha;
+    if (!en_marcha_) {
+      AtenderOrdenes(ahora);
+    } else if (ahora >= proximo_ciclo_) {
+      Escanear(ahora);
+      proximo_ciclo_ += CicloConPrograma();
+      if (proximo_ciclo_ <= ahora) proximo_ciclo_ = ahora + CicloConPrograma();  // fell behind
+    }
     EnviarPendiente(ahora);
+    EmitirTraza();
     timespec espera{};
     timespec* plazo = nullptr;
     std::optional<Reloj::time_point> proximo = ProximoPlazo();
@@ -181,7 +200,8 @@ void EmuladorPLC::Servir() {
       if (errno == EINTR) continue;
       return;
     }
-    if (p[1].revents != 0) return;
+    if (p[1].revents != 0) VaciarDespertador();
+    if (parar_) return;
     if (p[2].revents != 0) DescartarAvisos();
     if (!hay_cliente_) {
       ComprobarCliente();
@@ -222,10 +242,22 @@ bool EmuladorPLC::Leer(Reloj::time_point ahora) {
   return true;
 }
 
+// One scan of the program, then the commands that came meanwhile.
+void EmuladorPLC::Escanear(Reloj::time_point ahora) {
+  {
+    std::lock_guard<std::mutex> cerrojo(mutex_);
+    automata_.Ciclo(std::chrono::duration_cast<std::chrono::milliseconds>(ahora - inicio_).count());
+    AnotarCambios(ahora);
+  }
+  AtenderOrdenes(ahora);
+}
+
 // Every command is carried out; its reply goes only to the client that
-// sent it, if that client still holds the line.
+// sent it, if that client still holds the line. Without a program running
+// each command waits a scan; with one, the scan just run was its wait.
 void EmuladorPLC::AtenderOrdenes(Reloj::time_point ahora) {
-  while (!peticiones_.empty() && peticiones_.front().llegada + ciclo_ <= ahora) {
+  const auto espera = en_marcha_ ? std::chrono::milliseconds(0) : ciclo_;
+  while (!peticiones_.empty() && peticiones_.front().llegada + espera <= ahora) {
     const Peticion orden = std::move(peticiones_.front());
     peticiones_.pop_front();
     std::string bytes;
@@ -234,10 +266,12 @@ void EmuladorPLC::AtenderOrdenes(Reloj::time_point ahora) {
       std::lock_guard<std::mutex> cerrojo(mutex_);
       bytes = BytesRespuesta(plc_.Atender(orden.linea), fallas_);
       retardo = fallas_.retardo_ms;
+      SincronizarModo();
+      AnotarCambios(ahora);
     }
     if (bytes.empty() || !hay_cliente_ || orden.cliente != cliente_) continue;
-    envios_.push_back({std::move(bytes),
-                       orden.llegada + ciclo_ + std::chrono::milliseconds(retardo), orden.cliente});
+    envios_.push_back(
+        {std::move(bytes), ahora + std::chrono::milliseconds(retardo), orden.cliente});
   }
 }
 
@@ -273,7 +307,11 @@ std::optional<EmuladorPLC::Reloj::time_point> EmuladorPLC::ProximoPlazo() const 
   const auto antes = [&plazo](Reloj::time_point t) {
     if (!plazo || t < *plazo) plazo = t;
   };
-  if (!peticiones_.empty()) antes(peticiones_.front().llegada + ciclo_);
+  if (en_marcha_) {
+    antes(proximo_ciclo_);
+  } else if (!peticiones_.empty()) {
+    antes(peticiones_.front().llegada + ciclo_);
+  }
   if (!envios_.empty()) {
     const Envio& e = envios_.front();
     const auto desde = e.hechos == 0 ? std::max(e.desde, emision_libre_) : e.desde;
@@ -332,8 +370,21 @@ bool EmuladorPLC::DormirInterrumpible(int ms) {
                            .count();
     if (resta <= 0) return true;
     const int r = ::poll(&p, 1, static_cast<int>(resta));
-    if (r > 0) return false;
+    if (r > 0) VaciarDespertador();
+    if (parar_) return false;
     if (r < 0 && errno != EINTR) return true;
+  }
+}
+
+void EmuladorPLC::Despertar() {
+  const char c = 'x';
+  while (::write(despertador_[1], &c, 1) < 0 && errno == EINTR) {
+  }
+}
+
+void EmuladorPLC::VaciarDespertador() {
+  char bloque[64];
+  while (::read(despertador_[0], bloque, sizeof bloque) > 0) {
   }
 }
 
@@ -376,8 +427,12 @@ ModoPLC EmuladorPLC::Modo() const {
 }
 
 void EmuladorPLC::PonerModo(ModoPLC modo) {
-  std::lock_guard<std::mutex> cerrojo(mutex_);
-  plc_.PonerModo(modo);
+  {
+    std::lock_guard<std::mutex> cerrojo(mutex_);
+    plc_.PonerModo(modo);
+    SincronizarModo();
+  }
+  Despertar();
 }
 
 void EmuladorPLC::PonerModelo(int modelo) {
@@ -414,9 +469,155 @@ void EmuladorPLC::Normal() {
   fallas_ = Fallas{};
 }
 
-std::string EmuladorPLC::Orden(const std::string& linea) {
+void EmuladorPLC::CargarPrograma(Programa programa, const std::string& nombre) {
+  {
+    std::lock_guard<std::mutex> cerrojo(mutex_);
+    automata_.Cargar(std::move(programa));
+    nombre_programa_ = nombre;
+  }
+  Despertar();
+}
+
+bool EmuladorPLC::TienePrograma() const {
   std::lock_guard<std::mutex> cerrojo(mutex_);
-  return OrdenControl(linea, plc_, fallas_);
+  return automata_.TienePrograma();
+}
+
+void EmuladorPLC::PonerSalidaTraza(std::function<void(const std::string&)> salida) {
+  std::lock_guard<std::mutex> cerrojo(mutex_);
+  salida_traza_ = std::move(salida);
+}
+
+std::chrono::milliseconds EmuladorPLC::CicloConPrograma() const {
+  return std::chrono::milliseconds(ciclo_pedido_ < 0 ? 10 : std::max(1, ciclo_pedido_));
+}
+
+std::string EmuladorPLC::Orden(const std::string& linea) {
+  std::istringstream entrada(linea);
+  std::string orden, argumento;
+  entrada >> orden;
+  std::getline(entrada >> std::ws, argumento);
+  while (!argumento.empty() && std::isspace(static_cast<unsigned char>(argumento.back()))) {
+    argumento.pop_back();
+  }
+  std::string respuesta;
+  if (orden == "programa") {
+    respuesta = OrdenPrograma(argumento);
+  } else if (orden == "traza" && (argumento == "on" || argumento == "off")) {
+    std::lock_guard<std::mutex> cerrojo(mutex_);
+    AnotarCambios(Reloj::now());  // what changed so far is not news
+    traza_ = argumento == "on";
+    respuesta = traza_ ? "traza: sí\n" : "traza: no\n";
+  } else if (orden == "traza") {
+    respuesta = "error: uso: traza on | traza off\n";
+  } else {
+    std::lock_guard<std::mutex> cerrojo(mutex_);
+    respuesta = OrdenControl(linea, plc_, fallas_);
+    if (orden == "estado") respuesta += EstadoPrograma();
+    SincronizarModo();
+    AnotarCambios(Reloj::now());
+  }
+  Despertar();
+  EmitirTraza();
+  return respuesta;
+}
+
+std::string EmuladorPLC::OrdenPrograma(const std::string& ruta) {
+  if (ruta.empty()) {
+    std::lock_guard<std::mutex> cerrojo(mutex_);
+    const std::string estado = EstadoPrograma();
+    return estado.substr(0, estado.find('\n') + 1);
+  }
+  ProgramaLeido leido = LeerFicheroPrograma(ruta);
+  if (!leido.programa) {
+    std::string texto = "error: el programa " + ruta + " no se carga (" +
+                        (TienePrograma() ? "sigue el anterior" : "no hay programa") + "):\n";
+    for (const std::string& e : leido.errores) texto += "  " + e + "\n";
+    return texto;
+  }
+  const std::size_t instrucciones = leido.programa->instrucciones.size();
+  CargarPrograma(std::move(*leido.programa), ruta);
+  return "programa " + ruta + " cargado: " + std::to_string(instrucciones) + " instrucciones\n";
+}
+
+void EmuladorPLC::SincronizarModo() {
+  const ModoPLC modo = plc_.Modo();
+  if (modo == ModoPLC::kProgram && modo_visto_ != ModoPLC::kProgram) automata_.Parar();
+  modo_visto_ = modo;
+}
+
+// Each change of an input bit (words 000 to 015) or an output bit (100 to
+// 115) since the last look, as a line of the trace.
+void EmuladorPLC::AnotarCambios(Reloj::time_point ahora) {
+  const double segundos = std::chrono::duration<double>(ahora - inicio_).count();
+  for (std::size_t k = 0; k < imagen_es_.size(); ++k) {
+    const int palabra = k < 16 ? static_cast<int>(k) : static_cast<int>(k) + 84;
+    const std::uint16_t valor = plc_.Palabra(palabra);
+    const std::uint16_t cambios = valor ^ imagen_es_[k];
+    imagen_es_[k] = valor;
+    if (!traza_ || cambios == 0) continue;
+    for (int b = 0; b < 16; ++b) {
+      if ((cambios >> b & 1) == 0) continue;
+      char texto[80];
+      std::snprintf(texto, sizeof texto, "%10.3f s  %-7s %03d.%02d %s", segundos,
+                    k < 16 ? "entrada" : "salida", palabra, b, (valor >> b & 1) ? "ON" : "OFF");
+      traza_pendiente_.push_back(texto);
+    }
+  }
+}
+
+std::string EmuladorPLC::EstadoPrograma() const {
+  std::string texto = "programa: ";
+  if (automata_.TienePrograma()) {
+    texto += nombre_programa_ + ", " + std::to_string(automata_.Instrucciones()) +
+             " instrucciones, ciclo de " + std::to_string(CicloConPrograma().count()) + " ms" +
+             (plc_.Modo() == ModoPLC::kProgram ? ", parado (modo program)" : "") + "\n";
+  } else {
+    texto += "ninguno\n";
+  }
+  std::vector<int> palabras = automata_.PalabrasES();
+  for (int w : {0, 100}) {
+    if (std::find(palabras.begin(), palabras.end(), w) == palabras.end()) palabras.push_back(w);
+  }
+  std::sort(palabras.begin(), palabras.end());
+  for (int w : palabras) {
+    const std::uint16_t v = plc_.Palabra(w);
+    char linea[80];
+    std::snprintf(linea, sizeof linea, "%-7s %04d: %04X  ", w < 100 ? "entrada" : "salida", w, v);
+    texto += linea;
+    for (int b = 15; b >= 0; --b) {
+      texto += (v >> b & 1) ? '1' : '0';
+      if (b % 4 == 0) texto += b > 0 ? " " : "\n";
+    }
+  }
+  for (const auto& t : automata_.TemporizadoresYContadores()) {
+    const char* nombre = t.codigo == Codigo::kTim   ? "TIM"
+                         : t.codigo == Codigo::kCnt ? "CNT"
+                                                    : "CNTR";
+    char linea[96];
+    if (t.consigna < 0) {
+      std::snprintf(linea, sizeof linea, "%s %03d: actual %04d, consigna no BCD, fin %s\n", nombre,
+                    t.numero, t.actual, t.fin ? "ON" : "OFF");
+    } else {
+      std::snprintf(linea, sizeof linea, "%s %03d: actual %04d, consigna %04d, fin %s\n", nombre,
+                    t.numero, t.actual, t.consigna, t.fin ? "ON" : "OFF");
+    }
+    texto += linea;
+  }
+  return texto;
+}
+
+void EmuladorPLC::EmitirTraza() {
+  std::vector<std::string> lineas;
+  std::function<void(const std::string&)> salida;
+  {
+    std::lock_guard<std::mutex> cerrojo(mutex_);
+    if (traza_pendiente_.empty()) return;
+    lineas.swap(traza_pendiente_);
+    salida = salida_traza_;
+  }
+  if (!salida) return;
+  for (const std::string& l : lineas) salida(l);
 }
 
 std::string EmuladorPLC::Recibido() const {
