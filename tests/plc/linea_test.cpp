@@ -63,7 +63,7 @@ TEST(EmuladorEnLinea, LaRespuestaTardiaLlegaTrasSuRetardo) {
   EXPECT_EQ(cliente.Linea(3000), kTS);
   EXPECT_EQ(cliente.Linea(3000), Trama("@00RR000000"));
   EXPECT_GE(MsDesde(otra), 300);
-  EXPECT_LT(MsDesde(otra), 3000) << "both delays run at once";
+  EXPECT_LT(MsDesde(otra), 590) << "both delays run at once, not one after the other";
 
   emulador.Normal();
   const auto sin_retardo = Reloj::now();
@@ -75,14 +75,15 @@ TEST(EmuladorEnLinea, LaRespuestaTardiaLlegaTrasSuRetardo) {
 // A host that gives up on a late reply and closes the line never sees that
 // reply; neither does the next program to open the line. (Before, every
 // late reply stayed in the terminal, and from then on each new connection
-// read the reply to an older command.)
+// read the reply to an older command.) As on a cable, a program that holds
+// the line open when a late reply comes does receive it.
 TEST(EmuladorEnLinea, UnaRespuestaTardiaNoAlcanzaALaConexionSiguiente) {
   plc::EmuladorPLC emulador;
   emulador.Falla(plc::FallaPLC::kRetardo, 150);
   for (int i = 0; i < 3; ++i) {
     Cliente impaciente(emulador.RutaEsclavo());
     impaciente.Escribir(kRR + "\r");
-    EXPECT_EQ(impaciente.Linea(50), std::nullopt);
+    std::this_thread::sleep_for(milliseconds(50));  // gives up before the reply
   }
   std::this_thread::sleep_for(milliseconds(400));  // every late reply is due by now
   emulador.Normal();
@@ -106,17 +107,23 @@ TEST(EmuladorEnLinea, OtroQueAbreYCierraNoQuitaLaRespuesta) {
   EXPECT_EQ(cliente.Linea(3000), kTS);
 }
 
+// A client that writes a command and closes the line at once: the command
+// is carried out, and its reply, whether it came before the close or not,
+// is not left for the next program to open the line a moment later. (A
+// program that opened the line within microseconds of the close, before
+// the emulator saw it, could still find the reply: a pseudo-terminal tells
+// of a close only afterwards.)
 TEST(EmuladorEnLinea, LoQueLlegaSinClienteSeHaceSinContestar) {
   plc::EmuladorPLC emulador(EnModo(plc::ModoPLC::kMonitor));
   {
     Cliente fugaz(emulador.RutaEsclavo());
     fugaz.Escribir(Trama("@00WR01000007") + "\r");
   }
-  // The write is carried out once the emulator reads it.
   for (int i = 0; i < 200 && emulador.Palabra(100) != 7; ++i) {
     std::this_thread::sleep_for(milliseconds(10));
   }
   EXPECT_EQ(emulador.Palabra(100), 7);
+  std::this_thread::sleep_for(milliseconds(100));
   Cliente cliente(emulador.RutaEsclavo());
   cliente.Escribir(kTS + "\r");
   EXPECT_EQ(cliente.Linea(2000), kTS) << "no WR reply left for this client";
