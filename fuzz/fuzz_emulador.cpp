@@ -10,13 +10,14 @@
 
 namespace {
 
+// A reply frame, or one frame of a divided reply: with its CR at most 131
+// characters, its FCS right, ending in "*" unless more frames follow, and
+// from unit 00 when it starts a reply.
 void ComprobarTrama(const std::string& r) {
-  if (r.size() < 8 || r.size() > 131 || r.compare(0, 3, "@00") != 0 || r.back() != '*') {
-    std::abort();
-  }
-  if (plc::Fcs(std::string_view(r).substr(0, r.size() - 3)) != r.substr(r.size() - 3, 2)) {
-    std::abort();
-  }
+  if (r.size() < 3 || r.size() + 1 > 131) std::abort();
+  const std::size_t fcs = r.size() - (r.back() == '*' ? 3 : 2);
+  if (r[0] == '@' && (r.size() < 8 || r.compare(0, 3, "@00") != 0)) std::abort();
+  if (plc::Fcs(std::string_view(r).substr(0, fcs)) != r.substr(fcs, 2)) std::abort();
 }
 
 }  // namespace

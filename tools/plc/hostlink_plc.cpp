@@ -9,6 +9,7 @@ namespace plc {
 
 namespace {
 
+// A frame with its "*" and CR (or its delimiter CR) is at most this long.
 constexpr std::size_t kTramaMaxima = 131;
 
 std::string Hex(unsigned valor, int digitos) {
@@ -71,22 +72,27 @@ std::string Fcs(std::string_view texto) {
   return Hex(x, 2);
 }
 
-void PLCHostLink::PonerPalabra(int palabra, std::uint16_t valor) {
-  std::uint16_t& w = memoria_.at(palabra);
-  const std::uint16_t mascara = forzados_.at(palabra);
-  w = static_cast<std::uint16_t>((w & mascara) | (valor & ~mascara));
-}
-
 std::optional<std::string> PLCHostLink::Atender(std::string_view linea) {
-  if (linea.substr(0, 3) == "@**") return std::nullopt;  // INITIALIZE: no reply
+  const bool inicializar = linea.substr(0, 3) == "@**";
+  const bool abortar = linea.size() >= 5 && linea.substr(0, 5) == "@00XZ";
+  if (!siguientes_.empty()) {
+    if (inicializar || abortar) {
+      siguientes_.clear();
+      return std::nullopt;
+    }
+    std::string trama = std::move(siguientes_.front());
+    siguientes_.pop_front();
+    return trama;
+  }
+  if (inicializar) return std::nullopt;  // INITIALIZE: no reply
   if (linea.size() < 5 || linea[0] != '@') return std::nullopt;
   if (linea.substr(1, 2) != "00") return std::nullopt;  // another unit's frame
   const std::string_view cabecera = linea.substr(3, 2);
-  if (linea.size() > kTramaMaxima) return Respuesta(cabecera, "18");
+  if (linea.size() + 1 > kTramaMaxima) return Respuesta(cabecera, "18");  // with its CR
   if (linea.size() < 8 || linea.back() != '*') return Respuesta(cabecera, "14");
   const std::size_t fin = linea.size() - 3;
   if (Fcs(linea.substr(0, fin)) != linea.substr(fin, 2)) return Respuesta(cabecera, "13");
-  if (cabecera == "XZ") return std::nullopt;  // ABORT: no reply
+  if (abortar) return std::nullopt;  // ABORT: no reply
   return Ejecutar(cabecera, linea.substr(5, fin - 5));
 }
 
@@ -109,10 +115,19 @@ std::string PLCHostLink::LeerPalabras(std::string_view texto) {
   const int primera = Decimal(texto.substr(0, 4));
   const int cuantas = Decimal(texto.substr(4, 4));
   if (primera < 0 || cuantas < 1 || primera + cuantas > kPalabras) return Respuesta("RR", "15");
-  if (cuantas > kPalabrasPorLectura) return Respuesta("RR", "14");
   std::string datos;
-  for (int i = 0; i < cuantas; ++i) datos += Hex(memoria_[primera + i], 4);
-  return Respuesta("RR", "00", datos);
+  for (int i = 0; i < cuantas; ++i) datos += Hex(Palabra(primera + i), 4);
+  if (cuantas <= kPalabrasPrimeraTrama) return Respuesta("RR", "00", datos);
+  // Divided: the first frame carries 30 words, each later one up to 31;
+  // every frame but the last ends with its FCS alone (then the CR).
+  const std::size_t primera_trama = 4 * kPalabrasPrimeraTrama;
+  const std::string cabeza = "@00RR00" + datos.substr(0, primera_trama);
+  for (std::size_t i = primera_trama; i < datos.size(); i += 4 * kPalabrasTramaSiguiente) {
+    const std::string parte = datos.substr(i, 4 * kPalabrasTramaSiguiente);
+    const bool ultima = i + parte.size() == datos.size();
+    siguientes_.push_back(ultima ? Trama(parte) : parte + Fcs(parte));
+  }
+  return cabeza + Fcs(cabeza);
 }
 
 std::string PLCHostLink::EscribirPalabras(std::string_view texto) {
@@ -131,30 +146,51 @@ std::string PLCHostLink::EscribirPalabras(std::string_view texto) {
   return Respuesta("WR", "00");
 }
 
+namespace {
+
+// The areas KS and KR reach on a CQM1, by the name the command gives them
+// (four characters, blank padded), with the last word of each. Timers and
+// counters share the completion flags 000 to 511, whose bit is always 00.
+struct AreaForzable {
+  std::string_view nombre;
+  Area area;
+  int ultima;
+};
+constexpr AreaForzable kAreasForzables[] = {
+    {"CIO ", Area::kIR, PLCHostLink::kUltimaEscribible},
+    {"LR  ", Area::kLR, 63},
+    {"HR  ", Area::kHR, 99},
+    {"AR  ", Area::kAR, 27},
+    {"TIM ", Area::kTC, 511},
+    {"TIMH", Area::kTC, 511},
+    {"CNT ", Area::kTC, 511},
+    {"CNTR", Area::kTC, 511},
+};
+
+}  // namespace
+
 std::string PLCHostLink::Forzar(std::string_view texto, bool set) {
   const char* cabecera = set ? "KS" : "KR";
   if (texto.size() != 10) return Respuesta(cabecera, "14");
   const int palabra = Decimal(texto.substr(4, 4));
   const int bit = Decimal(texto.substr(8, 2));
-  if (texto.substr(0, 4) != "CIO " || palabra < 0 || palabra > kUltimaEscribible || bit < 0 ||
-      bit > 15) {
+  const AreaForzable* area = nullptr;
+  for (const AreaForzable& a : kAreasForzables) {
+    if (a.nombre == texto.substr(0, 4)) area = &a;
+  }
+  const int ultimo_bit = area != nullptr && area->area == Area::kTC ? 0 : 15;
+  if (area == nullptr || palabra < 0 || palabra > area->ultima || bit < 0 || bit > ultimo_bit) {
     return Respuesta(cabecera, "15");
   }
   if (modo_ == ModoPLC::kRun) return Respuesta(cabecera, "01");
-  const auto mascara = static_cast<std::uint16_t>(1u << bit);
-  forzados_[palabra] |= mascara;
-  if (set) {
-    memoria_[palabra] |= mascara;
-  } else {
-    memoria_[palabra] &= static_cast<std::uint16_t>(~mascara);
-  }
+  memoria_.Forzar(area->area, palabra, bit, set);
   return Respuesta(cabecera, "00");
 }
 
 std::string PLCHostLink::CancelarForzados(std::string_view texto) {
   if (!texto.empty()) return Respuesta("KC", "14");
   if (modo_ == ModoPLC::kRun) return Respuesta("KC", "01");
-  forzados_.fill(0);  // the bits keep the state they were forced to
+  memoria_.CancelarForzados();  // the bits keep the state they were forced to
   return Respuesta("KC", "00");
 }
 
@@ -172,6 +208,47 @@ std::string PLCHostLink::CambiarModo(std::string_view texto) {
   return Respuesta("SC", "00");
 }
 
+std::optional<std::string> Receptor::Byte(char c, Instante t) {
+  if (abierta_ && t - ultimo_ > silencio_) Vaciar();
+  ultimo_ = t;
+  if (c == '@') {
+    trama_ = "@";
+    abierta_ = true;
+    estropeada_ = false;
+    return std::nullopt;
+  }
+  if (c == '\r') {
+    if (!abierta_) return std::string();
+    const bool estropeada = estropeada_;
+    std::string trama = std::move(trama_);
+    Vaciar();
+    if (estropeada) return std::nullopt;
+    return trama;
+  }
+  if (!abierta_) return std::nullopt;
+  if (siete_bits_ && (static_cast<unsigned char>(c) & 0x80) != 0) {
+    estropeada_ = true;
+  } else if (trama_.size() < kLineaMaxima) {
+    trama_ += c;
+  }
+  return std::nullopt;
+}
+
+std::optional<Receptor::Instante> Receptor::Caducidad() const {
+  if (!abierta_) return std::nullopt;
+  return ultimo_ + silencio_;
+}
+
+void Receptor::Caducar(Instante ahora) {
+  if (abierta_ && ahora - ultimo_ > silencio_) Vaciar();
+}
+
+void Receptor::Vaciar() {
+  trama_.clear();
+  abierta_ = false;
+  estropeada_ = false;
+}
+
 std::string BytesRespuesta(const std::optional<std::string>& respuesta, const Fallas& fallas) {
   if (!respuesta || fallas.silencio) return {};
   std::string bytes = *respuesta;
@@ -181,12 +258,14 @@ std::string BytesRespuesta(const std::optional<std::string>& respuesta, const Fa
     bytes.clear();
     for (int i = 0; i < fallas.basura; ++i) bytes += kJunk[(i * 7) % (sizeof kJunk - 1)];
   } else if (bytes.size() >= 3) {
-    if (fallas.unidad_erronea) {
+    // A frame ends with its FCS and "*", or, inside a divided reply, with
+    // its FCS alone.
+    const std::size_t fcs = bytes.size() - (bytes.back() == '*' ? 3 : 2);
+    if (fallas.unidad_erronea && bytes[0] == '@') {
       bytes.replace(1, 2, "01");
-      bytes = Trama(bytes.substr(0, bytes.size() - 3));
+      bytes.replace(fcs, 2, Fcs(std::string_view(bytes).substr(0, fcs)));
     }
     if (fallas.fcs_erroneo) {
-      const std::size_t fcs = bytes.size() - 3;
       const int valor = Hexadecimal(bytes.substr(fcs, 2));
       bytes.replace(fcs, 2, Hex(static_cast<unsigned>((valor + 1) & 0xFF), 2));
     }
@@ -279,20 +358,37 @@ std::string OrdenModo(const std::vector<std::string>& p, PLCHostLink& plc) {
   return std::string("modo ") + NombreModo(plc.Modo()) + "\n";
 }
 
-std::string Estado(const PLCHostLink& plc, const Fallas& f) {
-  std::string texto = std::string("modo ") + NombreModo(plc.Modo()) + ", modelo " +
-                      Hex(static_cast<unsigned>(plc.Modelo()), 2) + "\nforzados:";
-  bool alguno = false;
-  for (int w = 0; w < PLCHostLink::kPalabras; ++w) {
-    for (int b = 0; b < 16; ++b) {
-      if ((plc.Forzados(w) >> b & 1) == 0) continue;
-      char bit[16];
-      std::snprintf(bit, sizeof bit, " %04d.%02d=%d", w, b, plc.Palabra(w) >> b & 1);
-      texto += bit;
-      alguno = true;
+// The forced bits of every area: " 0000.03=1 HR 0010.00=0 TC 005=1".
+std::string Forzados(const Memoria& m) {
+  static constexpr struct {
+    Area area;
+    const char* prefijo;
+  } kAreas[] = {{Area::kIR, ""}, {Area::kHR, "HR "}, {Area::kLR, "LR "}, {Area::kAR, "AR "}};
+  std::string texto;
+  for (const auto& a : kAreas) {
+    for (int w = 0; w < Memoria::Palabras(a.area); ++w) {
+      for (int b = 0; b < 16; ++b) {
+        if ((m.Forzados(a.area, w) >> b & 1) == 0) continue;
+        char bit[32];
+        std::snprintf(bit, sizeof bit, " %s%04d.%02d=%d", a.prefijo, w, b,
+                      m.LeerBit(a.area, w, b) ? 1 : 0);
+        texto += bit;
+      }
     }
   }
-  return texto + (alguno ? "" : " ninguno") + "\nfallas:" + DescribirFallas(f) + "\n";
+  for (int n = 0; n < Memoria::Palabras(Area::kTC); ++n) {
+    if (m.Forzados(Area::kTC, n) == 0) continue;
+    char bit[32];
+    std::snprintf(bit, sizeof bit, " TC %03d=%d", n, m.LeerBit(Area::kTC, n, 0) ? 1 : 0);
+    texto += bit;
+  }
+  return texto.empty() ? " ninguno" : texto;
+}
+
+std::string Estado(const PLCHostLink& plc, const Fallas& f) {
+  return std::string("modo ") + NombreModo(plc.Modo()) + ", modelo " +
+         Hex(static_cast<unsigned>(plc.Modelo()), 2) + "\nforzados:" + Forzados(plc.Datos()) +
+         "\nfallas:" + DescribirFallas(f) + "\n";
 }
 
 }  // namespace
@@ -320,7 +416,12 @@ const char* TextoAyudaControl() {
          "                      hexadecimal; los bits forzados no cambian\n"
          "  get PALABRA         muestra la palabra: \"0100 0002\"\n"
          "  modo [run|monitor|program]   muestra o cambia el modo\n"
-         "  estado              modo, modelo, bits forzados y fallas activas\n"
+         "  estado              modo, modelo, bits forzados, fallas activas, programa,\n"
+         "                      palabras de entrada y salida, temporizadores y contadores\n"
+         "  programa [FICHERO]  carga otro programa (o dice cuál hay); si tiene errores,\n"
+         "                      sigue el que había\n"
+         "  traza on|off        escribe cada cambio de un bit de entrada (000 a 015) o de\n"
+         "                      salida (100 a 115), con su hora\n"
          "  falla silencio      no contesta\n"
          "  falla retardo MS    contesta MS milisegundos tarde\n"
          "  falla fcs           contesta con el FCS equivocado\n"

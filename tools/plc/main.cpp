@@ -8,10 +8,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -35,22 +35,82 @@ constexpr const char* kAyuda =
     "                       de un pseudoterminal\n"
     "  --baudios N          velocidad del puerto serie real (9600)\n"
     "  --formato F          bits de datos, paridad (N/E/O) y bits de stop (7E2)\n"
+    "  --linea N,F          el pseudoterminal va al paso de una línea real de N baudios\n"
+    "                       y formato F (p. ej. 9600,7E2): cada carácter, en los dos\n"
+    "                       sentidos, tarda lo que tarda en el cable (bit de arranque,\n"
+    "                       datos, paridad y stop: 11 bits, 1,15 ms, a 9600 7E2). Con\n"
+    "                       --dispositivo sólo ajusta el puerto, que ya va a su paso\n"
+    "  --programa FICHERO   carga un programa en nemónicos de Omron y lo ejecuta en\n"
+    "                       los modos RUN y MONITOR (véase más abajo)\n"
+    "  --ciclo MS           tiempo de ciclo del autómata: con programa, de un ciclo al\n"
+    "                       siguiente (10 ms); sin él, lo que espera cada respuesta\n"
+    "                       (10 ms con --linea; si no, 0)\n"
     "  --c20h               contesta como un C20H (modelo 12) en vez de un CQM1 (11)\n"
     "  --modo M             modo al empezar: run (por omisión), monitor o program\n"
     "  --help               esta ayuda\n"
     "\n"
     "Entiende RR, WR, KS, KR, KC, SC, MM, TS y XZ; \"@**\" reinicia el enlace sin\n"
-    "respuesta. Palabras IR/SR 0000 a 0255 (se escriben hasta la 0252; RR lee hasta\n"
-    "30 palabras por trama). En modo RUN rechaza WR, KS, KR y KC (código 01). Un FCS\n"
-    "erróneo recibe el código 13, una trama mal formada el 14, un dato fuera de rango\n"
-    "el 15 y una cabecera desconocida IC. Los bits forzados con KS o KR conservan su\n"
-    "estado, escriba lo que escriba WR, hasta el KC (como un C200HS: todos los\n"
-    "forzados a la vez, no sólo uno).\n"
+    "respuesta. RR lee las palabras IR/SR 0000 a 0255 y WR escribe hasta la 0252.\n"
+    "KS y KR fuerzan bits de CIO (0000 a 0252), LR (0000 a 0063), HR (0000 a 0099),\n"
+    "AR (0000 a 0027) y los bits de fin de TIM, TIMH, CNT y CNTR (0000 a 0511, bit\n"
+    "00). En modo RUN rechaza WR, KS, KR y KC (código 01). Un FCS erróneo recibe el\n"
+    "código 13, una trama mal formada el 14, un dato fuera de rango el 15, una trama\n"
+    "de más de 131 caracteres (contando \"*\" y el retorno de carro) el 18 y una\n"
+    "cabecera desconocida IC. Los bits forzados con KS o KR conservan su estado,\n"
+    "escriba lo que escriba WR, hasta el KC (como un C200HS: todos los forzados a\n"
+    "la vez, no sólo uno).\n"
+    "\n"
+    "Como un CQM1: cada \"@\" empieza una trama nueva (lo anterior se descarta); una\n"
+    "trama sin su retorno de carro se olvida tras un segundo sin recibir nada; en\n"
+    "una línea de 7 bits, un byte con el octavo bit a 1 invalida su trama, que no\n"
+    "recibe respuesta. Una lectura RR de más de 30 palabras se contesta en varias\n"
+    "tramas: todas menos la última acaban en su FCS y un retorno de carro, sin \"*\",\n"
+    "y cada retorno de carro del ordenador pide la siguiente. Si el programa que\n"
+    "abrió el pseudoterminal lo cierra, las respuestas que le quedaban se pierden,\n"
+    "como en un cable sin nadie al otro lado.\n"
+    "\n"
+    "El programa (--programa o la orden programa): una instrucción por línea, como en\n"
+    "la consola de programación; lo que sigue a \";\" es comentario. Instrucciones: LD,\n"
+    "AND, OR (también con NOT), AND LD, OR LD, OUT, OUT NOT, SET, RSET, KEEP(11),\n"
+    "DIFU(13), DIFD(14), IL(02), ILC(03), JMP(04), JME(05), TIM, CNT, CNTR(12),\n"
+    "MOV(21), CMP(20), NOP(00) y END(01); el código entre paréntesis puede faltar.\n"
+    "Bits: 000.00, 0.00, 00000 o 0000.00 (palabra y bit), HR 10.05, LR, AR, TR 0 a\n"
+    "TR 7, TIM 000 o CNT 000 (bit de fin); 253.13 siempre ON, 253.14 siempre OFF,\n"
+    "253.15 primer ciclo, 255.00 a 255.02 pulsos de 0,1 s, 0,2 s y 1 s, 255.05 a\n"
+    "255.07 mayor, igual y menor de CMP(20). Palabras: 000 a 255, HR 00 a 99, LR 00\n"
+    "a 63, AR 00 a 27; constantes #0000 (TIM y CNT: decimal, de #0000 a #9999).\n"
+    "Cada ciclo lee las entradas (las palabras que escribe el ordenador, con los\n"
+    "bits forzados), ejecuta el programa hasta END(01), escribe las salidas y luego\n"
+    "atiende las órdenes Host Link que llegaron. En modo PROGRAM se para y las\n"
+    "salidas (palabras 100 a 115) se apagan; al volver a RUN o MONITOR empieza de\n"
+    "nuevo: se borran las salidas y los bits IR y LR que escribe, y se reinician los\n"
+    "temporizadores (HR, AR y los contadores se conservan). Un programa con errores\n"
+    "no se carga: se dice cada error con su línea.\n"
+    "\n"
+    "No emula: las áreas DM y EM ni las órdenes que no se citan arriba (reciben IC);\n"
+    "las órdenes que el ordenador divide en varias tramas (reciben el código 14);\n"
+    "otras unidades que la 00 en la misma línea; los códigos de aborto A3 a A8; la\n"
+    "paridad y los errores de trama de una línea real (en un pseudoterminal no los\n"
+    "hay: sólo se comprueba el octavo bit); en los programas, las instrucciones\n"
+    "que no son del juego básico citado (ni las diferenciadas, con @), TIMH, las\n"
+    "interrupciones, la E/S real y los tiempos de ejecución de cada instrucción.\n"
     "\n";
+
+// A decimal number from `minimo` to `maximo`; -1 otherwise.
+int Entero(const std::string& texto, int minimo, int maximo) {
+  if (texto.empty() || texto.size() > 9) return -1;
+  int valor = 0;
+  for (char c : texto) {
+    if (c < '0' || c > '9') return -1;
+    valor = valor * 10 + (c - '0');
+  }
+  return valor >= minimo && valor <= maximo ? valor : -1;
+}
 
 struct Argumentos {
   plc::OpcionesEmulador opciones;
   std::string enlace;
+  std::string programa;
 };
 
 std::optional<Argumentos> Leer(int argc, char** argv) {
@@ -63,12 +123,28 @@ std::optional<Argumentos> Leer(int argc, char** argv) {
       a.opciones.modelo = 0x12;
     } else if (opcion == "--enlace" && con_valor) {
       a.enlace = argv[++i];
+    } else if (opcion == "--programa" && con_valor) {
+      a.programa = argv[++i];
     } else if (opcion == "--dispositivo" && con_valor) {
       a.opciones.dispositivo = argv[++i];
     } else if (opcion == "--baudios" && con_valor) {
-      a.opciones.baudios = std::atoi(argv[++i]);
+      a.opciones.baudios = Entero(argv[++i], 1, 1000000);
+      if (a.opciones.baudios < 0) return std::nullopt;
     } else if (opcion == "--formato" && con_valor) {
       a.opciones.formato = argv[++i];
+      if (!plc::FormatoValido(a.opciones.formato)) return std::nullopt;
+    } else if (opcion == "--linea" && con_valor) {
+      const std::string linea = argv[++i];
+      const std::size_t coma = linea.find(',');
+      const int baudios = Entero(linea.substr(0, coma), 1, 1000000);
+      if (coma == std::string::npos || baudios < 0) return std::nullopt;
+      a.opciones.baudios = baudios;
+      a.opciones.formato = linea.substr(coma + 1);
+      a.opciones.ritmo_de_linea = true;
+      if (!plc::FormatoValido(a.opciones.formato)) return std::nullopt;
+    } else if (opcion == "--ciclo" && con_valor) {
+      a.opciones.ciclo_ms = Entero(argv[++i], 0, 60000);
+      if (a.opciones.ciclo_ms < 0) return std::nullopt;
     } else if (opcion == "--modo" && con_valor) {
       const std::string modo = argv[++i];
       if (modo == "run") {
@@ -85,6 +161,14 @@ std::optional<Argumentos> Leer(int argc, char** argv) {
     }
   }
   return a;
+}
+
+// The control lines' answers and the trace come from two threads.
+std::mutex salida;
+
+void Escribir(const std::string& texto) {
+  std::lock_guard<std::mutex> cerrojo(salida);
+  std::cout << texto << std::flush;
 }
 
 // Serves control lines from standard input until "salir", SIGINT or SIGTERM.
@@ -109,7 +193,7 @@ void Controlar(plc::EmuladorPLC& emulador, int senales) {
       const std::string linea = pendiente.substr(0, fin);
       pendiente.erase(0, fin + 1);
       if (linea == "salir" || linea == "quit") return;
-      std::cout << emulador.Orden(linea) << std::flush;
+      Escribir(emulador.Orden(linea));
     }
   }
 }
@@ -127,6 +211,16 @@ int main(int argc, char** argv) {
   if (!argumentos) {
     std::cerr << "maqueta-plc: opciones no válidas; pruebe maqueta-plc --help\n";
     return 2;
+  }
+  std::optional<plc::Programa> programa;
+  if (!argumentos->programa.empty()) {
+    plc::ProgramaLeido leido = plc::LeerFicheroPrograma(argumentos->programa);
+    if (!leido.programa) {
+      std::cerr << "maqueta-plc: el programa " << argumentos->programa << " no se carga:\n";
+      for (const std::string& e : leido.errores) std::cerr << "  " << e << "\n";
+      return 1;
+    }
+    programa = std::move(leido.programa);
   }
   sigset_t conjunto;
   sigemptyset(&conjunto);
@@ -148,7 +242,14 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    std::cout << "esclavo: " << emulador.RutaEsclavo() << std::endl;
+    Escribir("esclavo: " + emulador.RutaEsclavo() + "\n");
+    emulador.PonerSalidaTraza([](const std::string& linea) { Escribir(linea + "\n"); });
+    if (programa) {
+      const std::size_t instrucciones = programa->instrucciones.size();
+      emulador.CargarPrograma(std::move(*programa), argumentos->programa);
+      Escribir("programa " + argumentos->programa + " cargado: " + std::to_string(instrucciones) +
+               " instrucciones\n");
+    }
     Controlar(emulador, senales);
     if (!enlace.empty()) ::unlink(enlace.c_str());
   } catch (const std::exception& e) {

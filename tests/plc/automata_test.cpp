@@ -1,0 +1,396 @@
+// The scan, instruction by instruction, on a clock the test drives: truth
+// tables for the logic, timing tables for what remembers.
+#include "tools/plc/automata.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using plc::Area;
+
+// A CQM1 with a program, its memory and a clock in ms.
+class Escaneo : public ::testing::Test {
+ protected:
+  void Cargar(const std::string& texto) {
+    const plc::ProgramaLeido leido = plc::LeerPrograma(texto);
+    ASSERT_EQ(leido.errores, std::vector<std::string>());
+    automata_.Cargar(*leido.programa);
+  }
+  // One scan at the current time, then the clock moves on `ms`.
+  void Ciclo(int ms = 10) {
+    automata_.Ciclo(t_);
+    t_ += ms;
+  }
+  void Entradas(std::uint16_t valor) { m_.PonerPalabra(Area::kIR, 0, valor); }
+  void Entrada(int bit, bool valor) { m_.PonerBit(Area::kIR, 0, bit, valor); }
+  bool Salida(int bit) const { return m_.LeerBit(Area::kIR, 100, bit); }
+  std::uint16_t Salidas() const { return m_.Palabra(Area::kIR, 100); }
+  // The outputs `bits` as a string of 0 and 1, in that order.
+  std::string Salidas(std::initializer_list<int> bits) const {
+    std::string s;
+    for (int b : bits) s += Salida(b) ? '1' : '0';
+    return s;
+  }
+
+  plc::Memoria m_;
+  plc::Automata automata_{m_};
+  std::int64_t t_ = 0;
+};
+
+TEST_F(Escaneo, LogicaPorTablaDeVerdad) {
+  Cargar(
+      "LD 000.00\nAND 000.01\nOUT 100.00\n"
+      "LD 000.00\nOR 000.01\nOUT 100.01\n"
+      "LD NOT 000.00\nOUT 100.02\n"
+      "LD 000.00\nAND NOT 000.01\nOUT 100.03\n"
+      "LD 000.00\nOR NOT 000.01\nOUT 100.04\n"
+      "LD 000.00\nOUT NOT 100.05\n"
+      "LD 000.00\nOR 000.01\nLD 000.02\nOR 000.03\nAND LD\nOUT 100.06\n"
+      "LD 000.00\nAND 000.01\nLD 000.02\nAND 000.03\nOR LD\nOUT 100.07\n"
+      "LD 000.00\nOUT 100.08\nAND 000.01\nOUT 100.09\n"  // an OUT does not end the logic
+      "LD 000.00\nOUT TR 0\nAND 000.01\nOUT 100.10\nLD TR 0\nAND 000.02\nOUT 100.11\n"
+      "LD 000.00\nLD 000.01\nLD 000.02\nAND LD\nOR LD\nOUT 100.12\n"
+      "END(01)\n");
+  using F = std::function<bool(bool, bool, bool, bool)>;
+  const std::vector<std::pair<int, F>> salidas = {
+      {0, [](bool a, bool b, bool, bool) { return a && b; }},
+      {1, [](bool a, bool b, bool, bool) { return a || b; }},
+      {2, [](bool a, bool, bool, bool) { return !a; }},
+      {3, [](bool a, bool b, bool, bool) { return a && !b; }},
+      {4, [](bool a, bool b, bool, bool) { return a || !b; }},
+      {5, [](bool a, bool, bool, bool) { return !a; }},
+      {6, [](bool a, bool b, bool c, bool d) { return (a || b) && (c || d); }},
+      {7, [](bool a, bool b, bool c, bool d) { return (a && b) || (c && d); }},
+      {8, [](bool a, bool, bool, bool) { return a; }},
+      {9, [](bool a, bool b, bool, bool) { return a && b; }},
+      {10, [](bool a, bool b, bool, bool) { return a && b; }},
+      {11, [](bool a, bool, bool c, bool) { return a && c; }},
+      {12, [](bool a, bool b, bool c, bool) { return a || (b && c); }},
+  };
+  for (int entradas = 0; entradas < 16; ++entradas) {
+    Entradas(static_cast<std::uint16_t>(entradas));
+    Ciclo();
+    const bool a = entradas & 1, b = entradas & 2, c = entradas & 4, d = entradas & 8;
+    for (const auto& [bit, f] : salidas) {
+      EXPECT_EQ(Salida(bit), f(a, b, c, d)) << "100." << bit << " with inputs " << entradas;
+    }
+  }
+}
+
+// SET, RSET, KEEP, DIFU and DIFD over a sequence of scans: the inputs of
+// each scan and the outputs after it.
+TEST_F(Escaneo, MemoriasYFlancosPorTablaDeTiempos) {
+  Cargar(
+      "LD 000.00\nSET 100.00\n"
+      "LD 000.01\nRSET 100.00\n"
+      "LD 000.00\nLD 000.01\nKEEP(11) 100.01\n"
+      "LD 000.00\nDIFU(13) 100.02\n"
+      "LD 000.00\nDIFD(14) 100.03\n"
+      "END(01)\n");
+  const struct {
+    std::uint16_t entradas;  // 000.00 set / count, 000.01 reset
+    const char* salidas;     // 100.00 to 100.03
+  } pasos[] = {
+      {0b00, "0000"}, {0b01, "1110"},  // rising edge: DIFU for this scan only
+      {0b01, "1100"}, {0b00, "1101"},  // falling edge: DIFD for this scan only
+      {0b00, "1100"}, {0b10, "0000"},
+      {0b11, "0010"},  // both conditions: RSET comes later, KEEP resets; DIFU still sees the edge
+      {0b01, "1100"}, {0b00, "1101"},
+      {0b10, "0000"},
+  };
+  for (const auto& p : pasos) {
+    Entradas(p.entradas);
+    Ciclo();
+    EXPECT_EQ(Salidas({0, 1, 2, 3}), p.salidas) << "scan at " << t_ - 10 << " ms";
+  }
+}
+
+TEST_F(Escaneo, TemporizadorEnDecimasDeSegundo) {
+  Cargar(
+      "LD 000.00\nTIM 000 #0015\nLD TIM 000\nOUT 100.00\n"  // 1.5 s
+      "LD 000.01\nTIM 001 HR 00\nLD TIM 001\nOUT 100.01\n"  // the set value in a word
+      "END(01)\n");
+  m_.PonerPalabra(Area::kHR, 0, 0x0003);  // BCD: 0.3 s
+  const auto actual = [&](int n) {
+    for (const auto& t : automata_.TemporizadoresYContadores()) {
+      if (t.numero == n) return t.actual;
+    }
+    return -1;
+  };
+  Ciclo(0);
+  EXPECT_EQ(actual(0), 15);
+  Entradas(0b11);
+  const struct {
+    int ms;  // since the input went ON
+    int actual;
+    bool fin;
+  } pasos[] = {{0, 15, false},   {90, 15, false}, {100, 14, false}, {1000, 5, false},
+               {1499, 1, false}, {1500, 0, true}, {3000, 0, true}};
+  const std::int64_t inicio = t_;
+  for (const auto& p : pasos) {
+    t_ = inicio + p.ms;
+    Ciclo(0);
+    EXPECT_EQ(actual(0), p.actual) << p.ms << " ms";
+    EXPECT_EQ(Salida(0), p.fin) << p.ms << " ms";
+    EXPECT_EQ(Salida(1), p.ms >= 300) << p.ms << " ms";
+  }
+  Entrada(0, false);  // the input drops: the timer resets at once
+  Ciclo();
+  EXPECT_FALSE(Salida(0));
+  EXPECT_EQ(actual(0), 15);
+  Entrada(0, true);
+  Ciclo(1400);
+  Ciclo();
+  EXPECT_FALSE(Salida(0)) << "it starts again from the set value";
+
+  m_.PonerPalabra(Area::kHR, 0, 0x001A);  // not BCD: ER, and the timer is not executed
+  Ciclo();
+  EXPECT_TRUE(m_.LeerBit(Area::kIR, 255, 3));
+  EXPECT_TRUE(Salida(1)) << "left as it was";
+  m_.PonerPalabra(Area::kHR, 0, 0x0001);
+  Ciclo();
+  EXPECT_FALSE(m_.LeerBit(Area::kIR, 255, 3));
+}
+
+TEST_F(Escaneo, ContadorDescendente) {
+  Cargar("LD 000.00\nLD 000.01\nCNT 002 #0003\nLD CNT 002\nOUT 100.00\nEND(01)\n");
+  const struct {
+    std::uint16_t entradas;  // 000.00 count, 000.01 reset
+    int actual;
+    bool fin;
+  } pasos[] = {
+      {0b00, 3, false}, {0b01, 2, false}, {0b01, 2, false},  // a level counts once
+      {0b00, 2, false}, {0b01, 1, false}, {0b00, 1, false},
+      {0b01, 0, true},  {0b00, 0, true},  {0b01, 0, true},  // stays at zero
+      {0b10, 3, false}, {0b11, 3, false},                   // no count while reset
+      {0b01, 3, false},                                     // no edge: the input stayed ON
+      {0b00, 3, false}, {0b01, 2, false},
+  };
+  for (const auto& p : pasos) {
+    Entradas(p.entradas);
+    Ciclo();
+    const auto tc = automata_.TemporizadoresYContadores();
+    ASSERT_EQ(tc.size(), 1u);
+    EXPECT_EQ(tc[0].actual, p.actual) << "inputs " << p.entradas;
+    EXPECT_EQ(Salida(0), p.fin) << "inputs " << p.entradas;
+  }
+}
+
+TEST_F(Escaneo, ContadorReversible) {
+  Cargar(
+      "LD 000.00\nLD 000.01\nLD 000.02\nCNTR(12) 003 #0002\nLD CNT 003\nOUT 100.00\n"
+      "END(01)\n");
+  const struct {
+    std::uint16_t entradas;  // 000.00 up, 000.01 down, 000.02 reset
+    int actual;
+    bool fin;
+  } pasos[] = {
+      {0b000, 0, false}, {0b001, 1, false}, {0b000, 1, false},
+      {0b001, 2, false}, {0b000, 2, false}, {0b001, 0, true},  // past the set value: around to 0
+      {0b000, 0, true},  {0b001, 1, false}, {0b000, 1, false},
+      {0b010, 0, false}, {0b000, 0, false}, {0b010, 2, true},   // below 0: around to the set value
+      {0b000, 2, true},  {0b011, 2, true},                      // both edges at once: no change
+      {0b000, 2, true},  {0b100, 0, false}, {0b101, 0, false},  // no count while reset
+      {0b000, 0, false}, {0b001, 1, false},
+  };
+  for (const auto& p : pasos) {
+    Entradas(p.entradas);
+    Ciclo();
+    const auto tc = automata_.TemporizadoresYContadores();
+    ASSERT_EQ(tc.size(), 1u);
+    EXPECT_EQ(tc[0].actual, p.actual) << "inputs " << p.entradas;
+    EXPECT_EQ(Salida(0), p.fin) << "inputs " << p.entradas;
+  }
+}
+
+// IL(02) with its condition OFF: every OUT up to ILC(03) OFF, timers
+// reset, KEEP, SET and counters as they were; after ILC all runs again. A
+// second IL before the ILC adds its own condition.
+TEST_F(Escaneo, Interbloqueo) {
+  Cargar(
+      "LD 000.00\nIL(02)\n"
+      "LD 000.01\nOUT 100.00\n"
+      "LD 000.01\nOUT NOT 100.01\n"
+      "LD 000.01\nLD 000.02\nKEEP(11) 100.02\n"
+      "LD 000.01\nSET 100.03\n"
+      "LD 000.01\nTIM 000 #0001\n"
+      "LD 000.01\nLD 000.02\nCNT 001 #0002\n"
+      "LD 000.03\nIL(02)\nLD 000.01\nOUT 100.06\n"
+      "ILC(03)\n"
+      "LD TIM 000\nOUT 100.04\nLD CNT 001\nOUT 100.05\n"
+      "LD 000.01\nOUT 100.07\n"
+      "END(01)\n");
+  const struct {
+    std::uint16_t entradas;  // 000.00 first IL, 000.01 input, 000.02 reset, 000.03 second IL
+    int avance_ms;
+    const char* salidas;  // 100.00 to 100.07
+  } pasos[] = {
+      {0b1001, 10, "01000000"},
+      {0b1011, 200, "10110011"},  // timer started, one count of two
+      {0b1011, 10, "10111011"},   // 0.2 s later the timer is done
+      {0b1010, 10, "00110001"},   // first IL OFF: OUT and OUT NOT OFF, timer reset,
+                                  // KEEP and SET kept, and so is the second IL's section
+      {0b1000, 10, "00110000"},   // the input drops while the counter is not executed...
+      {0b1011, 10, "10110011"},   // ...so its rise now is no edge for it
+      {0b1001, 10, "01110000"},
+      {0b1011, 10, "10110111"},  // the second count
+      {0b0011, 10, "10110101"},  // second IL OFF: only its own section
+      {0b1111, 10, "10010011"},  // reset: KEEP and the counter
+  };
+  for (const auto& p : pasos) {
+    Entradas(p.entradas);
+    Ciclo(p.avance_ms);
+    EXPECT_EQ(Salidas({0, 1, 2, 3, 4, 5, 6, 7}), p.salidas) << "inputs " << p.entradas;
+  }
+}
+
+// JMP(04) with its condition OFF skips to its JME(05): what lies between
+// keeps its state, and a timer there stops timing; JMP 00 may be used more
+// than once before one JME 00.
+TEST_F(Escaneo, Salto) {
+  Cargar(
+      "LD 000.00\nJMP(04) 01\n"
+      "LD 000.01\nOUT 100.00\n"
+      "LD 000.01\nTIM 000 #0002\nLD TIM 000\nOUT 100.01\n"
+      "JME(05) 01\n"
+      "LD 000.01\nOUT 100.02\n"
+      "LD 000.02\nJMP(04) 00\nLD 000.01\nOUT 100.03\nLD 000.03\nJMP(04) 00\n"
+      "LD 000.01\nOUT 100.04\nJME(05) 00\n"
+      "END(01)\n");
+  const struct {
+    std::uint16_t entradas;  // 000.00, 000.02, 000.03 the jumps' conditions, 000.01 input
+    int avance_ms;
+    const char* salidas;  // 100.00 to 100.04
+  } pasos[] = {
+      {0b1111, 100, "10111"},  // the timer starts
+      {0b1110, 100, "10111"},  // jump 01: 100.00 and the timer kept
+      {0b0100, 500, "10001"},  // and the second JMP 00: 100.04 kept
+      {0b0111, 100, "10111"},  // back: the timer goes on from where it stopped
+      {0b0111, 100, "10111"},  // 0.1 s of timing
+      {0b0111, 100, "11111"},  // 0.2 s: done
+      {0b1011, 10, "11111"},   // the first JMP 00: 100.03 and 100.04 kept
+      {0b1001, 10, "00011"},
+  };
+  for (const auto& p : pasos) {
+    Entradas(p.entradas);
+    Ciclo(p.avance_ms);
+    EXPECT_EQ(Salidas({0, 1, 2, 3, 4}), p.salidas) << "inputs " << p.entradas;
+  }
+}
+
+TEST_F(Escaneo, MoverYComparar) {
+  Cargar(
+      "LD 000.00\nMOV(21) #1234 HR 05\n"
+      "LD 000.01\nMOV(21) 010 LR 01\n"
+      "LD 253.13\nCMP(20) 010 #0100\n"
+      "LD 255.05\nOUT 100.00\nLD 255.06\nOUT 100.01\nLD 255.07\nOUT 100.02\n"
+      "END(01)\n");
+  Ciclo();
+  EXPECT_EQ(m_.Palabra(Area::kHR, 5), 0) << "MOV with its condition OFF moves nothing";
+  Entrada(0, true);
+  Ciclo();
+  EXPECT_EQ(m_.Palabra(Area::kHR, 5), 0x1234);
+  const struct {
+    std::uint16_t palabra;
+    const char* salidas;  // GR EQ LE
+  } casos[] = {{0x0050, "001"}, {0x0100, "010"}, {0x0200, "100"}, {0xFFFF, "100"}};
+  for (const auto& c : casos) {
+    m_.PonerPalabra(Area::kIR, 10, c.palabra);
+    Ciclo();
+    EXPECT_EQ(Salidas({0, 1, 2}), c.salidas) << std::hex << c.palabra;
+  }
+  Entrada(1, true);
+  Ciclo();
+  EXPECT_EQ(m_.Palabra(Area::kLR, 1), 0xFFFF);
+}
+
+TEST_F(Escaneo, BanderasEspeciales) {
+  Cargar(
+      "LD 253.13\nOUT 100.00\nLD 253.14\nOUT 100.01\nLD 253.15\nOUT 100.02\n"
+      "LD 255.00\nOUT 100.03\nLD 255.01\nOUT 100.04\nLD 255.02\nOUT 100.05\n"
+      "END(01)\n");
+  const struct {
+    int ms;
+    const char* salidas;  // ON, OFF, first scan, 0.1 s, 0.2 s, 1 s
+  } pasos[] = {
+      {0, "101111"},   {40, "100111"},  {50, "100011"},  {99, "100011"},
+      {100, "100101"}, {150, "100001"}, {199, "100001"}, {200, "100111"},
+      {499, "100011"}, {500, "100100"}, {999, "100000"}, {1000, "100111"},
+  };
+  for (const auto& p : pasos) {
+    t_ = p.ms;
+    Ciclo(0);
+    std::string esperado = p.salidas;
+    if (p.ms > 0) esperado[2] = '0';  // the first-scan flag only in the first scan
+    EXPECT_EQ(Salidas({0, 1, 2, 3, 4, 5}), esperado) << p.ms << " ms";
+  }
+  automata_.Parar();  // back from PROGRAM mode: a first scan again
+  Ciclo();
+  EXPECT_TRUE(Salida(2));
+  Ciclo();
+  EXPECT_FALSE(Salida(2));
+}
+
+// The order inside one scan: a bit written by an instruction is seen by
+// the instructions after it in the same scan, and by those before it in
+// the next; so a DIFU pulse lasts one scan wherever it is read.
+TEST_F(Escaneo, OrdenDentroDelCiclo) {
+  Cargar(
+      "LD 200.00\nOUT 100.00\n"  // before the DIFU
+      "LD 000.00\nDIFU(13) 200.00\n"
+      "LD 200.00\nOUT 100.01\n"  // after it
+      "LD 253.13\nOUT 100.02\n"  // an output written twice: the last write stands
+      "LD 100.02\nOUT 100.03\n"
+      "LD 253.14\nOUT 100.02\n"
+      "END(01)\n");
+  Entrada(0, true);
+  Ciclo();
+  EXPECT_EQ(Salidas({0, 1, 2, 3}), "0101");
+  Ciclo();
+  EXPECT_EQ(Salidas({0, 1, 2, 3}), "1001");
+  Ciclo();
+  EXPECT_EQ(Salidas({0, 1, 2, 3}), "0001");
+}
+
+// Going to PROGRAM mode switches the outputs OFF; coming back starts the
+// program afresh: IR and LR bits it writes cleared, HR kept, timers reset,
+// counters kept. Forced bits keep their state throughout.
+TEST_F(Escaneo, PararYVolverAArrancar) {
+  Cargar(
+      "LD 253.13\nOUT 100.00\n"
+      "LD 000.00\nLD 000.01\nKEEP(11) 200.00\n"
+      "LD 000.00\nLD 000.01\nKEEP(11) HR 00.00\n"
+      "LD 000.00\nLD 000.01\nCNT 001 #0005\n"
+      "LD 000.00\nTIM 002 #0010\n"
+      "END(01)\n");
+  m_.Forzar(Area::kIR, 100, 5, true);
+  Entrada(0, true);
+  Ciclo(500);
+  Ciclo();
+  EXPECT_EQ(Salidas(), 0x0021);
+  EXPECT_TRUE(m_.LeerBit(Area::kIR, 200, 0));
+  automata_.Parar();
+  EXPECT_EQ(Salidas(), 0x0020) << "outputs OFF, the forced one apart";
+  EXPECT_TRUE(m_.LeerBit(Area::kIR, 200, 0)) << "work bits are cleared when the program starts";
+  Entrada(0, false);
+  Ciclo();
+  EXPECT_FALSE(m_.LeerBit(Area::kIR, 200, 0));
+  EXPECT_TRUE(m_.LeerBit(Area::kHR, 0, 0));
+  const auto tc = automata_.TemporizadoresYContadores();
+  ASSERT_EQ(tc.size(), 2u);
+  EXPECT_EQ(tc[0].actual, 4) << "the counter kept its count";
+  EXPECT_EQ(tc[1].actual, 10) << "the timer starts again";
+}
+
+TEST_F(Escaneo, PalabrasDeEntradaYSalida) {
+  Cargar(
+      "LD 000.00\nAND 015.03\nOUT 100.00\nLD 016.00\nOUT 115.15\nLD 253.13\n"
+      "MOV(21) 010 116\nCMP(20) 200 101\nEND(01)\n");
+  EXPECT_EQ(automata_.PalabrasES(), (std::vector<int>{0, 10, 15, 100, 101, 115}));
+}
+
+}  // namespace

@@ -1,0 +1,297 @@
+// Reading programs in Omron mnemonics: the forms an operand or an
+// instruction may take, and what the reader says about everything else.
+#include "tools/plc/programa.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using plc::Area;
+using plc::Codigo;
+
+plc::Programa Leer(const std::string& texto) {
+  plc::ProgramaLeido leido = plc::LeerPrograma(texto);
+  EXPECT_EQ(leido.errores, std::vector<std::string>()) << texto;
+  return leido.programa.value_or(plc::Programa{});
+}
+
+TEST(LeerPrograma, FormasDeUnBit) {
+  const struct {
+    const char* texto;
+    bool tr;
+    Area area;
+    int palabra;
+    int bit;
+  } casos[] = {
+      {"000.00", false, Area::kIR, 0, 0},     {"0.00", false, Area::kIR, 0, 0},
+      {"00000", false, Area::kIR, 0, 0},      {"0000.00", false, Area::kIR, 0, 0},
+      {"100.15", false, Area::kIR, 100, 15},  {"10015", false, Area::kIR, 100, 15},
+      {"1.05", false, Area::kIR, 1, 5},       {"105", false, Area::kIR, 1, 5},
+      {"0255.07", false, Area::kIR, 255, 7},  {"253.13", false, Area::kIR, 253, 13},
+      {"HR 10.05", false, Area::kHR, 10, 5},  {"HR 1005", false, Area::kHR, 10, 5},
+      {"hr10.05", false, Area::kHR, 10, 5},   {"HR 99.15", false, Area::kHR, 99, 15},
+      {"LR 63.15", false, Area::kLR, 63, 15}, {"AR 27.00", false, Area::kAR, 27, 0},
+      {"AR 2700", false, Area::kAR, 27, 0},   {"TIM 000", false, Area::kTC, 0, 0},
+      {"TIM 511", false, Area::kTC, 511, 0},  {"CNT 5", false, Area::kTC, 5, 0},
+      {"tim007", false, Area::kTC, 7, 0},     {"TR 0", true, Area::kIR, 0, 0},
+      {"TR7", true, Area::kIR, 7, 0},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    const plc::Programa p = Leer(std::string("LD ") + c.texto + "\nOUT 100.00\nEND\n");
+    ASSERT_EQ(p.instrucciones.size(), 3u);
+    const plc::OperandoBit& b = p.instrucciones[0].bit;
+    EXPECT_EQ(b.tr, c.tr);
+    EXPECT_EQ(b.area, c.area);
+    EXPECT_EQ(b.palabra, c.palabra);
+    EXPECT_EQ(b.bit, c.bit);
+  }
+}
+
+TEST(LeerPrograma, FormasDeUnaPalabra) {
+  const struct {
+    const char* texto;
+    bool constante;
+    Area area;
+    int palabra;
+    std::uint16_t valor;
+  } casos[] = {
+      {"#00FF", true, Area::kIR, 0, 0x00FF}, {"#ff", true, Area::kIR, 0, 0x00FF},
+      {"#1", true, Area::kIR, 0, 1},         {"100", false, Area::kIR, 100, 0},
+      {"0100", false, Area::kIR, 100, 0},    {"0", false, Area::kIR, 0, 0},
+      {"255", false, Area::kIR, 255, 0},     {"HR 05", false, Area::kHR, 5, 0},
+      {"HR99", false, Area::kHR, 99, 0},     {"LR 63", false, Area::kLR, 63, 0},
+      {"AR 27", false, Area::kAR, 27, 0},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    const plc::Programa p = Leer(std::string("LD 253.13\nCMP(20) ") + c.texto + " 010\nEND\n");
+    ASSERT_EQ(p.instrucciones.size(), 3u);
+    const plc::OperandoPalabra& w = p.instrucciones[1].primero;
+    EXPECT_EQ(w.constante, c.constante);
+    if (c.constante) {
+      EXPECT_EQ(w.valor, c.valor);
+    } else {
+      EXPECT_EQ(w.area, c.area);
+      EXPECT_EQ(w.palabra, c.palabra);
+    }
+  }
+}
+
+// Names with or without their function code, in any case, with a step
+// number in front, comments, commas and tabs.
+TEST(LeerPrograma, FormasDeLasInstrucciones) {
+  const plc::Programa p = Leer(
+      "; a comment line\n"
+      "\n"
+      "00000 LD 000.00   ; step numbers as the software lists them\n"
+      "ld not 000.01\n"
+      "AND LD\n"
+      "\tLD 000.02\n"
+      "OR NOT 000.03\n"
+      "or ld\n"
+      "OUT NOT 100.00\n"
+      "LD 000.00\n"
+      "LD 000.01\n"
+      "KEEP(11) 100.01\n"
+      "LD 000.00\n"
+      "LD 000.01\n"
+      "KEEP 100.02\n"
+      "LD 000.00\n"
+      "DIFU (13) 100.03\n"
+      "LD 000.00\n"
+      "MOV(21) #0001, HR 01\n"
+      "LD 000.00\n"
+      "TIM 001 HR 02\n"
+      "LD 000.00\n"
+      "LD 000.01\n"
+      "LD 000.02\n"
+      "CNTR 002 #0010\n"
+      "NOP\n"
+      "End(01)\n"
+      "LD nothing at all after END is read\n");
+  const std::vector<Codigo> esperados = {
+      Codigo::kLd,   Codigo::kLdNot,  Codigo::kAndLd, Codigo::kLd,  Codigo::kOrNot,
+      Codigo::kOrLd, Codigo::kOutNot, Codigo::kLd,    Codigo::kLd,  Codigo::kKeep,
+      Codigo::kLd,   Codigo::kLd,     Codigo::kKeep,  Codigo::kLd,  Codigo::kDifu,
+      Codigo::kLd,   Codigo::kMov,    Codigo::kLd,    Codigo::kTim, Codigo::kLd,
+      Codigo::kLd,   Codigo::kLd,     Codigo::kCntr,  Codigo::kNop, Codigo::kEnd,
+  };
+  std::vector<Codigo> leidos;
+  for (const auto& ins : p.instrucciones) leidos.push_back(ins.codigo);
+  EXPECT_EQ(leidos, esperados);
+  ASSERT_EQ(p.instrucciones.size(), esperados.size());
+  EXPECT_EQ(p.instrucciones[0].linea, 3);
+  EXPECT_EQ(p.instrucciones[16].segundo.area, Area::kHR);
+  EXPECT_EQ(p.instrucciones[18].numero, 1);
+  EXPECT_FALSE(p.instrucciones[18].primero.constante);
+  EXPECT_EQ(p.instrucciones[22].primero.valor, 0x0010);
+  // Where a new rung starts: after an output, not inside a block.
+  EXPECT_TRUE(p.instrucciones[0].empieza_red);
+  EXPECT_FALSE(p.instrucciones[1].empieza_red);
+  EXPECT_TRUE(p.instrucciones[7].empieza_red);
+  EXPECT_FALSE(p.instrucciones[8].empieza_red);
+}
+
+TEST(LeerPrograma, SaltosEmparejados) {
+  const plc::Programa p = Leer(
+      "LD 000.00\nJMP(04) 00\nLD 000.01\nJMP(04) #00\nJME(05) 00\n"
+      "LD 000.00\nJMP(04) 49\nJME(05) 49\nLD 000.00\nJMP 00\nJME 00\nEND\n");
+  EXPECT_EQ(p.instrucciones[1].destino, 4);
+  EXPECT_EQ(p.instrucciones[3].destino, 4);
+  EXPECT_EQ(p.instrucciones[6].destino, 7);
+  EXPECT_EQ(p.instrucciones[9].destino, 10);
+}
+
+// Every mistake, with its line and what was expected; the program is
+// refused as a whole.
+TEST(LeerPrograma, Errores) {
+  const struct {
+    std::string texto;
+    std::vector<std::string> errores;
+  } casos[] = {
+      {"LD 000.00\nOUT 100.00\n", {"falta END(01) al final del programa"}},
+      {"", {"falta END(01) al final del programa"}},
+      {"LD 000.00\nSALTA 100.00\nEND\n",
+       {"línea 2: instrucción desconocida «SALTA»: se esperaba LD, AND, OR (también con NOT), "
+        "AND LD, OR LD, OUT, OUT NOT, SET, RSET, KEEP(11), DIFU(13), DIFD(14), IL(02), "
+        "ILC(03), JMP(04), JME(05), TIM, CNT, CNTR(12), MOV(21), CMP(20), NOP(00) o END(01)"}},
+      {"LD 000.00\nKEEP(12) 100.00\nEND\n", {"línea 2: KEEP lleva el código de función 11, no 12"}},
+      {"LD(01) 000.00\nEND\n", {"línea 1: LD no lleva código de función"}},
+      {"LD 000.00\nKEEP(1) 100.00\nEND\n",
+       {"línea 2: «(1)»: el código de función se escribe con dos cifras entre paréntesis, "
+        "como KEEP(11)"}},
+      {"LD 000.00\n@MOV(21) #0001 100\nEND\n",
+       {"línea 2: «@MOV(21)»: las instrucciones diferenciadas (@) no se emulan"}},
+      {"LD\nEND\n",
+       {"línea 1: a LD le falta su operando: se esperaba un bit como 000.01, 0.01, 00001, "
+        "0000.01, HR 10.05 o TIM 000"}},
+      {"LD 000.00 000.01\nEND\n",
+       {"línea 1: sobra «000.01» tras LD: se esperaba un bit como 000.01, 0.01, 00001, "
+        "0000.01, HR 10.05 o TIM 000"}},
+      {"LD 000.00\nOUT 100.00\nEND 5\n",
+       {"línea 3: sobra «5» tras END(01), que no lleva operandos"}},
+      {"LD 000.16\nEND\n", {"línea 1: «000.16»: el bit va de 00 a 15"}},
+      {"LD 256.00\nEND\n", {"línea 1: «256.00»: la palabra va de 000 a 255"}},
+      {"LD HR 100.00\nEND\n", {"línea 1: «HR 100.00»: la palabra va de HR 00 a HR 99"}},
+      {"LD LR 64.00\nEND\n", {"línea 1: «LR 64.00»: la palabra va de LR 00 a LR 63"}},
+      {"LD AR 28.00\nEND\n", {"línea 1: «AR 28.00»: la palabra va de AR 00 a AR 27"}},
+      {"LD 10\nEND\n",
+       {"línea 1: «10» no es un bit: se esperaba un bit como 000.01, 0.01, 00001, 0000.01, "
+        "HR 10.05 o TIM 000"}},
+      {"LD 000.1\nEND\n",
+       {"línea 1: «000.1» no es un bit: se esperaba un bit como 000.01, 0.01, 00001, 0000.01, "
+        "HR 10.05 o TIM 000"}},
+      {"LD A.00\nEND\n",
+       {"línea 1: «A.00» no es un bit: se esperaba un bit como 000.01, 0.01, 00001, 0000.01, "
+        "HR 10.05 o TIM 000"}},
+      {"LD TIM 512\nEND\n", {"línea 1: «TIM 512»: se esperaba TIM 000 a TIM 511"}},
+      {"LD TR 8\nEND\n", {"línea 1: «TR 8»: se esperaba TR 0 a TR 7"}},
+      {"LD DM 0010\nEND\n", {"línea 1: «DM 0010»: el área DM no se emula"}},
+      {"LD 000.00\nAND TR 0\nOUT 100.00\nEND\n", {"línea 2: «TR 0»: TR sólo se usa con LD y OUT"}},
+      {"LD 000.00\nSET TR 0\nEND\n", {"línea 2: «TR 0»: TR sólo se usa con LD y OUT"}},
+      {"LD 000.00\nOUT 253.13\nEND\n",
+       {"línea 2: OUT no puede escribir en «253.13»: las palabras 253 a 255 son de sólo "
+        "lectura"}},
+      {"LD 000.00\nOUT TIM 000\nEND\n",
+       {"línea 2: OUT no puede escribir en «TIM 000»: el bit de fin sólo lo cambia su TIM o su "
+        "CNT"}},
+      {"AND 000.00\nOUT 100.00\nEND\n",
+       {"línea 1: AND sin condición antes: una red empieza por LD"}},
+      {"AND 000.00\nLD 000.01\nAND 000.02\nOUT 100.00\nLD 000.03\nLD 000.04\nOUT 100.01\nEND\n",
+       {"línea 1: AND sin condición antes: una red empieza por LD",
+        "línea 7: quedan bloques sin unir antes de OUT: falta AND LD u OR LD"}},
+      {"OUT 100.00\nEND\n", {"línea 1: OUT necesita una condición antes: falta LD"}},
+      {"LD 000.00\nOR LD\nOUT 100.00\nEND\n",
+       {"línea 2: OR LD une los dos últimos bloques empezados por LD, y no los hay"}},
+      {"LD 000.00\nLD 000.01\nOUT 100.00\nEND\n",
+       {"línea 3: quedan bloques sin unir antes de OUT: falta AND LD u OR LD"}},
+      {"LD 000.00\nKEEP(11) 100.00\nEND\n",
+       {"línea 2: KEEP(11) necesita 2 condiciones, cada una empezada por LD (puesta y "
+        "borrado), y hay 1"}},
+      {"LD 000.00\nCNT 001 #0005\nEND\n",
+       {"línea 2: CNT necesita 2 condiciones, cada una empezada por LD (cuenta y puesta a "
+        "cero), y hay 1"}},
+      {"LD 000.00\nLD 000.01\nCNTR(12) 001 #0005\nEND\n",
+       {"línea 3: CNTR(12) necesita 3 condiciones, cada una empezada por LD (subir, bajar y "
+        "puesta a cero), y hay 2"}},
+      {"LD 000.00\nLD 000.01\nKEEP(11) 100.00\nAND 000.02\nOUT 100.01\nEND\n",
+       {"línea 4: AND sin condición antes: una red empieza por LD"}},
+      {"LD 000.00\nTIM 512 #0010\nEND\n", {"línea 2: «512»: se esperaba un número de 000 a 511"}},
+      {"LD 000.00\nTIM 001 #00A0\nEND\n",
+       {"línea 2: «#00A0» no es una consigna: se esperaba de #0000 a #9999 (BCD) o una "
+        "palabra"}},
+      {"LD 000.00\nTIM 001\nEND\n",
+       {"línea 2: a TIM le falta un operando: se esperaba un número de 000 a 511 y su "
+        "consigna, de #0000 a #9999 o una palabra"}},
+      {"LD 000.00\nTIM 001 #0010\nLD 000.01\nLD 000.02\nCNT 001 #0003\nEND\n",
+       {"línea 5: el número 001 de CNT ya se usa en la línea 2"}},
+      {"LD 000.00\nMOV(21) #12345 100\nEND\n",
+       {"línea 2: «#12345» no es una constante: se esperaba # y hasta cuatro cifras "
+        "hexadecimales, de #0000 a #FFFF"}},
+      {"LD 000.00\nMOV(21) 100 #0001\nEND\n",
+       {"línea 2: MOV(21) no puede escribir en la constante «#0001»"}},
+      {"LD 000.00\nMOV(21) 100 254\nEND\n",
+       {"línea 2: MOV(21) no puede escribir en «254»: las palabras 253 a 255 son de sólo "
+        "lectura"}},
+      {"LD 000.00\nCMP(20) 100.01 #0001\nEND\n",
+       {"línea 2: «100.01» no es una palabra: se esperaba una palabra (000 a 255, HR 00 a 99, "
+        "LR 00 a 63 o AR 00 a 27) o una constante como #00FF"}},
+      {"LD 000.00\nJMP(04) 50\nEND\n",
+       {"línea 2: «50»: se esperaba un número de salto de 00 a 49"}},
+      {"LD 000.00\nJMP(04) 01\nLD 000.01\nOUT 100.00\nEND\n",
+       {"línea 2: JMP(04) 01 sin su JME(05) 01 después"}},
+      {"JME(05) 01\nLD 000.00\nJMP(04) 01\nJME(05) 01\nEND\n",
+       {"línea 1: JME(05) 01 sin un JMP(04) 01 antes"}},
+      {"LD 000.00\nJMP 02\nJME 02\nLD 000.00\nJMP 02\nJME 02\nEND\n",
+       {"línea 5: JMP(04) 02 ya se usa en la línea 2",
+        "línea 6: JME(05) 02 ya se usa en la línea 3"}},
+      {"LD 000.00\nIL(02)\nLD 000.01\nOUT 100.00\nEND\n",
+       {"línea 2: IL(02) sin su ILC(03) después"}},
+      {"LD 000.00\nOUT 100.00\nILC(03)\nEND\n", {"línea 3: ILC(03) sin un IL(02) antes"}},
+      {"LD 000.00\nSALTA 1\nOUT 300.00\nEND\n",
+       {"línea 2: instrucción desconocida «SALTA»: se esperaba LD, AND, OR (también con NOT), "
+        "AND LD, OR LD, OUT, OUT NOT, SET, RSET, KEEP(11), DIFU(13), DIFD(14), IL(02), "
+        "ILC(03), JMP(04), JME(05), TIM, CNT, CNTR(12), MOV(21), CMP(20), NOP(00) o END(01)",
+        "línea 3: «300.00»: la palabra va de 000 a 255"}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    const plc::ProgramaLeido leido = plc::LeerPrograma(c.texto);
+    EXPECT_EQ(leido.errores, c.errores);
+    EXPECT_FALSE(leido.programa.has_value());
+  }
+}
+
+TEST(LeerPrograma, DeUnFichero) {
+  char ruta[] = "/tmp/maqueta-programa-XXXXXX";
+  const int fd = ::mkstemp(ruta);
+  ASSERT_GE(fd, 0);
+  const std::string texto = "LD 000.00\nOUT 100.00\nEND(01)\n";
+  ASSERT_EQ(::write(fd, texto.data(), texto.size()), static_cast<ssize_t>(texto.size()));
+  ::close(fd);
+  const plc::ProgramaLeido leido = plc::LeerFicheroPrograma(ruta);
+  EXPECT_TRUE(leido.errores.empty());
+  ASSERT_TRUE(leido.programa);
+  EXPECT_EQ(leido.programa->instrucciones.size(), 3u);
+  ::unlink(ruta);
+  EXPECT_EQ(plc::LeerFicheroPrograma(ruta).errores,
+            std::vector<std::string>{std::string("no se pudo leer el programa ") + ruta});
+  EXPECT_EQ(plc::LeerFicheroPrograma("/tmp").errores,
+            std::vector<std::string>{"no se pudo leer el programa /tmp"});
+}
+
+TEST(LeerPrograma, NombresDeLasInstrucciones) {
+  EXPECT_EQ(plc::NombreInstruccion(Codigo::kKeep), "KEEP(11)");
+  EXPECT_EQ(plc::NombreInstruccion(Codigo::kIl), "IL(02)");
+  EXPECT_EQ(plc::NombreInstruccion(Codigo::kNop), "NOP(00)");
+  EXPECT_EQ(plc::NombreInstruccion(Codigo::kAndNot), "AND NOT");
+  EXPECT_EQ(plc::NombreInstruccion(Codigo::kTim), "TIM");
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The scan of a CQM1 running a Programa (programa.h) over a Memoria
+// (memoria.h), on a clock its caller drives: Ciclo(ms) is one scan at
+// time ms. EmuladorPLC runs it between the Host Link commands it serves;
+// tests run it directly.
+//
+//   plc::Memoria memoria;
+//   plc::Automata automata(memoria);
+//   automata.Cargar(*plc::LeerPrograma("LD 000.00\nOUT 100.00\nEND\n").programa);
+//   memoria.PonerBit(plc::Area::kIR, 0, 0, true);
+//   automata.Ciclo(0);  // 100.00 is now ON
+//
+// As the CQM1 does it: an OUT does not end the rung's logic; KEEP(11)
+// takes its set condition first and its reset second, and reset wins;
+// DIFU(13)/DIFD(14) turn their bit ON for exactly one scan; with IL(02)'s
+// condition OFF every OUT and OUT NOT up to ILC(03) turns OFF, timers are
+// reset, and KEEP, SET, RSET, counters, DIFU and DIFD are left as they are;
+// a JMP(04) with its condition OFF skips to its JME(05), leaving everything
+// between as it was (timers there stop timing). TIM counts down in 0.1 s
+// units from its set value (BCD) while its condition is ON; CNT counts the
+// rising edges of its count input down to zero; CNTR(12) counts up and down
+// between 0 and its set value, around the ends. The special flags: 253.13
+// always ON, 253.14 always OFF, 253.15 ON in the first scan, 255.00 to 255.02
+// clock pulses of 0.1 s, 0.2 s and 1 s, 255.03 ER (a set value not BCD),
+// 255.05 to 255.07 GR, EQ and LE of CMP(20) (EQ also after MOV(21) of zero).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "tools/plc/memoria.h"
+#include "tools/plc/programa.h"
+
+namespace plc {
+
+class Automata {
+ public:
+  explicit Automata(Memoria& memoria) : m_(memoria) {}
+
+  // Replaces the program. Its counters start afresh; the next scan starts
+  // it as after a switch from PROGRAM to RUN.
+  void Cargar(Programa programa);
+  bool TienePrograma() const { return programa_.has_value(); }
+  std::size_t Instrucciones() const { return programa_ ? programa_->instrucciones.size() : 0; }
+
+  // One scan at time `ms` (milliseconds on any steady clock): the special
+  // flags, then the program from its first instruction to END(01). The
+  // first scan after Cargar or Parar starts the program: the output words
+  // 100 to 115 and the IR and LR bits the program writes are cleared,
+  // timers and TR bits reset; HR, AR and the counters keep their values.
+  void Ciclo(std::int64_t ms);
+  // PROGRAM mode: the program stops and the output words 100 to 115 go
+  // OFF (forced bits apart).
+  void Parar();
+
+  struct TemporizadorOContador {
+    Codigo codigo;  // kTim, kCnt or kCntr
+    int numero;
+    int actual;    // the present value
+    int consigna;  // the set value, -1 while a word holds one that is not BCD
+    bool fin;      // the completion flag
+  };
+  // Those the program uses, by number.
+  std::vector<TemporizadorOContador> TemporizadoresYContadores() const;
+  // The input words (000 to 015) and output words (100 to 115) the program
+  // names, in order.
+  std::vector<int> PalabrasES() const;
+
+ private:
+  static constexpr int kNumeros = 512;
+
+  void Arrancar();
+  void Limpiar();
+  void Ejecutar(std::int64_t dt);
+  bool Leer(const OperandoBit& b) const;
+  void Escribir(const OperandoBit& b, bool valor);
+  std::uint16_t Valor(const OperandoPalabra& w) const;
+  // The set value in decimal, or -1 (and ER) when it is not BCD.
+  int Consigna(const OperandoPalabra& w);
+  bool Sacar();
+  void Bandera(int bit, bool valor);
+  void Temporizar(const Instruccion& ins, bool condicion, std::int64_t dt);
+  void Contar(const Instruccion& ins, bool cuenta, bool puesta_a_cero);
+  void ContarReversible(const Instruccion& ins, bool sube, bool baja, bool puesta_a_cero);
+
+  Memoria& m_;
+  std::optional<Programa> programa_;
+  bool arrancar_ = true;
+  bool primer_ciclo_ = false;
+  std::int64_t ms_anterior_ = 0;
+
+  // The blocks of the scan's logic waiting for AND LD / OR LD (or for
+  // KEEP, CNT, CNTR), and the temporary bits.
+  std::vector<bool> pila_;
+  std::array<bool, 8> tr_{};
+
+  std::vector<bool> anteriores_;  // DIFU/DIFD: the condition in their last execution
+  std::array<std::int64_t, kNumeros> transcurrido_{};  // TIM: ms with the condition ON
+  std::array<bool, kNumeros> en_marcha_{};
+  std::array<std::int64_t, kNumeros> ultimo_ciclo_{};  // TIM: the scan it last ran in
+  std::int64_t ciclos_ = 0;                            // scans so far
+  std::array<int, kNumeros> actual_{};            // present values; -1 before the first execution
+  std::array<int, kNumeros> consigna_{};          // the last set value read
+  std::array<bool, kNumeros> cuenta_anterior_{};  // CNT count input, CNTR increment input
+  std::array<bool, kNumeros> baja_anterior_{};    // CNTR decrement input
+};
+
+}  // namespace plc

@@ -1,0 +1,648 @@
+#include "tools/plc/programa.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+namespace plc {
+
+namespace {
+
+// What follows an instruction's name.
+enum class Forma {
+  kNada,          // AND LD, IL, END ...
+  kBitLeido,      // LD, AND, OR and their NOT
+  kBitEscrito,    // OUT, SET, KEEP, DIFU ...
+  kTemporizador,  // TIM, CNT, CNTR: number and set value
+  kMover,         // MOV: source word or constant, destination word
+  kComparar,      // CMP: two words or constants
+  kSalto,         // JMP, JME: a jump number
+};
+
+struct Definicion {
+  std::string_view nombre;  // as written, "AND NOT"
+  int funcion;              // the function code; -1 for the basic instructions
+  Codigo codigo;
+  Forma forma;
+  int condiciones;  // blocks the instruction takes: LD opens one (-1), AND needs one
+};
+
+constexpr Definicion kDefiniciones[] = {
+    {"LD", -1, Codigo::kLd, Forma::kBitLeido, -1},
+    {"LD NOT", -1, Codigo::kLdNot, Forma::kBitLeido, -1},
+    {"AND", -1, Codigo::kAnd, Forma::kBitLeido, 1},
+    {"AND NOT", -1, Codigo::kAndNot, Forma::kBitLeido, 1},
+    {"OR", -1, Codigo::kOr, Forma::kBitLeido, 1},
+    {"OR NOT", -1, Codigo::kOrNot, Forma::kBitLeido, 1},
+    {"AND LD", -1, Codigo::kAndLd, Forma::kNada, 2},
+    {"OR LD", -1, Codigo::kOrLd, Forma::kNada, 2},
+    {"OUT", -1, Codigo::kOut, Forma::kBitEscrito, 1},
+    {"OUT NOT", -1, Codigo::kOutNot, Forma::kBitEscrito, 1},
+    {"SET", -1, Codigo::kSet, Forma::kBitEscrito, 1},
+    {"RSET", -1, Codigo::kRset, Forma::kBitEscrito, 1},
+    {"KEEP", 11, Codigo::kKeep, Forma::kBitEscrito, 2},
+    {"DIFU", 13, Codigo::kDifu, Forma::kBitEscrito, 1},
+    {"DIFD", 14, Codigo::kDifd, Forma::kBitEscrito, 1},
+    {"IL", 2, Codigo::kIl, Forma::kNada, 1},
+    {"ILC", 3, Codigo::kIlc, Forma::kNada, 0},
+    {"JMP", 4, Codigo::kJmp, Forma::kSalto, 1},
+    {"JME", 5, Codigo::kJme, Forma::kSalto, 0},
+    {"TIM", -1, Codigo::kTim, Forma::kTemporizador, 1},
+    {"CNT", -1, Codigo::kCnt, Forma::kTemporizador, 2},
+    {"CNTR", 12, Codigo::kCntr, Forma::kTemporizador, 3},
+    {"MOV", 21, Codigo::kMov, Forma::kMover, 1},
+    {"CMP", 20, Codigo::kCmp, Forma::kComparar, 1},
+    {"END", 1, Codigo::kEnd, Forma::kNada, 0},
+    {"NOP", 0, Codigo::kNop, Forma::kNada, 0},
+};
+
+constexpr const char* kInstrucciones =
+    "LD, AND, OR (también con NOT), AND LD, OR LD, OUT, OUT NOT, SET, RSET, KEEP(11), "
+    "DIFU(13), DIFD(14), IL(02), ILC(03), JMP(04), JME(05), TIM, CNT, CNTR(12), MOV(21), "
+    "CMP(20), NOP(00) o END(01)";
+constexpr const char* kFormasBit = "un bit como 000.01, 0.01, 00001, 0000.01, HR 10.05 o TIM 000";
+constexpr const char* kFormasPalabra =
+    "una palabra (000 a 255, HR 00 a 99, LR 00 a 63 o AR 00 a 27) o una constante como #00FF";
+constexpr int kUltimaEscribible = 252;  // SR 253 to 255 are flags the program only reads
+constexpr int kSaltoMaximo = 49;
+constexpr int kTemporizadores = 512;
+constexpr std::size_t kErroresMaximos = 50;
+
+const Definicion* Buscar(Codigo codigo) {
+  for (const Definicion& d : kDefiniciones) {
+    if (d.codigo == codigo) return &d;
+  }
+  return nullptr;
+}
+
+std::string Comillas(std::string_view texto) {
+  return "«" + std::string(texto) + "»";
+}
+
+// `texto` made of `minimo` to `maximo` decimal digits: their value; else -1.
+int Digitos(std::string_view texto, std::size_t minimo, std::size_t maximo) {
+  if (texto.size() < minimo || texto.size() > maximo) return -1;
+  int valor = 0;
+  for (char c : texto) {
+    if (c < '0' || c > '9') return -1;
+    valor = valor * 10 + (c - '0');
+  }
+  return valor;
+}
+
+struct Prefijo {
+  std::string_view texto;
+  Area area;
+};
+constexpr std::string_view kPrefijosOperando[] = {"TIM", "CNT", "HR", "LR", "AR", "TR", "DM"};
+
+// "HR 10.05" → "HR" and "10.05"; "100.01" → "" and "100.01".
+void Separar(std::string_view operando, std::string_view& prefijo, std::string_view& resto) {
+  for (std::string_view p : kPrefijosOperando) {
+    if (operando.substr(0, p.size()) == p) {
+      prefijo = p;
+      resto = operando.substr(p.size());
+      while (!resto.empty() && resto.front() == ' ') resto.remove_prefix(1);
+      return;
+    }
+  }
+  prefijo = {};
+  resto = operando;
+}
+
+struct DatosArea {
+  Area area;
+  int ultima;
+  const char* rango;
+};
+
+DatosArea AreaDe(std::string_view prefijo) {
+  if (prefijo == "HR") return {Area::kHR, 99, "HR 00 a HR 99"};
+  if (prefijo == "LR") return {Area::kLR, 63, "LR 00 a LR 63"};
+  if (prefijo == "AR") return {Area::kAR, 27, "AR 00 a AR 27"};
+  return {Area::kIR, 255, "000 a 255"};
+}
+
+// Each reading of an operand either fills its result or sets `error`.
+class Lector {
+ public:
+  std::string error;
+
+  bool Bit(std::string_view op, OperandoBit& b) {
+    std::string_view prefijo, resto;
+    Separar(op, prefijo, resto);
+    if (prefijo == "TIM" || prefijo == "CNT") {
+      const int n = Digitos(resto, 1, 3);
+      if (n < 0 || n >= kTemporizadores) {
+        return Falla(Comillas(op) + ": se esperaba " + std::string(prefijo) + " 000 a " +
+                     std::string(prefijo) + " 511");
+      }
+      b = {false, Area::kTC, n, 0};
+      return true;
+    }
+    if (prefijo == "TR") {
+      const int n = Digitos(resto, 1, 1);
+      if (n < 0 || n > 7) return Falla(Comillas(op) + ": se esperaba TR 0 a TR 7");
+      b = {true, Area::kIR, n, 0};
+      return true;
+    }
+    if (prefijo == "DM") return Falla(Comillas(op) + ": el área DM no se emula");
+    const DatosArea a = AreaDe(prefijo);
+    int palabra = -1, bit = -1;
+    const std::size_t punto = resto.find('.');
+    if (punto != std::string_view::npos) {
+      palabra = Digitos(resto.substr(0, punto), 1, 4);
+      bit = Digitos(resto.substr(punto + 1), 2, 2);
+    } else {
+      const int v = Digitos(resto, 3, 6);
+      if (v >= 0) {
+        palabra = v / 100;
+        bit = v % 100;
+      }
+    }
+    if (palabra < 0 || bit < 0) {
+      return Falla(Comillas(op) + " no es un bit: se esperaba " + kFormasBit);
+    }
+    if (bit > 15) return Falla(Comillas(op) + ": el bit va de 00 a 15");
+    if (palabra > a.ultima) {
+      return Falla(Comillas(op) + ": la palabra va de " + a.rango);
+    }
+    b = {false, a.area, palabra, bit};
+    return true;
+  }
+
+  // A word, or a constant "#" and 1 to 4 digits: hexadecimal, or decimal
+  // when `bcd` (a set value).
+  bool Palabra(std::string_view op, bool bcd, OperandoPalabra& w) {
+    if (!op.empty() && op.front() == '#') {
+      const std::string_view cifras = op.substr(1);
+      bool valido = !cifras.empty() && cifras.size() <= 4;
+      unsigned valor = 0;
+      for (char c : cifras) {
+        const bool decimal = c >= '0' && c <= '9';
+        const bool hexadecimal = c >= 'A' && c <= 'F';
+        if (!decimal && (bcd || !hexadecimal)) valido = false;
+        valor = valor * 16 + static_cast<unsigned>(decimal ? c - '0' : c - 'A' + 10);
+      }
+      if (!valido) {
+        return Falla(Comillas(op) + (bcd ? " no es una consigna: se esperaba de #0000 a #9999 "
+                                           "(BCD) o una palabra"
+                                         : " no es una constante: se esperaba # y hasta cuatro "
+                                           "cifras hexadecimales, de #0000 a #FFFF"));
+      }
+      w = {true, Area::kIR, 0, static_cast<std::uint16_t>(valor)};
+      return true;
+    }
+    std::string_view prefijo, resto;
+    Separar(op, prefijo, resto);
+    if (prefijo == "DM") return Falla(Comillas(op) + ": el área DM no se emula");
+    const int palabra =
+        prefijo == "TIM" || prefijo == "CNT" || prefijo == "TR" ? -1 : Digitos(resto, 1, 4);
+    if (palabra < 0) {
+      return Falla(Comillas(op) + " no es una palabra: se esperaba " + kFormasPalabra);
+    }
+    const DatosArea a = AreaDe(prefijo);
+    if (palabra > a.ultima) return Falla(Comillas(op) + ": la palabra va de " + a.rango);
+    w = {false, a.area, palabra, 0};
+    return true;
+  }
+
+ private:
+  bool Falla(std::string texto) {
+    error = std::move(texto);
+    return false;
+  }
+};
+
+std::string Mayusculas(std::string_view texto) {
+  std::string s(texto);
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::vector<std::string> Palabras(const std::string& linea) {
+  std::istringstream entrada(linea);
+  std::vector<std::string> palabras;
+  for (std::string p; entrada >> p;) palabras.push_back(p);
+  return palabras;
+}
+
+// Reads the program line by line, then checks it as a whole.
+class Compilador {
+ public:
+  ProgramaLeido Leer(std::string_view texto) {
+    std::size_t inicio = 0;
+    for (int numero = 1; inicio <= texto.size() && !fin_; ++numero) {
+      std::size_t fin = texto.find('\n', inicio);
+      if (fin == std::string_view::npos) fin = texto.size();
+      LeerLinea(texto.substr(inicio, fin - inicio), numero);
+      inicio = fin + 1;
+    }
+    if (!fin_) Error(0, "falta END(01) al final del programa");
+    ComprobarSaltos();
+    ComprobarInterbloqueos();
+    ProgramaLeido leido;
+    leido.errores = std::move(errores_);
+    if (leido.errores.empty()) leido.programa = Programa{std::move(instrucciones_)};
+    return leido;
+  }
+
+ private:
+  void Error(int linea, const std::string& texto) {
+    if (errores_.size() == kErroresMaximos) {
+      errores_.push_back("hay más errores; se muestran los primeros " +
+                         std::to_string(kErroresMaximos));
+    }
+    if (errores_.size() > kErroresMaximos) return;
+    errores_.push_back(linea > 0 ? "línea " + std::to_string(linea) + ": " + texto : texto);
+  }
+
+  void LeerLinea(std::string_view bruta, int numero) {
+    std::string linea = Mayusculas(bruta.substr(0, bruta.find(';')));
+    std::replace(linea.begin(), linea.end(), ',', ' ');
+    for (char& c : linea) {
+      if (c == '\t' || c == '\r') c = ' ';
+    }
+    std::vector<std::string> p = Palabras(linea);
+    if (p.empty()) return;
+    // A step number in front, as programming software lists programs.
+    if (p.size() > 1 && Digitos(p[0], 1, 6) >= 0) p.erase(p.begin());
+    Instruccion ins;
+    ins.linea = numero;
+    std::size_t usadas = 0;
+    const Definicion* d = Nombre(p, usadas, numero);
+    if (d == nullptr) return;
+    if (d->codigo == Codigo::kEnd) fin_ = true;
+    ins.codigo = d->codigo;
+    std::vector<std::string> operandos = Operandos(p, usadas);
+    if (!LeerOperandos(*d, operandos, ins)) return;
+    Bloques(*d, ins);
+    if (d->forma == Forma::kTemporizador) {
+      const auto [usado, nuevo] = temporizadores_.emplace(ins.numero, numero);
+      if (!nuevo) {
+        char texto[96];
+        std::snprintf(texto, sizeof texto, "el número %03d de %s ya se usa en la línea %d",
+                      ins.numero, NombreInstruccion(ins.codigo).c_str(), usado->second);
+        Error(numero, texto);
+      }
+    }
+    instrucciones_.push_back(ins);
+  }
+
+  // The instruction named at the start of `p`; `usadas` is how many words
+  // its name took.
+  const Definicion* Nombre(const std::vector<std::string>& p, std::size_t& usadas, int numero) {
+    std::string nombre = p[0];
+    int funcion = -1;
+    usadas = 1;
+    if (!nombre.empty() && nombre.front() == '@') {
+      Error(numero, Comillas(p[0]) + ": las instrucciones diferenciadas (@) no se emulan");
+      return nullptr;
+    }
+    std::string codigo;
+    const std::size_t parentesis = nombre.find('(');
+    if (parentesis != std::string::npos) {
+      codigo = nombre.substr(parentesis);
+      nombre.resize(parentesis);
+    } else if (p.size() > 1 && p[1].front() == '(') {
+      codigo = p[1];
+      usadas = 2;
+    }
+    if (!codigo.empty()) {
+      funcion =
+          codigo.size() == 4 && codigo.back() == ')' ? Digitos(codigo.substr(1, 2), 2, 2) : -1;
+      if (funcion < 0) {
+        Error(numero, Comillas(codigo) +
+                          ": el código de función se escribe con dos cifras "
+                          "entre paréntesis, como KEEP(11)");
+        return nullptr;
+      }
+    }
+    const std::string siguiente = p.size() > usadas ? p[usadas] : "";
+    const bool compuesta = (siguiente == "NOT" && (nombre == "LD" || nombre == "AND" ||
+                                                   nombre == "OR" || nombre == "OUT")) ||
+                           (siguiente == "LD" && (nombre == "AND" || nombre == "OR"));
+    if (compuesta && codigo.empty()) nombre += " " + p[usadas++];
+    for (const Definicion& d : kDefiniciones) {
+      if (d.nombre != nombre) continue;
+      if (funcion >= 0 && d.funcion < 0) {
+        Error(numero, nombre + " no lleva código de función");
+        return nullptr;
+      }
+      if (funcion >= 0 && funcion != d.funcion) {
+        char texto[96];
+        std::snprintf(texto, sizeof texto, "%s lleva el código de función %02d, no %02d",
+                      nombre.c_str(), d.funcion, funcion);
+        Error(numero, texto);
+        return nullptr;
+      }
+      return &d;
+    }
+    Error(numero, "instrucción desconocida " + Comillas(p[0]) + ": se esperaba " + kInstrucciones);
+    return nullptr;
+  }
+
+  // The words after the name, an area's name joined to its address:
+  // "HR", "10.05" → "HR 10.05".
+  static std::vector<std::string> Operandos(const std::vector<std::string>& p, std::size_t desde) {
+    std::vector<std::string> operandos;
+    for (std::size_t i = desde; i < p.size(); ++i) {
+      const bool area = std::find(std::begin(kPrefijosOperando), std::end(kPrefijosOperando),
+                                  p[i]) != std::end(kPrefijosOperando);
+      if (area && i + 1 < p.size()) {
+        operandos.push_back(p[i] + " " + p[i + 1]);
+        ++i;
+      } else {
+        operandos.push_back(p[i]);
+      }
+    }
+    return operandos;
+  }
+
+  bool LeerOperandos(const Definicion& d, const std::vector<std::string>& op, Instruccion& ins) {
+    const std::string nombre = NombreInstruccion(d.codigo);
+    std::size_t esperados = 0;
+    const char* que = "";
+    switch (d.forma) {
+      case Forma::kNada:
+        break;
+      case Forma::kBitLeido:
+      case Forma::kBitEscrito:
+        esperados = 1;
+        que = kFormasBit;
+        break;
+      case Forma::kTemporizador:
+        esperados = 2;
+        que = "un número de 000 a 511 y su consigna, de #0000 a #9999 o una palabra";
+        break;
+      case Forma::kMover:
+        esperados = 2;
+        que = "el origen (palabra o constante) y el destino (palabra)";
+        break;
+      case Forma::kComparar:
+        esperados = 2;
+        que = "dos palabras o constantes";
+        break;
+      case Forma::kSalto:
+        esperados = 1;
+        que = "un número de salto de 00 a 49";
+        break;
+    }
+    if (op.size() < esperados) {
+      Error(ins.linea, "a " + nombre + " le falta " +
+                           (esperados == 1 ? "su operando" : "un operando") + ": se esperaba " +
+                           que);
+      return false;
+    }
+    if (op.size() > esperados) {
+      Error(ins.linea, "sobra " + Comillas(op[esperados]) + " tras " + nombre +
+                           (esperados == 0 ? ", que no lleva operandos"
+                                           : ": se esperaba " + std::string(que)));
+      return false;
+    }
+    Lector lector;
+    bool bien = true;
+    switch (d.forma) {
+      case Forma::kNada:
+        break;
+      case Forma::kBitLeido:
+        bien = lector.Bit(op[0], ins.bit);
+        if (bien && ins.bit.tr && ins.codigo != Codigo::kLd) {
+          lector.error = Comillas(op[0]) + ": TR sólo se usa con LD y OUT";
+          bien = false;
+        }
+        break;
+      case Forma::kBitEscrito:
+        bien = lector.Bit(op[0], ins.bit) && Escribible(ins, op[0], lector);
+        break;
+      case Forma::kTemporizador:
+        ins.numero = Digitos(op[0], 1, 3);
+        if (ins.numero < 0 || ins.numero >= kTemporizadores) {
+          lector.error = Comillas(op[0]) + ": se esperaba un número de 000 a 511";
+          bien = false;
+        } else {
+          bien = lector.Palabra(op[1], true, ins.primero);
+        }
+        break;
+      case Forma::kMover:
+        bien = lector.Palabra(op[0], false, ins.primero) &&
+               lector.Palabra(op[1], false, ins.segundo) &&
+               PalabraEscribible(ins.segundo, op[1], lector);
+        break;
+      case Forma::kComparar:
+        bien =
+            lector.Palabra(op[0], false, ins.primero) && lector.Palabra(op[1], false, ins.segundo);
+        break;
+      case Forma::kSalto: {
+        const std::string_view n =
+            op[0].front() == '#' ? std::string_view(op[0]).substr(1) : std::string_view(op[0]);
+        ins.numero = Digitos(n, 1, 2);
+        if (ins.numero < 0 || ins.numero > kSaltoMaximo) {
+          lector.error = Comillas(op[0]) + ": se esperaba un número de salto de 00 a 49";
+          bien = false;
+        }
+        break;
+      }
+    }
+    if (!bien) Error(ins.linea, lector.error);
+    return bien;
+  }
+
+  static bool Escribible(const Instruccion& ins, const std::string& op, Lector& lector) {
+    const std::string nombre = NombreInstruccion(ins.codigo);
+    if (ins.bit.tr && ins.codigo != Codigo::kOut) {
+      lector.error = Comillas(op) + ": TR sólo se usa con LD y OUT";
+      return false;
+    }
+    if (!ins.bit.tr && ins.bit.area == Area::kTC) {
+      lector.error = nombre + " no puede escribir en " + Comillas(op) +
+                     ": el bit de fin sólo lo cambia su TIM o su CNT";
+      return false;
+    }
+    if (!ins.bit.tr && ins.bit.area == Area::kIR && ins.bit.palabra > kUltimaEscribible) {
+      lector.error = nombre + " no puede escribir en " + Comillas(op) +
+                     ": las palabras 253 a 255 son de sólo lectura";
+      return false;
+    }
+    return true;
+  }
+
+  static bool PalabraEscribible(const OperandoPalabra& w, const std::string& op, Lector& lector) {
+    if (w.constante) {
+      lector.error = "MOV(21) no puede escribir en la constante " + Comillas(op);
+      return false;
+    }
+    if (w.area == Area::kIR && w.palabra > kUltimaEscribible) {
+      lector.error = "MOV(21) no puede escribir en " + Comillas(op) +
+                     ": las palabras 253 a 255 son de sólo lectura";
+      return false;
+    }
+    return true;
+  }
+
+  // The execution conditions, as blocks opened by LD and joined by AND LD
+  // and OR LD: every output needs exactly the blocks it takes.
+  void Bloques(const Definicion& d, Instruccion& ins) {
+    const std::string nombre = NombreInstruccion(d.codigo);
+    const bool salida = d.condiciones > 0 && d.forma != Forma::kBitLeido &&
+                        d.codigo != Codigo::kAndLd && d.codigo != Codigo::kOrLd;
+    if (d.condiciones < 0) {  // LD opens a block; after an output, a new rung
+      ins.empieza_red = bloques_ == 0 || tras_salida_;
+      bloques_ = ins.empieza_red ? 1 : bloques_ + 1;
+      tras_salida_ = false;
+    } else if (d.condiciones == 0) {  // ILC, JME, END need no condition and end the rung
+      if (d.codigo != Codigo::kNop) {
+        bloques_ = 0;
+        tras_salida_ = false;
+        red_erronea_ = false;
+      }
+    } else if (red_erronea_) {
+      // The rung has an error already: the rest of it is not checked, only
+      // followed to its output, after which all is as usual again.
+    } else if (d.forma == Forma::kBitLeido) {  // AND, OR
+      if (bloques_ == 0)
+        ErrorDeRed(ins.linea, nombre + " sin condición antes: una red empieza por LD");
+    } else if (d.codigo == Codigo::kAndLd || d.codigo == Codigo::kOrLd) {
+      if (bloques_ < 2) {
+        ErrorDeRed(ins.linea,
+                   nombre + " une los dos últimos bloques empezados por LD, y no los hay");
+      } else {
+        --bloques_;
+      }
+    } else {
+      ComprobarCondiciones(d, nombre, ins.linea);
+    }
+    if (salida) {
+      bloques_ = d.condiciones > 1 ? 0 : 1;
+      tras_salida_ = true;
+      red_erronea_ = false;
+    }
+  }
+
+  void ErrorDeRed(int linea, const std::string& texto) {
+    Error(linea, texto);
+    red_erronea_ = true;
+  }
+
+  // An output takes exactly its blocks: one, or two for KEEP and CNT,
+  // three for CNTR.
+  void ComprobarCondiciones(const Definicion& d, const std::string& nombre, int linea) {
+    const int n = d.condiciones;
+    if (bloques_ == 0) {
+      Error(linea, nombre + " necesita una condición antes: falta LD");
+    } else if (bloques_ < n) {
+      Error(linea, nombre + " necesita " + std::to_string(n) + " condiciones, cada una " +
+                       "empezada por LD (" +
+                       (n == 2 ? std::string(d.codigo == Codigo::kKeep ? "puesta y borrado"
+                                                                       : "cuenta y puesta a cero")
+                               : "subir, bajar y puesta a cero") +
+                       "), y hay " + std::to_string(bloques_));
+    } else if (bloques_ > n) {
+      Error(linea, "quedan bloques sin unir antes de " + nombre + ": falta AND LD u OR LD");
+    }
+  }
+
+  // Each JMP(04) is closed by the next JME(05) of its number; numbers other
+  // than 00 are used once.
+  void ComprobarSaltos() {
+    std::map<int, std::vector<std::size_t>> abiertos;
+    std::map<int, int> saltos;  // JMP number → line
+    std::map<int, int> fines;   // JME number → line
+    for (std::size_t i = 0; i < instrucciones_.size(); ++i) {
+      Instruccion& ins = instrucciones_[i];
+      char numero[8];
+      std::snprintf(numero, sizeof numero, "%02d", ins.numero);
+      if (ins.codigo == Codigo::kJmp) {
+        if (ins.numero != 0 && saltos.count(ins.numero) != 0) {
+          Error(ins.linea, std::string("JMP(04) ") + numero + " ya se usa en la línea " +
+                               std::to_string(saltos[ins.numero]));
+        }
+        saltos.emplace(ins.numero, ins.linea);
+        abiertos[ins.numero].push_back(i);
+      } else if (ins.codigo == Codigo::kJme) {
+        if (abiertos[ins.numero].empty()) {
+          Error(ins.linea,
+                std::string("JME(05) ") + numero + " sin un JMP(04) " + numero + " antes");
+          continue;
+        }
+        if (ins.numero != 0 && fines.count(ins.numero) != 0) {
+          Error(ins.linea, std::string("JME(05) ") + numero + " ya se usa en la línea " +
+                               std::to_string(fines[ins.numero]));
+        }
+        fines.emplace(ins.numero, ins.linea);
+        for (std::size_t salto : abiertos[ins.numero]) {
+          instrucciones_[salto].destino = static_cast<int>(i);
+        }
+        abiertos[ins.numero].clear();
+      }
+    }
+    for (const auto& [n, pendientes] : abiertos) {
+      for (std::size_t salto : pendientes) {
+        char texto[64];
+        std::snprintf(texto, sizeof texto, "JMP(04) %02d sin su JME(05) %02d después", n, n);
+        Error(instrucciones_[salto].linea, texto);
+      }
+    }
+  }
+
+  void ComprobarInterbloqueos() {
+    int abierto = 0;  // line of the first IL(02) not yet closed
+    for (const Instruccion& ins : instrucciones_) {
+      if (ins.codigo == Codigo::kIl && abierto == 0) abierto = ins.linea;
+      if (ins.codigo != Codigo::kIlc) continue;
+      if (abierto == 0) Error(ins.linea, "ILC(03) sin un IL(02) antes");
+      abierto = 0;
+    }
+    if (abierto != 0) Error(abierto, "IL(02) sin su ILC(03) después");
+  }
+
+  std::vector<Instruccion> instrucciones_;
+  std::vector<std::string> errores_;
+  std::map<int, int> temporizadores_;  // TIM/CNT/CNTR number → line
+  int bloques_ = 0;
+  bool tras_salida_ = false;
+  bool red_erronea_ = false;  // an error in this rung's conditions was reported
+  bool fin_ = false;
+};
+
+}  // namespace
+
+ProgramaLeido LeerPrograma(std::string_view texto) {
+  return Compilador().Leer(texto);
+}
+
+ProgramaLeido LeerFicheroPrograma(const std::string& ruta) {
+  std::ifstream fichero(ruta, std::ios::binary);
+  std::string texto;
+  bool leido = fichero.is_open();
+  try {
+    if (leido) {
+      texto.assign(std::istreambuf_iterator<char>(fichero), std::istreambuf_iterator<char>());
+    }
+  } catch (const std::exception&) {
+    leido = false;  // a directory, a device that fails...
+  }
+  if (!leido || fichero.bad()) {
+    ProgramaLeido error;
+    error.errores.push_back("no se pudo leer el programa " + ruta);
+    return error;
+  }
+  return LeerPrograma(texto);
+}
+
+std::string NombreInstruccion(Codigo codigo) {
+  const Definicion* d = Buscar(codigo);
+  if (d == nullptr) return "?";
+  if (d->funcion < 0) return std::string(d->nombre);
+  char texto[32];
+  std::snprintf(texto, sizeof texto, "%s(%02d)", std::string(d->nombre).c_str(), d->funcion);
+  return texto;
+}
+
+}  // namespace plc

@@ -1,0 +1,105 @@
+// A CQM1 program in Omron mnemonics, as typed on the programming console or
+// listed by the programming software, read into instructions that Automata
+// (automata.h) runs. One instruction a line:
+//
+//   LD 000.00        ; text after ";" is a comment
+//   AND NOT TIM 000
+//   OUT 100.01
+//   TIM 000 #0020    ; 2 s
+//   KEEP(11) HR 10.00
+//   END(01)
+//
+// The basic set of the CQM1: LD, AND, OR (each also NOT), AND LD, OR LD,
+// OUT, OUT NOT, SET, RSET, KEEP(11), DIFU(13), DIFD(14), IL(02), ILC(03),
+// JMP(04), JME(05), TIM, CNT, CNTR(12), MOV(21), CMP(20), END(01), NOP(00);
+// the function code may be left out. Names are read in any case, and a
+// leading step number ("00012 LD 000.00") is skipped. The program is checked
+// as the console checks it (conditions for every output, blocks joined,
+// JMP/JME and IL/ILC paired, each timer/counter number used once, END at the
+// end), and a program with any error is refused as a whole.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/plc/memoria.h"
+
+namespace plc {
+
+enum class Codigo {
+  kLd,
+  kLdNot,
+  kAnd,
+  kAndNot,
+  kOr,
+  kOrNot,
+  kAndLd,
+  kOrLd,
+  kOut,
+  kOutNot,
+  kSet,
+  kRset,
+  kKeep,
+  kDifu,
+  kDifd,
+  kIl,
+  kIlc,
+  kJmp,
+  kJme,
+  kTim,
+  kCnt,
+  kCntr,
+  kMov,
+  kCmp,
+  kEnd,
+  kNop,
+};
+
+// A bit of an area (for TC: the completion flag `palabra`, bit 0), or one of
+// the temporary bits TR 0 to TR 7.
+struct OperandoBit {
+  bool tr = false;
+  Area area = Area::kIR;
+  int palabra = 0;  // the TR number when `tr`
+  int bit = 0;
+};
+
+// A word of an area, or a constant.
+struct OperandoPalabra {
+  bool constante = false;
+  Area area = Area::kIR;
+  int palabra = 0;
+  std::uint16_t valor = 0;  // the constant
+};
+
+struct Instruccion {
+  Codigo codigo = Codigo::kNop;
+  OperandoBit bit;           // the bit of LD ... DIFD
+  OperandoPalabra primero;   // MOV source, CMP first operand, TIM/CNT/CNTR set value
+  OperandoPalabra segundo;   // MOV destination, CMP second operand
+  int numero = 0;            // TIM/CNT/CNTR number, JMP/JME number
+  int destino = -1;          // JMP: the index of its JME
+  bool empieza_red = false;  // an LD that starts a new rung
+  int linea = 0;             // in the source text
+};
+
+struct Programa {
+  std::vector<Instruccion> instrucciones;  // up to END(01), which is the last
+};
+
+struct ProgramaLeido {
+  std::optional<Programa> programa;  // nothing when there is any error
+  std::vector<std::string> errores;  // in Spanish: "línea 7: ..."
+};
+
+ProgramaLeido LeerPrograma(std::string_view texto);
+// Reads the file and its program; a file that cannot be read is one error.
+ProgramaLeido LeerFicheroPrograma(const std::string& ruta);
+
+// "LD", "KEEP(11)", ...: the instruction's name as the console shows it.
+std::string NombreInstruccion(Codigo codigo);
+
+}  // namespace plc
