@@ -75,7 +75,17 @@ ResultadoCiclo Ciclo::Ejecutar(const std::function<void()>& dibujar) {
   PublicarDetectores(r.detectores_cambiados, r);
   r.reposo = !r.redibujar && !r.salidas_cambiadas && !r.detectores_cambiados &&
              e_.CuentaRedibujo == 0 && !sim::AveriasCambiantes(e_.Averias);
+  Anotar();
   return r;
+}
+
+void Ciclo::Anotar() {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - origen_)
+                      .count();
+  const auto ciclo = static_cast<std::uint64_t>(cuenta_);
+  registro_.Anotar(ciclo, ms, e_);
+  if (escritor_ != nullptr) escritor_->Anotar(ciclo, ms, e_);
 }
 
 bool Ciclo::ActualizarSalidas(ResultadoCiclo& r) {

@@ -13,12 +13,14 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "link/fuente.h"
+#include "link/registro.h"
 #include "link/senales.h"
 #include "sim/estado.h"
 
@@ -76,12 +78,23 @@ class Ciclo {
   long long Cuenta() const { return cuenta_; }
   const sim::EstadoMaqueta& Estado() const { return e_; }
 
+  // Every change of the signals, with the cycle and the milliseconds since
+  // the cycle was created; every cycle notes itself, at next to no cost
+  // when nothing changed.
+  const RegistroSenales& Registro() const { return registro_; }
+  // A whole-run VCD file that every cycle also writes to (null: none).
+  void PonerEscritor(EscritorVCD* escritor) { escritor_ = escritor; }
+
  private:
   bool Activa(Ranura ranura) const;
+  void Anotar();
 
   sim::EstadoMaqueta& e_;
   std::array<Fuente*, 3> fuentes_{};
   long long cuenta_ = 0;
+  const std::chrono::steady_clock::time_point origen_ = std::chrono::steady_clock::now();
+  RegistroSenales registro_;
+  EscritorVCD* escritor_ = nullptr;
 };
 
 }  // namespace enlace

@@ -6,8 +6,8 @@ Enlace::Enlace(sim::EstadoMaqueta& e, QObject* contexto,
                std::unique_ptr<io::RegistrosPuerto> registros,
                std::unique_ptr<io::LineaSerie> linea)
     : hilo_(contexto),
-      plc_(hilo_, std::move(linea)),
-      inves_(hilo_, std::move(registros)),
+      plc_(hilo_, std::make_unique<io::LineaObservada>(std::move(linea), tramas_)),
+      inves_(hilo_, std::make_unique<io::RegistrosObservados>(std::move(registros), tramas_)),
       ciclo_(e),
       modos_(e, ciclo_, hilo_, plc_, inves_) {
   ciclo_.PonerFuente(Ranura::kManual, &manual_);

@@ -1,6 +1,7 @@
 // Everything of the cycle and the devices that the main window owns: the
 // exchange thread, the PLC link, the board, the three sources in their
-// slots, the cycle and the connection modes. No widget.
+// slots, the cycle and the connection modes, and the watch on every frame
+// and register access for the frame monitor. No widget.
 #pragma once
 
 #include <QObject>
@@ -8,6 +9,7 @@
 
 #include "io/linea_serie.h"
 #include "io/registros.h"
+#include "io/tramas_observadas.h"
 #include "link/ciclo.h"
 #include "link/fuente.h"
 #include "link/hilo.h"
@@ -35,8 +37,11 @@ class Enlace {
   EnlaceInves& Inves() { return inves_; }
   Ciclo& CicloMaqueta() { return ciclo_; }
   Modos& ModosConexion() { return modos_; }
+  // The last frames sent and received and the board's register accesses.
+  io::ColaTramas& Tramas() { return tramas_; }
 
  private:
+  io::ColaTramas tramas_;
   HiloIntercambio hilo_;
   EnlacePLC plc_;
   EnlaceInves inves_;

@@ -34,7 +34,24 @@ void HiloIntercambio::Encargar(std::function<void()> trabajo, Fin fin) {
 }
 
 void HiloIntercambio::Publicar(std::function<void()> f) {
-  QMetaObject::invokeMethod(contexto_, std::move(f), Qt::QueuedConnection);
+  {
+    std::lock_guard cerrojo(mutex_);
+    publicadas_.push_back(std::move(f));
+  }
+  QMetaObject::invokeMethod(contexto_, [this] { Despachar(); }, Qt::QueuedConnection);
+}
+
+void HiloIntercambio::Despachar() {
+  for (;;) {
+    std::function<void()> f;
+    {
+      std::lock_guard cerrojo(mutex_);
+      if (publicadas_.empty()) return;
+      f = std::move(publicadas_.front());
+      publicadas_.pop_front();
+    }
+    f();
+  }
 }
 
 void HiloIntercambio::Sondear(Sondeado* s) {

@@ -79,6 +79,8 @@ class HiloIntercambio {
   };
   void Bucle();
   void Ejecutar(Encargo& encargo);
+  // Runs, on the context's thread, the completions posted so far.
+  void Despachar();
   void SondearActivos(std::unique_lock<std::mutex>& cerrojo);
 
   QObject* contexto_;
@@ -86,6 +88,10 @@ class HiloIntercambio {
   std::condition_variable aviso_;
   std::deque<Encargo> encargos_;
   std::vector<Sondeado*> sondeados_;
+  // Completions wait here, under the lock, rather than inside Qt's event:
+  // what they carry from the exchange thread then passes through a lock
+  // that every tool can see. Qt only wakes the context's thread.
+  std::deque<std::function<void()>> publicadas_;
   std::chrono::steady_clock::time_point proximo_{};
   bool despierto_ = false;
   bool fin_ = false;

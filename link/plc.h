@@ -11,6 +11,7 @@
 #include <string>
 
 #include "io/Curplc.h"
+#include "io/tramas.h"
 #include "link/dispositivo.h"
 #include "link/hilo.h"
 
@@ -27,13 +28,6 @@ struct AjustesPLC {
   int espera = 200;  // ms per reply character
   io::TModoPLC modo = io::mpMonitor;
   bool operator==(const AjustesPLC&) const = default;
-};
-
-// The PLC channels of the exchange: S0..S9 are bits 00..09 of `salidas`
-// (the text as typed), the detectors go to `entradas`.
-struct CanalesPLC {
-  std::string salidas = "0100";
-  int entradas = 0;
 };
 
 // The detectors to the PLC's input channel, only in monitor mode: bit by
@@ -94,7 +88,7 @@ class EnlacePLC : private Dispositivo {
   AjustesPLC ajustes_;
   std::atomic<bool> conectado_{false};
   std::mutex mutex_canales_;
-  CanalesPLC canales_;
+  io::CanalesPLC canales_;  // S0..S9 from `salidas`, the detectors to `entradas`
   std::unique_ptr<FuenteDispositivo> fuente_ptr_;
   FuenteDispositivo& fuente_;
 };

@@ -105,7 +105,9 @@ const std::array<DescripcionSenal, kNumSenales>& SenalesRegistro() {
 ValoresSenales ValoresDe(const sim::EstadoMaqueta& e) {
   ValoresSenales v;
   for (int k = 0; k < 10; ++k) v[kS0 + k] = e.Salidas[k];
-  for (int k = 0; k < 8; ++k) v[kD0 + k] = e.Detectores[k];
+  // The detectors as the controller receives them: in a fault-finding
+  // practice they may differ from where the actuators are.
+  for (int k = 0; k < 8; ++k) v[kD0 + k] = e.DetectoresPublicados[k];
   v[kPiezaEnMano] = e.PiezaEnMano;
   v[kManoEn] = 0;
   for (int lugar = 1; lugar <= 10; ++lugar) {

@@ -9,8 +9,10 @@
 # A benchmark tells the table its reference with its label (the text) and
 # the counter referencia_ms, and its goal with objetivo_ms (an absolute
 # time) or objetivo_pct (a share of the reference); 0 or absent: no goal.
-# All benchmarks of one program must set the same counters: the CSV report
-# takes its columns from the first and aborts on a counter it lacks.
+# A benchmark that measures memory instead sets the counter kib (the figure
+# in KiB; -1 or absent: a time) and objetivo_kib. All benchmarks of one
+# program must set the same counters: the CSV report takes its columns from
+# the first and aborts on a counter it lacks.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
 
@@ -52,6 +54,12 @@ BEGIN { FS = ","; OFS = "," }
   visto[nombre] = 1
   if (error) { print nombre ";error: " $col["error_message"] ";-;-;-;NO"; next }
 
+  if (("kib" in col) && $col["kib"] >= 0) {
+    kib = $col["kib"]; meta = ("objetivo_kib" in col) ? $col["objetivo_kib"] : 0
+    print nombre ";" sprintf("%.0f KiB", kib) ";" ($col["label"] == "" ? "-" : $col["label"]) \
+      ";-;" (meta > 0 ? "< " meta " KiB" : "-") ";" (meta > 0 ? (kib < meta ? "sí" : "NO") : "-")
+    next
+  }
   unidad = $col["time_unit"]
   ms = $col["real_time"] * (unidad == "ns" ? 1e-6 : unidad == "us" ? 1e-3 : unidad == "s" ? 1e3 : 1)
   ref = ("referencia_ms" in col) ? $col["referencia_ms"] : ""

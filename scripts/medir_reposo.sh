@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The program at rest: runs maqueta on an X display (a private Xvfb when
 # DISPLAY is unset), lets the rig come to rest at place 1, and over the next
-# 10 s measures the CPU time it uses (utime + stime of /proc/<pid>/stat,
-# every thread), then its peak resident memory (VmHWM). Ends it with
-# SIGTERM.
+# 10 s measures the CPU time it uses (the nanoseconds on a CPU that
+# /proc/<pid>/task/*/schedstat counts, every thread: finer than the clock
+# ticks of /proc/<pid>/stat), then its peak resident memory (VmHWM). Ends
+# it with SIGTERM.
 #
 # Usage: scripts/medir_reposo.sh <build-dir> [seconds]
 # Prints one row per figure, fields separated by ';', the rows of
@@ -22,14 +23,13 @@ arrancar_maqueta "$programa" || exit 1
 # second leaves the start-up work (fonts, first drawings) behind.
 sleep 1
 
-# Clock ticks of user and system time. The command name, between
-# parentheses, may hold blanks: the fields are counted after it.
-tics() {
-  awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$PID_MAQUETA/stat"
+# Nanoseconds on a CPU, all threads together.
+ns() {
+  cat /proc/"$PID_MAQUETA"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'
 }
-antes=$(tics)
+antes=$(ns)
 sleep "$segundos"
-despues=$(tics)
+despues=$(ns)
 pico_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$PID_MAQUETA/status")
 kill -0 "$PID_MAQUETA" 2>/dev/null || {
   echo "maqueta terminó durante la medida" >&2
@@ -37,11 +37,10 @@ kill -0 "$PID_MAQUETA" 2>/dev/null || {
   exit 1
 }
 
-awk -v tics=$((despues - antes)) -v hz="$(getconf CLK_TCK)" -v s="$segundos" \
-  -v kb="$pico_kb" 'BEGIN {
-  ms = tics * 1000 / hz
+awk -v ns=$((despues - antes)) -v s="$segundos" -v kb="$pico_kb" 'BEGIN {
+  ms = ns / 1e6
   parte = ms / (s * 1000) * 100
-  printf "maqueta en reposo: CPU en %d s;%.0f ms;%d s de un núcleo;%.2g %%;< 1 %%;%s\n",
-    s, ms, s, parte, (parte < 1 ? "sí" : "NO")
+  printf "maqueta en reposo: CPU en %d s;%.1f ms;%d s de un núcleo (antes: 1.9-2.4 %%);%.2g %%;< 0.1 %%;%s\n",
+    s, ms, s, parte, (parte < 0.1 ? "sí" : "NO")
   printf "maqueta en reposo: memoria residente máxima;%.1f MiB;-;-;-;-\n", kb / 1024
 }'

@@ -22,9 +22,11 @@
 #include "ui/aplicacion.h"
 #include "ui/ayudas.h"
 #include "ui/boton.h"
+#include "ui/diagrama.h"
 #include "ui/fuentes.h"
 #include "ui/glifos.h"
 #include "ui/intro.h"
+#include "ui/monitor.h"
 
 namespace ui {
 
@@ -364,6 +366,7 @@ void TForm1::CrearMenus() {
 
   COM1 = NuevoMenu(MainMenu1, "COM1", QStringLiteral("&Comunicaciones"));
   Configuracin1 = NuevoItem(COM1, "Configuracin1", QStringLiteral("Con&figuración"));
+  MonitorTramas1 = NuevoItem(COM1, "MonitorTramas1", QStringLiteral("&Monitor de tramas"));
   N3 = NuevoMenu(MainMenu1, "N3", QStringLiteral("&?"));
   N3->menuAction()->setToolTip(QStringLiteral("Versión 2.2"));
   N3->menuAction()->setStatusTip(QStringLiteral("Versión 2.2"));
@@ -420,6 +423,9 @@ void TForm1::CrearMenuVer() {
   Informacin1 = NuevoItem(Ver1, "Informacin1", QStringLiteral("&Información"), false, true);
   N2 = NuevoSeparador(Ver1, "N2");
   Demo1 = NuevoItem(Ver1, "Demo1", QStringLiteral("Demo"), false, true);
+  N7 = NuevoSeparador(Ver1, "N7");
+  DiagramaSenales1 =
+      NuevoItem(Ver1, "DiagramaSenales1", QStringLiteral("Diagrama de señales"));
 }
 
 void TForm1::Conectar() {
@@ -467,6 +473,8 @@ void TForm1::Conectar() {
       {Informacin1, &TForm1::Electrovalvulas1Click},
       {Demo1, &TForm1::Demo1Click},
       {Configuracin1, &TForm1::Configuracin1Click},
+      {MonitorTramas1, &TForm1::MonitorTramas1Click},
+      {DiagramaSenales1, &TForm1::DiagramaSenales1Click},
       {Ayuda1, &TForm1::Ayuda1Click},
   };
   for (const auto& [item, manejador] : items) ConectarManejador(item, manejador);
@@ -547,6 +555,7 @@ void TForm1::Animador() {
 // A device failed in the cycle: back to a working manual rig, then the error
 // box shows the message once (the cycle waits while it is open).
 void TForm1::FallaEnCiclo(const std::string& mensaje) {
+  enlace_->Tramas().Fallo(mensaje, std::chrono::steady_clock::now());
   MostrarVista(enlace_->ModosConexion().FallaEnCiclo());
   MostrarError(QString::fromStdString(mensaje));
 }
@@ -614,6 +623,7 @@ void TForm1::PonerRotulos(const enlace::Rotulos& r) {
 
 void TForm1::RotulosModo() {
   if (const auto r = enlace_->CicloMaqueta().RotulosModo()) PonerRotulos(*r);
+  ActualizarMonitor();
 }
 
 void TForm1::MostrarVista(const enlace::VistaModo& v) {
@@ -941,6 +951,10 @@ void TForm1::Nombres1Click() {
     items[k]->setText(QStringLiteral("Actuador '%1'").arg(Nombre(estado_, k)));
   }
   if (estado_.Opciones.DibujarNombres) Dibujar();
+  if (diagrama_ != nullptr) {
+    diagrama_->PonerNombres({Nombre(estado_, 0), Nombre(estado_, 1), Nombre(estado_, 2),
+                             Nombre(estado_, 3)});
+  }
 }
 
 // --- Speeds ------------------------------------------------------------------
@@ -1029,6 +1043,36 @@ void TForm1::SpeedButton7Click() {
 
 void TForm1::Configuracin1Click() {
   Form3->Configuracin1Click();
+}
+
+// The monitor decodes with the channels and the board base in use.
+void TForm1::ActualizarMonitor() {
+  if (monitor_ == nullptr) return;
+  monitor_->Modelo().PonerCanales({estado_.CanalSalidasPLC, estado_.CanalEntradasPLC});
+  monitor_->Modelo().PonerBaseLPT(std::stoi(Inves1.BaseHexLPT1(), nullptr, 16));
+}
+
+// Both windows stay beside the main one and keep their contents when
+// closed; asking again brings them to the front.
+void TForm1::MonitorTramas1Click() {
+  if (monitor_ == nullptr) {
+    monitor_ = new MonitorTramas(enlace_->Tramas(), this);
+    monitor_->setWindowFlag(Qt::Window);
+    ActualizarMonitor();
+  }
+  monitor_->show();
+  monitor_->raise();
+}
+
+void TForm1::DiagramaSenales1Click() {
+  if (diagrama_ == nullptr) {
+    diagrama_ = new DiagramaSenales(enlace_->CicloMaqueta().Registro(), this);
+    diagrama_->setWindowFlag(Qt::Window);
+  }
+  diagrama_->PonerNombres({Nombre(estado_, 0), Nombre(estado_, 1), Nombre(estado_, 2),
+                           Nombre(estado_, 3)});
+  diagrama_->show();
+  diagrama_->raise();
 }
 
 // --- Intro -------------------------------------------------------------------

@@ -32,7 +32,9 @@ class QTimer;
 namespace ui {
 
 class BotonRapido;
+class DiagramaSenales;
 class FiltroAyudas;
+class MonitorTramas;
 
 // The pace of the simulation cycle: 25 cycles a second. Strokes are steps
 // per cycle, so this sets how fast the rig moves: at this pace the six
@@ -203,8 +205,11 @@ class TForm1 : public QMainWindow {
   QAction* Informacin1;
   QAction* N2;
   QAction* Demo1;
+  QAction* N7;
+  QAction* DiagramaSenales1;
   QMenu* COM1;
   QAction* Configuracin1;
+  QAction* MonitorTramas1;
   QMenu* N3;
   QAction* Ayuda1;
 
@@ -284,6 +289,8 @@ class TForm1 : public QMainWindow {
   void Label22Click();
   void SpeedButton7Click();
   void Configuracin1Click();
+  void MonitorTramas1Click();
+  void DiagramaSenales1Click();
 
   void Salir1Click();
   void Ayuda1Click();
@@ -327,11 +334,14 @@ class TForm1 : public QMainWindow {
   // controls are disabled and the cycle is detached.
   void PonerConectando(bool conectando);
   bool PuedeDormir() const;
+  void ActualizarMonitor();
   void FallaEnCiclo(const std::string& mensaje);
 
   render::Escena escena_;
   QImage imagen_;
   FiltroAyudas* ayudas_;
+  DiagramaSenales* diagrama_ = nullptr;  // created when first asked for
+  MonitorTramas* monitor_ = nullptr;
   std::function<void()> pitido_;
   sim::Color colorElegido_ = sim::clBlue;
   bool enCiclo_ = false;

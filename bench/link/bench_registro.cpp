@@ -31,6 +31,7 @@ void SinCambios(benchmark::State& state) {
   sim::EstadoMaqueta e;
   std::uint64_t ciclo = 0;
   for (auto _ : state) {
+    e.DetectoresPublicados = e.Detectores;
     registro.Anotar(ciclo, static_cast<std::int64_t>(ciclo) * 40, e);
     ++ciclo;
   }
@@ -45,11 +46,13 @@ void ConCambios(benchmark::State& state) {
   while (registro.Copia().descartados == 0) {
     for (int i = 0; i < 10000; ++i, ++ciclo) {
       Mover(e, ciclo);
+      e.DetectoresPublicados = e.Detectores;
       registro.Anotar(ciclo, static_cast<std::int64_t>(ciclo) * 40, e);
     }
   }
   for (auto _ : state) {
     Mover(e, ciclo);
+    e.DetectoresPublicados = e.Detectores;
     registro.Anotar(ciclo, static_cast<std::int64_t>(ciclo) * 40, e);
     ++ciclo;
   }
@@ -62,6 +65,7 @@ void FicheroConCambios(benchmark::State& state) {
   std::uint64_t ciclo = 0;
   for (auto _ : state) {
     Mover(e, ciclo);
+    e.DetectoresPublicados = e.Detectores;
     escritor.Anotar(ciclo, static_cast<std::int64_t>(ciclo) * 40, e);
     ++ciclo;
   }

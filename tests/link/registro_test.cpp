@@ -151,6 +151,7 @@ struct Corrida {
     for (int k = 0; k < ciclos; ++k) {
       sim::TimerDemoTimer(e);
       sim::ActualizarDetectores(e);
+      e.DetectoresPublicados = e.Detectores;
       registro.Anotar(static_cast<std::uint64_t>(k), 40LL * k, e);
       valores.push_back(enlace::ValoresDe(e));
     }
@@ -172,19 +173,26 @@ TEST(Registro, SoloLosCambiosConSuCicloYSuTiempo) {
   RegistroSenales registro;
   EXPECT_FALSE(registro.Copia().empezada);
   sim::EstadoMaqueta e;  // S1, S3, S4 and S6 on, all at 0
+  e.DetectoresPublicados = e.Detectores;
   registro.Anotar(0, 0, e);
+  e.DetectoresPublicados = e.Detectores;
   registro.Anotar(1, 40, e);
   e.Salidas[0] = true;
   e.Salidas[1] = false;
+  e.DetectoresPublicados = e.Detectores;
   registro.Anotar(2, 80, e);
   e.Posiciones[sim::A] = 80;
+  e.DetectoresPublicados = e.Detectores;
   registro.Anotar(3, 120, e);
   e.Posiciones[sim::A] = 160;
   e.Detectores[0] = true;
+  e.DetectoresPublicados = e.Detectores;
   registro.Anotar(4, 160, e);
   e.ManoEn[7] = true;
   e.PiezaEnMano = true;
+  e.DetectoresPublicados = e.Detectores;
   registro.Anotar(5, 200, e);
+  e.DetectoresPublicados = e.Detectores;
   registro.Anotar(6, 240, e);
 
   const Traza t = registro.Copia();
@@ -293,6 +301,7 @@ TEST(Registro, LasCopiasSeguidasIgualanAUnaCopiaNueva) {
     for (int i = 0; i < n; ++i, ++ciclo) {
       sim::TimerDemoTimer(e);
       sim::ActualizarDetectores(e);
+      e.DetectoresPublicados = e.Detectores;
       registro.Anotar(ciclo, static_cast<std::int64_t>(ciclo) * 40, e);
     }
   };
@@ -324,6 +333,7 @@ TEST(Registro, UnHiloAnotaMientrasOtroCopia) {
       // Every cycle A moves one pixel and S0 follows its parity.
       e.Posiciones[sim::A] = static_cast<std::int32_t>(k % 161);
       e.Salidas[0] = e.Posiciones[sim::A] % 2;
+      e.DetectoresPublicados = e.Detectores;
       registro.Anotar(k, static_cast<std::int64_t>(k), e);
     }
     fin = true;
@@ -473,7 +483,9 @@ TEST(EscritorVCD, ElFicheroCrecePorCicloYCerrarPoneElFinal) {
     for (int k = 0; k < 700; ++k) {
       sim::TimerDemoTimer(e);
       sim::ActualizarDetectores(e);
+      e.DetectoresPublicados = e.Detectores;
       escritor.Anotar(static_cast<std::uint64_t>(k), 40LL * k, e);
+      e.DetectoresPublicados = e.Detectores;
       referencia.registro.Anotar(static_cast<std::uint64_t>(k), 40LL * k, e);
       referencia.valores.push_back(enlace::ValoresDe(e));
       if (k == 350) {
@@ -510,8 +522,11 @@ TEST(EscritorVCD, ElDestructorCierraElFichero) {
   {
     enlace::EscritorVCD escritor(ruta);
     sim::EstadoMaqueta e;
+    e.DetectoresPublicados = e.Detectores;
     escritor.Anotar(0, 0, e);
+    e.DetectoresPublicados = e.Detectores;
     escritor.Anotar(1, 40, e);
+    e.DetectoresPublicados = e.Detectores;
     escritor.Anotar(2, 80, e);
   }
   const LecturaVCD vcd = LeerVCD(Leer(ruta));
@@ -530,7 +545,9 @@ TEST(EscritorVCD, ElTiempoNuncaRetrocedeEnElFichero) {
     for (const auto& [ciclo, ms, a] :
          {std::tuple{0, 100, 0}, {1, 140, 10}, {2, 120, 20}, {3, 160, 30}}) {
       e.Posiciones[sim::A] = a;
+      e.DetectoresPublicados = e.Detectores;
       escritor.Anotar(static_cast<std::uint64_t>(ciclo), ms, e);
+      e.DetectoresPublicados = e.Detectores;
       registro.Anotar(static_cast<std::uint64_t>(ciclo), ms, e);
     }
   }
@@ -560,6 +577,7 @@ TEST(EscritorVCD, LosFallosSeDicenConElNombreDelFichero) {
   EXPECT_EQ(lleno.Error().rfind("No se pudo escribir el registro /dev/full: ", 0), 0u)
       << lleno.Error();
   sim::EstadoMaqueta e;
+  e.DetectoresPublicados = e.Detectores;
   lleno.Anotar(0, 0, e);  // nothing more is tried, nothing raised
   lleno.Cerrar();
   EXPECT_FALSE(lleno.Correcto());

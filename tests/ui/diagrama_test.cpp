@@ -58,6 +58,7 @@ class Diagrama : public ::testing::Test {
         e.PiezaEnMano = true;
         e.ManoEn[1] = true;
       }
+      e.DetectoresPublicados = e.Detectores;
       registro.Anotar(ciclo, static_cast<std::int64_t>(ciclo) * 40, e);
     }
     traza = registro.Copia();
@@ -240,6 +241,7 @@ class VentanaDiagrama : public ::testing::Test {
     for (int i = 0; i < n; ++i, ++ciclo) {
       sim::TimerDemoTimer(e);
       sim::ActualizarDetectores(e);
+      e.DetectoresPublicados = e.Detectores;
       registro.Anotar(ciclo, static_cast<std::int64_t>(ciclo) * 40, e);
     }
   }

@@ -82,8 +82,11 @@ TEST_F(Ventana, MenusHoldEveryItemInOrderWithItsNameAndTick) {
       "  Informacin1 &Información [ ]",
       "  N2 -",
       "  Demo1 Demo [ ]",
+      "  N7 -",
+      "  DiagramaSenales1 Diagrama de señales",
       "COM1 &Comunicaciones",
       "  Configuracin1 Con&figuración",
+      "  MonitorTramas1 &Monitor de tramas",
       "N3 &?",
       "  Ayuda1 A&yuda",
   };
