@@ -1,10 +1,14 @@
-// The program: the application object, the main window and the event loop.
+// The program: the command line, the application object, the main window
+// and the event loop.
 #include "ui/Main.h"
 
 #include <QTimer>
 #include <cstdio>
+#include <iostream>
 
+#include "app/opciones.h"
 #include "app/salida.h"
+#include "app/traduccion.h"
 #include "ui/aplicacion.h"
 
 namespace {
@@ -26,7 +30,18 @@ void InformarCiclos(ui::TForm1& ventana) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ui::Aplicacion app(argc, argv);
+  // Before the application object: --help and --version need no display.
+  const app::Lectura lectura = app::LeerOpciones(argc, argv);
+  if (const auto estado = app::Responder(lectura, std::cout, std::cerr)) return *estado;
+  [[maybe_unused]] const app::Opciones& opciones = lectura.opciones;
+
+  // Qt sees the program's name only: the command line is the program's, and
+  // a value such as a file name must not be taken for one of Qt's options.
+  int argcQt = 1;
+  ui::Aplicacion app(argcQt, argv);
+  app::TraducirQt();
+  // The desktop entry the windows belong to (menus, task bar, Wayland).
+  QGuiApplication::setDesktopFileName(QStringLiteral("es.valdemora.maqueta"));
   ui::TForm1 Form1;
   // The communications dialog Form3 is created here, hidden, with the
   // connection modes.

@@ -1,17 +1,33 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the project needs and is missing.
 # Safe to run again: it asks apt only for packages that are not there yet.
+#   bash scripts/setup.sh              to build, run and test
+#   bash scripts/setup.sh --paquete    and to build the Debian package
+#   bash scripts/setup.sh --comprobar  and to build and check it
 set -euo pipefail
 
 PAQUETES=(
   build-essential cmake pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-translations-l10n
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   libmodbus-dev
   fonts-wine fonts-dejavu-core
   xvfb xauth imagemagick x11-utils
 )
+# CPack's DEB generator: dpkg-shlibdeps, and file to find the programs.
+PAQUETES_PAQUETE=(dpkg-dev file)
+PAQUETES_COMPROBAR=(lintian desktop-file-utils appstream)
+
+case "${1:-}" in
+  "") ;;
+  --paquete) PAQUETES+=("${PAQUETES_PAQUETE[@]}") ;;
+  --comprobar) PAQUETES+=("${PAQUETES_PAQUETE[@]}" "${PAQUETES_COMPROBAR[@]}") ;;
+  *)
+    echo "uso: $0 [--paquete | --comprobar]" >&2
+    exit 2
+    ;;
+esac
 
 faltan=()
 for p in "${PAQUETES[@]}"; do

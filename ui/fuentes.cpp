@@ -24,6 +24,10 @@ QFont FuenteUi(int alto, bool negrita, bool cursiva) {
   const bool cara = alto == kAltoCaraUi && !cursiva && QFontDatabase::hasFamily(kCaraUi);
   QFont f(cara ? kCaraUi : kCaraReserva);
   f.setPixelSize(cara ? kPixelesCaraUi : (alto > kAltoCaraUi ? alto - 2 : alto));
+  // The face's ligature table turns "TM" into "™" ("&HTML:" of the colour
+  // dialog reads "H™L:") and "..." into "…"; the classic desktop drew
+  // every letter as it is. Latin text needs no shaping, so none is done.
+  if (cara) f.setStyleStrategy(QFont::PreferNoShaping);
   f.setItalic(cursiva);
   return negrita ? Negrita(f) : f;
 }

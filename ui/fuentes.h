@@ -17,7 +17,8 @@ bool CargarCaraUi();
 // text). Of MS Sans Serif only the 8-point strike (13 pixels per em,
 // upright) can be had; larger or slanted text uses DejaVu Sans, two pixels
 // smaller above 11 because it is the wider face and the boxes were laid
-// out for MS Sans Serif.
+// out for MS Sans Serif. MS Sans Serif is drawn letter by letter, without
+// the ligatures of its font file.
 QFont FuenteUi(int alto, bool negrita = false, bool cursiva = false);
 
 // The bold of a face. The bitmap face has no bold strike: its bold is drawn

@@ -63,6 +63,7 @@ class Lienzo {
   static int AnchoTexto(const Fuente& f, std::string_view s, bool negrita = false);
 
   QRgb Color(int x, int y) const { return img_.pixel(x, y); }
+  const QImage& Imagen() const { return img_; }
   // Writes a 24-bit PNG; false if the file could not be written.
   bool Guardar(const QString& ruta) const;
 

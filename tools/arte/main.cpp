@@ -1,6 +1,8 @@
 // maqueta-arte: draws the four pictures of the rig and writes them as 24-bit
 // PNG files into the folder given as argument (the copies the program embeds
-// live in render/art/).
+// live in render/art/). With --iconos it writes the program's icon instead:
+// SVG, 48 and 256 pixels (the copies the package installs live in
+// data/iconos/).
 //
 // The renderer draws pistons and rods over these pictures at fixed
 // coordinates and colours the cylinder chambers and lamp bulbs by flood fill,
@@ -10,11 +12,16 @@
 // and hand is see-through.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QPointF>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fuente.h"
@@ -414,16 +421,188 @@ Lienzo Mano() {
   return p;
 }
 
+// ----- the program's icon --------------------------------------------------
+
+// The colour that stands for "nothing here" while the icon is drawn; it
+// becomes transparent.
+constexpr QRgb kFondoIcono = qRgb(255, 0, 255);
+constexpr int kLadoIcono = 48;
+
+// A convex quadrilateral given by its corners in order, as the renderer
+// draws the fingers: the pixels whose centres lie inside.
+Mascara Cuadrilatero(std::array<QPointF, 4> v) {
+  return [v](int x, int y) {
+    const QPointF c(x + 0.5, y + 0.5);
+    int positivos = 0, negativos = 0;
+    for (int k = 0; k < 4; ++k) {
+      const QPointF a = v[k], b = v[(k + 1) % 4];
+      const double giro = (b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x());
+      if (giro > 0) ++positivos;
+      if (giro < 0) ++negativos;
+    }
+    return positivos == 0 || negativos == 0;
+  };
+}
+
+Mascara Elipse(double cx, double cy, double rx, double ry) {
+  return [=](int x, int y) {
+    const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+    return dx * dx + dy * dy <= 1.0;
+  };
+}
+
+// The hand closed on a piece, hanging from the rod of its actuator: the
+// hand's picture and the closed fingers as the scene draws them, 1:1, and
+// the navy ring of a piece, smaller than in the scene so that the hand
+// shows around it.
+Lienzo Icono() {
+  Lienzo p(kLadoIcono, kLadoIcono);
+  p.Llenar({0, 0, kLadoIcono, kLadoIcono}, kFondoIcono);
+  const int x0 = 4, y0 = 8;
+  const Lienzo mano = Mano();
+  // The hand is symmetric: its right half is drawn from the left one, which
+  // leaves out the label of output 9.
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      const QRgb c = mano.Color(std::min(x, 39 - x), y);
+      if (c != kBlanco) p.Punto(x0 + x, y0 + y, c);
+    }
+  }
+  // The rod, down to the bar at the top of the hand.
+  p.Llenar({x0 + 18, 0, x0 + 22, y0}, kNegro);
+  p.Llenar({x0 + 19, 0, x0 + 21, y0}, kPlata);
+
+  const std::array<QPointF, 4> dedos[2] = {
+      std::array<QPointF, 4>{QPointF(x0 + 0.5, y0 + 18.5), QPointF(x0 + 18.5, y0 + 39.5),
+                             QPointF(x0 + 19.5, y0 + 39.5), QPointF(x0 + 4.5, y0 + 18.5)},
+      std::array<QPointF, 4>{QPointF(x0 + 39.5, y0 + 18.5), QPointF(x0 + 20.5, y0 + 39.5),
+                             QPointF(x0 + 19.5, y0 + 39.5), QPointF(x0 + 35.5, y0 + 18.5)}};
+  const Caja caja{0, 0, kLadoIcono, kLadoIcono};
+  for (const auto& dedo : dedos) p.Forma(caja, Cuadrilatero(dedo), kAmarillo, kNegro);
+
+  constexpr QRgb kAzulMarino = qRgb(0, 0, 128);
+  const double cx = x0 + 20, cy = y0 + 18.5;
+  p.Forma(caja, Elipse(cx, cy + 3, 10, 10), kAzulMarino, kNegro);
+  p.Forma(caja, Elipse(cx, cy + 3, 4, 4), kFondoIcono, kNegro);
+  return p;
+}
+
+// The icon with its background made transparent.
+QImage ImagenIcono() {
+  QImage img = Icono().Imagen().convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < img.height(); ++y) {
+    for (int x = 0; x < img.width(); ++x) {
+      if ((img.pixel(x, y) & RGB_MASK) == (kFondoIcono & RGB_MASK)) img.setPixel(x, y, 0);
+    }
+  }
+  return img;
+}
+
+// The icon as the desktop wants it at `lado` pixels: every pixel of the
+// drawing the same whole number of pixels, centred.
+QImage IconoPng(const QImage& icono, int lado) {
+  const int escala = lado / icono.width();
+  QImage img(lado, lado, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  const int margen = (lado - escala * icono.width()) / 2;
+  for (int y = 0; y < lado - 2 * margen; ++y) {
+    for (int x = 0; x < lado - 2 * margen; ++x) {
+      img.setPixel(margen + x, margen + y, icono.pixel(x / escala, y / escala));
+    }
+  }
+  return img;
+}
+
+// The icon as SVG: one rectangle per run of pixels of one colour, runs of
+// the same columns in consecutive rows joined; drawn with crisp edges it
+// is the picture at any size.
+std::string IconoSvg(const QImage& icono) {
+  struct Rectangulo {
+    int l, r, t, b;
+    QRgb color;
+  };
+  std::vector<Rectangulo> hechos, abiertos;
+  for (int y = 0; y < icono.height(); ++y) {
+    std::vector<Rectangulo> siguen;
+    for (int x = 0; x < icono.width();) {
+      const QRgb c = icono.pixel(x, y);
+      int fin = x + 1;
+      while (fin < icono.width() && icono.pixel(fin, y) == c) ++fin;
+      if (qAlpha(c) != 0) {
+        auto previo = std::find_if(abiertos.begin(), abiertos.end(), [&](const Rectangulo& a) {
+          return a.l == x && a.r == fin && a.color == c;
+        });
+        if (previo != abiertos.end()) {
+          previo->b = y + 1;
+          siguen.push_back(*previo);
+          abiertos.erase(previo);
+        } else {
+          siguen.push_back({x, fin, y, y + 1, c});
+        }
+      }
+      x = fin;
+    }
+    hechos.insert(hechos.end(), abiertos.begin(), abiertos.end());
+    abiertos = std::move(siguen);
+  }
+  hechos.insert(hechos.end(), abiertos.begin(), abiertos.end());
+  std::sort(hechos.begin(), hechos.end(), [](const Rectangulo& a, const Rectangulo& b) {
+    return std::tie(a.t, a.l) < std::tie(b.t, b.l);
+  });
+
+  const int lado = icono.width();
+  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(lado) +
+         "\" height=\"" + std::to_string(lado) + "\" viewBox=\"0 0 " + std::to_string(lado) + " " +
+         std::to_string(lado) + "\" shape-rendering=\"crispEdges\">\n";
+  char color[8];
+  for (const Rectangulo& k : hechos) {
+    std::snprintf(color, sizeof color, "#%02x%02x%02x", qRed(k.color), qGreen(k.color),
+                  qBlue(k.color));
+    svg += "<rect x=\"" + std::to_string(k.l) + "\" y=\"" + std::to_string(k.t) + "\" width=\"" +
+           std::to_string(k.r - k.l) + "\" height=\"" + std::to_string(k.b - k.t) + "\" fill=\"" +
+           color + "\"/>\n";
+  }
+  svg += "</svg>\n";
+  return svg;
+}
+
+// Writes the icon's three files into the folder; false, with a message,
+// when one cannot be written.
+bool GuardarIconos(const QDir& carpeta) {
+  const QString nombre = QStringLiteral("es.valdemora.maqueta");
+  const QImage icono = ImagenIcono();
+  for (int lado : {48, 256}) {
+    const QString ruta = carpeta.filePath(nombre + QStringLiteral("-%1.png").arg(lado));
+    if (!IconoPng(icono, lado).save(ruta, "PNG")) {
+      std::fprintf(stderr, "maqueta-arte: no se pudo escribir %s\n", qPrintable(ruta));
+      return false;
+    }
+  }
+  const QString ruta = carpeta.filePath(nombre + QStringLiteral(".svg"));
+  QFile svg(ruta);
+  const std::string texto = IconoSvg(icono);
+  if (!svg.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      svg.write(texto.data(), static_cast<qint64>(texto.size())) !=
+          static_cast<qint64>(texto.size())) {
+    std::fprintf(stderr, "maqueta-arte: no se pudo escribir %s\n", qPrintable(ruta));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 }  // namespace arte
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "uso: maqueta-arte <carpeta>\n");
+  const bool iconos = argc == 3 && std::strcmp(argv[1], "--iconos") == 0;
+  if (argc != 2 && !iconos) {
+    std::fprintf(stderr, "uso: maqueta-arte <carpeta>\n       maqueta-arte --iconos <carpeta>\n");
     return 2;
   }
-  const QDir carpeta(QString::fromLocal8Bit(argv[1]));
+  const QDir carpeta(QString::fromLocal8Bit(argv[argc - 1]));
+  if (iconos) return arte::GuardarIconos(carpeta) ? EXIT_SUCCESS : EXIT_FAILURE;
   struct Salida {
     const char* nombre;
     arte::Lienzo lienzo;

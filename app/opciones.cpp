@@ -1,0 +1,185 @@
+#include "app/opciones.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#ifndef MAQUETA_VERSION
+#error "MAQUETA_VERSION must come from the build"
+#endif
+
+namespace app {
+
+namespace {
+
+constexpr std::array kTabla = {
+    Opcion{"--averias", nullptr, "FICHERO",
+           "arranca con las averías ocultas del fichero,\n"
+           "para una práctica de averías",
+           nullptr, &Opciones::averias},
+    Opcion{"--registro", nullptr, "FICHERO.vcd",
+           "graba en el fichero las señales de toda la\n"
+           "sesión, ciclo a ciclo, en formato VCD",
+           nullptr, &Opciones::registro},
+    Opcion{"--modbus-tcp", nullptr, "[DIRECCIÓN:]PUERTO",
+           "hace de esclavo Modbus TCP en ese puerto; sin\n"
+           "DIRECCIÓN, solo atiende a este ordenador\n"
+           "(127.0.0.1)",
+           nullptr, &Opciones::modbusTcp},
+    Opcion{"--help", "-h", nullptr, "muestra esta ayuda y termina", &Opciones::ayuda, nullptr},
+    Opcion{"--version", nullptr, nullptr, "muestra la versión y termina", &Opciones::version,
+           nullptr},
+};
+
+// The column where the help texts start; a longer option puts its text on
+// the next line.
+constexpr std::size_t kColumnaAyuda = 28;
+
+// Characters, not bytes: the names hold accented capitals.
+std::size_t Anchura(std::string_view texto) {
+  return static_cast<std::size_t>(std::count_if(texto.begin(), texto.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+std::string Comillas(std::string_view texto) {
+  return "«" + std::string(texto) + "»";
+}
+
+const Opcion* Buscar(std::string_view nombre) {
+  for (const Opcion& o : kTabla) {
+    if (nombre == o.nombre || (o.corto != nullptr && nombre == o.corto)) return &o;
+  }
+  return nullptr;
+}
+
+std::string Cabeza(const Opcion& o) {
+  std::string cabeza = "  ";
+  if (o.corto != nullptr) cabeza += std::string(o.corto) + ", ";
+  cabeza += o.nombre;
+  if (o.valor != nullptr) cabeza += std::string(" ") + o.valor;
+  return cabeza;
+}
+
+// The help text of one option, under the column, one line per '\n'.
+std::string Renglones(const Opcion& o) {
+  std::string cabeza = Cabeza(o);
+  std::string texto;
+  if (Anchura(cabeza) + 2 > kColumnaAyuda) {
+    texto = cabeza + "\n";
+    cabeza.clear();
+  }
+  const std::string_view ayuda = o.ayuda;
+  std::size_t inicio = 0;
+  while (inicio <= ayuda.size()) {
+    const std::size_t fin = std::min(ayuda.find('\n', inicio), ayuda.size());
+    texto += cabeza + std::string(kColumnaAyuda - Anchura(cabeza), ' ');
+    texto += std::string(ayuda.substr(inicio, fin - inicio)) + "\n";
+    cabeza.clear();
+    inicio = fin + 1;
+  }
+  return texto;
+}
+
+}  // namespace
+
+std::span<const Opcion> TablaOpciones() {
+  return kTabla;
+}
+
+Lectura LeerOpciones(int argc, const char* const* argv) {
+  Lectura l;
+  bool vista[kTabla.size()] = {};
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argumento = argv[i];
+    if (argumento.size() < 2 || argumento[0] != '-') {
+      l.error = "argumento no esperado: " + Comillas(argumento);
+      return l;
+    }
+    const std::size_t igual =
+        argumento.starts_with("--") ? argumento.find('=') : std::string_view::npos;
+    const std::string_view nombre = argumento.substr(0, igual);
+    const Opcion* o = Buscar(nombre);
+    if (o == nullptr) {
+      l.error = "opción desconocida: " + Comillas(nombre);
+      return l;
+    }
+    bool& yaVista = vista[o - kTabla.data()];
+    if (yaVista) {
+      l.error = std::string("la opción ") + o->nombre + " aparece dos veces";
+      return l;
+    }
+    yaVista = true;
+    if (o->bandera != nullptr) {
+      if (igual != std::string_view::npos) {
+        l.error = std::string("la opción ") + o->nombre + " no lleva valor";
+        return l;
+      }
+      l.opciones.*(o->bandera) = true;
+      continue;
+    }
+    // The value: after '=', or the next argument unless that is an option
+    // (the value was forgotten).
+    std::string_view valor;
+    if (igual != std::string_view::npos) {
+      valor = argumento.substr(igual + 1);
+    } else if (i + 1 < argc && argv[i + 1][0] != '-') {
+      valor = argv[++i];
+    }
+    if (valor.empty()) {
+      l.error = std::string("a la opción ") + o->nombre + " le falta su valor: " + o->nombre + " " +
+                o->valor;
+      return l;
+    }
+    l.opciones.*(o->texto) = std::string(valor);
+  }
+  return l;
+}
+
+std::string TextoAyuda() {
+  std::string texto =
+      "Uso: maqueta [opciones]\n"
+      "\n"
+      "Simula la maqueta electroneumática del taller: cuatro actuadores, ocho\n"
+      "detectores, una mano y un alimentador de piezas. Se maneja a mano, desde un\n"
+      "autómata Omron por el puerto serie (Host Link) o desde la controladora por el\n"
+      "puerto paralelo.\n"
+      "\n"
+      "Opciones:\n";
+  for (const Opcion& o : kTabla) texto += Renglones(o);
+  texto +=
+      "\n"
+      "Variables de entorno:\n"
+      "  MAQUETA_COM1 ... MAQUETA_COM4\n"
+      "                            el dispositivo de cada puerto serie (si no se\n"
+      "                            dan, /dev/ttyS0 a /dev/ttyS3)\n"
+      "  MAQUETA_LPT1              el dispositivo del puerto paralelo (/dev/parport0)\n"
+      "\n"
+      "Más información: man maqueta\n";
+  return texto;
+}
+
+std::string TextoVersion() {
+  return "maqueta " MAQUETA_VERSION
+         "\n"
+         "Simulador de la maqueta electroneumática del taller.\n";
+}
+
+std::optional<int> Responder(const Lectura& lectura, std::ostream& salida, std::ostream& errores) {
+  if (!lectura.Correcta()) {
+    errores << "maqueta: " << lectura.error << "\n"
+            << "Pruebe «maqueta --help» para ver las opciones.\n";
+    return kSalidaUsoIncorrecto;
+  }
+  if (lectura.opciones.ayuda) {
+    salida << TextoAyuda();
+    return 0;
+  }
+  if (lectura.opciones.version) {
+    salida << TextoVersion();
+    return 0;
+  }
+  return std::nullopt;
+}
+
+}  // namespace app

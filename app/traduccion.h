@@ -1,0 +1,18 @@
+// Qt's own texts (the buttons of message boxes, the standard dialogs) in
+// Spanish, from the catalogue of Debian's qt6-translations-l10n.
+#pragma once
+
+#include <QString>
+
+namespace app {
+
+// The folder of Qt's catalogues and the one the program loads from it.
+QString CarpetaTraduccionesQt();
+constexpr char kCatalogoQt[] = "qtbase_es";
+
+// Installs the Spanish catalogue of Qt into the running application, once;
+// true when it is installed. Without the catalogue Qt's texts stay in
+// English and the program goes on.
+bool TraducirQt();
+
+}  // namespace app

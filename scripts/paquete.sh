@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Builds the Debian package maqueta_VERSION_ARCH.deb into the project folder,
+# with CPack, from a Release build of its own in build-paquete/.
+#   bash scripts/paquete.sh              builds the package
+#   bash scripts/paquete.sh --comprobar  builds it and checks it without
+#                                        installing it: its contents, the
+#                                        desktop entry, the metainfo, the
+#                                        programs, the manual pages, the
+#                                        icons and lintian
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
+
+comprobar=no
+case "${1:-}" in
+  "") ;;
+  --comprobar) comprobar=si ;;
+  *)
+    echo "uso: $0 [--comprobar]" >&2
+    exit 2
+    ;;
+esac
+
+if [ "$comprobar" = si ]; then
+  bash "$RAIZ/scripts/setup.sh" --comprobar
+else
+  bash "$RAIZ/scripts/setup.sh" --paquete
+fi
+
+DIR="$RAIZ/build-paquete"
+mkdir -p "$DIR"
+# Debian's hardening flags (stack protector, fortified calls, read-only
+# relocations bound at start). Their -g and -O2 are left out: Release
+# optimises, and the programs are stripped.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+export DEB_CXXFLAGS_MAINT_STRIP="-g -O2"
+cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+ldflags="$(dpkg-buildflags --get LDFLAGS)"
+echo "compilando en $DIR ..."
+TIPO=Release configurar "$DIR" -DMAQUETA_TESTS=OFF -DMAQUETA_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
+cmake --build "$DIR" -j"$NUCLEOS" >"$DIR/compilacion.log" 2>&1 || {
+  tail -n 40 "$DIR/compilacion.log" >&2
+  exit 1
+}
+(cd "$DIR" && cpack -G DEB) >"$DIR/cpack.log" 2>&1 || {
+  cat "$DIR/cpack.log" >&2
+  exit 1
+}
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$DIR/CMakeCache.txt")
+deb="maqueta_${version}_$(dpkg --print-architecture).deb"
+cp "$DIR/$deb" "$RAIZ/$deb"
+echo "paquete: $RAIZ/$deb"
+[ "$comprobar" = si ] || exit 0
+
+# ----- the checks; nothing is installed -----
+trabajo=$(mktemp -d)
+trap 'rm -rf "$trabajo"' EXIT
+fallos=()
+fallo() { fallos+=("$*"); }
+
+# What it holds: every expected path, and nothing outside them.
+dpkg-deb -c "$RAIZ/$deb" | awk '{ print $6 }' | sed 's|/$||' >"$trabajo/contenido"
+id=es.valdemora.maqueta
+esperados=(
+  ./usr/bin/maqueta
+  ./usr/bin/maqueta-plc
+  "./usr/share/applications/$id.desktop"
+  "./usr/share/icons/hicolor/scalable/apps/$id.svg"
+  "./usr/share/icons/hicolor/48x48/apps/$id.png"
+  "./usr/share/icons/hicolor/256x256/apps/$id.png"
+  "./usr/share/metainfo/$id.metainfo.xml"
+  ./usr/share/man/man1/maqueta.1.gz
+  ./usr/share/man/man1/maqueta-plc.1.gz
+  ./usr/share/doc/maqueta/README.md
+  ./usr/share/doc/maqueta/copyright
+  ./usr/share/doc/maqueta/changelog.gz
+  ./usr/share/doc/maqueta/examples/averias/d0-siempre-apagado.ini
+)
+for ruta in "${esperados[@]}"; do
+  grep -qxF -- "$ruta" "$trabajo/contenido" || fallo "falta $ruta"
+done
+while read -r ruta; do
+  case "$ruta" in
+    . | ./usr | ./usr/bin | ./usr/bin/* | ./usr/share | ./usr/share/applications* | \
+      ./usr/share/icons* | ./usr/share/metainfo* | ./usr/share/man | ./usr/share/man/man1* | \
+      ./usr/share/doc | ./usr/share/doc/maqueta*) ;;
+    *) fallo "sobra $ruta" ;;
+  esac
+done <"$trabajo/contenido"
+
+# The dependencies: the computed libraries and the two added by hand.
+depende=$(dpkg-deb -f "$RAIZ/$deb" Depends)
+for p in fonts-wine qt6-translations-l10n libqt6widgets6 libc6; do
+  [[ ", $depende," == *", $p"[\ ,]* ]] || fallo "Depends no trae $p: $depende"
+done
+
+raiz="$trabajo/raiz"
+dpkg-deb -x "$RAIZ/$deb" "$raiz"
+
+desktop-file-validate "$raiz/usr/share/applications/$id.desktop" || fallo "desktop-file-validate"
+# The metainfo with the desktop entry and the icons it refers to.
+appstreamcli validate-tree --no-net --explain "$raiz" || fallo "appstreamcli validate-tree"
+
+# The programs as installed: no display needed for these.
+salida=$(env -u DISPLAY -u WAYLAND_DISPLAY "$raiz/usr/bin/maqueta" --version) ||
+  fallo "maqueta --version"
+[[ $salida == "maqueta $version"* ]] || fallo "maqueta --version: $salida"
+env -u DISPLAY -u WAYLAND_DISPLAY "$raiz/usr/bin/maqueta" --help >"$trabajo/ayuda-maqueta" ||
+  fallo "maqueta --help"
+"$raiz/usr/bin/maqueta-plc" --help >"$trabajo/ayuda-maqueta-plc" || fallo "maqueta-plc --help"
+
+# The manual pages: no warning from man, and every option of each program's
+# help in its page.
+for programa in maqueta maqueta-plc; do
+  pagina="$raiz/usr/share/man/man1/$programa.1.gz"
+  avisos=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
+    "$pagina" 2>&1 >/dev/null) || fallo "man $programa"
+  [ -z "$avisos" ] || fallo "man $programa: $avisos"
+  zcat "$pagina" | sed 's/\\-/-/g' >"$trabajo/$programa.1"
+  for opcion in $(grep -oE '^ +(-[a-z], )?--[a-z0-9-]+' "$trabajo/ayuda-$programa" |
+    grep -oE -- '--[a-z0-9-]+'); do
+    grep -qF -- "$opcion" "$trabajo/$programa.1" || fallo "man $programa no explica $opcion"
+  done
+done
+
+# The icons committed in data/iconos are what the artwork generator draws.
+mkdir "$trabajo/iconos"
+"$DIR/tools/arte/maqueta-arte" --iconos "$trabajo/iconos"
+diff -r "$trabajo/iconos" "$RAIZ/data/iconos" >/dev/null ||
+  fallo "data/iconos no es lo que dibuja maqueta-arte --iconos"
+
+echo "lintian ..."
+lintian --fail-on error --tag-display-limit 0 "$RAIZ/$deb" 2>&1 | tee "$trabajo/lintian" ||
+  fallo "lintian da errores"
+
+if [ ${#fallos[@]} -ne 0 ]; then
+  printf 'FALLO: %s\n' "${fallos[@]}" >&2
+  exit 1
+fi
+echo "paquete comprobado: contenido, dependencias, desktop-file-validate, appstreamcli," \
+  "programas, páginas de manual, iconos y lintian ($(grep -c '^W:' "$trabajo/lintian" || true) avisos)"
