@@ -1,0 +1,489 @@
+#include "ui/averias.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QSettings>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <string_view>
+
+#include "sim/escenario.h"
+#include "sim/estado.h"
+#include "ui/aplicacion.h"
+#include "ui/clave.h"
+#include "ui/controles.h"
+#include "ui/fuentes.h"
+
+namespace ui {
+
+namespace {
+
+constexpr const char* kDetectorDonde[8] = {"A en 160", "A en 0",  "B en 80",  "B en 0",
+                                           "C en 0",   "C en 80", "D arriba", "D abajo"};
+constexpr const char* kSalidaQueHace[10] = {
+    "A hacia 0", "A hacia 160", "B hacia 0", "B hacia 80",     "C hacia 80",
+    "C hacia 0", "D baja",      "D sube",    "cierra la mano", "pone pieza"};
+constexpr const char* kFallasDetector[4] = {"Sin avería", "Siempre encendido", "Siempre apagado",
+                                            "Intermitente"};
+constexpr char kCilindros[] = "ABCD";
+
+// A scenario is a few lines; anything much larger is not one.
+constexpr qint64 kLargoMaximoEscenario = 64 * 1024;
+
+constexpr char kAjusteCarpeta[] = "averias/carpeta";
+constexpr char kFiltro[] = "Prácticas de averías (*.ini);;Todos los ficheros (*)";
+
+QString Senal(char letra, int n) {
+  return QStringLiteral("%1%2").arg(QLatin1Char(letra)).arg(n);
+}
+
+QString Detector(int d) {
+  return QStringLiteral("%1 (%2)").arg(Senal('D', d), QString::fromUtf8(kDetectorDonde[d]));
+}
+
+QString Salida(int s) {
+  return QStringLiteral("%1 (%2)").arg(Senal('S', s), QString::fromUtf8(kSalidaQueHace[s]));
+}
+
+QString Nombre(const QString& ruta) {
+  return QStringLiteral("«%1»").arg(QFileInfo(ruta).fileName());
+}
+
+QComboBox* ListaSenales(QWidget* padre, char letra, int cuantas, int inicial) {
+  auto* lista = new QComboBox(padre);
+  for (int i = 0; i < cuantas; ++i) lista->addItem(Senal(letra, i));
+  lista->setCurrentIndex(inicial);
+  return lista;
+}
+
+// Sets a pair of crossed wires on its box and lists; lists untouched when
+// the pair is not set, so that they keep the teacher's last pick.
+void PonerCruce(const sim::Cruce& cruce, QCheckBox* caja, const std::array<QComboBox*, 2>& listas) {
+  caja->setChecked(cruce.Activo());
+  if (!cruce.Activo()) return;
+  listas[0]->setCurrentIndex(cruce.Primera);
+  listas[1]->setCurrentIndex(cruce.Segunda);
+}
+
+sim::Cruce LeerCruce(const QCheckBox* caja, const std::array<QComboBox*, 2>& listas) {
+  if (!caja->isChecked()) return {};
+  return {listas[0]->currentIndex(), listas[1]->currentIndex()};
+}
+
+QLabel* Cabecera(const QString& texto, QWidget* padre) {
+  auto* rotulo = new QLabel(texto, padre);
+  rotulo->setAlignment(Qt::AlignCenter);
+  return rotulo;
+}
+
+}  // namespace
+
+bool EditarAverias(sim::Averias& averias, QSettings& ajustes, QWidget* padre) {
+  if (!PedirClaveProfesor(ajustes, padre)) return false;
+  DialogoAverias dialogo(averias, ajustes, padre);
+  if (dialogo.exec() != QDialog::Accepted || dialogo.Resultado() == averias) return false;
+  averias = dialogo.Resultado();
+  return true;
+}
+
+QString AvisoPractica(const sim::Averias& averias) {
+  return sim::HayAverias(averias) ? QStringLiteral("Práctica de averías activa") : QString();
+}
+
+RotuloPractica::RotuloPractica(QWidget* padre) : QLabel(padre) {
+  setObjectName(QStringLiteral("RotuloPractica"));
+  setFont(FuenteUi(11, true));
+  QPalette paleta = palette();
+  paleta.setColor(QPalette::WindowText, AColor(sim::clRed));
+  setPalette(paleta);
+  hide();
+}
+
+void RotuloPractica::Actualizar(const sim::Averias& averias) {
+  const QString aviso = AvisoPractica(averias);
+  setText(aviso);
+  adjustSize();
+  setVisible(!aviso.isEmpty());
+}
+
+QStringList DescribirAverias(const sim::Averias& a) {
+  QStringList r;
+  for (int d = 0; d < 8; ++d) {
+    const sim::FallaDetector f = a.Detector[static_cast<std::size_t>(d)];
+    if (f == sim::fdNinguna) continue;
+    r << QStringLiteral("%1: %2").arg(Detector(d), QString::fromUtf8(kFallasDetector[f]).toLower());
+  }
+  for (int s = 0; s < 10; ++s) {
+    if (a.BobinaNoActua[static_cast<std::size_t>(s)]) {
+      r << QStringLiteral("Bobina %1: no actúa").arg(Salida(s));
+    }
+  }
+  for (int c = 0; c < 4; ++c) {
+    const sim::AveriaCilindro& av = a.Cilindro[static_cast<std::size_t>(c)];
+    if (av.Falla == sim::fcLento) {
+      r << QStringLiteral("Cilindro %1: %2 veces más lento")
+               .arg(QLatin1Char(kCilindros[c]))
+               .arg(av.Valor);
+    } else if (av.Falla == sim::fcAtascado) {
+      r << QStringLiteral("Cilindro %1: atascado en %2")
+               .arg(QLatin1Char(kCilindros[c]))
+               .arg(av.Valor);
+    }
+  }
+  if (a.PresionBaja) r << QStringLiteral("Presión de aire baja");
+  if (a.ManoSueltaPieza) r << QStringLiteral("La mano suelta la pieza");
+  if (a.AlimentadorVacio) r << QStringLiteral("Alimentador vacío");
+  if (a.CruceEntradas.Activo()) {
+    r << QStringLiteral("Cables de entrada cambiados: %1 y %2")
+             .arg(Senal('D', a.CruceEntradas.Primera), Senal('D', a.CruceEntradas.Segunda));
+  }
+  if (a.CruceSalidas.Activo()) {
+    r << QStringLiteral("Cables de salida cambiados: %1 y %2")
+             .arg(Senal('S', a.CruceSalidas.Primera), Senal('S', a.CruceSalidas.Segunda));
+  }
+  return r;
+}
+
+DialogoAverias::DialogoAverias(const sim::Averias& activas, QSettings& ajustes, QWidget* padre)
+    : QDialog(padre), activas_(activas), resultado_(activas), ajustes_(ajustes) {
+  setObjectName(QStringLiteral("DialogoAverias"));
+  setWindowTitle(QStringLiteral("Averías"));
+  auto* izquierda = new QVBoxLayout;
+  izquierda->addWidget(CrearDetectores());
+  izquierda->addWidget(CrearCilindros());
+  auto* abajo = new QHBoxLayout;
+  abajo->addWidget(CrearBobinas());
+  abajo->addWidget(CrearOtras());
+  izquierda->addLayout(abajo);
+  auto* fila = new QHBoxLayout(this);
+  fila->addLayout(izquierda);
+  fila->addLayout(CrearLateral());
+  PonerEleccion(activas);
+  setFixedSize(sizeHint());
+}
+
+QWidget* DialogoAverias::CrearDetectores() {
+  auto* caja = new QGroupBox(QStringLiteral("Detectores"), this);
+  auto* rejilla = new QGridLayout(caja);
+  rejilla->setVerticalSpacing(0);
+  for (int f = 0; f < 4; ++f) {
+    rejilla->addWidget(Cabecera(QString::fromUtf8(kFallasDetector[f]), caja), 0, f + 1);
+  }
+  for (int d = 0; d < 8; ++d) {
+    rejilla->addWidget(new QLabel(Detector(d), caja), d + 1, 0);
+    auto* grupo = new QButtonGroup(caja);
+    for (int f = 0; f < 4; ++f) {
+      auto* boton = new QRadioButton(caja);
+      const QString que = QStringLiteral("%1: %2").arg(
+          Senal('D', d), QString::fromUtf8(kFallasDetector[f]).toLower());
+      boton->setToolTip(que);
+      boton->setAccessibleName(que);
+      grupo->addButton(boton, f);
+      rejilla->addWidget(boton, d + 1, f + 1, Qt::AlignCenter);
+    }
+    connect(grupo, &QButtonGroup::idToggled, this, [this] { Refrescar(); });
+    Detectores[static_cast<std::size_t>(d)] = grupo;
+  }
+  return caja;
+}
+
+QWidget* DialogoAverias::CrearCilindros() {
+  auto* caja = new QGroupBox(QStringLiteral("Cilindros"), this);
+  auto* rejilla = new QGridLayout(caja);
+  rejilla->setVerticalSpacing(0);
+  for (int c = 0; c < 4; ++c) {
+    const auto i = static_cast<std::size_t>(c);
+    rejilla->addWidget(new QLabel(QString(QLatin1Char(kCilindros[c])), caja), c, 0);
+    auto* grupo = new QButtonGroup(caja);
+    const std::pair<sim::FallaCilindro, const char*> botones[] = {
+        {sim::fcNinguna, "Sin avería"},
+        {sim::fcLento, "Lento:"},
+        {sim::fcAtascado, "Atascado en:"}};
+    for (const auto& [falla, texto] : botones) {
+      auto* boton = new QRadioButton(QString::fromUtf8(texto), caja);
+      grupo->addButton(boton, falla);
+      rejilla->addWidget(boton, c, 1 + 2 * falla);
+    }
+    Factores[i] = new QSpinBox(caja);
+    Factores[i]->setRange(sim::kFactorLentoMinimo, sim::kFactorLentoMaximo);
+    Factores[i]->setValue(sim::kFactorLentoMinimo + 1);
+    Factores[i]->setSuffix(QStringLiteral(" veces"));
+    rejilla->addWidget(Factores[i], c, 1 + 2 * sim::fcLento + 1);
+    Posiciones[i] = new QSpinBox(caja);
+    Posiciones[i]->setRange(1, sim::kLimite[c] - 1);
+    Posiciones[i]->setValue(sim::kLimite[c] / 2);
+    Posiciones[i]->setToolTip(
+        QStringLiteral("Posición donde se queda, de 1 a %1").arg(sim::kLimite[c] - 1));
+    rejilla->addWidget(Posiciones[i], c, 1 + 2 * sim::fcAtascado + 1);
+    connect(grupo, &QButtonGroup::idToggled, this, [this] { Refrescar(); });
+    connect(Factores[i], &QSpinBox::valueChanged, this, [this] { Refrescar(); });
+    connect(Posiciones[i], &QSpinBox::valueChanged, this, [this] { Refrescar(); });
+    Cilindros[i] = grupo;
+  }
+  return caja;
+}
+
+QWidget* DialogoAverias::CrearBobinas() {
+  auto* caja = new QGroupBox(QStringLiteral("Bobinas que no actúan"), this);
+  auto* rejilla = new QGridLayout(caja);
+  rejilla->setVerticalSpacing(0);
+  for (int s = 0; s < 10; ++s) {
+    auto* casilla = new QCheckBox(Salida(s), caja);
+    rejilla->addWidget(casilla, s % 5, s / 5);
+    connect(casilla, &QCheckBox::toggled, this, [this] { Refrescar(); });
+    Bobinas[static_cast<std::size_t>(s)] = casilla;
+  }
+  return caja;
+}
+
+QWidget* DialogoAverias::CrearOtras() {
+  auto* caja = new QGroupBox(QStringLiteral("Aire, mano, alimentador y cables"), this);
+  auto* columna = new QVBoxLayout(caja);
+  columna->setSpacing(0);
+  const auto casilla = [&](const char* texto) {
+    auto* c = new QCheckBox(QString::fromUtf8(texto), caja);
+    columna->addWidget(c);
+    connect(c, &QCheckBox::toggled, this, [this] { Refrescar(); });
+    return c;
+  };
+  PresionBaja = casilla("Presión de aire baja");
+  ManoSueltaPieza = casilla("La mano suelta la pieza");
+  AlimentadorVacio = casilla("Alimentador vacío");
+  const auto cruce = [&](const char* texto, char letra, int cuantas,
+                         std::array<QComboBox*, 2>& listas) {
+    QCheckBox* c = casilla(texto);
+    auto* fila = new QHBoxLayout;
+    fila->setContentsMargins(20, 0, 0, 2);
+    fila->setSpacing(4);
+    for (int k = 0; k < 2; ++k) {
+      listas[static_cast<std::size_t>(k)] = ListaSenales(caja, letra, cuantas, k);
+      connect(listas[static_cast<std::size_t>(k)], &QComboBox::currentIndexChanged, this,
+              [this] { Refrescar(); });
+      if (k == 1) fila->addWidget(new QLabel(QStringLiteral("y"), caja));
+      fila->addWidget(listas[static_cast<std::size_t>(k)]);
+    }
+    fila->addStretch();
+    columna->addLayout(fila);
+    return c;
+  };
+  CruceEntradas = cruce("Cables de entrada cambiados:", 'D', 8, EntradasCruzadas);
+  CruceSalidas = cruce("Cables de salida cambiados:", 'S', 10, SalidasCruzadas);
+  columna->addStretch();
+  return caja;
+}
+
+QLayout* DialogoAverias::CrearLateral() {
+  auto* columna = new QVBoxLayout;
+  TituloResumen = new QLabel(this);
+  TituloResumen->setFont(FuenteUi(11, true));
+  Resumen = new QLabel(this);
+  Resumen->setObjectName(QStringLiteral("Resumen"));
+  Resumen->setWordWrap(true);
+  Resumen->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Resumen->setFrameShape(QFrame::Panel);
+  Resumen->setFrameShadow(QFrame::Sunken);
+  Resumen->setAutoFillBackground(true);
+  QPalette paleta = Resumen->palette();
+  paleta.setColor(QPalette::Window, Qt::white);
+  Resumen->setPalette(paleta);
+  Resumen->setFixedWidth(230);
+  Resumen->setMinimumHeight(200);
+  columna->addWidget(TituloResumen);
+  columna->addWidget(Resumen, 1);
+
+  const auto boton = [&](const char* nombre, const char* texto, auto accion) {
+    auto* b = new QPushButton(QString::fromUtf8(texto), this);
+    b->setObjectName(QLatin1String(nombre));
+    connect(b, &QPushButton::clicked, this, [accion] { EjecutarManejador(accion); });
+    columna->addWidget(b);
+    return b;
+  };
+  BotonCargar = boton("BotonCargar", "Cargar práctica…", [this] { CargarClick(); });
+  BotonGuardar = boton("BotonGuardar", "Guardar práctica…", [this] { GuardarClick(); });
+  BotonQuitar = boton("BotonQuitar", "Quitar todas", [this] { PonerEleccion({}); });
+  BotonClave = boton("BotonClave", "Cambiar clave…", [this] {
+    if (CambiarClaveProfesor(ajustes_, this)) {
+      QMessageBox::information(this, QStringLiteral("Maqueta"),
+                               QStringLiteral("La clave del profesor ha cambiado."));
+    }
+  });
+  columna->addSpacing(12);
+  BotonAplicar = boton("BotonAplicar", "Aplicar", [this] { AplicarClick(); });
+  BotonAplicar->setDefault(true);
+  BotonCancelar = boton("BotonCancelar", "Cancelar", [this] { reject(); });
+  return columna;
+}
+
+sim::Averias DialogoAverias::Eleccion() const {
+  sim::Averias a;
+  for (std::size_t d = 0; d < a.Detector.size(); ++d) {
+    a.Detector[d] = static_cast<sim::FallaDetector>(std::max(0, Detectores[d]->checkedId()));
+  }
+  for (std::size_t s = 0; s < a.BobinaNoActua.size(); ++s) {
+    a.BobinaNoActua[s] = Bobinas[s]->isChecked();
+  }
+  for (std::size_t c = 0; c < a.Cilindro.size(); ++c) {
+    const int falla = Cilindros[c]->checkedId();
+    if (falla == sim::fcLento) a.Cilindro[c] = {sim::fcLento, Factores[c]->value()};
+    if (falla == sim::fcAtascado) a.Cilindro[c] = {sim::fcAtascado, Posiciones[c]->value()};
+  }
+  a.PresionBaja = PresionBaja->isChecked();
+  a.ManoSueltaPieza = ManoSueltaPieza->isChecked();
+  a.AlimentadorVacio = AlimentadorVacio->isChecked();
+  a.CruceEntradas = LeerCruce(CruceEntradas, EntradasCruzadas);
+  a.CruceSalidas = LeerCruce(CruceSalidas, SalidasCruzadas);
+  return a;
+}
+
+void DialogoAverias::PonerEleccion(const sim::Averias& a) {
+  for (std::size_t d = 0; d < a.Detector.size(); ++d) {
+    if (QAbstractButton* b = Detectores[d]->button(a.Detector[d])) b->setChecked(true);
+  }
+  for (std::size_t s = 0; s < a.BobinaNoActua.size(); ++s) {
+    Bobinas[s]->setChecked(a.BobinaNoActua[s]);
+  }
+  for (std::size_t c = 0; c < a.Cilindro.size(); ++c) {
+    const sim::AveriaCilindro& av = a.Cilindro[c];
+    if (QAbstractButton* b = Cilindros[c]->button(av.Falla)) b->setChecked(true);
+    if (av.Falla == sim::fcLento) Factores[c]->setValue(av.Valor);
+    if (av.Falla == sim::fcAtascado) Posiciones[c]->setValue(av.Valor);
+  }
+  PresionBaja->setChecked(a.PresionBaja);
+  ManoSueltaPieza->setChecked(a.ManoSueltaPieza);
+  AlimentadorVacio->setChecked(a.AlimentadorVacio);
+  PonerCruce(a.CruceEntradas, CruceEntradas, EntradasCruzadas);
+  PonerCruce(a.CruceSalidas, CruceSalidas, SalidasCruzadas);
+  Refrescar();
+}
+
+QString DialogoAverias::Problema() const {
+  const sim::Averias a = Eleccion();
+  if (a.CruceEntradas.Activo() && a.CruceEntradas.Primera == a.CruceEntradas.Segunda) {
+    return QStringLiteral("Para cambiar dos cables de entrada, elija dos detectores distintos");
+  }
+  if (a.CruceSalidas.Activo() && a.CruceSalidas.Primera == a.CruceSalidas.Segunda) {
+    return QStringLiteral("Para cambiar dos cables de salida, elija dos salidas distintas");
+  }
+  return {};
+}
+
+void DialogoAverias::Refrescar() {
+  // Built control by control, the dialog calls this before it is complete.
+  if (BotonCancelar == nullptr) return;
+  for (std::size_t c = 0; c < Cilindros.size(); ++c) {
+    Factores[c]->setEnabled(Cilindros[c]->checkedId() == sim::fcLento);
+    Posiciones[c]->setEnabled(Cilindros[c]->checkedId() == sim::fcAtascado);
+  }
+  for (QComboBox* lista : EntradasCruzadas) lista->setEnabled(CruceEntradas->isChecked());
+  for (QComboBox* lista : SalidasCruzadas) lista->setEnabled(CruceSalidas->isChecked());
+  const sim::Averias eleccion = Eleccion();
+  TituloResumen->setText(eleccion == activas_ ? QStringLiteral("Activas en la maqueta:")
+                                              : QStringLiteral("Elegidas, sin aplicar:"));
+  const QStringList lineas = DescribirAverias(eleccion);
+  Resumen->setText(lineas.isEmpty() ? QStringLiteral("Ninguna: la maqueta funciona bien.")
+                                    : lineas.join(QLatin1Char('\n')));
+}
+
+bool DialogoAverias::Cargar(const QString& ruta) {
+  QFile fichero(ruta);
+  QByteArray texto;
+  if (fichero.open(QIODevice::ReadOnly)) texto = fichero.read(kLargoMaximoEscenario + 1);
+  if (fichero.error() != QFileDevice::NoError) {
+    MostrarError(QStringLiteral("No se puede leer el fichero %1: %2")
+                     .arg(Nombre(ruta), fichero.errorString()));
+    return false;
+  }
+  if (texto.size() > kLargoMaximoEscenario) {
+    MostrarError(QStringLiteral("El fichero %1 es demasiado grande para ser una práctica de "
+                                "averías; las averías elegidas no cambian")
+                     .arg(Nombre(ruta)));
+    return false;
+  }
+  const sim::LecturaEscenario lectura = sim::LeerEscenario(
+      std::string_view(texto.constData(), static_cast<std::size_t>(texto.size())));
+  if (!lectura.averias) {
+    MostrarError(QStringLiteral("No se ha cargado %1; las averías elegidas no cambian.\n%2")
+                     .arg(Nombre(ruta), QString::fromStdString(lectura.error)));
+    return false;
+  }
+  PonerEleccion(*lectura.averias);
+  RecordarCarpeta(ruta);
+  return true;
+}
+
+bool DialogoAverias::Guardar(const QString& ruta) {
+  if (const QString problema = Problema(); !problema.isEmpty()) {
+    MostrarError(problema);
+    return false;
+  }
+  const std::string texto = sim::EscribirEscenario(Eleccion());
+  QSaveFile fichero(ruta);
+  const bool guardado = fichero.open(QIODevice::WriteOnly) &&
+                        fichero.write(texto.data(), static_cast<qint64>(texto.size())) ==
+                            static_cast<qint64>(texto.size()) &&
+                        fichero.commit();
+  if (!guardado) {
+    MostrarError(QStringLiteral("No se puede guardar el fichero %1: %2")
+                     .arg(Nombre(ruta), fichero.errorString()));
+    return false;
+  }
+  RecordarCarpeta(ruta);
+  return true;
+}
+
+void DialogoAverias::CargarClick() {
+  QFileDialog dialogo(this, QStringLiteral("Cargar práctica de averías"), Carpeta(),
+                      QString::fromUtf8(kFiltro));
+  dialogo.setAcceptMode(QFileDialog::AcceptOpen);
+  dialogo.setFileMode(QFileDialog::ExistingFile);
+  if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return;
+  Cargar(dialogo.selectedFiles().constFirst());
+}
+
+void DialogoAverias::GuardarClick() {
+  // Said before the file is chosen, not after.
+  if (const QString problema = Problema(); !problema.isEmpty()) {
+    MostrarError(problema);
+    return;
+  }
+  QFileDialog dialogo(this, QStringLiteral("Guardar práctica de averías"), Carpeta(),
+                      QString::fromUtf8(kFiltro));
+  dialogo.setAcceptMode(QFileDialog::AcceptSave);
+  dialogo.setFileMode(QFileDialog::AnyFile);
+  dialogo.setDefaultSuffix(QStringLiteral("ini"));
+  if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return;
+  Guardar(dialogo.selectedFiles().constFirst());
+}
+
+void DialogoAverias::AplicarClick() {
+  if (const QString problema = Problema(); !problema.isEmpty()) {
+    MostrarError(problema);
+    return;
+  }
+  resultado_ = Eleccion();
+  accept();
+}
+
+QString DialogoAverias::Carpeta() const {
+  const QString carpeta = ajustes_.value(QLatin1String(kAjusteCarpeta)).toString();
+  return !carpeta.isEmpty() && QDir(carpeta).exists() ? carpeta : QDir::homePath();
+}
+
+void DialogoAverias::RecordarCarpeta(const QString& ruta) {
+  ajustes_.setValue(QLatin1String(kAjusteCarpeta), QFileInfo(ruta).absolutePath());
+}
+
+}  // namespace ui

@@ -1,0 +1,113 @@
+// The teacher's fault dialog, "Averías": choose the faults of a
+// fault-finding practice, load and save them as scenario files, see which
+// are active, and apply them. It is reached only with the teacher's
+// password (clave.h). Students see no more than AvisoPractica says.
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+#include "sim/averias.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QRadioButton;
+class QSettings;
+class QSpinBox;
+
+namespace ui {
+
+// Asks for the teacher's password (choosing it on first use) and then shows
+// the fault dialog with `averias`, the faults now set. True when the teacher
+// applied a set different from `averias`, which then holds it; the caller
+// puts it on the rig with sim::PonerAverias. `ajustes` holds the password
+// hash and the folder of the last scenario file.
+bool EditarAverias(sim::Averias& averias, QSettings& ajustes, QWidget* padre);
+
+// What a student may know: "Práctica de averías activa" while any fault is
+// set, otherwise empty. Never which.
+QString AvisoPractica(const sim::Averias& averias);
+
+// A caption for the main window showing AvisoPractica, hidden when there is
+// nothing to say.
+class RotuloPractica : public QLabel {
+  Q_OBJECT
+ public:
+  explicit RotuloPractica(QWidget* padre = nullptr);
+  void Actualizar(const sim::Averias& averias);
+};
+
+// One line per fault, in Spanish, for the teacher's summary.
+QStringList DescribirAverias(const sim::Averias& averias);
+
+class DialogoAverias : public QDialog {
+  Q_OBJECT
+ public:
+  // Shows `activas`, the faults now set on the rig; "Aplicar" closes it
+  // with Resultado() holding the faults the controls show.
+  DialogoAverias(const sim::Averias& activas, QSettings& ajustes, QWidget* padre = nullptr);
+
+  // The faults the controls show.
+  sim::Averias Eleccion() const;
+  void PonerEleccion(const sim::Averias& averias);
+  // Why the choice cannot be applied or saved (two wires of a pair that are
+  // the same signal); empty when it can.
+  QString Problema() const;
+  // The faults applied by "Aplicar".
+  const sim::Averias& Resultado() const { return resultado_; }
+
+  // Loads a scenario file into the controls. A file that cannot be read or
+  // is not a valid scenario changes nothing: the error box says why, with
+  // the line, and the result is false.
+  bool Cargar(const QString& ruta);
+  // Saves the choice as a scenario file; the error box says why not.
+  bool Guardar(const QString& ruta);
+
+  // Per detector, a row of four buttons with ids sim::FallaDetector.
+  std::array<QButtonGroup*, 8> Detectores{};
+  std::array<QCheckBox*, 10> Bobinas{};
+  // Per cylinder, three buttons with ids sim::FallaCilindro, and the value
+  // of each kind.
+  std::array<QButtonGroup*, 4> Cilindros{};
+  std::array<QSpinBox*, 4> Factores{};
+  std::array<QSpinBox*, 4> Posiciones{};
+  QCheckBox* PresionBaja = nullptr;
+  QCheckBox* ManoSueltaPieza = nullptr;
+  QCheckBox* AlimentadorVacio = nullptr;
+  QCheckBox* CruceEntradas = nullptr;
+  std::array<QComboBox*, 2> EntradasCruzadas{};  // items D0..D7
+  QCheckBox* CruceSalidas = nullptr;
+  std::array<QComboBox*, 2> SalidasCruzadas{};  // items S0..S9
+  QLabel* TituloResumen = nullptr;
+  QLabel* Resumen = nullptr;
+  QPushButton* BotonCargar = nullptr;
+  QPushButton* BotonGuardar = nullptr;
+  QPushButton* BotonQuitar = nullptr;
+  QPushButton* BotonClave = nullptr;
+  QPushButton* BotonAplicar = nullptr;
+  QPushButton* BotonCancelar = nullptr;
+
+ private:
+  QWidget* CrearDetectores();
+  QWidget* CrearCilindros();
+  QWidget* CrearBobinas();
+  QWidget* CrearOtras();
+  QLayout* CrearLateral();
+  void Refrescar();
+  void CargarClick();
+  void GuardarClick();
+  void AplicarClick();
+  QString Carpeta() const;
+  void RecordarCarpeta(const QString& ruta);
+
+  sim::Averias activas_;
+  sim::Averias resultado_;
+  QSettings& ajustes_;
+};
+
+}  // namespace ui
