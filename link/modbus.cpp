@@ -161,7 +161,8 @@ VistaModo VistaModbus(const AjustesModbus& a, int puerto_tcp, io::TPuertoSerie p
     v.puerto = "TCP " + puerto;
   } else {
     v.modelo = "Modelo: Modbus RTU";
-    v.estado = "Estado: esclavo " + std::to_string(a.esclavo) + ", " + FormatoLinea(a);
+    // No comma: the longest ("19200 8O2 esclavo 247") just fits the line.
+    v.estado = "Estado: " + FormatoLinea(a) + " esclavo " + std::to_string(a.esclavo);
     v.puerto = "COM" + std::to_string(puerto_serie + 1) + "      ";
   }
   return v;

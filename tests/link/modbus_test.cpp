@@ -491,7 +491,7 @@ TEST_F(ModoModbus, RtuServesOnTheDialogsPortUntilTheLineIsLost) {
   const std::optional<std::string> error = PulsarPLC();
   ASSERT_FALSE(error) << *error;
   EXPECT_EQ(vista.modelo, "Modelo: Modbus RTU");
-  EXPECT_EQ(vista.estado, "Estado: esclavo 7, 19200 8N2");
+  EXPECT_EQ(vista.estado, "Estado: 19200 8N2 esclavo 7");
   EXPECT_EQ(vista.puerto, "COM3      ");
 
   auto cliente = Cliente::Rtu(pty.maestro, 7);
