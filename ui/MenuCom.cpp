@@ -351,6 +351,11 @@ void TForm3::RadioGroup1Click() {
   ActualizarProtocolo();
 }
 
+void TForm3::showEvent(QShowEvent* evento) {
+  ActualizarProtocolo();
+  QDialog::showEvent(evento);
+}
+
 void TForm3::RadioGroup8Click() {
   BorradorDe(protocolo_mostrado_) = LineaMostrada();
   protocolo_mostrado_ = RadioGroup8->ItemIndex();

@@ -117,6 +117,10 @@ class TForm3 : public QDialog {
   QDoubleSpinBox* SpinEdit4;  // seconds without a request; 0 never
   QLabel* Label18;            // the map
 
+ protected:
+  // Whatever opens it, the protocol controls follow the PLC link of now.
+  void showEvent(QShowEvent* evento) override;
+
  private:
   void CrearControles();
   void CrearPanelPruebas();
