@@ -4,13 +4,15 @@ namespace enlace {
 
 Enlace::Enlace(sim::EstadoMaqueta& e, QObject* contexto,
                std::unique_ptr<io::RegistrosPuerto> registros,
-               std::unique_ptr<io::LineaSerie> linea)
+               std::unique_ptr<io::LineaSerie> linea, EnlaceModbus::CrearLinea lineas_modbus)
     : hilo_(contexto),
       plc_(hilo_, std::make_unique<io::LineaObservada>(std::move(linea), tramas_)),
       inves_(hilo_, std::make_unique<io::RegistrosObservados>(std::move(registros), tramas_)),
+      modbus_(std::move(lineas_modbus)),
       ciclo_(e),
-      modos_(e, ciclo_, hilo_, plc_, inves_) {
+      modos_(e, ciclo_, hilo_, plc_, inves_, modbus_) {
   ciclo_.PonerFuente(Ranura::kManual, &manual_);
+  // Host Link until the settings choose Modbus.
   ciclo_.PonerFuente(Ranura::kSerie, &plc_.Fuente());
   ciclo_.PonerFuente(Ranura::kInves, &inves_.Fuente());
 }

@@ -1,7 +1,8 @@
 // Everything of the cycle and the devices that the main window owns: the
-// exchange thread, the PLC link, the board, the three sources in their
-// slots, the cycle and the connection modes, and the watch on every frame
-// and register access for the frame monitor. No widget.
+// exchange thread, the PLC link over Host Link or Modbus, the board, the
+// sources in their slots, the cycle and the connection modes, and the
+// watch on every frame and register access for the frame monitor. No
+// widget.
 #pragma once
 
 #include <QObject>
@@ -14,6 +15,7 @@
 #include "link/fuente.h"
 #include "link/hilo.h"
 #include "link/inves.h"
+#include "link/modbus.h"
 #include "link/modos.h"
 #include "link/plc.h"
 #include "sim/estado.h"
@@ -24,8 +26,11 @@ class Enlace {
  public:
   // `contexto` receives the completions of the exchange thread (the
   // window); it must outlive this object.
+  // `linea` is the Host Link line; `lineas_modbus` gives the line of each
+  // Modbus RTU server.
   Enlace(sim::EstadoMaqueta& e, QObject* contexto, std::unique_ptr<io::RegistrosPuerto> registros,
-         std::unique_ptr<io::LineaSerie> linea = io::CrearLineaTermios());
+         std::unique_ptr<io::LineaSerie> linea = io::CrearLineaTermios(),
+         EnlaceModbus::CrearLinea lineas_modbus = &io::CrearLineaTermios);
   // Stops the exchange thread after the jobs it holds, before any device
   // it uses goes away.
   ~Enlace();
@@ -35,6 +40,7 @@ class Enlace {
   HiloIntercambio& Hilo() { return hilo_; }
   EnlacePLC& PLC() { return plc_; }
   EnlaceInves& Inves() { return inves_; }
+  EnlaceModbus& Modbus() { return modbus_; }
   Ciclo& CicloMaqueta() { return ciclo_; }
   Modos& ModosConexion() { return modos_; }
   // The last frames sent and received and the board's register accesses.
@@ -45,6 +51,7 @@ class Enlace {
   HiloIntercambio hilo_;
   EnlacePLC plc_;
   EnlaceInves inves_;
+  EnlaceModbus modbus_;
   FuenteManual manual_;
   Ciclo ciclo_;
   Modos modos_;

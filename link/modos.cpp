@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "io/error.h"
 #include "io/espera.h"
 #include "sim/maqueta.h"
 
@@ -24,8 +25,22 @@ struct Modos::PasosSerie {
 };
 
 Modos::Modos(sim::EstadoMaqueta& e, Ciclo& ciclo, HiloIntercambio& hilo, EnlacePLC& plc,
-             EnlaceInves& inves)
-    : e_(e), ciclo_(ciclo), hilo_(hilo), plc_(plc), inves_(inves) {}
+             EnlaceInves& inves, EnlaceModbus& modbus)
+    : e_(e), ciclo_(ciclo), hilo_(hilo), plc_(plc), inves_(inves), modbus_(modbus) {}
+
+bool Modos::PLCOcupado() const {
+  return conectando_ || e_.ModoSerie || plc_.Conectado() || modbus_.Sirviendo();
+}
+
+void Modos::PonerAjustesModbus(const AjustesModbus& ajustes) {
+  if (ajustes.protocolo != modbus_.Ajustes().protocolo && PLCOcupado()) {
+    throw io::ErrorMaqueta("Autómata conectado\rNo es posible cambiar\rel protocolo");
+  }
+  modbus_.PonerAjustes(ajustes);
+  Fuente* fuente = ajustes.protocolo == Protocolo::kHostLink ? static_cast<Fuente*>(&plc_.Fuente())
+                                                             : &modbus_.Fuente();
+  ciclo_.PonerFuente(Ranura::kSerie, fuente);
+}
 
 void Modos::SalirModoInves() {
   inves_.Fuente().Desactivar();
@@ -36,15 +51,18 @@ void Modos::SalirModoInves() {
 
 void Modos::SalirModoSerie() {
   e_.ModoSerie = false;
-  plc_.Fuente().Desactivar();
-  // Cerrar cancels the forced bits first; its own failures end it closed.
-  plc_.Encargar([](io::TCurPLC& plc) { plc.Cerrar(); });
+  modbus_.Detener();
+  if (modbus_.Ajustes().protocolo == Protocolo::kHostLink || plc_.Conectado()) {
+    plc_.Fuente().Desactivar();
+    // Cerrar cancels the forced bits first; its own failures end it closed.
+    plc_.Encargar([](io::TCurPLC& plc) { plc.Cerrar(); });
+  }
   sim::ira1(e_);
 }
 
 VistaModo Modos::BotonManualClick() {
   if (e_.ModoInves) SalirModoInves();
-  if (e_.ModoSerie || plc_.Conectado()) SalirModoSerie();
+  if (e_.ModoSerie || plc_.Conectado() || modbus_.Sirviendo()) SalirModoSerie();
   e_.ModoManual = true;
   VistaModo v;
   v.demo = true;
@@ -59,6 +77,7 @@ VistaModo Modos::BotonManualClick() {
 }
 
 VistaModo Modos::BotonSerieClick(int puerto, FinConexion fin) {
+  if (modbus_.Ajustes().protocolo != Protocolo::kHostLink) return ConectarModbus(std::move(fin));
   conectando_ = true;
   // The connection's steps have the line, and the board, to themselves:
   // the cycle is detached meanwhile, so no source needs its device.
@@ -119,6 +138,49 @@ VistaModo Modos::TerminarConexion(const PasosSerie& pasos,
   return v;
 }
 
+// The server is made on the exchange thread, behind whatever PLC job is
+// queued, and handed to the window's thread in the completion.
+VistaModo Modos::ConectarModbus(FinConexion fin) {
+  conectando_ = true;
+  auto servidor = std::make_shared<std::unique_ptr<io::ServidorModbus>>();
+  const AjustesModbus ajustes = modbus_.Ajustes();
+  const io::TPuertoSerie puerto = plc_.PuertoSerie();
+  const Detectores detectores = e_.DetectoresPublicados;
+  const bool sirviendo = modbus_.Sirviendo();
+  hilo_.Encargar(
+      [this, servidor, ajustes, puerto, detectores, sirviendo] {
+        if (sirviendo) return;
+        *servidor = modbus_.Crear(ajustes, puerto);
+        // The PLC's first read finds the rig as it is.
+        (*servidor)->PonerDetectores(detectores);
+      },
+      [this, servidor, fin = std::move(fin)](std::optional<std::string> error) {
+        VistaModo v = TerminarModbus(std::move(*servidor), error);
+        conectando_ = false;
+        if (fin) fin(std::move(v), std::move(error));
+      });
+  return {};
+}
+
+VistaModo Modos::TerminarModbus(std::unique_ptr<io::ServidorModbus> servidor,
+                                const std::optional<std::string>& error) {
+  VistaModo v;
+  if (error) {
+    v.manual_pulsado = e_.ModoManual;
+    v.rotulos = ciclo_.RotulosModo();
+    return v;
+  }
+  if (servidor) modbus_.Poner(std::move(servidor));
+  v = VistaModbus(modbus_.Ajustes(), modbus_.PuertoEscucha(), plc_.PuertoSerie());
+  e_.ModoSerie = true;
+  e_.ModoManual = false;
+  if (e_.ModoInves) SalirModoInves();
+  v.demo = false;
+  v.puerto_activo = true;
+  v.rotulos = ciclo_.RotulosModo();
+  return v;
+}
+
 VistaModo Modos::BotoninvesClick() {
   VistaModo v;
   v.modelo = "Modelo: Investronica";
@@ -129,12 +191,7 @@ VistaModo Modos::BotoninvesClick() {
   v.puerto_activo = true;
   v.puerto = "LPT1     ";
   e_.ModoManual = false;
-  if (e_.ModoSerie || plc_.Conectado()) {
-    plc_.Fuente().Desactivar();
-    plc_.Encargar([](io::TCurPLC& plc) { plc.Cerrar(); });
-    e_.ModoSerie = false;
-    sim::ira1(e_);
-  }
+  if (e_.ModoSerie || plc_.Conectado() || modbus_.Sirviendo()) SalirModoSerie();
   v.demo = false;
   return v;
 }
@@ -146,6 +203,7 @@ VistaModo Modos::FallaEnCiclo() {
 }
 
 void Modos::CerrarAlSalir() {
+  modbus_.Detener();
   plc_.Fuente().Desactivar();
   inves_.Fuente().Desactivar();
   if (plc_.Conectado() || e_.ModoSerie) plc_.Encargar([](io::TCurPLC& plc) { plc.Cerrar(); });

@@ -6,15 +6,22 @@
 // Device steps run on the exchange thread: closing the PLC link and setting
 // the board idle are queued and need no waiting; the PLC connection reports
 // its end through a completion on the window's thread.
+//
+// The PLC button connects with the protocol of the Modbus settings: Host
+// Link through EnlacePLC, or Modbus RTU or TCP through EnlaceModbus. The
+// PLC slot of the cycle holds that protocol's source; it is swapped only
+// while no PLC link is open.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "link/ciclo.h"
 #include "link/hilo.h"
 #include "link/inves.h"
+#include "link/modbus.h"
 #include "link/plc.h"
 #include "link/senales.h"
 #include "sim/estado.h"
@@ -26,7 +33,7 @@ class Modos {
   using FinConexion = std::function<void(VistaModo vista, std::optional<std::string> error)>;
 
   Modos(sim::EstadoMaqueta& e, Ciclo& ciclo, HiloIntercambio& hilo, EnlacePLC& plc,
-        EnlaceInves& inves);
+        EnlaceInves& inves, EnlaceModbus& modbus);
 
   VistaModo BotonManualClick();
   // Opens the PLC link and enters PLC mode. Returns what shows at once (the
@@ -35,6 +42,12 @@ class Modos {
   // short if any: the captions are set in every case. `puerto` is the index
   // of the port chosen in the communications dialog. No cycle may run until
   // `fin` was called.
+  // With a Modbus protocol the server starts on the exchange thread (after
+  // any PLC job still queued, so a serial port being closed is free by
+  // then). Started, it is PLC mode; refused (port in use, no such device),
+  // `fin` gets its message and the previous mode stays untouched, shown
+  // pressed when it is manual mode. Clicked again while serving, the server
+  // goes on.
   VistaModo BotonSerieClick(int puerto, FinConexion fin);
   VistaModo BotoninvesClick();
 
@@ -49,18 +62,31 @@ class Modos {
 
   // True between BotonSerieClick and its completion.
   bool Conectando() const { return conectando_; }
+  // A PLC link is open, being opened, or left in the mode flags: the
+  // protocol cannot change now.
+  bool PLCOcupado() const;
+
+  // The Modbus settings and the protocol; a change of protocol puts its
+  // source into the PLC slot. Raises while the PLC is busy and the protocol
+  // would change, or as EnlaceModbus::PonerAjustes does.
+  void PonerAjustesModbus(const AjustesModbus& ajustes);
+  const EnlaceModbus& Modbus() const { return modbus_; }
 
  private:
   struct PasosSerie;
   void SalirModoInves();
   void SalirModoSerie();
   VistaModo TerminarConexion(const PasosSerie& pasos, const std::optional<std::string>& error);
+  VistaModo ConectarModbus(FinConexion fin);
+  VistaModo TerminarModbus(std::unique_ptr<io::ServidorModbus> servidor,
+                           const std::optional<std::string>& error);
 
   sim::EstadoMaqueta& e_;
   Ciclo& ciclo_;
   HiloIntercambio& hilo_;
   EnlacePLC& plc_;
   EnlaceInves& inves_;
+  EnlaceModbus& modbus_;
   bool conectando_ = false;
 };
 

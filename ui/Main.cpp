@@ -166,7 +166,7 @@ TForm1::TForm1(QWidget* padre, std::unique_ptr<io::RegistrosPuerto> registros,
   pitido_ = &QApplication::beep;
   ayudas_ = new FiltroAyudas(this);
   Form3 = new TForm3(
-      estado_, CurPLC1, Label31, [this] { RotulosModo(); }, this);
+      estado_, CurPLC1, enlace_->ModosConexion(), Label31, [this] { RotulosModo(); }, this);
   Conectar();
   FormCreate();
 
@@ -1027,6 +1027,19 @@ void TForm1::BotonSerieClick() {
 
 void TForm1::BotoninvesClick() {
   MostrarVista(enlace_->ModosConexion().BotoninvesClick());
+}
+
+void TForm1::ConectarModbusTcp(const enlace::DireccionTcp& direccion) {
+  bool elegido = false;
+  EjecutarManejador([&] {
+    enlace::AjustesModbus a = enlace_->Modbus().Ajustes();
+    a.protocolo = enlace::Protocolo::kModbusTcp;
+    a.direccion = direccion.direccion;
+    a.puerto = direccion.puerto;
+    enlace_->ModosConexion().PonerAjustesModbus(a);
+    elegido = true;
+  });
+  if (elegido) BotonSerie->click();
 }
 
 // The communications dialog for its tests, only while the link is open.

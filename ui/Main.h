@@ -73,6 +73,11 @@ class TForm1 : public QMainWindow {
   bool Conectando() const { return conectando_; }
   // The simple beep, for the sound option and the intro window.
   void PonerPitido(std::function<void()> pitido);
+  // Chooses Modbus TCP on `direccion` and presses the PLC button, as the
+  // user would after choosing it in the communications dialog (for
+  // --modbus-tcp). A PLC link already open keeps the protocol: the error
+  // box says so and the button is not pressed.
+  void ConectarModbusTcp(const enlace::DireccionTcp& direccion);
 
   // The two device links and the communications dialog.
   enlace::EnlacePLC& CurPLC1;

@@ -1,13 +1,17 @@
 #include "ui/MenuCom.h"
 
 #include <QButtonGroup>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 #include <memory>
 
 #include "io/error.h"
@@ -20,6 +24,16 @@ namespace ui {
 namespace {
 
 constexpr int kEsperaNoNumerica = 500;
+
+// The items of the protocol group, in the order of enlace::Protocolo.
+constexpr int kHostLink = static_cast<int>(enlace::Protocolo::kHostLink);
+constexpr int kModbusRtu = static_cast<int>(enlace::Protocolo::kModbusRtu);
+constexpr int kModbusTcp = static_cast<int>(enlace::Protocolo::kModbusTcp);
+
+const char* const kMapaModbus =
+    "Mapa Modbus (desde 0): bobinas 0-9 = S0-S9; entradas discretas 0-7 = D0-D7;
+"
+    "registro 0 = S0-S9 y registro de entrada 0 = D0-D7 (bit k = Sk o Dk).";
 
 void Colorear(QWidget* w, const QColor& texto) {
   QPalette p = w->palette();
@@ -89,18 +103,20 @@ int EsperaDeTexto(const QString& texto) {
   return ok ? valor : kEsperaNoNumerica;
 }
 
-TForm3::TForm3(sim::EstadoMaqueta& estado, enlace::EnlacePLC& plc, QLabel* label31,
-               std::function<void()> rotulos_modo, QWidget* padre)
+TForm3::TForm3(sim::EstadoMaqueta& estado, enlace::EnlacePLC& plc, enlace::Modos& modos,
+               QLabel* label31, std::function<void()> rotulos_modo, QWidget* padre)
     : QDialog(padre),
       e_(estado),
       plc_(plc),
+      modos_(modos),
       label31_(label31),
       rotulos_modo_(std::move(rotulos_modo)) {
   setObjectName(QStringLiteral("Form3"));
   setWindowTitle(QStringLiteral("Comunicaciones"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint |
                  Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setFixedSize(434, 242);
+  // The design's 434 x 242, and below it the protocol.
+  setFixedSize(434, 372);
   CrearControles();
 }
 
@@ -125,6 +141,7 @@ void TForm3::CrearControles() {
   BitBtn2->setGeometry(99, 181, 75, 25);
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
   CrearCanales();
+  CrearProtocolo();
 }
 
 void TForm3::CrearPanelPruebas() {
@@ -243,9 +260,140 @@ void TForm3::CrearCanales() {
   MaskEdit2->setText(QStringLiteral("0000"));
 }
 
+void TForm3::CrearProtocolo() {
+  const QColor morado(128, 0, 128);
+  QFont normal = font();
+  normal.setBold(false);
+  RadioGroup8 = new GrupoRadio(
+      QStringLiteral("Protocolo"),
+      {QStringLiteral("Host Link"), QStringLiteral("Modbus RTU"), QStringLiteral("Modbus TCP")},
+      this);
+  RadioGroup8->setObjectName(QStringLiteral("RadioGroup8"));
+  RadioGroup8->setGeometry(2, 246, 104, 79);
+  RadioGroup8->setFont(Negrita(font()));
+  for (int i = 0; i < 3; ++i) RadioGroup8->Elemento(i)->setFont(normal);
+  Colorear(RadioGroup8, morado);
+  RadioGroup8->SetItemIndex(kHostLink);
+  connect(RadioGroup8, &GrupoRadio::Click, this, [this] { RadioGroup8Click(); });
+
+  GroupBox1 = new QGroupBox(QStringLiteral("Modbus"), this);
+  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+  GroupBox1->setGeometry(109, 246, 323, 79);
+  GroupBox1->setFont(Negrita(font()));
+  Colorear(GroupBox1, morado);
+  auto* rejilla = new QGridLayout(GroupBox1);
+  rejilla->setContentsMargins(6, 2, 6, 4);
+  rejilla->setHorizontalSpacing(4);
+  rejilla->setVerticalSpacing(2);
+  const auto rotulo = [this, normal](QLabel*& l, const char* nombre, const QString& texto) {
+    l = new QLabel(texto, GroupBox1);
+    l->setObjectName(QString::fromUtf8(nombre));
+    l->setFont(normal);
+    return l;
+  };
+  const auto numero = [this, normal](QSpinBox*& s, const char* nombre, int minimo, int maximo) {
+    s = new QSpinBox(GroupBox1);
+    s->setObjectName(QString::fromUtf8(nombre));
+    s->setFont(normal);
+    s->setRange(minimo, maximo);
+    return s;
+  };
+  Edit2 = new QLineEdit(GroupBox1);
+  Edit2->setObjectName(QStringLiteral("Edit2"));
+  Edit2->setFont(normal);
+  Edit2->setMaxLength(15);
+  Edit2->setToolTip(QStringLiteral("127.0.0.1: solo este ordenador; 0.0.0.0: todas las redes"));
+  rejilla->addWidget(rotulo(Label13, "Label13", QStringLiteral("Dirección TCP:")), 0, 0);
+  rejilla->addWidget(Edit2, 0, 1);
+  rejilla->addWidget(rotulo(Label14, "Label14", QStringLiteral("Puerto:")), 0, 2);
+  rejilla->addWidget(numero(SpinEdit1, "SpinEdit1", 1, 65535), 0, 3);
+  rejilla->addWidget(rotulo(Label15, "Label15", QStringLiteral("Unidad TCP:")), 1, 0);
+  rejilla->addWidget(numero(SpinEdit2, "SpinEdit2", 1, 247), 1, 1);
+  rejilla->addWidget(rotulo(Label16, "Label16", QStringLiteral("Esclavo RTU:")), 1, 2);
+  rejilla->addWidget(numero(SpinEdit3, "SpinEdit3", 1, 247), 1, 3);
+  SpinEdit4 = new QDoubleSpinBox(GroupBox1);
+  SpinEdit4->setObjectName(QStringLiteral("SpinEdit4"));
+  SpinEdit4->setFont(normal);
+  SpinEdit4->setRange(0, 3600);
+  SpinEdit4->setDecimals(1);
+  SpinEdit4->setSuffix(QStringLiteral(" s"));
+  SpinEdit4->setSpecialValueText(QStringLiteral("nunca"));
+  SpinEdit4->setToolTip(
+      QStringLiteral("Pasado este tiempo sin ninguna petición del autómata, el programa avisa y "
+                     "vuelve al modo manual"));
+  rejilla->addWidget(rotulo(Label17, "Label17", QStringLiteral("Máximo sin peticiones:")), 2, 0, 1,
+                     2);
+  rejilla->addWidget(SpinEdit4, 2, 2, 1, 2);
+
+  const enlace::AjustesModbus inicio;
+  Edit2->setText(QString::fromStdString(inicio.direccion));
+  SpinEdit1->setValue(inicio.puerto);
+  SpinEdit2->setValue(inicio.unidad);
+  SpinEdit3->setValue(inicio.esclavo);
+  SpinEdit4->setValue(inicio.sin_peticiones_ms / 1000.0);
+  linea_host_link_ = LineaMostrada();
+  linea_rtu_ = {inicio.velocidad, inicio.paridad, io::nb8, inicio.stop};
+
+  Label18 = new QLabel(QString::fromUtf8(kMapaModbus), this);
+  Label18->setObjectName(QStringLiteral("Label18"));
+  Label18->setWordWrap(true);
+  Label18->setGeometry(6, 329, 424, 42);
+  Label18->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  ActualizarProtocolo();
+}
+
 void TForm3::RadioGroup1Click() {
   HabilitarHijos(Panel2, RadioGroup1->ItemIndex() == 1);
   ActualizarPruebas();
+  ActualizarProtocolo();
+}
+
+void TForm3::showEvent(QShowEvent* evento) {
+  ActualizarProtocolo();
+  QDialog::showEvent(evento);
+}
+
+void TForm3::RadioGroup8Click() {
+  BorradorDe(protocolo_mostrado_) = LineaMostrada();
+  protocolo_mostrado_ = RadioGroup8->ItemIndex();
+  MostrarLinea(BorradorDe(protocolo_mostrado_));
+  ActualizarProtocolo();
+}
+
+TForm3::Linea TForm3::LineaMostrada() const {
+  return {RadioGroup5->ItemIndex(), RadioGroup6->ItemIndex(), RadioGroup7->ItemIndex(),
+          RadioGroup4->ItemIndex()};
+}
+
+void TForm3::MostrarLinea(const Linea& linea) {
+  RadioGroup5->SetItemIndex(linea.velocidad);
+  RadioGroup6->SetItemIndex(linea.paridad);
+  RadioGroup7->SetItemIndex(linea.bits);
+  RadioGroup4->SetItemIndex(linea.stop);
+}
+
+TForm3::Linea& TForm3::BorradorDe(int protocolo) {
+  return protocolo == kModbusRtu ? linea_rtu_ : linea_host_link_;
+}
+
+// Configuration only, like the line; what the server listens on cannot
+// change while a PLC link is open, the time-out can. Modbus RTU always has
+// 8 data bits.
+void TForm3::ActualizarProtocolo() {
+  const bool configurar = RadioGroup1->ItemIndex() == 1;
+  const bool libre = configurar && !modos_.PLCOcupado();
+  const int protocolo = RadioGroup8->ItemIndex();
+  RadioGroup8->setEnabled(libre);
+  for (QWidget* w : {static_cast<QWidget*>(Label13), static_cast<QWidget*>(Edit2),
+                     static_cast<QWidget*>(Label14), static_cast<QWidget*>(SpinEdit1),
+                     static_cast<QWidget*>(Label15), static_cast<QWidget*>(SpinEdit2)}) {
+    w->setEnabled(libre && protocolo == kModbusTcp);
+  }
+  Label16->setEnabled(libre && protocolo == kModbusRtu);
+  SpinEdit3->setEnabled(libre && protocolo == kModbusRtu);
+  Label17->setEnabled(configurar && protocolo != kHostLink);
+  SpinEdit4->setEnabled(configurar && protocolo != kHostLink);
+  RadioGroup7->setEnabled(configurar && protocolo != kModbusRtu);
 }
 
 // The test buttons work on the test panel, one at a time.
@@ -269,6 +417,16 @@ void TForm3::AceptarClick() {
       return;
     }
   }
+  if (RadioGroup8->ItemIndex() == kModbusTcp && Edit2->isEnabled()) {
+    try {
+      enlace::LeerDireccionIPv4(Edit2->text().trimmed().toStdString());
+    } catch (const io::ErrorMaqueta& error) {
+      QMessageBox::warning(this, QStringLiteral("Maqueta"),
+                           Aplicacion::TextoError(QString::fromUtf8(error.what())));
+      Edit2->setFocus();
+      return;
+    }
+  }
   accept();
 }
 
@@ -282,9 +440,23 @@ void TForm3::Cargar() {
   RadioGroup5->SetItemIndex(plc_.Velocidad());
   RadioGroup6->SetItemIndex(plc_.Paridad());
   RadioGroup7->SetItemIndex(plc_.NBits());
+
+  const enlace::AjustesModbus& a = modos_.Modbus().Ajustes();
+  linea_host_link_ = LineaMostrada();
+  linea_rtu_ = {a.velocidad, a.paridad, io::nb8, a.stop};
+  protocolo_mostrado_ = static_cast<int>(a.protocolo);
+  RadioGroup8->SetItemIndex(protocolo_mostrado_);
+  MostrarLinea(BorradorDe(protocolo_mostrado_));
+  Edit2->setText(QString::fromStdString(a.direccion));
+  SpinEdit1->setValue(a.puerto);
+  SpinEdit2->setValue(a.unidad);
+  SpinEdit3->setValue(a.esclavo);
+  SpinEdit4->setValue(a.sin_peticiones_ms / 1000.0);
+  ActualizarProtocolo();
 }
 
 void TForm3::Aplicar() {
+  BorradorDe(protocolo_mostrado_) = LineaMostrada();
   // Each step may raise; what was applied before it stays applied.
   e_.CanalEntradasPLC = io::ConvertirHex(MaskEdit2->text().toStdString());
   sim::PonerCanalSalidasPLC(e_, MaskEdit1->text().toStdString());
@@ -296,6 +468,7 @@ void TForm3::Aplicar() {
                     }
                     EjecutarManejador([this] {
                       if (rotulos_modo_) rotulos_modo_();
+                      AplicarModbus();
                       // The line is not reconfigured while open.
                       if (!plc_.Conectado()) AplicarLinea();
                     });
@@ -303,12 +476,37 @@ void TForm3::Aplicar() {
 }
 
 void TForm3::AplicarLinea() {
-  plc_.SetParidad(static_cast<io::TParidad>(RadioGroup6->ItemIndex()));
-  plc_.SetNBits(static_cast<io::TNBits>(RadioGroup7->ItemIndex()));
+  const Linea& l = linea_host_link_;
+  plc_.SetParidad(static_cast<io::TParidad>(l.paridad));
+  plc_.SetNBits(static_cast<io::TNBits>(l.bits));
   plc_.SetEspera(EsperaDeTexto(Edit1->text()));
   plc_.SetPuertoSerie(static_cast<io::TPuertoSerie>(RadioGroup2->ItemIndex()));
-  plc_.SetNBitsStop(static_cast<io::TBitsStop>(RadioGroup4->ItemIndex()));
-  plc_.SetVelocidad(static_cast<io::TVelocidadPuerto>(RadioGroup5->ItemIndex()));
+  plc_.SetNBitsStop(static_cast<io::TBitsStop>(l.stop));
+  plc_.SetVelocidad(static_cast<io::TVelocidadPuerto>(l.velocidad));
+}
+
+// While a PLC link is open only the time-out is applied, as only the mode
+// and the channels are for Host Link.
+void TForm3::AplicarModbus() {
+  enlace::AjustesModbus a = modos_.Modbus().Ajustes();
+  a.sin_peticiones_ms = static_cast<int>(std::lround(SpinEdit4->value() * 1000));
+  if (!modos_.PLCOcupado()) {
+    a.protocolo = static_cast<enlace::Protocolo>(RadioGroup8->ItemIndex());
+    // An address that is no address was refused by "Aceptar" when TCP is
+    // chosen; for another protocol the last good one stays.
+    try {
+      a.direccion = enlace::LeerDireccionIPv4(Edit2->text().trimmed().toStdString());
+    } catch (const io::ErrorMaqueta&) {
+      if (a.protocolo == enlace::Protocolo::kModbusTcp) throw;
+    }
+    a.puerto = SpinEdit1->value();
+    a.unidad = SpinEdit2->value();
+    a.esclavo = SpinEdit3->value();
+    a.velocidad = static_cast<io::TVelocidadPuerto>(linea_rtu_.velocidad);
+    a.paridad = static_cast<io::TParidad>(linea_rtu_.paridad);
+    a.stop = static_cast<io::TBitsStop>(linea_rtu_.stop);
+  }
+  modos_.PonerAjustesModbus(a);
 }
 
 void TForm3::Configuracin1Click() {

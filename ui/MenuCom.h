@@ -1,7 +1,13 @@
 // The communications dialog: tests of the PLC link ("Pruebas de
 // comunicación") and its configuration ("Configuración"): serial line, PLC
-// mode and the two PLC channels. Created once at start, shown modally, its
-// controls keep their state between openings.
+// mode and the two PLC channels, and below them the protocol the PLC button
+// connects with (Host Link, Modbus RTU, Modbus TCP) with the Modbus
+// settings and map. Created once at start, shown modally, its controls keep
+// their state between openings.
+//
+// The line groups edit the line of the protocol chosen: Modbus RTU has a
+// line of its own (8 data bits, 9600 8E1 at the start), every other choice
+// shows Host Link's. The port is the same for both.
 //
 // What reaches the PLC (the mode command, the model query, the test) runs
 // on the exchange thread; meanwhile and while an answer is on show the test
@@ -14,12 +20,15 @@
 #include <functional>
 #include <vector>
 
+#include "link/modos.h"
 #include "link/plc.h"
 #include "sim/estado.h"
 
 class QButtonGroup;
+class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
+class QSpinBox;
 class QPushButton;
 class QRadioButton;
 
@@ -55,8 +64,8 @@ class TForm3 : public QDialog {
 
   // `label31` is the main window's status line, which the communication
   // test also writes; `rotulos_modo` refreshes the main window's captions
-  // after "Aceptar".
-  TForm3(sim::EstadoMaqueta& estado, enlace::EnlacePLC& plc, QLabel* label31,
+  // after "Aceptar". `modos` holds the protocol and the Modbus settings.
+  TForm3(sim::EstadoMaqueta& estado, enlace::EnlacePLC& plc, enlace::Modos& modos, QLabel* label31,
          std::function<void()> rotulos_modo, QWidget* padre = nullptr);
 
   // Loads the current values, shows the dialog and applies it on "Aceptar".
@@ -64,6 +73,9 @@ class TForm3 : public QDialog {
   // applied when it was accepted.
   void Configuracin1Click();
   void RadioGroup1Click();
+  // The protocol group: the line groups show the chosen protocol's line and
+  // only the fields of that protocol are enabled.
+  void RadioGroup8Click();
   void Button1Click();
   void Button2Click();
   void Button3Click();
@@ -90,16 +102,44 @@ class TForm3 : public QDialog {
   QLineEdit* MaskEdit1;
   QLabel* Label11;
   QLineEdit* MaskEdit2;
+  // Protocol and Modbus settings.
+  GrupoRadio* RadioGroup8;  // Host Link, Modbus RTU, Modbus TCP
+  QGroupBox* GroupBox1;     // the Modbus settings
+  QLabel* Label13;
+  QLineEdit* Edit2;  // TCP address
+  QLabel* Label14;
+  QSpinBox* SpinEdit1;  // TCP port
+  QLabel* Label15;
+  QSpinBox* SpinEdit2;  // TCP unit id
+  QLabel* Label16;
+  QSpinBox* SpinEdit3;  // RTU slave id
+  QLabel* Label17;
+  QDoubleSpinBox* SpinEdit4;  // seconds without a request; 0 never
+  QLabel* Label18;            // the map
+
+ protected:
+  // Whatever opens it, the protocol controls follow the PLC link of now.
+  void showEvent(QShowEvent* evento) override;
 
  private:
   void CrearControles();
   void CrearPanelPruebas();
   void CrearPanelConfiguracion();
   void CrearCanales();
+  void CrearProtocolo();
   void AceptarClick();
   void Cargar();
   void Aplicar();
   void AplicarLinea();
+  void AplicarModbus();
+  // The line groups: what they show now, and a line put into them.
+  struct Linea {
+    int velocidad, paridad, bits, stop;
+  };
+  Linea LineaMostrada() const;
+  void MostrarLinea(const Linea& linea);
+  Linea& BorradorDe(int protocolo);
+  void ActualizarProtocolo();
   void ActualizarPruebas();
   void PonerProbando(bool probando);
   // Runs `orden` with the PLC on the exchange thread; `respuesta` then gets
@@ -113,9 +153,15 @@ class TForm3 : public QDialog {
 
   sim::EstadoMaqueta& e_;
   enlace::EnlacePLC& plc_;
+  enlace::Modos& modos_;
   QLabel* label31_;
   std::function<void()> rotulos_modo_;
   bool probando_ = false;
+  // The lines being edited, Host Link's and Modbus RTU's, and the protocol
+  // whose line the groups show.
+  Linea linea_host_link_{};
+  Linea linea_rtu_{};
+  int protocolo_mostrado_ = 0;
 };
 
 }  // namespace ui

@@ -1,0 +1,271 @@
+#include "link/modbus.h"
+
+#include <arpa/inet.h>
+
+#include <cstdio>
+
+#include "io/error.h"
+
+namespace enlace {
+
+namespace {
+
+constexpr int kPlazoMaximoMs = 3'600'000;
+constexpr std::size_t kLargoVisible = 40;
+
+// What the user typed as a message may show it: control characters as
+// '?', and not more of it than fits in a message.
+std::string Visible(std::string_view texto) {
+  std::size_t largo = std::min(texto.size(), kLargoVisible);
+  // Never cut a UTF-8 character in two.
+  while (largo < texto.size() && largo > 0 &&
+         (static_cast<unsigned char>(texto[largo]) & 0xC0) == 0x80) {
+    --largo;
+  }
+  std::string visible(texto.substr(0, largo));
+  for (char& c : visible) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return visible;
+}
+
+// An IPv4 address in its usual form, as the TCP server takes it: the
+// server reads any address that starts with 0 as "every interface", so only
+// 0.0.0.0 itself may.
+std::optional<std::string> IPv4(std::string_view texto) {
+  if (texto.size() > 15) return std::nullopt;
+  const std::string copia(texto);
+  in_addr a{};
+  if (::inet_pton(AF_INET, copia.c_str(), &a) != 1) return std::nullopt;
+  if (a.s_addr != 0 && (ntohl(a.s_addr) >> 24) == 0) return std::nullopt;
+  char normal[INET_ADDRSTRLEN];
+  ::inet_ntop(AF_INET, &a, normal, sizeof normal);
+  return normal;
+}
+
+[[noreturn]] void DireccionNoValida(std::string_view texto) {
+  throw io::ErrorMaqueta("La dirección '" + Visible(texto) +
+                         "' no es una dirección IPv4 como 127.0.0.1 (o 0.0.0.0 para todas)");
+}
+
+int PuertoTcp(std::string_view texto) {
+  int puerto = 0;
+  bool valido = !texto.empty() && texto.size() <= 5;
+  for (char c : texto) {
+    if (c < '0' || c > '9') valido = false;
+    if (valido) puerto = puerto * 10 + (c - '0');
+  }
+  if (!valido || puerto < 1 || puerto > 65535) {
+    throw io::ErrorMaqueta("El puerto '" + Visible(texto) +
+                           "' no es válido: debe ser un número entre 1 y 65535");
+  }
+  return puerto;
+}
+
+// Milliseconds as seconds the way they are written in Spanish: "5 s",
+// "1,5 s", "0,25 s".
+std::string Segundos(int ms) {
+  std::string texto = std::to_string(ms / 1000);
+  if (const int resto = ms % 1000; resto != 0) {
+    char decimales[8];
+    std::snprintf(decimales, sizeof decimales, "%03d", resto);
+    std::string d = decimales;
+    while (d.back() == '0') d.pop_back();
+    texto += "," + d;
+  }
+  return texto + " s";
+}
+
+void Comprobar(const AjustesModbus& a) {
+  if (a.protocolo != Protocolo::kHostLink && a.protocolo != Protocolo::kModbusRtu &&
+      a.protocolo != Protocolo::kModbusTcp) {
+    throw io::ErrorMaqueta("Protocolo desconocido");
+  }
+  if (!IPv4(a.direccion)) DireccionNoValida(a.direccion);
+  if (a.puerto < 0 || a.puerto > 65535) {
+    throw io::ErrorMaqueta("El puerto " + std::to_string(a.puerto) +
+                           " no es válido: debe estar entre 1 y 65535");
+  }
+  if (a.unidad < 1 || a.unidad > 247) {
+    throw io::ErrorMaqueta("La unidad Modbus debe estar entre 1 y 247");
+  }
+  if (a.esclavo < 1 || a.esclavo > 247) {
+    throw io::ErrorMaqueta("El número de esclavo Modbus debe estar entre 1 y 247");
+  }
+  if (a.velocidad < io::vp2400 || a.velocidad > io::vp19200 || a.paridad < io::tpSinParidad ||
+      a.paridad > io::tpEspacio || a.stop < io::bs1 || a.stop > io::bs2) {
+    throw io::ErrorMaqueta("La línea de Modbus RTU no es válida");
+  }
+  if (a.sin_peticiones_ms < 0 || a.sin_peticiones_ms > kPlazoMaximoMs) {
+    throw io::ErrorMaqueta("El tiempo sin peticiones debe estar entre 0 y 3600 s");
+  }
+}
+
+}  // namespace
+
+DireccionTcp LeerDireccionTcp(std::string_view texto) {
+  if (texto.empty()) {
+    throw io::ErrorMaqueta(
+        "Falta el puerto: se espera [DIRECCIÓN:]PUERTO, por ejemplo 5020 o 0.0.0.0:5020");
+  }
+  DireccionTcp d;
+  std::string_view puerto = texto;
+  if (const std::size_t dos_puntos = texto.rfind(':'); dos_puntos != std::string_view::npos) {
+    const std::string_view direccion = texto.substr(0, dos_puntos);
+    puerto = texto.substr(dos_puntos + 1);
+    if (direccion.empty()) {
+      throw io::ErrorMaqueta("Falta la dirección delante de ':' en '" + Visible(texto) + "'");
+    }
+    if (puerto.empty()) {
+      throw io::ErrorMaqueta("Falta el puerto detrás de ':' en '" + Visible(texto) + "'");
+    }
+    d.direccion = LeerDireccionIPv4(direccion);
+  }
+  d.puerto = PuertoTcp(puerto);
+  return d;
+}
+
+std::string LeerDireccionIPv4(std::string_view texto) {
+  if (texto == "localhost") return "127.0.0.1";
+  if (std::optional<std::string> normal = IPv4(texto)) return *normal;
+  DireccionNoValida(texto);
+}
+
+std::string FormatoLinea(const AjustesModbus& a) {
+  static constexpr const char* kBaudios[] = {"2400", "9600", "19200"};
+  static constexpr char kParidades[] = {'N', 'E', 'O', 'M', 'S'};
+  return std::string(kBaudios[a.velocidad]) + " 8" + kParidades[a.paridad] +
+         (a.stop == io::bs2 ? "2" : "1");
+}
+
+Rotulos RotulosModbus() {
+  // The wire addresses, from 0, as OpenPLC and most soft PLCs ask for them;
+  // the subtitles name the register that carries the same bits as a word.
+  Rotulos r;
+  r.titulo_entradas = "Entradas Modbus";
+  r.subtitulo_entradas = "(Discretas, reg. 0)";
+  for (std::size_t k = 0; k < 8; ++k) r.entradas[k] = "Discreta " + std::to_string(k);
+  r.titulo_salidas = "Salidas Modbus";
+  r.subtitulo_salidas = "(Bobinas, reg. 0)";
+  for (std::size_t k = 0; k < 10; ++k) r.salidas[k] = "Bobina " + std::to_string(k);
+  return r;
+}
+
+VistaModo VistaModbus(const AjustesModbus& a, int puerto_tcp, io::TPuertoSerie puerto_serie) {
+  VistaModo v;
+  if (a.protocolo == Protocolo::kModbusTcp) {
+    const std::string puerto = std::to_string(puerto_tcp);
+    v.modelo = "Modelo: Modbus TCP";
+    v.estado = "Estado: " + a.direccion + ":" + puerto;
+    v.puerto = "TCP " + puerto;
+  } else {
+    v.modelo = "Modelo: Modbus RTU";
+    // No comma: the longest ("19200 8O2 esclavo 247") just fits the line.
+    v.estado = "Estado: " + FormatoLinea(a) + " esclavo " + std::to_string(a.esclavo);
+    v.puerto = "COM" + std::to_string(puerto_serie + 1) + "      ";
+  }
+  return v;
+}
+
+// The source of Modbus mode: the coils as the PLC last wrote them, the
+// detectors into the map at once. The server's own thread answers the
+// PLC, so nothing here waits. Errors come as values: the server stopped,
+// or the PLC has been silent for longer than the settings allow; each is
+// handed out once per server.
+class EnlaceModbus::FuenteModbus : public enlace::Fuente {
+ public:
+  explicit FuenteModbus(EnlaceModbus& enlace) : enlace_(enlace) {}
+
+  void Reiniciar() { fallida_ = false; }
+
+  std::optional<Senales> LeerSalidas(const sim::EstadoMaqueta&) override {
+    if (io::ServidorModbus* s = enlace_.Servidor()) return s->Salidas();
+    return std::nullopt;
+  }
+  void EscribirDetectores(const Detectores& d) override {
+    if (io::ServidorModbus* s = enlace_.Servidor()) s->PonerDetectores(d);
+  }
+  std::optional<std::string> Error() override {
+    io::ServidorModbus* s = enlace_.Servidor();
+    if (s == nullptr || fallida_) return std::nullopt;
+    const io::EstadoModbus estado = s->Estado();
+    std::optional<std::string> error;
+    const int plazo = enlace_.Ajustes().sin_peticiones_ms;
+    if (!estado.error.empty()) {
+      error = estado.error;
+    } else if (plazo > 0 && estado.sin_peticiones.count() > plazo) {
+      error = "El autómata no ha enviado ninguna petición Modbus en " + Segundos(plazo);
+    }
+    fallida_ = error.has_value();
+    return error;
+  }
+  std::array<sim::Color, 10> ColoresSalidas(const sim::EstadoMaqueta& e) const override {
+    return Colorear(e.SalidasLeidas, sim::clRed);
+  }
+  Rotulos RotulosPaneles(const sim::EstadoMaqueta&) const override { return RotulosModbus(); }
+
+ private:
+  EnlaceModbus& enlace_;
+  bool fallida_ = false;
+};
+
+EnlaceModbus::EnlaceModbus(CrearLinea crear_linea)
+    : crear_linea_(std::move(crear_linea)), fuente_(std::make_unique<FuenteModbus>(*this)) {}
+
+EnlaceModbus::~EnlaceModbus() = default;
+
+void EnlaceModbus::PonerAjustes(const AjustesModbus& ajustes) {
+  Comprobar(ajustes);
+  if (Sirviendo()) {
+    AjustesModbus mismo_servidor = ajustes;
+    mismo_servidor.sin_peticiones_ms = ajustes_.sin_peticiones_ms;
+    if (!(mismo_servidor == ajustes_)) {
+      throw io::ErrorMaqueta("Servidor Modbus en marcha\rNo es posible cambiar\rsus ajustes");
+    }
+  }
+  ajustes_ = ajustes;
+}
+
+std::unique_ptr<io::ServidorModbus> EnlaceModbus::Crear(const AjustesModbus& a,
+                                                        io::TPuertoSerie puerto) const {
+  switch (a.protocolo) {
+    case Protocolo::kModbusTcp: {
+      io::OpcionesModbusTcp opciones;
+      opciones.direccion = a.direccion;
+      opciones.puerto = a.puerto;
+      opciones.unidad = a.unidad;
+      return std::make_unique<io::ServidorModbusTcp>(opciones);
+    }
+    case Protocolo::kModbusRtu: {
+      io::OpcionesModbusRtu opciones = io::OpcionesModbusRtuEn(puerto);
+      opciones.linea = io::AjustesDe(puerto, a.velocidad, a.paridad, io::nb8, a.stop);
+      opciones.esclavo = a.esclavo;
+      return std::make_unique<io::ServidorModbusRtu>(opciones, crear_linea_());
+    }
+    case Protocolo::kHostLink:
+      break;
+  }
+  throw io::ErrorMaqueta("Host Link no es un protocolo Modbus");
+}
+
+void EnlaceModbus::Poner(std::unique_ptr<io::ServidorModbus> servidor) {
+  servidor_ = std::move(servidor);
+  fuente_->Reiniciar();
+}
+
+void EnlaceModbus::Detener() {
+  servidor_.reset();
+  fuente_->Reiniciar();
+}
+
+int EnlaceModbus::PuertoEscucha() const {
+  const auto* tcp = dynamic_cast<const io::ServidorModbusTcp*>(servidor_.get());
+  return tcp != nullptr ? tcp->Puerto() : 0;
+}
+
+Fuente& EnlaceModbus::Fuente() {
+  return *fuente_;
+}
+
+}  // namespace enlace

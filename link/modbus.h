@@ -1,0 +1,114 @@
+// The PLC link over Modbus: the rig as a Modbus server (io/modbus_servidor.h)
+// in the PLC slot of the cycle, its settings, and the protocol the PLC
+// button connects with. The server serves on a thread of its own; the
+// cycle reads its coils and hands it the detectors without waiting, so no
+// exchange thread is needed once it runs.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "io/Curserie.h"
+#include "io/linea_serie.h"
+#include "io/modbus_servidor.h"
+#include "link/fuente.h"
+
+namespace enlace {
+
+// How the PLC button drives the rig.
+enum class Protocolo { kHostLink, kModbusRtu, kModbusTcp };
+
+// The Modbus settings and the protocol choice, as the communications dialog
+// edits them; one plain record, kept beside AjustesPLC. Modbus RTU runs on
+// the serial port of AjustesPLC with a line of its own (always 8 data
+// bits): Host Link and Modbus RTU expect different formats from the same
+// port.
+struct AjustesModbus {
+  Protocolo protocolo = Protocolo::kHostLink;
+  // Modbus TCP: where to listen and the unit id answered.
+  std::string direccion = "127.0.0.1";
+  int puerto = 5020;  // 0 takes any free port (for tests)
+  int unidad = 1;
+  // Modbus RTU: the slave address answered and the line format.
+  int esclavo = 1;
+  io::TVelocidadPuerto velocidad = io::vp9600;
+  io::TParidad paridad = io::tpPar;
+  io::TBitsStop stop = io::bs1;
+  // The longest time without a request before the link is given up with
+  // an error; 0 never gives up (a Modbus PLC may poll slowly).
+  int sin_peticiones_ms = 0;
+  bool operator==(const AjustesModbus&) const = default;
+};
+
+// "[DIRECCIÓN:]PUERTO" as given to --modbus-tcp: an IPv4 address ("localhost"
+// stands for 127.0.0.1; 127.0.0.1 when none is given) and a port from 1 to
+// 65535. Anything else raises io::ErrorMaqueta with a Spanish message.
+struct DireccionTcp {
+  std::string direccion = "127.0.0.1";
+  int puerto = 5020;
+  bool operator==(const DireccionTcp&) const = default;
+};
+DireccionTcp LeerDireccionTcp(std::string_view texto);
+// The address part alone, by the same rules: the address in its usual form.
+std::string LeerDireccionIPv4(std::string_view texto);
+
+// The line format of the RTU settings as it is usually written: "9600 8E1".
+std::string FormatoLinea(const AjustesModbus& a);
+
+class EnlaceModbus {
+ public:
+  using CrearLinea = std::function<std::unique_ptr<io::LineaSerie>()>;
+
+  // `crear_linea` gives the serial line of each RTU server.
+  explicit EnlaceModbus(CrearLinea crear_linea = &io::CrearLineaTermios);
+  ~EnlaceModbus();
+  EnlaceModbus(const EnlaceModbus&) = delete;
+  EnlaceModbus& operator=(const EnlaceModbus&) = delete;
+
+  // Settings, on the window's thread. While serving only the time-out may
+  // change; anything else raises. Values out of range raise too, and then
+  // nothing changes.
+  const AjustesModbus& Ajustes() const { return ajustes_; }
+  void PonerAjustes(const AjustesModbus& ajustes);
+
+  // A server for `ajustes` (TCP or RTU; for RTU on `puerto`), serving when
+  // it returns; raises io::ErrorMaqueta with the server's message. Any
+  // thread: it uses no member but the line factory.
+  std::unique_ptr<io::ServidorModbus> Crear(const AjustesModbus& ajustes,
+                                            io::TPuertoSerie puerto) const;
+  // Window's thread: `servidor` becomes the one the source works with.
+  void Poner(std::unique_ptr<io::ServidorModbus> servidor);
+  // Stops and destroys the server, if any (TCP at once, RTU within about
+  // 50 ms).
+  void Detener();
+  bool Sirviendo() const { return servidor_ != nullptr; }
+  // The server in use, or null.
+  io::ServidorModbus* Servidor() const { return servidor_.get(); }
+  // The TCP port listened on, or 0 when no TCP server runs.
+  int PuertoEscucha() const;
+
+  // The source of the PLC slot while a Modbus protocol is chosen.
+  enlace::Fuente& Fuente();
+
+ private:
+  class FuenteModbus;
+
+  CrearLinea crear_linea_;
+  AjustesModbus ajustes_;
+  std::unique_ptr<io::ServidorModbus> servidor_;
+  std::unique_ptr<FuenteModbus> fuente_;
+};
+
+// The panel captions of Modbus mode: the wire addresses of the map.
+Rotulos RotulosModbus();
+
+// What the status box and the "Comunicación:" button show while a server
+// of `ajustes` runs: the protocol, then where it listens (TCP, on
+// `puerto_tcp`) or the slave and line (RTU, on `puerto_serie`). Only those
+// three fields are set.
+VistaModo VistaModbus(const AjustesModbus& ajustes, int puerto_tcp, io::TPuertoSerie puerto_serie);
+
+}  // namespace enlace
