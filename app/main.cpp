@@ -5,10 +5,15 @@
 #include <QTimer>
 #include <cstdio>
 #include <iostream>
+#include <memory>
+#include <optional>
 
+#include "app/averias.h"
 #include "app/opciones.h"
 #include "app/salida.h"
 #include "app/traduccion.h"
+#include "link/modbus.h"
+#include "link/registro.h"
 #include "ui/aplicacion.h"
 
 namespace {
@@ -33,7 +38,28 @@ int main(int argc, char** argv) {
   // Before the application object: --help and --version need no display.
   const app::Lectura lectura = app::LeerOpciones(argc, argv);
   if (const auto estado = app::Responder(lectura, std::cout, std::cerr)) return *estado;
-  [[maybe_unused]] const app::Opciones& opciones = lectura.opciones;
+  const app::Opciones& opciones = lectura.opciones;
+  std::optional<enlace::DireccionTcp> modbus;
+  if (!opciones.modbusTcp.empty()) {
+    try {
+      modbus = enlace::LeerDireccionTcp(opciones.modbusTcp);
+    } catch (const std::exception& e) {
+      std::cerr << "maqueta: --modbus-tcp: " << e.what() << "\n";
+      return app::kSalidaUsoIncorrecto;
+    }
+  }
+  // The whole run's record, from start-up to exit: it outlives the window,
+  // whose cycle writes to it, and is closed complete when the program ends
+  // (also on SIGTERM, which ends the event loop).
+  std::unique_ptr<enlace::EscritorVCD> registro;
+  if (!opciones.registro.empty()) {
+    try {
+      registro = std::make_unique<enlace::EscritorVCD>(opciones.registro);
+    } catch (const std::exception& e) {
+      std::cerr << "maqueta: " << e.what() << "\n";
+      return 1;
+    }
+  }
 
   // Qt sees the program's name only: the command line is the program's, and
   // a value such as a file name must not be taken for one of Qt's options.
@@ -47,6 +73,28 @@ int main(int argc, char** argv) {
   // connection modes.
   SalidaPorSenal salida;
   InformarCiclos(Form1);
+  if (registro) Form1.Enlace().CicloMaqueta().PonerEscritor(registro.get());
   Form1.show();
-  return app.exec();
+  // Once the event loop runs: a box these may open must end with it (a
+  // SIGTERM ends every loop that is running).
+  QTimer::singleShot(0, &Form1, [&Form1, &opciones, modbus] {
+    if (!opciones.averias.empty()) {
+      std::string error;
+      if (const auto averias = app::LeerAverias(opciones.averias, error)) {
+        Form1.PonerAverias(*averias);
+      } else {
+        ui::MostrarError(QString::fromStdString(error));
+      }
+    }
+    if (modbus) Form1.ConectarModbusTcp(*modbus);
+  });
+  const int estado = app.exec();
+  // The record ends at the moment the program does, then is closed.
+  Form1.Enlace().CicloMaqueta().Anotar();
+  Form1.Enlace().CicloMaqueta().PonerEscritor(nullptr);
+  if (registro) {
+    registro->Cerrar();
+    if (!registro->Correcto()) std::cerr << "maqueta: " << registro->Error() << "\n";
+  }
+  return estado;
 }

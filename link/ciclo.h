@@ -84,10 +84,13 @@ class Ciclo {
   const RegistroSenales& Registro() const { return registro_; }
   // A whole-run VCD file that every cycle also writes to (null: none).
   void PonerEscritor(EscritorVCD* escritor) { escritor_ = escritor; }
+  // Notes the state as it is now in the record and the file, with the
+  // number of the last cycle: every cycle does it; the end of a run (the
+  // cycle may have been asleep) does it once more.
+  void Anotar();
 
  private:
   bool Activa(Ranura ranura) const;
-  void Anotar();
 
   sim::EstadoMaqueta& e_;
   std::array<Fuente*, 3> fuentes_{};

@@ -143,7 +143,8 @@ Rotulos RotulosModbus() {
   // The wire addresses, from 0, as OpenPLC and most soft PLCs ask for them;
   // the subtitles name the register that carries the same bits as a word.
   Rotulos r;
-  r.titulo_entradas = "Entradas Modbus";
+  // Cut so that it fits the title box in the bold face.
+  r.titulo_entradas = "Entr. Modbus";
   r.subtitulo_entradas = "(Discretas, reg. 0)";
   for (std::size_t k = 0; k < 8; ++k) r.entradas[k] = "Discreta " + std::to_string(k);
   r.titulo_salidas = "Salidas Modbus";

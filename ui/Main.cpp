@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QSettings>
 #include <QSlider>
 #include <QTimer>
 #include <climits>
@@ -20,6 +21,7 @@
 #include "render/nombres.h"
 #include "ui/Veloc.h"
 #include "ui/aplicacion.h"
+#include "ui/averias.h"
 #include "ui/ayudas.h"
 #include "ui/boton.h"
 #include "ui/diagrama.h"
@@ -144,6 +146,10 @@ TForm1::TForm1(QWidget* padre, std::unique_ptr<io::RegistrosPuerto> registros,
   Pantalla->setCursor(Qt::SizeHorCursor);
   PonerAyudaPantalla(true);
   Pantalla->installEventFilter(this);
+  Practica = new RotuloPractica(Pantalla);
+  Practica->setObjectName("Practica");
+  Practica->move(8, 6);
+  Practica->Actualizar(estado_.Averias);
 
   CrearPanelValvulas(cliente);
   CrearColumnaDerecha(cliente);
@@ -397,6 +403,8 @@ void TForm1::CrearMenuMaqueta() {
   DelAireComprimido1 =
       NuevoItem(Colores2, "DelAireComprimido1", QStringLiteral("Del Aire C&omprimido"));
   Sonido2 = NuevoItem(Maqueta1, "Sonido2", QStringLiteral("&Sonido"), false, true);
+  N8 = NuevoSeparador(Maqueta1, "N8");
+  Averias1 = NuevoItem(Maqueta1, "Averias1", QStringLiteral("&Averías…"));
 }
 
 void TForm1::CrearMenuVelocidad() {
@@ -457,6 +465,7 @@ void TForm1::Conectar() {
       {ColordelAire2, &TForm1::ColorAire1Click},
       {DelAireComprimido1, &TForm1::Colordelaire1Click},
       {Sonido2, &TForm1::Sonido1Click},
+      {Averias1, &TForm1::Averias1Click},
       {Extrema1, &TForm1::VelocidadExtrema1Click},
       {Muyalta2, &TForm1::VelocidadMuyAlta1Click},
       {Alta2, &TForm1::Baja1Click},
@@ -1027,6 +1036,27 @@ void TForm1::BotonSerieClick() {
 
 void TForm1::BotoninvesClick() {
   MostrarVista(enlace_->ModosConexion().BotoninvesClick());
+}
+
+// The teacher's dialog, behind the teacher's password; the student sees only
+// that a practice is active.
+void TForm1::Averias1Click() {
+  sim::Averias averias = estado_.Averias;
+  if (EditarAverias(averias, Ajustes(), this)) PonerAverias(averias);
+}
+
+void TForm1::PonerAverias(const sim::Averias& averias) {
+  sim::PonerAverias(estado_, averias);
+  Practica->Actualizar(estado_.Averias);
+  Despertar();
+}
+
+QSettings& TForm1::Ajustes() {
+  if (!ajustes_) {
+    ajustes_ = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                           QStringLiteral("maqueta"), QStringLiteral("maqueta"));
+  }
+  return *ajustes_;
 }
 
 void TForm1::ConectarModbusTcp(const enlace::DireccionTcp& direccion) {

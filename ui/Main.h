@@ -27,11 +27,13 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QSettings;
 class QTimer;
 
 namespace ui {
 
 class BotonRapido;
+class RotuloPractica;
 class DiagramaSenales;
 class FiltroAyudas;
 class MonitorTramas;
@@ -78,6 +80,10 @@ class TForm1 : public QMainWindow {
   // --modbus-tcp). A PLC link already open keeps the protocol: the error
   // box says so and the button is not pressed.
   void ConectarModbusTcp(const enlace::DireccionTcp& direccion);
+  // Sets the faults of a fault-finding practice (none: an empty set).
+  void PonerAverias(const sim::Averias& averias);
+  // The user's settings (the teacher's password among them).
+  QSettings& Ajustes();
 
   // The two device links and the communications dialog.
   enlace::EnlacePLC& CurPLC1;
@@ -87,6 +93,9 @@ class TForm1 : public QMainWindow {
   // Drawing area.
   QFrame* Panel;
   QWidget* Pantalla;
+  // Over the drawing's empty top-left corner: "Práctica de averías activa"
+  // while faults are set, and nothing else about them.
+  RotuloPractica* Practica;
   // Valve buttons.
   QFrame* Panel1;
   BotonRapido* SpeedButton1;
@@ -188,6 +197,8 @@ class TForm1 : public QMainWindow {
   QAction* ColordelAire2;
   QAction* DelAireComprimido1;
   QAction* Sonido2;
+  QAction* N8;
+  QAction* Averias1;
   QMenu* Velocidad1;
   QMenu* General1;
   QAction* Extrema1;
@@ -294,6 +305,7 @@ class TForm1 : public QMainWindow {
   void Label22Click();
   void SpeedButton7Click();
   void Configuracin1Click();
+  void Averias1Click();
   void MonitorTramas1Click();
   void DiagramaSenales1Click();
 
@@ -345,6 +357,7 @@ class TForm1 : public QMainWindow {
   render::Escena escena_;
   QImage imagen_;
   FiltroAyudas* ayudas_;
+  std::unique_ptr<QSettings> ajustes_;   // opened when first needed
   DiagramaSenales* diagrama_ = nullptr;  // created when first asked for
   MonitorTramas* monitor_ = nullptr;
   std::function<void()> pitido_;

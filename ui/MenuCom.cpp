@@ -31,8 +31,7 @@ constexpr int kModbusRtu = static_cast<int>(enlace::Protocolo::kModbusRtu);
 constexpr int kModbusTcp = static_cast<int>(enlace::Protocolo::kModbusTcp);
 
 const char* const kMapaModbus =
-    "Mapa Modbus (desde 0): bobinas 0-9 = S0-S9; entradas discretas 0-7 = D0-D7;
-"
+    "Mapa Modbus (desde 0): bobinas 0-9 = S0-S9; entradas discretas 0-7 = D0-D7;\n"
     "registro 0 = S0-S9 y registro de entrada 0 = D0-D7 (bit k = Sk o Dk).";
 
 void Colorear(QWidget* w, const QColor& texto) {

@@ -29,7 +29,12 @@ QFont FuenteUi(int alto, bool negrita, bool cursiva) {
   // every letter as it is. Latin text needs no shaping, so none is done.
   if (cara) f.setStyleStrategy(QFont::PreferNoShaping);
   f.setItalic(cursiva);
-  return negrita ? Negrita(f) : f;
+  if (negrita) return Negrita(f);
+  // Set, not left to inherit: a regular caption on a bold panel stays
+  // regular.
+  f.setBold(false);
+  f.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+  return f;
 }
 
 QFont Negrita(QFont base) {

@@ -405,7 +405,7 @@ TEST_F(ModoModbus, FromBoardModeTheBoardIsSetIdleOnceTheServerRuns) {
   // InicializarInves ends with the control register at its idle value.
   EXPECT_EQ(w.back().direccion, 0x37A);
   EXPECT_EQ(w.back().valor, 0x0C);
-  EXPECT_EQ(vista.rotulos->titulo_entradas, "Entradas Modbus");
+  EXPECT_EQ(vista.rotulos->titulo_entradas, "Entr. Modbus");
 }
 
 TEST_F(ModoModbus, TheProtocolChangesOnlyWhileNoPLCLinkIsOpen) {

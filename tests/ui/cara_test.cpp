@@ -19,7 +19,7 @@ namespace {
 QImage Dibujar(const QFont& fuente, const QString& texto, bool letraALetra) {
   const QFontMetrics m(fuente);
   int ancho = 0;
-  for (QChar c : texto) ancho += m.horizontalAdvance(c);
+  for (QChar c : texto) ancho += m.horizontalAdvance(QString(c));
   QImage imagen(ancho + 20, m.height(), QImage::Format_RGB32);
   imagen.fill(Qt::white);
   QPainter p(&imagen);
@@ -31,7 +31,7 @@ QImage Dibujar(const QFont& fuente, const QString& texto, bool letraALetra) {
     int x = 0;
     for (QChar c : texto) {
       p.drawText(x, m.ascent(), QString(c));
-      x += m.horizontalAdvance(c);
+      x += m.horizontalAdvance(QString(c));
     }
   }
   return imagen;

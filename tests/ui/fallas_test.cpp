@@ -84,6 +84,7 @@ int DescriptoresAbiertos() {
 
 TEST(FallasPLC, TwoHundredConnectionsLeaveNoDescriptorOpen) {
   Banco b;
+  prueba::Cajas cajas(*b.f, 0);
   auto conectarYSalir = [&] {
     b.f->BotonSerieClick();
     if (!b.EsperarConexion()) return false;
@@ -91,12 +92,19 @@ TEST(FallasPLC, TwoHundredConnectionsLeaveNoDescriptorOpen) {
     const bool conectado = b.f->CurPLC1.Conectado();
     b.f->BotonManualClick();
     b.EsperarHilo();
+    // The emulator learns that a client left from the pseudo-terminal's
+    // events; a new one opening within microseconds could be taken for the
+    // old one, which no user's hand can do.
+    QTest::qWait(20);
     return conectado && !b.f->CurPLC1.Conectado();
   };
   ASSERT_TRUE(conectarYSalir());
   const int antes = DescriptoresAbiertos();
-  for (int i = 0; i < 200; ++i) ASSERT_TRUE(conectarYSalir()) << "connection " << i;
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(conectarYSalir()) << "connection " << i << ": " << cajas.Textos().join(" | ").toStdString();
+  }
   EXPECT_EQ(DescriptoresAbiertos(), antes);
+  EXPECT_TRUE(cajas.Textos().isEmpty()) << cajas.Textos().join(" | ").toStdString();
 }
 
 // Ten thousand cycles with the PLC moving the rig now and then: the link

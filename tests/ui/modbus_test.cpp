@@ -120,7 +120,7 @@ TEST_F(VentanaModbus, TheDialogChoosesModbusTcpAndAClientDrivesTheRig) {
   EXPECT_EQ(f->SpeedButton7->text(), "TCP " + p);
   EXPECT_TRUE(f->SpeedButton7->isEnabled());
   EXPECT_FALSE(f->Demo1->isEnabled());
-  EXPECT_EQ(f->Label9->text(), "Entradas Modbus");
+  EXPECT_EQ(f->Label9->text(), "Entr. Modbus");
   EXPECT_EQ(f->Label1->text(), "Discreta 0");
   EXPECT_EQ(f->Label20->text(), "Salidas Modbus");
   EXPECT_EQ(f->Label11->text(), "Bobina 0");

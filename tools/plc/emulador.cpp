@@ -327,7 +327,11 @@ void EmuladorPLC::ComprobarCliente() {
   pollfd p{fd_, POLLIN, 0};
   if (::poll(&p, 1, 0) < 0) return;
   if ((p.revents & POLLHUP) != 0) {
-    while (Leer(Reloj::now())) {
+    // What the departed client left is read while there is any; a read
+    // that finds nothing ends it (a new client may already be there, and
+    // its bytes are not to be swallowed here).
+    for (pollfd q{fd_, POLLIN, 0}; ::poll(&q, 1, 0) > 0 && (q.revents & POLLIN) != 0;) {
+      if (!Leer(Reloj::now())) break;
     }
     receptor_.Vaciar();
     return;

@@ -1,0 +1,167 @@
+// What the command line sets going, with the program itself: the faults
+// read from a scenario file, the whole run's VCD record ended complete by
+// SIGTERM, and the Modbus TCP server started by --modbus-tcp, which
+// libmodbus's own client then reads.
+#include <gtest/gtest.h>
+#include <modbus.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <fstream>
+#include <string>
+
+#include "app/averias.h"
+
+namespace {
+
+std::string Escribir(const QTemporaryDir& dir, const char* nombre, const std::string& texto) {
+  const std::string ruta = dir.filePath(QString::fromLatin1(nombre)).toStdString();
+  std::ofstream(ruta, std::ios::binary) << texto;
+  return ruta;
+}
+
+TEST(LeerAverias, AGoodFileGivesItsFaults) {
+  std::string error;
+  const auto averias =
+      app::LeerAverias(std::string(MAQUETA_FUENTES) + "/examples/averias/d0-siempre-apagado.ini",
+                       error);
+  ASSERT_TRUE(averias) << error;
+  sim::Averias esperadas;
+  esperadas.Detector[0] = sim::fdSiempreApagado;
+  EXPECT_EQ(*averias, esperadas);
+}
+
+// A file that cannot be used gives no fault at all and a message that says
+// why, naming the bad line when there is one.
+TEST(LeerAverias, AFileThatCannotBeUsedGivesNoFaultAndItsMessage) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const struct {
+    std::string ruta;
+    const char* contiene;
+  } casos[] = {
+      {dir.filePath("no-existe.ini").toStdString(), "No se pudo leer"},
+      {dir.path().toStdString(), "No se pudo leer"},
+      {Escribir(dir, "grande.ini", std::string(app::kMaximoEscenario + 1, ';')), "64 KiB"},
+      {Escribir(dir, "mala.ini", "detector.D0 = siempre-apagado\ndetector.D9 = siempre-apagado\n"),
+       "Línea 2"},
+      {Escribir(dir, "clave.ini", "presion = baja\nvelocidad = 3\n"), "Línea 2"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.ruta);
+    std::string error;
+    EXPECT_FALSE(app::LeerAverias(caso.ruta, error));
+    EXPECT_NE(error.find(caso.contiene), std::string::npos) << error;
+  }
+}
+
+// The program, started as a user or a script starts it, on the offscreen
+// platform.
+class Programa : public ::testing::Test {
+ protected:
+  void Arrancar(const QStringList& argumentos) {
+    proceso.setProgram(QStringLiteral(MAQUETA_PROGRAMA));
+    proceso.setArguments(argumentos);
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert("QT_QPA_PLATFORM", "offscreen");
+    entorno.insert("XDG_CONFIG_HOME", dir.path());
+    proceso.setProcessEnvironment(entorno);
+    proceso.start();
+    ASSERT_TRUE(proceso.waitForStarted(5000));
+  }
+  // SIGTERM, then the exit status.
+  int Terminar() {
+    proceso.terminate();
+    EXPECT_TRUE(proceso.waitForFinished(10000)) << "the program did not end on SIGTERM";
+    EXPECT_EQ(proceso.exitStatus(), QProcess::NormalExit);
+    return proceso.exitCode();
+  }
+
+  QTemporaryDir dir;
+  QProcess proceso;
+};
+
+TEST_F(Programa, SigtermEndsTheRecordComplete) {
+  const QString vcd = dir.filePath("clase.vcd");
+  Arrancar({"--registro", vcd});
+  QThread::msleep(1500);  // the rig goes to place 1 and rests there
+  EXPECT_EQ(Terminar(), 0);
+  QFile fichero(vcd);
+  ASSERT_TRUE(fichero.open(QIODevice::ReadOnly));
+  const QString texto = QString::fromUtf8(fichero.readAll());
+  EXPECT_TRUE(texto.contains("$timescale 1 ms $end")) << texto.left(400).toStdString();
+  EXPECT_TRUE(texto.contains("$enddefinitions $end"));
+  EXPECT_TRUE(texto.contains("$dumpvars"));
+  for (const char* senal : {" S0 $end", " S9 $end", " D0 $end", " D7 $end"}) {
+    EXPECT_TRUE(texto.contains(QString::fromLatin1(senal))) << senal;
+  }
+  // The last line is the time of the last cycle, written on the way out.
+  const QStringList lineas = texto.trimmed().split('\n');
+  ASSERT_FALSE(lineas.isEmpty());
+  ASSERT_TRUE(lineas.back().startsWith('#')) << lineas.back().toStdString();
+  EXPECT_GE(lineas.back().mid(1).toLongLong(), 1000) << "the record runs to the end";
+}
+
+TEST_F(Programa, AnUnwritableRecordOrABadModbusAddressEndsAtOnce) {
+  Arrancar({"--registro", dir.filePath("no/existe/clase.vcd")});
+  ASSERT_TRUE(proceso.waitForFinished(10000));
+  EXPECT_EQ(proceso.exitCode(), 1);
+  EXPECT_TRUE(QString::fromUtf8(proceso.readAllStandardError()).contains("No se pudo crear"));
+
+  Arrancar({"--modbus-tcp", "nada"});
+  ASSERT_TRUE(proceso.waitForFinished(10000));
+  EXPECT_EQ(proceso.exitCode(), 2);
+  EXPECT_TRUE(QString::fromUtf8(proceso.readAllStandardError()).contains("--modbus-tcp"));
+}
+
+// A free port on loopback, found by listening on port 0.
+int PuertoLibre() {
+  QTcpServer s;
+  s.listen(QHostAddress::LocalHost, 0);
+  return s.serverPort();
+}
+
+TEST_F(Programa, ModbusTcpFromTheCommandLine) {
+  const int puerto = PuertoLibre();
+  Arrancar({"--modbus-tcp", QStringLiteral("127.0.0.1:%1").arg(puerto)});
+  modbus_t* cliente = modbus_new_tcp("127.0.0.1", puerto);
+  ASSERT_NE(cliente, nullptr);
+  QElapsedTimer reloj;
+  reloj.start();
+  bool conectado = false;
+  while (!conectado && reloj.elapsed() < 10000) {
+    conectado = modbus_connect(cliente) == 0;
+    if (!conectado) QThread::msleep(50);
+  }
+  ASSERT_TRUE(conectado) << "no Modbus server on " << puerto;
+  // S0 on and S1 off: A goes to 0, where D1 sits.
+  ASSERT_EQ(modbus_write_register(cliente, 0, 0x0001), 1);
+  uint8_t detectores[8] = {};
+  bool d1 = false;
+  reloj.restart();
+  while (!d1 && reloj.elapsed() < 10000) {
+    ASSERT_EQ(modbus_read_input_bits(cliente, 0, 8, detectores), 8);
+    d1 = detectores[1] != 0;
+    if (!d1) QThread::msleep(20);
+  }
+  EXPECT_TRUE(d1) << "A never reached 0";
+  EXPECT_EQ(detectores[0], 0);
+  modbus_close(cliente);
+  modbus_free(cliente);
+  EXPECT_EQ(Terminar(), 0);
+}
+
+TEST_F(Programa, ABadScenarioStartsWithNoFault) {
+  const std::string ruta = Escribir(dir, "mala.ini", "detector.D9 = siempre-apagado\n");
+  Arrancar({"--averias", QString::fromStdString(ruta)});
+  QThread::msleep(1000);  // the error box is up; the program goes on
+  EXPECT_EQ(proceso.state(), QProcess::Running);
+  EXPECT_EQ(Terminar(), 0);
+}
+
+}  // namespace
