@@ -122,4 +122,26 @@ TEST_F(Ventana, TheBoldCaptionsOfTheWindowKeepTheirLettersApart) {
   EXPECT_EQ((Forma{Tramos(tinta), Piezas(tinta)}), (Forma{7, 8})) << "Salida 0";
 }
 
+// The right-hand column is bold, but its subtitles, the inputs' captions
+// and the detectors' names are set in the regular face, and must come out
+// regular: a font set on a widget takes from its parent only what it left
+// unset.
+TEST_F(Ventana, TheRegularCaptionsOfTheRightHandColumnAreNotBold) {
+  ASSERT_TRUE(f->Panel2->font().bold());
+  std::vector<QLabel*> normales = {f->Label23, f->Label24};
+  for (QLabel* l : {f->Label1, f->Label2, f->Label3, f->Label4, f->Label5, f->Label6, f->Label7,
+                    f->Label8, f->Label35, f->Label36, f->Label37, f->Label38, f->Label39,
+                    f->Label40, f->Label41, f->Label42}) {
+    normales.push_back(l);
+  }
+  QLabel regular;
+  regular.setFont(ui::FuenteUi(11));
+  for (QLabel* l : normales) {
+    SCOPED_TRACE(l->objectName().toStdString() + " \"" + l->text().toStdString() + "\"");
+    EXPECT_FALSE(l->font().bold());
+    regular.setText(l->text());
+    EXPECT_EQ(l->sizeHint().width(), regular.sizeHint().width()) << "as wide as the regular face";
+  }
+}
+
 }  // namespace
