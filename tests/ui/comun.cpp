@@ -33,6 +33,11 @@ void Ventana::Reposo() {
   ADD_FAILURE() << "the rig does not come to rest";
 }
 
+void RegistrosReenviados::Escribir(std::uint16_t direccion, std::uint8_t valor) {
+  destino_.Escribir(direccion, valor);
+  if (alEscribir_) alEscribir_({direccion, valor});
+}
+
 Banco::Banco()
     : emulador(std::make_unique<plc::EmuladorPLC>()),
       com2Anterior_(qgetenv("MAQUETA_COM2").toStdString()),
@@ -40,8 +45,10 @@ Banco::Banco()
         esperas.push_back(ms);
         if (alEsperar) alEsperar(ms);
       }),
-      registros(new io::RegistrosSimulados),
-      f(std::make_unique<ui::TForm1>(nullptr, std::unique_ptr<io::RegistrosPuerto>(registros))),
+      placa_(std::make_unique<io::RegistrosSimulados>()),
+      registros(placa_.get()),
+      f(std::make_unique<ui::TForm1>(nullptr,
+                                     std::make_unique<RegistrosReenviados>(*placa_, alEscribir))),
       e(f->Estado()) {
   f->TimerCiclo->stop();
   f->PonerPitido([] {});

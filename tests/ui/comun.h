@@ -40,11 +40,30 @@ class Ventana : public ::testing::Test {
   int pitidos = 0;
 };
 
+// The board's registers as the window holds them: every access goes on to a
+// register file the test owns, so that what the window writes while it is
+// destroyed (quitting in board mode) can still be read. `alEscribir`, when
+// set, is called after each write, on the thread that wrote.
+class RegistrosReenviados : public io::RegistrosPuerto {
+ public:
+  using AlEscribir = std::function<void(const io::EscrituraRegistro&)>;
+  RegistrosReenviados(io::RegistrosSimulados& destino, const AlEscribir& alEscribir)
+      : destino_(destino), alEscribir_(alEscribir) {}
+
+  void Escribir(std::uint16_t direccion, std::uint8_t valor) override;
+  std::uint8_t Leer(std::uint16_t direccion) override { return destino_.Leer(direccion); }
+
+ private:
+  io::RegistrosSimulados& destino_;
+  const AlEscribir& alEscribir_;
+};
+
 // The window against the real device components: COM2 is an emulated PLC
-// on a pseudo-terminal, the board a simulated register file, and the fixed
-// waits are recorded instead of slept. The cycle runs by hand; before each
-// cycle the exchange thread is given time to write what waits and to read
-// the devices afresh, so that a cycle sees the devices as they are.
+// on a pseudo-terminal, the board a simulated register file that outlives
+// the window, and the fixed waits are recorded instead of slept. The cycle
+// runs by hand; before each cycle the exchange thread is given time to
+// write what waits and to read the devices afresh, so that a cycle sees the
+// devices as they are.
 class Banco {
  public:
   Banco();
@@ -80,13 +99,20 @@ class Banco {
   std::vector<int> esperas;
   // Called at every wait, on the exchange thread, after it was recorded.
   std::function<void(int)> alEsperar;
+  // Called after every write to the board's registers, on the exchange
+  // thread; set it before the board is used.
+  RegistrosReenviados::AlEscribir alEscribir;
 
  private:
   std::string com2Anterior_;
   io::SustitutoDormir dormir_;  // before the window, whose thread calls it
+  // Before the window, which writes to it until it is destroyed.
+  std::unique_ptr<io::RegistrosSimulados> placa_;
 
  public:
+  // The board's register file.
   io::RegistrosSimulados* registros;
+  // Destroying the window is quitting the program; `e` is then gone with it.
   std::unique_ptr<ui::TForm1> f;
   sim::EstadoMaqueta& e;
 };

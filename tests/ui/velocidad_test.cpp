@@ -45,6 +45,7 @@ TEST_F(Ventana, SpeedDialogShowsTheSpeedsAndStoresThemOnAceptar) {
   e.NombreActuador[1] = "Zx";
   QString titulo, rotulo1, rotulo2, tras;
   int barra1 = 0, barra2 = 0;
+  int resultado = -1;
   long long ciclos = 0;
   f->TimerCiclo->start();
   prueba::CuandoHaya<ui::TForm4>([&](ui::TForm4* d) {
@@ -59,6 +60,7 @@ TEST_F(Ventana, SpeedDialogShowsTheSpeedsAndStoresThemOnAceptar) {
     ciclos = f->CuentaCiclos() - antes;
     d->TrackBar1->setValue(6);
     tras = d->Label1->text();
+    QObject::connect(d, &QDialog::finished, [&](int r) { resultado = r; });
     QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
   });
   f->ActuadorN21->trigger();
@@ -71,6 +73,7 @@ TEST_F(Ventana, SpeedDialogShowsTheSpeedsAndStoresThemOnAceptar) {
   EXPECT_EQ(rotulo2, "Velocidad de entrada:");
   EXPECT_EQ(tras, "Velocidad de salida del actuador: 7%");
   EXPECT_GT(ciclos, 0);
+  EXPECT_EQ(resultado, 1) << "Aceptar closes with result 1";
   EXPECT_EQ(e.VelocidadPorSalida[2], 6);
   EXPECT_EQ(e.VelocidadPorSalida[3], 80);
 }
@@ -91,6 +94,8 @@ TEST_F(Ventana, SpeedDialogClosedAnyOtherWayStoresNothing) {
     });
     f->ActuadorN41->trigger();
     EXPECT_NE(resultado, ui::TForm4::kResultadoAceptar);
+    EXPECT_NE(resultado, 1) << "only Aceptar gives 1";
+    EXPECT_NE(resultado, -1) << "the dialog closed";
     EXPECT_EQ(e.VelocidadPorSalida[6], 80);
     EXPECT_EQ(e.VelocidadPorSalida[7], 80);
   }
@@ -104,6 +109,7 @@ TEST_F(Ventana, CancelarClosesWithResultThree) {
   });
   f->ActuadorN11->trigger();
   EXPECT_EQ(resultado, ui::TForm4::kResultadoCancelar);
+  EXPECT_EQ(resultado, 3) << "Cancelar closes with result 3";
 }
 
 }  // namespace
