@@ -60,6 +60,8 @@ TEST_F(Ventana, MenusHoldEveryItemInOrderWithItsNameAndTick) {
       "    ColordelAire2 Del &Aire",
       "    DelAireComprimido1 Del Aire C&omprimido",
       "  Sonido2 &Sonido [ ]",
+      "  N8 -",
+      "  Averias1 &Averías…",
       "Velocidad1 &Velocidad",
       "  General1 &General",
       "    Extrema1 E&xtrema",

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -217,9 +218,9 @@ void EmuladorPLC::Servir() {
 }
 
 // One read; false when the other end is gone.
-bool EmuladorPLC::Leer(Reloj::time_point ahora) {
+bool EmuladorPLC::Leer(Reloj::time_point ahora, std::size_t maximo) {
   char bloque[256];
-  const ssize_t n = ::read(fd_, bloque, sizeof bloque);
+  const ssize_t n = ::read(fd_, bloque, std::min(maximo, sizeof bloque));
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
   if (n <= 0) return false;
   {
@@ -322,19 +323,23 @@ std::optional<EmuladorPLC::Reloj::time_point> EmuladorPLC::ProximoPlazo() const 
 
 // With no client the master reports a hang-up; once a client opens the
 // slave, it no longer does. What a vanished client left unread is still
-// read, and carried out, but never answered.
+// read, and carried out, but never answered. Only the bytes counted before
+// the hang-up was seen are read as the departed client's: a new client may
+// open the line and write at any moment, and its bytes are its own.
 void EmuladorPLC::ComprobarCliente() {
-  pollfd p{fd_, POLLIN, 0};
-  if (::poll(&p, 1, 0) < 0) return;
-  if ((p.revents & POLLHUP) != 0) {
-    // What the departed client left is read while there is any; a read
-    // that finds nothing ends it (a new client may already be there, and
-    // its bytes are not to be swallowed here).
-    for (pollfd q{fd_, POLLIN, 0}; ::poll(&q, 1, 0) > 0 && (q.revents & POLLIN) != 0;) {
-      if (!Leer(Reloj::now())) break;
+  for (;;) {
+    // A first look also moves what the driver still holds into the count.
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) < 0) return;
+    int antes = 0;
+    if (::ioctl(fd_, FIONREAD, &antes) != 0) antes = 0;
+    p.revents = 0;
+    if (::poll(&p, 1, 0) < 0) return;
+    if ((p.revents & POLLHUP) == 0) break;
+    if (antes <= 0 || !Leer(Reloj::now(), static_cast<std::size_t>(antes))) {
+      receptor_.Vaciar();
+      return;
     }
-    receptor_.Vaciar();
-    return;
   }
   hay_cliente_ = true;
   ++cliente_;

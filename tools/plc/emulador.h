@@ -139,7 +139,7 @@ class EmuladorPLC {
   void AbrirPseudoterminal();
   void AbrirDispositivo(const OpcionesEmulador& opciones);
   void Servir();
-  bool Leer(Reloj::time_point ahora);
+  bool Leer(Reloj::time_point ahora, std::size_t maximo = 256);
   void Escanear(Reloj::time_point ahora);
   void AtenderOrdenes(Reloj::time_point ahora);
   void EnviarPendiente(Reloj::time_point ahora);
