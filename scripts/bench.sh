@@ -48,6 +48,7 @@ BEGIN { FS = ","; OFS = "," }
   if (!error && nombre !~ /_median$/) next
   sub(/_(mean|median|stddev|cv)$/, "", nombre)
   sub(/\/real_time$/, "", nombre)
+  sub(/\/iterations:[0-9]+(\/manual_time)?$/, "", nombre)
   sub(/^BM_/, "", nombre)
   nombre = prefijo ": " nombre
   if (nombre in visto) next
@@ -64,7 +65,7 @@ BEGIN { FS = ","; OFS = "," }
   ms = $col["real_time"] * (unidad == "ns" ? 1e-6 : unidad == "us" ? 1e-3 : unidad == "s" ? 1e3 : 1)
   ref = ("referencia_ms" in col) ? $col["referencia_ms"] : ""
   ref_texto = $col["label"] == "" ? "-" : $col["label"]
-  parte = ref > 0 ? sprintf("%.2g %%", ms / ref * 100) : "-"
+  parte = ref > 0 ? sprintf("%.3g %%", ms / ref * 100) : "-"
   objetivo = "-"; cumplido = "-"
   if (("objetivo_ms" in col) && $col["objetivo_ms"] > 0) {
     objetivo = "< " $col["objetivo_ms"] " ms"

@@ -140,7 +140,7 @@ void BM_CiclosPLCEnLineaReal(benchmark::State& state) {
     // The figure is the time per cycle; the reference manual mode's.
     state.SetIterationTime(1.0 / plc);
     Referencia(state, "periodo en modo manual (" + std::to_string(static_cast<int>(manual)) +
-                          " ciclos/s); antes: 8-20 frente a 100 ciclos/s",
+                          " ciclos/s) - antes: 8-20 frente a 100 ciclos/s",
                1000.0 / manual, 0, 100.0 / 0.95);
   }
 }
@@ -188,7 +188,7 @@ void BM_CarreraAEnLineaReal(benchmark::State& state) {
       return;
     }
     state.SetIterationTime(plc / 1000.0);
-    Referencia(state, "la misma carrera en modo manual; antes: de 5 a 12 veces mas larga",
+    Referencia(state, "la misma carrera en modo manual - antes: de 5 a 12 veces mas larga",
                manual, 0, 105);
   }
 }
@@ -245,7 +245,7 @@ void BM_LatenciaVentanaConLineaOcupada(benchmark::State& state) {
     std::sort(latencias.begin(), latencias.end());
     const double p99 = latencias[latencias.size() * 99 / 100 - 1];
     state.SetIterationTime(p99 / 1000.0);
-    Referencia(state, "percentil 99 de 100 pulsaciones; antes: hasta unos 300 ms", 0, 20, 0);
+    Referencia(state, "percentil 99 de 100 pulsaciones - antes: hasta unos 300 ms", 0, 20, 0);
   }
 }
 BENCHMARK(BM_LatenciaVentanaConLineaOcupada)
