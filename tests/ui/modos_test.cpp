@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -404,6 +405,55 @@ TEST_F(ConPlaca, LeavingSetsTheBoardIdleAndGoesToPlaceOne) {
   EXPECT_FALSE(e.ModoInves);
   EXPECT_TRUE(e.ModoManual);
   EXPECT_EQ(e.Salidas, Lugar1(true, false));
+}
+
+// --- A practice's faults, met through the devices -------------------------
+
+// The faults sit where the real ones would: a dead sensor's input never
+// reaches the controller, and two crossed output wires make one output move
+// what the other should. The rig itself moves as the valves make it.
+sim::Averias SensorMuertoYSalidasCruzadas() {
+  sim::Averias a;
+  a.Detector[0] = sim::fdSiempreApagado;  // D0: A at 160
+  a.CruceSalidas = {0, 1};                // S0 and S1
+  return a;
+}
+
+TEST_F(ConDispositivos, APracticesFaultsAreWhatThePLCMeets) {
+  f->PonerAverias(SensorMuertoYSalidasCruzadas());
+  ASSERT_TRUE(Reposo());
+  ASSERT_EQ(e.Posiciones[sim::A], 0) << "on the way to place 1, S1 took A to 0";
+  ASSERT_NO_FATAL_FAILURE(ConectarPLC());
+
+  emulador->PonerPalabra(100, 0x0001);  // coil S0, wired to S1's valve side
+  EXPECT_TRUE(CiclosHasta([&] { return e.Posiciones[sim::A] == 160 && Reposo(); }));
+  EXPECT_TRUE(e.Detectores[0]);
+  EXPECT_EQ(emulador->Palabra(0) & 0x03, 0x00) << "D0 never reaches the PLC";
+  EXPECT_NE(f->Shape1->Color(), sim::clLime) << "nor its lamp";
+
+  emulador->PonerPalabra(100, 0x0002);  // coil S1, wired to S0's
+  EXPECT_TRUE(CiclosHasta([&] { return e.Posiciones[sim::A] == 0 && Reposo(); }));
+  EXPECT_EQ(emulador->Palabra(0) & 0x03, 0x02) << "D1 arrives";
+}
+
+TEST_F(ConPlaca, APracticesFaultsAreWhatTheBoardMeets) {
+  f->PonerAverias(SensorMuertoYSalidasCruzadas());
+  ASSERT_TRUE(Reposo());
+  ASSERT_EQ(e.Posiciones[sim::A], 0);
+  Pulsar(f->Botoninves);
+  registros->BorrarRegistro();
+
+  Entradas({1});  // S0, wired to S1's valve side
+  EXPECT_TRUE(CiclosHasta([&] { return e.Posiciones[sim::A] == 160 && Reposo(); }));
+  EXPECT_TRUE(e.Detectores[0]);
+  Entradas({2});  // S1, wired to S0's
+  EXPECT_TRUE(CiclosHasta([&] { return e.Posiciones[sim::A] == 0 && Reposo(); }));
+  Sincronizar();
+
+  const std::vector<int> datos = Datos();
+  ASSERT_FALSE(datos.empty());
+  for (int d : datos) EXPECT_EQ(d & 0x01, 0) << "D0 never reaches the board";
+  EXPECT_EQ(datos.back() & 0x03, 0x02) << "D1 arrives";
 }
 
 }  // namespace
