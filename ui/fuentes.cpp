@@ -43,4 +43,22 @@ QFont Negrita(QFont base) {
   return base;
 }
 
+QFont FuenteAmpliada(QFont fuente, int porcentaje) {
+  if (porcentaje == 100) return fuente;
+  if (fuente.family() == QLatin1String(kCaraUi)) {
+    QFont reserva(kCaraReserva);
+    reserva.setPixelSize(kAltoCaraUi * porcentaje / 100);
+    reserva.setBold(fuente.bold());
+    reserva.setItalic(fuente.italic());
+    reserva.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    return reserva;
+  }
+  if (fuente.pixelSize() > 0) {
+    fuente.setPixelSize(fuente.pixelSize() * porcentaje / 100);
+  } else {
+    fuente.setPointSizeF(fuente.pointSizeF() * porcentaje / 100.0);
+  }
+  return fuente;
+}
+
 }  // namespace ui
