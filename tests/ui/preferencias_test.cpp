@@ -5,8 +5,10 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QColorDialog>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -28,6 +30,15 @@ using prueba::ConDispositivos;
 std::unique_ptr<QSettings> Fichero() {
   return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                      QStringLiteral("maqueta"), QStringLiteral("maqueta"));
+}
+
+// The settings file itself, written as a hand or a fault left it.
+void EscribirFichero(const QByteArray& contenido) {
+  const QString ruta = Fichero()->fileName();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(ruta).path()));
+  QFile fichero(ruta);
+  ASSERT_TRUE(fichero.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  fichero.write(contenido);
 }
 
 std::unique_ptr<ui::TForm1> NuevaVentana() {
@@ -222,10 +233,7 @@ TEST(Preferencias, ValoresInicialesGoesBackToTheStartForGoodAndKeepsThePassword)
 // is left out, the rest still applies, and nothing raises.
 TEST(Preferencias, WhatDoesNotReadAsASettingGivesTheStartValue) {
   const QMap<QString, QString> iniciales = Iniciales();
-  const QString ruta = Fichero()->fileName();
-  QFile fichero(ruta);
-  ASSERT_TRUE(fichero.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  fichero.write(
+  EscribirFichero(
       "[comunicaciones]\npuerto=7\nvelocidad=-1\nparidad=x\nbits=\nbits_stop=2\n"
       "espera=10001\nmodo=2.5\ncanal_salidas=12a4\ncanal_entradas=12345\n"
       "[modbus]\nprotocolo=3\ndireccion=300.1.1.1\npuerto=0\nunidad=248\nesclavo=abc\n"
@@ -235,7 +243,6 @@ TEST(Preferencias, WhatDoesNotReadAsASettingGivesTheStartValue) {
       "[velocidad]\ngeneral=50\nsalida0=0\nsalida1=81\nsalida2=1e3\n"
       "%%%\xff\xfe garbage without a key\n[sin cerrar\n"
       "[nombres]\nactuador3=q\n");
-  fichero.close();
 
   auto f = NuevaVentana();
   QMap<QString, QString> esperadas = iniciales;
@@ -247,12 +254,9 @@ TEST(Preferencias, WhatDoesNotReadAsASettingGivesTheStartValue) {
 // A file that is no settings file at all.
 TEST(Preferencias, ABinaryFileGivesTheStartValues) {
   const QMap<QString, QString> iniciales = Iniciales();
-  QFile fichero(Fichero()->fileName());
-  ASSERT_TRUE(fichero.open(QIODevice::WriteOnly | QIODevice::Truncate));
   QByteArray basura;
   for (int k = 0; k < 4096; ++k) basura.append(static_cast<char>((k * 37 + 11) & 0xFF));
-  fichero.write(basura);
-  fichero.close();
+  EscribirFichero(basura);
   EXPECT_EQ(NuevaVentana()->Preferencias(), iniciales);
 }
 

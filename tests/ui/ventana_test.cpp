@@ -132,7 +132,7 @@ TEST_F(Ventana, StartsInManualModeWithTheDesignCaptions) {
 
 TEST_F(Ventana, ModeButtonsFormOneGroupAndManualModeSetsItsCaptions) {
   {
-    // No PLC on COM2 here: each click shows the not-connected message.
+    // No port on COM2 here: each click shows why it did not open.
     prueba::Cajas cajas(*f, 0);
     f->BotonSerie->click();
     EXPECT_TRUE(f->BotonSerie->isChecked());
@@ -142,7 +142,10 @@ TEST_F(Ventana, ModeButtonsFormOneGroupAndManualModeSetsItsCaptions) {
     EXPECT_TRUE(f->BotonSerie->isChecked()) << "a second click cannot raise it";
     ASSERT_TRUE(prueba::Esperar([&] { return !f->Conectando() && cajas.Textos().size() == 2; }));
     EXPECT_EQ(cajas.Textos(),
-              QStringList(2, QString::fromUtf8("No existe Conexión\nConecta primero.")));
+              QStringList(2, QString::fromUtf8(
+                                 "No se pudo abrir el puerto serie /nonexistent/maqueta-test-port: "
+                                 "el puerto no existe.\n¿Está conectado el adaptador? Elige otro "
+                                 "puerto en Comunicaciones → Configuración.")));
     f->TimerCiclo->stop();
   }
 
