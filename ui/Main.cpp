@@ -116,6 +116,20 @@ void FijarAbajo(BotonRapido* boton) {
   boton->setChecked(true);
 }
 
+// The board's port says once, when it cannot be used, why: the notice comes
+// on the exchange thread and is shown in the error box on the window's.
+std::unique_ptr<io::RegistrosPuerto> ConAviso(std::unique_ptr<io::RegistrosPuerto> registros,
+                                              QObject* ventana) {
+  if (auto* ppdev = dynamic_cast<io::RegistrosPpdev*>(registros.get())) {
+    ppdev->PonerAviso([ventana](const std::string& mensaje) {
+      QMetaObject::invokeMethod(
+          ventana, [texto = QString::fromStdString(mensaje)] { MostrarError(texto); },
+          Qt::QueuedConnection);
+    });
+  }
+  return registros;
+}
+
 QString Nombre(const sim::EstadoMaqueta& e, int actuador) {
   return QString::fromStdString(e.NombreActuador[static_cast<std::size_t>(actuador)]);
 }
@@ -125,8 +139,8 @@ QString Nombre(const sim::EstadoMaqueta& e, int actuador) {
 TForm1::TForm1(QWidget* padre, std::unique_ptr<io::RegistrosPuerto> registros,
                std::unique_ptr<io::LineaSerie> linea)
     : QMainWindow(padre),
-      enlace_(
-          std::make_unique<enlace::Enlace>(estado_, this, std::move(registros), std::move(linea))),
+      enlace_(std::make_unique<enlace::Enlace>(estado_, this, ConAviso(std::move(registros), this),
+                                               std::move(linea))),
       CurPLC1(enlace_->PLC()),
       Inves1(enlace_->Inves()) {
   setObjectName("Form1");

@@ -64,4 +64,47 @@ TEST_F(ConDispositivos, APortAnotherProgramHoldsSaysSo) {
   EXPECT_TRUE(f->CurPLC1.Conectado());
 }
 
+// No parallel port: the first access in board mode finds it missing and
+// the window says so, once in the whole run, however long board mode lasts
+// or however often it is chosen again.
+TEST(PuertoParalelo, MissingSaysOnceThatTheBoardStaysDisconnected) {
+  ui::TForm1 f(nullptr, std::make_unique<io::RegistrosPpdev>("/nonexistent/maqueta-test-lpt"),
+               std::make_unique<io::LineaTermios>());
+  prueba::Cajas cajas(f, 0);
+  f.Botoninves->click();
+  ASSERT_TRUE(prueba::Esperar([&] { return cajas.Textos().size() == 1; }));
+  const QString texto = cajas.Textos().front();
+  EXPECT_TRUE(texto.contains(QStringLiteral("/nonexistent/maqueta-test-lpt")))
+      << texto.toStdString();
+  EXPECT_TRUE(texto.contains(QStringLiteral("la controladora queda desconectada")))
+      << texto.toStdString();
+  EXPECT_TRUE(texto.contains(QStringLiteral("el puerto no existe"))) << texto.toStdString();
+  for (int vez = 0; vez < 2; ++vez) {
+    QTest::qWait(10 * ui::kPeriodoCicloMs);
+    f.BotonManual->click();
+    f.Botoninves->click();
+  }
+  QTest::qWait(10 * ui::kPeriodoCicloMs);
+  EXPECT_EQ(cajas.Textos().size(), 1) << "once per run";
+  EXPECT_TRUE(f.Estado().ModoInves) << "board mode stays, with no board";
+  f.TimerCiclo->stop();
+}
+
+// The reasons, with what to do about them.
+TEST(PuertoParalelo, TheMessageSaysWhyAndWhatToDo) {
+  const struct {
+    int causa;
+    const char* contiene;
+  } casos[] = {
+      {EACCES, "sudo adduser $USER lp"},
+      {ENOENT, "el puerto no existe"},
+      {EBUSY, "otro programa está usando el puerto"},
+  };
+  for (const auto& c : casos) {
+    const std::string m = io::MensajePuertoParalelo("/dev/parport0", c.causa);
+    EXPECT_NE(m.find(c.contiene), std::string::npos) << m;
+    EXPECT_NE(m.find("la controladora queda desconectada"), std::string::npos) << m;
+  }
+}
+
 }  // namespace
