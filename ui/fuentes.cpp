@@ -47,7 +47,9 @@ QFont FuenteAmpliada(QFont fuente, int porcentaje) {
   if (porcentaje == 100) return fuente;
   if (fuente.family() == QLatin1String(kCaraUi)) {
     QFont reserva(kCaraReserva);
-    reserva.setPixelSize(kAltoCaraUi * porcentaje / 100);
+    // A pixel under the 11 of FuenteUi: DejaVu Sans is the wider face, and
+    // the boxes grow only in proportion.
+    reserva.setPixelSize((kAltoCaraUi - 1) * porcentaje / 100);
     reserva.setBold(fuente.bold());
     reserva.setItalic(fuente.italic());
     reserva.setLetterSpacing(QFont::AbsoluteSpacing, 0);
