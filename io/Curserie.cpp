@@ -78,12 +78,14 @@ void TCurSerie::Abrir() {
   if (conectado_) return;
   // Set first, so that Cerrar releases whatever a half-done opening took.
   conectado_ = true;
+  fallo_apertura_.clear();
   try {
     AjustesLinea ajustes = AjustesDe(puerto_, velocidad_, paridad_, nbits_, nbits_stop_);
     ajustes.espera_escritura_ms = espera_;
     linea_->Abrir(ajustes);
     linea_abierta_ = true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    fallo_apertura_ = error.what();
     Cerrar();
   }
 }

@@ -73,6 +73,9 @@ class TCurSerie {
   // Never raises: on any failure the port ends closed; test Conectado().
   virtual void Abrir();
   virtual void Cerrar();
+  // Why the device did not open at the last Abrir (see MensajeApertura);
+  // empty when it opened.
+  const std::string& FalloApertura() const { return fallo_apertura_; }
 
   // Waits at most Espera for room in the driver, then raises "No se pudo
   // enviar".
@@ -111,6 +114,7 @@ class TCurSerie {
   TVelocidadPuerto velocidad_ = vp9600;
   int espera_ = 100;
   bool conectado_ = false;
+  std::string fallo_apertura_;
   bool linea_abierta_ = false;  // the device is held (Conectado is set before)
   TParidad paridad_ = tpSinParidad;
   TNBits nbits_ = nb8;

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <utility>
 
 #include "io/error.h"
@@ -89,6 +90,10 @@ int LlamadasTermios::Ioctl(int fd, unsigned long peticion, void* argumento) {
   return ::ioctl(fd, peticion, argumento);
 }
 
+int LlamadasTermios::Abrir(const std::string& dispositivo, int modo) {
+  return ::open(dispositivo.c_str(), modo);
+}
+
 int LlamadasTermios::Vaciar(int fd, int cola) {
   return ::tcflush(fd, cola);
 }
@@ -104,11 +109,11 @@ void LineaTermios::Abrir(const AjustesLinea& ajustes) {
   Cerrar();
   // Non-blocking for good: a port without carrier cannot hang the open, and
   // reads and writes wait in poll() with a bound.
-  const int fd = ::open(ajustes.dispositivo.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw ErrorMaqueta("puerto no abierto");
-  if (!Reservar(fd)) {
+  const int fd = llamadas_->Abrir(ajustes.dispositivo, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw ErrorMaqueta(MensajeApertura(ajustes.dispositivo, errno));
+  if (const int causa = Reservar(fd); causa != 0) {
     ::close(fd);
-    throw ErrorMaqueta("puerto no abierto");
+    throw ErrorMaqueta(MensajeApertura(ajustes.dispositivo, causa));
   }
   fd_ = fd;
   espera_escritura_ms_ = ajustes.espera_escritura_ms;
@@ -123,14 +128,41 @@ void LineaTermios::Abrir(const AjustesLinea& ajustes) {
 // Takes the line for this program alone: TIOCEXCL keeps other programs from
 // opening it, flock is what other serial programs look at. False, with the
 // line left as it was, when another program holds it.
-bool LineaTermios::Reservar(int fd) {
+int LineaTermios::Reservar(int fd) {
   // Only root gets this far on a line that another program made exclusive.
   int exclusiva = 0;
-  if (llamadas_->Ioctl(fd, TIOCGEXCL, &exclusiva) == 0 && exclusiva != 0) return false;
-  if (llamadas_->Ioctl(fd, TIOCEXCL, nullptr) != 0) return false;
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  if (llamadas_->Ioctl(fd, TIOCGEXCL, &exclusiva) == 0 && exclusiva != 0) return EBUSY;
+  if (llamadas_->Ioctl(fd, TIOCEXCL, nullptr) != 0) return errno != 0 ? errno : EIO;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+  const int causa = errno == EWOULDBLOCK ? EBUSY : errno;
   llamadas_->Ioctl(fd, TIOCNXCL, nullptr);
-  return false;
+  return causa != 0 ? causa : EIO;
+}
+
+std::string MensajeApertura(const std::string& dispositivo, int causa) {
+  const std::string puerto = "el puerto serie " + dispositivo;
+  switch (causa) {
+    case EACCES:
+    case EPERM:
+      return "No se pudo abrir " + puerto +
+             ": permiso denegado.\rAñade tu usuario al grupo dialout (sudo adduser $USER "
+             "dialout) y vuelve a iniciar la sesión";
+    case EBUSY:
+      return "No se pudo abrir " + puerto +
+             ": otro programa está usando el puerto.\r"
+             "Ciérralo y vuelve a conectar";
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return "No se pudo abrir " + puerto +
+             ": el puerto no existe.\r¿Está conectado el adaptador? Elige otro puerto en "
+             "Comunicaciones → Configuración";
+    case ENOTTY:
+      return "No se pudo abrir " + puerto + ": no es un puerto serie";
+    default:
+      return "No se pudo abrir " + puerto + " (error " + std::to_string(causa) + ": " +
+             std::strerror(causa) + ")";
+  }
 }
 
 void LineaTermios::Configurar(const AjustesLinea& ajustes) {

@@ -57,8 +57,14 @@ class LlamadasTermios {
   virtual int LeerAtributos(int fd, termios& atributos);         // tcgetattr
   virtual int PonerAtributos(int fd, const termios& atributos);  // tcsetattr TCSANOW
   virtual int Ioctl(int fd, unsigned long peticion, void* argumento);
-  virtual int Vaciar(int fd, int cola);  // tcflush
+  virtual int Vaciar(int fd, int cola);                         // tcflush
+  virtual int Abrir(const std::string& dispositivo, int modo);  // open
 };
+
+// Why `dispositivo` did not open, as the user reads it and with what to do
+// about it; `causa` is the errno of the failure (EBUSY: another program
+// holds the line).
+std::string MensajeApertura(const std::string& dispositivo, int causa);
 
 // termios on a device or pseudo-terminal: exclusive (TIOCEXCL plus flock;
 // a line another program holds is closed again at once, untouched), raw,
@@ -79,7 +85,8 @@ class LineaTermios : public LineaSerie {
   void Cerrar() noexcept override;
 
  private:
-  bool Reservar(int fd);
+  // 0, or why the line could not be taken (EBUSY: another program has it).
+  int Reservar(int fd);
   void Configurar(const AjustesLinea& ajustes);
   bool PseudoterminalEnModoCrudo(const termios& pedido);
 

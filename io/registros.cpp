@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -54,8 +55,41 @@ void RegistrosPpdev::AbrirSiHaceFalta() {
   const int causa = errno;
   if (fd_ >= 0) llamadas_->Cerrar(fd_);
   fd_ = -1;
-  std::cerr << "maqueta: no se pudo usar el puerto paralelo " << dispositivo_ << " ("
-            << std::strerror(causa) << "); la controladora queda desconectada\n";
+  const std::string mensaje = MensajePuertoParalelo(dispositivo_, causa);
+  std::string linea = mensaje;
+  std::replace(linea.begin(), linea.end(), '\r', ' ');
+  std::cerr << "maqueta: " << linea << "\n";
+  if (aviso_) aviso_(mensaje);
+}
+
+std::string MensajePuertoParalelo(const std::string& dispositivo, int causa) {
+  std::string porque, remedio;
+  switch (causa) {
+    case EACCES:
+    case EPERM:
+      porque = "permiso denegado";
+      remedio = "Añade tu usuario al grupo lp (sudo adduser $USER lp) y vuelve a iniciar la sesión";
+      break;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      porque = "el puerto no existe";
+      remedio =
+          "Comprueba que el ordenador tiene puerto paralelo y que el módulo ppdev está cargado "
+          "(sudo modprobe ppdev)";
+      break;
+    case EBUSY:
+      porque = "otro programa está usando el puerto";
+      remedio = "Ciérralo y vuelve a elegir la controladora";
+      break;
+    default:
+      porque = "error " + std::to_string(causa) + " (" + std::strerror(causa) + ")";
+      break;
+  }
+  std::string mensaje = "No se pudo usar el puerto paralelo " + dispositivo + ": " + porque +
+                        "; la controladora queda desconectada.";
+  if (!remedio.empty()) mensaje += "\r" + remedio;
+  return mensaje;
 }
 
 bool RegistrosPpdev::Presente() {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,16 +44,26 @@ class LlamadasPpdev {
   virtual void Cerrar(int fd);
 };
 
+// Why the parallel port `dispositivo` could not be used (`causa`: the errno
+// of the failure), what to do about it, and that the board stays
+// disconnected.
+std::string MensajePuertoParalelo(const std::string& dispositivo, int causa);
+
 // ppdev on `dispositivo` (e.g. /dev/parport0), opened and claimed at the first
 // access. The register is the address's offset within its block of four
 // (the PC bases 378, 278 and 3BC are multiples of four): 0 data, 1 status,
 // 2 control. When the device does not open, the board counts as absent:
-// writes go nowhere, reads give kEstadoSinEntradas, and one warning goes to
-// standard error. Never raises.
+// writes go nowhere, reads give kEstadoSinEntradas, and one warning
+// (MensajePuertoParalelo) goes to standard error and to the notice, if
+// one was set, on the thread that made the access. Never raises.
 class RegistrosPpdev : public RegistrosPuerto {
  public:
+  using Aviso = std::function<void(const std::string& mensaje)>;
+
   explicit RegistrosPpdev(std::string dispositivo,
                           std::unique_ptr<LlamadasPpdev> llamadas = nullptr);
+  // Set before the first access.
+  void PonerAviso(Aviso aviso) { aviso_ = std::move(aviso); }
   ~RegistrosPpdev() override;
   RegistrosPpdev(const RegistrosPpdev&) = delete;
   RegistrosPpdev& operator=(const RegistrosPpdev&) = delete;
@@ -68,6 +79,7 @@ class RegistrosPpdev : public RegistrosPuerto {
   std::string dispositivo_;
   int fd_ = -1;
   bool intentado_ = false;
+  Aviso aviso_;
 };
 
 // The device of MAQUETA_LPT1 when set, else /dev/parport0.

@@ -95,6 +95,10 @@ VistaModo Modos::BotonSerieClick(int puerto, FinConexion fin) {
       [this, pasos, ajustes, canal, detectores, inves](io::TCurPLC& plc) {
         plc_.Abrir(plc, ajustes);
         pasos->conectado = plc.Conectado();
+        // A port that did not open says why, instead of the PLC's silence.
+        if (!plc.Conectado() && !plc.FalloApertura().empty()) {
+          throw io::ErrorMaqueta(plc.FalloApertura());
+        }
         io::Dormir(kEsperaModeloMs);
         std::string modelo;
         plc.LeerModelo(modelo);

@@ -12,8 +12,11 @@
 #                                 as above and the program (its errors in
 #                                 $TRABAJO/maqueta.log, its process in
 #                                 PID_MAQUETA), waits for the main window and
-#                                 keeps its line in VENTANA. On exit the shell
-#                                 ends both and removes the work folder.
+#                                 keeps its line in VENTANA. The program
+#                                 starts as on a first run: its settings go
+#                                 to the work folder, never to the user's.
+#                                 On exit the shell ends both and removes
+#                                 the work folder.
 
 arrancar_xvfb() {
   local trabajo=$1
@@ -76,7 +79,7 @@ arrancar_maqueta() {
   PID_MAQUETA=""
   trap terminar_maqueta EXIT
   arrancar_xvfb "$TRABAJO"
-  "$programa" 2>"$TRABAJO/maqueta.log" &
+  XDG_CONFIG_HOME="$TRABAJO/config" "$programa" 2>"$TRABAJO/maqueta.log" &
   PID_MAQUETA=$!
   VENTANA=$(esperar_ventana 'MAQUETA DE SIMULACI') || {
     echo "la ventana no aparece" >&2

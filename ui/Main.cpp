@@ -1,6 +1,7 @@
 #include "ui/Main.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QColorDialog>
@@ -17,6 +18,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <climits>
+#include <cmath>
 
 #include "render/nombres.h"
 #include "ui/Veloc.h"
@@ -114,6 +116,20 @@ void FijarAbajo(BotonRapido* boton) {
   boton->setChecked(true);
 }
 
+// The board's port says once, when it cannot be used, why: the notice comes
+// on the exchange thread and is shown in the error box on the window's.
+std::unique_ptr<io::RegistrosPuerto> ConAviso(std::unique_ptr<io::RegistrosPuerto> registros,
+                                              QObject* ventana) {
+  if (auto* ppdev = dynamic_cast<io::RegistrosPpdev*>(registros.get())) {
+    ppdev->PonerAviso([ventana](const std::string& mensaje) {
+      QMetaObject::invokeMethod(
+          ventana, [texto = QString::fromStdString(mensaje)] { MostrarError(texto); },
+          Qt::QueuedConnection);
+    });
+  }
+  return registros;
+}
+
 QString Nombre(const sim::EstadoMaqueta& e, int actuador) {
   return QString::fromStdString(e.NombreActuador[static_cast<std::size_t>(actuador)]);
 }
@@ -123,8 +139,8 @@ QString Nombre(const sim::EstadoMaqueta& e, int actuador) {
 TForm1::TForm1(QWidget* padre, std::unique_ptr<io::RegistrosPuerto> registros,
                std::unique_ptr<io::LineaSerie> linea)
     : QMainWindow(padre),
-      enlace_(
-          std::make_unique<enlace::Enlace>(estado_, this, std::move(registros), std::move(linea))),
+      enlace_(std::make_unique<enlace::Enlace>(estado_, this, ConAviso(std::move(registros), this),
+                                               std::move(linea))),
       CurPLC1(enlace_->PLC()),
       Inves1(enlace_->Inves()) {
   setObjectName("Form1");
@@ -175,6 +191,10 @@ TForm1::TForm1(QWidget* padre, std::unique_ptr<io::RegistrosPuerto> registros,
       estado_, CurPLC1, enlace_->ModosConexion(), Label31, [this] { RotulosModo(); }, this);
   Conectar();
   FormCreate();
+  iniciales_ = Preferencias();
+  CargarPreferencias();
+  guardadas_ = Preferencias();
+  connect(Form3, &TForm3::Aplicado, this, [this] { GuardarPreferencias(); });
 
   adjustSize();
   if (const QScreen* pantalla = screen()) {
@@ -405,6 +425,8 @@ void TForm1::CrearMenuMaqueta() {
   Sonido2 = NuevoItem(Maqueta1, "Sonido2", QStringLiteral("&Sonido"), false, true);
   N8 = NuevoSeparador(Maqueta1, "N8");
   Averias1 = NuevoItem(Maqueta1, "Averias1", QStringLiteral("&Averías…"));
+  ValoresIniciales1 =
+      NuevoItem(Maqueta1, "ValoresIniciales1", QStringLiteral("&Valores iniciales…"));
 }
 
 void TForm1::CrearMenuVelocidad() {
@@ -429,11 +451,17 @@ void TForm1::CrearMenuVer() {
   Ayudaenpantalla1 = NuevoItem(Ver1, "Ayudaenpantalla1", QStringLiteral("Ayuda en pantalla"), true);
   Electrovalvulas1 = NuevoItem(Ver1, "Electrovalvulas1", QStringLiteral("Electrovalvulas"), true);
   Informacin1 = NuevoItem(Ver1, "Informacin1", QStringLiteral("&Información"), false, true);
+  N9 = NuevoSeparador(Ver1, "N9");
+  Ampliacion100 = NuevoItem(Ver1, "Ampliacion100", QStringLiteral("100 %"), true);
+  Ampliacion150 = NuevoItem(Ver1, "Ampliacion150", QStringLiteral("150 %"), false, true);
+  Ampliacion200 = NuevoItem(Ver1, "Ampliacion200", QStringLiteral("200 %"), false, true);
+  auto* ampliaciones = new QActionGroup(this);
+  ampliaciones->setExclusive(true);
+  for (QAction* a : {Ampliacion100, Ampliacion150, Ampliacion200}) ampliaciones->addAction(a);
   N2 = NuevoSeparador(Ver1, "N2");
   Demo1 = NuevoItem(Ver1, "Demo1", QStringLiteral("Demo"), false, true);
   N7 = NuevoSeparador(Ver1, "N7");
-  DiagramaSenales1 =
-      NuevoItem(Ver1, "DiagramaSenales1", QStringLiteral("Diagrama de señales"));
+  DiagramaSenales1 = NuevoItem(Ver1, "DiagramaSenales1", QStringLiteral("Diagrama de señales"));
 }
 
 void TForm1::Conectar() {
@@ -466,6 +494,7 @@ void TForm1::Conectar() {
       {DelAireComprimido1, &TForm1::Colordelaire1Click},
       {Sonido2, &TForm1::Sonido1Click},
       {Averias1, &TForm1::Averias1Click},
+      {ValoresIniciales1, &TForm1::ValoresIniciales1Click},
       {Extrema1, &TForm1::VelocidadExtrema1Click},
       {Muyalta2, &TForm1::VelocidadMuyAlta1Click},
       {Alta2, &TForm1::Baja1Click},
@@ -480,6 +509,9 @@ void TForm1::Conectar() {
       {Ayudaenpantalla1, &TForm1::Ayudaenpantalla1Click},
       {Electrovalvulas1, &TForm1::Electrovalvulas1Click},
       {Informacin1, &TForm1::Electrovalvulas1Click},
+      {Ampliacion100, &TForm1::Ampliacion100Click},
+      {Ampliacion150, &TForm1::Ampliacion150Click},
+      {Ampliacion200, &TForm1::Ampliacion200Click},
       {Demo1, &TForm1::Demo1Click},
       {Configuracin1, &TForm1::Configuracin1Click},
       {MonitorTramas1, &TForm1::MonitorTramas1Click},
@@ -492,12 +524,13 @@ void TForm1::Conectar() {
 // Every handler runs through EjecutarManejador, so that an error reaches the
 // error box without unwinding through Qt, and wakes the cycle before and
 // after: whatever it changes (a modal dialog may close only much later) the
-// cycle must see.
+// cycle must see. A setting it changed is written at once.
 void TForm1::ConectarManejador(QObject* emisor, void (TForm1::*manejador)()) {
   const auto ejecutar = [this, manejador] {
     Despertar();
     EjecutarManejador([&] { (this->*manejador)(); });
     Despertar();
+    GuardarPreferencias();
   };
   if (auto* boton = qobject_cast<QAbstractButton*>(emisor)) {
     connect(boton, &QAbstractButton::clicked, this, ejecutar);
@@ -665,10 +698,13 @@ void TForm1::Dibujar() {
   emit Dibujado();
 }
 
+// Zoomed, each pixel of the scene becomes a block (nearest neighbour): a
+// projector shows the same crisp drawing, only larger.
 void TForm1::PantallaPaint() {
   if (imagen_.isNull()) escena_.Dibujar(estado_, imagen_);
   QPainter p(Pantalla);
-  p.drawImage(0, 0, imagen_);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p.drawImage(QRect(QPoint(0, 0), Pantalla->size()), imagen_);
 }
 
 bool TForm1::eventFilter(QObject* objeto, QEvent* evento) {
@@ -681,9 +717,11 @@ bool TForm1::eventFilter(QObject* objeto, QEvent* evento) {
   const bool pulsacion =
       evento->type() == QEvent::MouseButtonPress || evento->type() == QEvent::MouseButtonDblClick;
   if (objeto == Pantalla && pulsacion) {
-    const QPoint punto = static_cast<QMouseEvent*>(evento)->position().toPoint();
+    // Back to the drawing's own coordinates, whatever the zoom.
+    const QPointF punto = static_cast<QMouseEvent*>(evento)->position() * 100.0 / ampliacion_;
     Despertar();
-    PantallaMouseDown(punto.x(), punto.y());
+    PantallaMouseDown(static_cast<int>(std::floor(punto.x())),
+                      static_cast<int>(std::floor(punto.y())));
     return true;
   }
   if ((objeto == Label22 || objeto == Panel6) && evento->type() == QEvent::MouseButtonRelease) {
@@ -816,10 +854,15 @@ void TForm1::PonerAyudaPantalla(bool activa) {
 }
 
 void TForm1::Electrovalvulas1Click() {
-  Panel1->setVisible(Panel1->isHidden());
-  Panel3->setVisible(Panel1->isHidden());
-  Electrovalvulas1->setChecked(!Panel1->isHidden());
-  Informacin1->setChecked(Panel1->isHidden());
+  PonerElectrovalvulas(Panel1->isHidden());
+}
+
+// The valve buttons, or the status box in their place.
+void TForm1::PonerElectrovalvulas(bool visibles) {
+  Panel1->setVisible(visibles);
+  Panel3->setVisible(!visibles);
+  Electrovalvulas1->setChecked(visibles);
+  Informacin1->setChecked(!visibles);
 }
 
 void TForm1::Sonido1Click() {
@@ -921,8 +964,19 @@ void TForm1::ActuadoresTransparentes1Click() {
 // The redraw comes first, with the old value: turning the option on thus
 // stores the carries of this moment.
 void TForm1::Independientes1Click() {
+  PonerIndependientes(Independientes1->isChecked());
+}
+
+void TForm1::PonerIndependientes(bool valor) {
   Dibujar();
-  estado_.Opciones.Independientes = Independientes1->isChecked();
+  estado_.Opciones.Independientes = valor;
+  Independientes1->setChecked(valor);
+}
+
+void TForm1::PonerOpcionDibujo(bool& opcion, QAction* item, bool valor) {
+  opcion = valor;
+  item->setChecked(valor);
+  Dibujar();
 }
 
 // The dialog opens on the colour last chosen in it, whichever command chose
@@ -955,14 +1009,20 @@ void TForm1::Ayudaenpantalla1Click() {
 
 void TForm1::Nombres1Click() {
   if (!PedirNombresActuadores(estado_, this)) return;
+  ActualizarNombres();
+}
+
+// The names as the speed items, the drawing and the signal diagram show
+// them.
+void TForm1::ActualizarNombres() {
   QAction* items[4] = {ActuadorN11, ActuadorN21, ActuadorN31, ActuadorN41};
   for (int k = 0; k < 4; ++k) {
     items[k]->setText(QStringLiteral("Actuador '%1'").arg(Nombre(estado_, k)));
   }
   if (estado_.Opciones.DibujarNombres) Dibujar();
   if (diagrama_ != nullptr) {
-    diagrama_->PonerNombres({Nombre(estado_, 0), Nombre(estado_, 1), Nombre(estado_, 2),
-                             Nombre(estado_, 3)});
+    diagrama_->PonerNombres(
+        {Nombre(estado_, 0), Nombre(estado_, 1), Nombre(estado_, 2), Nombre(estado_, 3)});
   }
 }
 
@@ -1069,6 +1129,8 @@ void TForm1::ConectarModbusTcp(const enlace::DireccionTcp& direccion) {
     enlace_->ModosConexion().PonerAjustesModbus(a);
     elegido = true;
   });
+  // A choice of the command line, not of the user: not kept.
+  guardadas_ = Preferencias();
   if (elegido) BotonSerie->click();
 }
 
@@ -1112,8 +1174,8 @@ void TForm1::DiagramaSenales1Click() {
     diagrama_ = new DiagramaSenales(enlace_->CicloMaqueta().Registro(), this);
     diagrama_->setWindowFlag(Qt::Window);
   }
-  diagrama_->PonerNombres({Nombre(estado_, 0), Nombre(estado_, 1), Nombre(estado_, 2),
-                           Nombre(estado_, 3)});
+  diagrama_->PonerNombres(
+      {Nombre(estado_, 0), Nombre(estado_, 1), Nombre(estado_, 2), Nombre(estado_, 3)});
   diagrama_->show();
   diagrama_->raise();
 }

@@ -7,10 +7,13 @@
 // menu inverts the tick before the item's handler runs.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QMainWindow>
+#include <QMap>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "io/linea_serie.h"
 #include "io/registros.h"
@@ -84,6 +87,13 @@ class TForm1 : public QMainWindow {
   void PonerAverias(const sim::Averias& averias);
   // The user's settings (the teacher's password among them).
   QSettings& Ajustes();
+  // What the window keeps between runs, each as stored ("comunicaciones/
+  // puerto" -> "1"): the communication settings, the actuator names, the
+  // colours, the display options, the zoom and the speeds.
+  QMap<QString, QString> Preferencias() const;
+  // The zoom of the window in per cent: 100, 150 or 200.
+  int Ampliacion() const { return ampliacion_; }
+  void PonerAmpliacion(int porcentaje);
 
   // The two device links and the communications dialog.
   enlace::EnlacePLC& CurPLC1;
@@ -199,6 +209,7 @@ class TForm1 : public QMainWindow {
   QAction* Sonido2;
   QAction* N8;
   QAction* Averias1;
+  QAction* ValoresIniciales1;
   QMenu* Velocidad1;
   QMenu* General1;
   QAction* Extrema1;
@@ -219,6 +230,10 @@ class TForm1 : public QMainWindow {
   QAction* Ayudaenpantalla1;
   QAction* Electrovalvulas1;
   QAction* Informacin1;
+  QAction* N9;
+  QAction* Ampliacion100;
+  QAction* Ampliacion150;
+  QAction* Ampliacion200;
   QAction* N2;
   QAction* Demo1;
   QAction* N7;
@@ -306,6 +321,12 @@ class TForm1 : public QMainWindow {
   void SpeedButton7Click();
   void Configuracin1Click();
   void Averias1Click();
+  // Back to the start values, after a confirmation; the stored settings
+  // are cleared, the teacher's password kept.
+  void ValoresIniciales1Click();
+  void Ampliacion100Click();
+  void Ampliacion150Click();
+  void Ampliacion200Click();
   void MonitorTramas1Click();
   void DiagramaSenales1Click();
 
@@ -341,6 +362,31 @@ class TForm1 : public QMainWindow {
   void AjustarVelocidad(int actuador);
   void PonerAyudaPantalla(bool activa);
   void ConectarManejador(QObject* emisor, void (TForm1::*manejador)());
+  void ActualizarNombres();
+  void PonerOpcionDibujo(bool& opcion, QAction* item, bool valor);
+  void PonerIndependientes(bool valor);
+  void PonerElectrovalvulas(bool visibles);
+
+  // Settings kept between runs (preferencias.cpp).
+  struct Preferencia;
+  std::vector<Preferencia> TablaPreferencias();
+  void CargarPreferencias();
+  // Writes what changed since the last write, at once.
+  void GuardarPreferencias();
+  // Applies stored values; a value that is malformed or out of range is
+  // left out and the current one stays.
+  void AplicarPreferencias(const QMap<QString, QString>& valores);
+
+  // The zoom (ampliacion.cpp): every control's box and font at 100 %,
+  // taken before the first change.
+  struct MedidaControl {
+    QWidget* control;
+    QRect caja;
+    QSize minimo, maximo;
+    QFont fuente;
+    bool fuente_propia;  // set on the control, not inherited
+  };
+  void MedirControles();
 
   // What the cycle and the mode changes ask the window to show.
   void Pintar(const enlace::ResultadoCiclo& r);
@@ -366,6 +412,12 @@ class TForm1 : public QMainWindow {
   bool conectando_ = false;
   bool dormido_ = false;
   bool puertoActivo_ = false;
+  int ampliacion_ = 100;
+  // The preferences as the window started (before loading) and as last
+  // written.
+  QMap<QString, QString> iniciales_;
+  QMap<QString, QString> guardadas_;
+  std::vector<MedidaControl> medidas_;
 };
 
 }  // namespace ui

@@ -462,6 +462,7 @@ void TForm3::Aplicar() {
   plc_.SetModoPLC(static_cast<io::TModoPLC>(RadioGroup3->ItemIndex()),
                   [this](std::optional<std::string> error) {
                     if (error) {
+                      emit Aplicado();
                       MostrarError(QString::fromStdString(*error));
                       return;
                     }
@@ -471,6 +472,7 @@ void TForm3::Aplicar() {
                       // The line is not reconfigured while open.
                       if (!plc_.Conectado()) AplicarLinea();
                     });
+                    emit Aplicado();
                   });
 }
 

@@ -82,6 +82,12 @@ class TForm3 : public QDialog {
   // True while a test button's command runs or its answer is on show.
   bool Probando() const { return probando_; }
 
+ signals:
+  // The configuration accepted was applied, wholly or up to a step that
+  // failed.
+  void Aplicado();
+
+ public:
   GrupoRadio* RadioGroup1;
   QWidget* Panel1;
   QPushButton* Button1;

@@ -81,9 +81,10 @@ void Pizarra::Texto(int x, int y, const QString& texto) {
   update();
 }
 
+// Zoomed with the window, the canvas fills the larger box pixel by pixel.
 void Pizarra::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.drawImage(0, 0, lienzo_);
+  p.drawImage(rect(), lienzo_);
 }
 
 }  // namespace ui

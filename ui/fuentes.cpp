@@ -43,4 +43,24 @@ QFont Negrita(QFont base) {
   return base;
 }
 
+QFont FuenteAmpliada(QFont fuente, int porcentaje) {
+  if (porcentaje == 100) return fuente;
+  if (fuente.family() == QLatin1String(kCaraUi)) {
+    QFont reserva(kCaraReserva);
+    // A pixel under the 11 of FuenteUi: DejaVu Sans is the wider face, and
+    // the boxes grow only in proportion.
+    reserva.setPixelSize((kAltoCaraUi - 1) * porcentaje / 100);
+    reserva.setBold(fuente.bold());
+    reserva.setItalic(fuente.italic());
+    reserva.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    return reserva;
+  }
+  if (fuente.pixelSize() > 0) {
+    fuente.setPixelSize(fuente.pixelSize() * porcentaje / 100);
+  } else {
+    fuente.setPointSizeF(fuente.pointSizeF() * porcentaje / 100.0);
+  }
+  return fuente;
+}
+
 }  // namespace ui

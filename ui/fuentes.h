@@ -27,4 +27,11 @@ QFont FuenteUi(int alto, bool negrita = false, bool cursiva = false);
 // not run together.
 QFont Negrita(QFont base);
 
+// The same text zoomed to `porcentaje` per cent, drawn at that size rather
+// than stretched. The bitmap face has no larger strike: its text goes to
+// DejaVu Sans at 10 pixels scaled (a pixel under what FuenteUi gives DejaVu
+// Sans for the window's text, as the wider face must fit the same boxes).
+// Any other face keeps its face, scaled.
+QFont FuenteAmpliada(QFont fuente, int porcentaje);
+
 }  // namespace ui

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -348,6 +349,11 @@ BENCHMARK(BM_MemoriaCienMilCiclosPLC)
 
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The windows measured start from the start values, whatever the user
+  // keeps in the real settings file.
+  QTemporaryDir configuracion;
+  if (!configuracion.isValid()) return 1;
+  qputenv("XDG_CONFIG_HOME", configuracion.path().toUtf8());
   ui::Aplicacion app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

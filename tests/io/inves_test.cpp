@@ -4,6 +4,7 @@
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -425,6 +426,21 @@ TEST(InvesSinPuerto, PlacaAusente) {
   EXPECT_EQ(e, EntradasInves{});
   EXPECT_NE(avisos.find("/dev/no-existe-parport"), std::string::npos);
   EXPECT_EQ(std::count(avisos.begin(), avisos.end(), '\n'), 1) << avisos;
+}
+
+// The notice gets the warning once, as standard error does.
+TEST(InvesSinPuerto, ElAvisoLlegaUnaVez) {
+  auto registros = std::make_unique<io::RegistrosPpdev>("/dev/no-existe-parport");
+  std::vector<std::string> avisos;
+  registros->PonerAviso([&](const std::string& m) { avisos.push_back(m); });
+  TInves inves(std::move(registros));
+  testing::internal::CaptureStderr();
+  inves.InicializarInves();
+  EntradasInves e{};
+  inves.LeerEntradas(e);
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(avisos.size(), 1u);
+  EXPECT_EQ(avisos[0], io::MensajePuertoParalelo("/dev/no-existe-parport", ENOENT));
 }
 
 }  // namespace

@@ -710,7 +710,8 @@ TEST(ModbusRtuApertura, MensajesDeError) {
   Pty pty;
   io::OpcionesModbusRtu opciones;
   opciones.linea.dispositivo = "/dev/no-existe-este-puerto";
-  EXPECT_EQ(Mensaje([&] { io::ServidorModbusRtu s(opciones); }), "puerto no abierto");
+  EXPECT_EQ(Mensaje([&] { io::ServidorModbusRtu s(opciones); }),
+            io::MensajeApertura("/dev/no-existe-este-puerto", ENOENT));
   opciones.linea.dispositivo = pty.nombre;
   for (int esclavo : {0, 248}) {
     opciones.esclavo = esclavo;
@@ -720,7 +721,8 @@ TEST(ModbusRtuApertura, MensajesDeError) {
   // The line is held exclusively while the server runs.
   opciones.esclavo = 1;
   io::ServidorModbusRtu primero(opciones);
-  EXPECT_EQ(Mensaje([&] { io::ServidorModbusRtu s(opciones); }), "puerto no abierto");
+  EXPECT_EQ(Mensaje([&] { io::ServidorModbusRtu s(opciones); }),
+            io::MensajeApertura(pty.nombre, EBUSY));
 }
 
 }  // namespace

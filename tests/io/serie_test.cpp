@@ -13,6 +13,7 @@
 #include "banco.h"
 #include "io/Curplc.h"
 #include "io/Curserie.h"
+#include "io/linea_serie.h"
 
 namespace {
 
@@ -110,6 +111,65 @@ TEST(TCurSerie, DispositivoQueNoExiste) {
   EXPECT_EQ(Mensaje([&] { serie.Abrir(); }), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_FALSE(serie.Conectado());
+  ::unsetenv("MAQUETA_COM3");
+}
+
+// A port that does not open says why, with what to do about it: a port
+// that is not there, one the user may not open (not in the dialout group),
+// one another program holds.
+class AperturaDenegada : public io::LlamadasTermios {
+ public:
+  int Abrir(const std::string&, int) override {
+    errno = EACCES;
+    return -1;
+  }
+};
+
+TEST(LineaTermios, UnPuertoQueNoAbreDicePorQue) {
+  ExtremoPty pty;
+  io::LineaTermios ocupante;
+  io::AjustesLinea ajustes;
+  ajustes.dispositivo = pty.Ruta();
+  ocupante.Abrir(ajustes);
+  const struct {
+    std::string dispositivo;
+    std::function<std::unique_ptr<io::LlamadasTermios>()> llamadas;
+    std::vector<std::string> contiene;
+  } casos[] = {
+      {"/dev/no-existe-este-puerto",
+       [] { return nullptr; },
+       {"/dev/no-existe-este-puerto", "no existe"}},
+      {pty.Ruta(),
+       [] { return std::make_unique<AperturaDenegada>(); },
+       {pty.Ruta(), "permiso denegado", "grupo dialout", "sudo adduser $USER dialout",
+        "vuelve a iniciar la sesión"}},
+      {pty.Ruta(), [] { return nullptr; }, {pty.Ruta(), "otro programa está usando el puerto"}},
+      {"/dev/null", [] { return nullptr; }, {"/dev/null", "no es un puerto serie"}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.dispositivo);
+    io::LineaTermios linea(c.llamadas());
+    ajustes.dispositivo = c.dispositivo;
+    const std::string mensaje = Mensaje([&] { linea.Abrir(ajustes); });
+    for (const std::string& parte : c.contiene) {
+      EXPECT_NE(mensaje.find(parte), std::string::npos) << mensaje << " lacks " << parte;
+    }
+  }
+}
+
+// TCurSerie never raises on Abrir, but keeps the reason for the caller.
+TEST(TCurSerie, ElMotivoDeNoAbrirQuedaHastaLaSiguienteApertura) {
+  ExtremoPty pty;
+  ::setenv("MAQUETA_COM3", "/dev/no-existe-este-puerto", 1);
+  TCurSerie serie;
+  serie.SetPuertoSerie(io::psCom3);
+  serie.Abrir();
+  EXPECT_FALSE(serie.Conectado());
+  EXPECT_NE(serie.FalloApertura().find("no existe"), std::string::npos) << serie.FalloApertura();
+  ::setenv("MAQUETA_COM3", pty.Ruta().c_str(), 1);
+  serie.Abrir();
+  EXPECT_TRUE(serie.Conectado());
+  EXPECT_EQ(serie.FalloApertura(), "");
   ::unsetenv("MAQUETA_COM3");
 }
 

@@ -226,7 +226,11 @@ TEST_F(ConDispositivos, BotonSerieWithNoPLCKeepsThePreviousMode) {
     Pulsar(f->BotonSerie);
 
     EXPECT_EQ(cajas.Textos(),
-              QStringList{QString::fromUtf8("No existe Conexión\nConecta primero.")});
+              QStringList{QString::fromUtf8(
+                  "No se pudo abrir el puerto serie /nonexistent/maqueta-test-port: el puerto no "
+                  "existe.\n¿Está conectado el adaptador? Elige otro puerto en Comunicaciones → "
+                  "Configuración.")})
+        << "the port does not open, and the box says why";
     EXPECT_FALSE(f->CurPLC1.Conectado());
     EXPECT_EQ(e.ModoManual, caso.manual);
     EXPECT_EQ(e.ModoInves, caso.inves);

@@ -62,6 +62,7 @@ TEST_F(Ventana, MenusHoldEveryItemInOrderWithItsNameAndTick) {
       "  Sonido2 &Sonido [ ]",
       "  N8 -",
       "  Averias1 &Averías…",
+      "  ValoresIniciales1 &Valores iniciales…",
       "Velocidad1 &Velocidad",
       "  General1 &General",
       "    Extrema1 E&xtrema",
@@ -82,6 +83,10 @@ TEST_F(Ventana, MenusHoldEveryItemInOrderWithItsNameAndTick) {
       "  Ayudaenpantalla1 Ayuda en pantalla [x]",
       "  Electrovalvulas1 Electrovalvulas [x]",
       "  Informacin1 &Información [ ]",
+      "  N9 -",
+      "  Ampliacion100 100 % [x]",
+      "  Ampliacion150 150 % [ ]",
+      "  Ampliacion200 200 % [ ]",
       "  N2 -",
       "  Demo1 Demo [ ]",
       "  N7 -",
@@ -127,7 +132,7 @@ TEST_F(Ventana, StartsInManualModeWithTheDesignCaptions) {
 
 TEST_F(Ventana, ModeButtonsFormOneGroupAndManualModeSetsItsCaptions) {
   {
-    // No PLC on COM2 here: each click shows the not-connected message.
+    // No port on COM2 here: each click shows why it did not open.
     prueba::Cajas cajas(*f, 0);
     f->BotonSerie->click();
     EXPECT_TRUE(f->BotonSerie->isChecked());
@@ -137,7 +142,10 @@ TEST_F(Ventana, ModeButtonsFormOneGroupAndManualModeSetsItsCaptions) {
     EXPECT_TRUE(f->BotonSerie->isChecked()) << "a second click cannot raise it";
     ASSERT_TRUE(prueba::Esperar([&] { return !f->Conectando() && cajas.Textos().size() == 2; }));
     EXPECT_EQ(cajas.Textos(),
-              QStringList(2, QString::fromUtf8("No existe Conexión\nConecta primero.")));
+              QStringList(2, QString::fromUtf8(
+                                 "No se pudo abrir el puerto serie /nonexistent/maqueta-test-port: "
+                                 "el puerto no existe.\n¿Está conectado el adaptador? Elige otro "
+                                 "puerto en Comunicaciones → Configuración.")));
     f->TimerCiclo->stop();
   }
 

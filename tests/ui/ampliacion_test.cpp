@@ -1,0 +1,147 @@
+// The zoom for projectors: the drawing grows pixel by pixel, the controls
+// and their texts grow with it, and clicks on the drawing still hit the
+// zones of the 100 % drawing.
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTest>
+
+#include "comun.h"
+#include "ui/boton.h"
+
+namespace {
+
+std::unique_ptr<ui::TForm1> NuevaVentana(int ampliacion) {
+  auto f = std::make_unique<ui::TForm1>();
+  f->TimerCiclo->stop();
+  f->PonerPitido([] {});
+  f->PonerAmpliacion(ampliacion);
+  f->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+  return f;
+}
+
+// Points of the drawing (even, so that 150 % maps them exactly): the preset
+// bands of both rows and of the column, the hand's box and the feeder's.
+const QPoint kPuntos[] = {{100, 100}, {200, 100}, {280, 120}, {350, 60},  {450, 150}, {100, 200},
+                          {200, 220}, {300, 180}, {360, 250}, {430, 200}, {20, 300},  {90, 320},
+                          {170, 290}, {250, 350}, {490, 260}, {490, 220}, {480, 212}, {500, 280}};
+
+// The same clicks on a window at 100 % and on one zoomed, at the zoomed
+// coordinates, leave the rig in the same state: single clicks and double
+// clicks.
+TEST(Zoom, ClicksOnTheZoomedDrawingHitTheZonesOfTheDrawing) {
+  for (int ampliacion : {150, 200}) {
+    for (bool doble : {false, true}) {
+      auto normal = NuevaVentana(100);
+      auto grande = NuevaVentana(ampliacion);
+      for (const QPoint& p : kPuntos) {
+        SCOPED_TRACE(testing::Message()
+                     << ampliacion << "% " << (doble ? "double " : "") << p.x() << "," << p.y());
+        const QPoint q = p * ampliacion / 100;
+        if (doble) {
+          QTest::mouseDClick(normal->Pantalla, Qt::LeftButton, {}, p);
+          QTest::mouseDClick(grande->Pantalla, Qt::LeftButton, {}, q);
+        } else {
+          QTest::mouseClick(normal->Pantalla, Qt::LeftButton, {}, p);
+          QTest::mouseClick(grande->Pantalla, Qt::LeftButton, {}, q);
+        }
+        EXPECT_EQ(grande->Estado().Salidas, normal->Estado().Salidas);
+      }
+    }
+  }
+}
+
+// The zones themselves, at 200 %: the hand's box opens and closes the hand
+// (S8), the feeder's box places a piece (S9).
+TEST(Zoom, AtTwoHundredAClickAtTwiceAZoneHitsIt) {
+  auto f = NuevaVentana(200);
+  auto& s = f->Estado().Salidas;
+  const bool mano = s[8];
+  QTest::mouseClick(f->Pantalla, Qt::LeftButton, {}, QPoint(2 * 490, 2 * 260));
+  EXPECT_NE(s[8], mano);
+  const bool pieza = s[9];
+  QTest::mouseClick(f->Pantalla, Qt::LeftButton, {}, QPoint(2 * 490, 2 * 220));
+  EXPECT_NE(s[9], pieza);
+  // Outside at 200 % though inside at 100 %: no box.
+  const auto antes = s;
+  QTest::mouseClick(f->Pantalla, Qt::LeftButton, {}, QPoint(490, 2 * 260 + 100));
+  EXPECT_EQ(s[8], antes[8]);
+}
+
+// Nearest neighbour: each pixel of the scene is a 2 x 2 block of the
+// widget, no smoothing in between.
+TEST(Zoom, TheDrawingAtTwoHundredIsTheSceneWithEachPixelDoubled) {
+  auto f = NuevaVentana(200);
+  f->Dibujar();
+  const QImage escena = f->ImagenEscena().convertToFormat(QImage::Format_RGB32);
+  const QImage pantalla = f->Pantalla->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(pantalla.size(), escena.size() * 2);
+  int distintos = 0;
+  for (int y = 0; y < escena.height(); ++y) {
+    for (int x = 0; x < escena.width(); ++x) {
+      const QRgb c = escena.pixel(x, y);
+      for (int d = 0; d < 4; ++d) {
+        if (pantalla.pixel(2 * x + d % 2, 2 * y + d / 2) != c) ++distintos;
+      }
+    }
+  }
+  EXPECT_EQ(distintos, 0);
+}
+
+// The texts are drawn in a larger font, not stretched, and the boxes grow
+// with them; back at 100 % every control is where it was.
+TEST(Zoom, ControlsAndFontsGrowAndComeBackExactly) {
+  auto f = NuevaVentana(100);
+  QList<QWidget*> controles = f->centralWidget()->findChildren<QWidget*>();
+  std::vector<QRect> cajas;
+  std::vector<int> letras;
+  for (QWidget* w : controles) {
+    cajas.push_back(w->geometry());
+    letras.push_back(QFontInfo(w->font()).pixelSize());
+  }
+  const int menu = QFontInfo(f->menuBar()->font()).pixelSize();
+
+  f->Ampliacion200->trigger();
+  EXPECT_TRUE(f->Ampliacion200->isChecked());
+  EXPECT_FALSE(f->Ampliacion100->isChecked());
+  EXPECT_EQ(f->Ampliacion(), 200);
+  EXPECT_EQ(f->centralWidget()->size(), QSize(1264, 876));
+  EXPECT_EQ(f->Pantalla->size(), QSize(1040, 760));
+  EXPECT_EQ(f->minimumSize(), f->maximumSize()) << "still not resizable";
+  EXPECT_EQ(f->Panel2->geometry(), QRect(1054, 4, 208, 898));
+  EXPECT_EQ(f->BotonSerie->geometry(), QRect(72, 8, 64, 64));
+  EXPECT_EQ(f->Label11->size(), QSize(118, 26)) << "a fixed caption keeps its doubled box";
+  for (int k = 0; k < controles.size(); ++k) {
+    // The bitmap face's 13 pixels give way to a scalable face at twice
+    // the size it has at 100 % (11 pixels).
+    EXPECT_GE(QFontInfo(controles[k]->font()).pixelSize(), 3 * letras[k] / 2)
+        << controles[k]->objectName().toStdString();
+  }
+  EXPECT_GE(QFontInfo(f->menuBar()->font()).pixelSize(), 3 * menu / 2);
+  EXPECT_GE(f->Label9->width(), 2 * cajas[controles.indexOf(f->Label9)].width() - 4)
+      << "a caption fits its larger text";
+
+  f->Ampliacion150->trigger();
+  EXPECT_EQ(f->centralWidget()->size(), QSize(948, 657));
+  EXPECT_EQ(f->Pantalla->size(), QSize(780, 570));
+
+  f->Ampliacion100->trigger();
+  for (int k = 0; k < controles.size(); ++k) {
+    EXPECT_EQ(controles[k]->geometry(), cajas[k]) << controles[k]->objectName().toStdString();
+    EXPECT_EQ(QFontInfo(controles[k]->font()).pixelSize(), letras[k]);
+  }
+  EXPECT_EQ(f->centralWidget()->size(), QSize(632, 438));
+}
+
+// Kept between runs like any other display option.
+TEST(Zoom, TheZoomComesBackInTheNextWindow) {
+  NuevaVentana(100)->Ampliacion200->trigger();
+  auto f = std::make_unique<ui::TForm1>();
+  EXPECT_EQ(f->Ampliacion(), 200);
+  EXPECT_TRUE(f->Ampliacion200->isChecked());
+  EXPECT_EQ(f->Pantalla->size(), QSize(1040, 760));
+  EXPECT_EQ(f->centralWidget()->size(), QSize(1264, 876));
+}
+
+}  // namespace
