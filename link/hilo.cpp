@@ -6,8 +6,14 @@
 
 namespace enlace {
 
+Despertador::Despertador(QObject* contexto, std::function<void()> accion)
+    : accion_(std::move(accion)) {
+  if (contexto != nullptr) moveToThread(contexto->thread());
+}
+
 HiloIntercambio::HiloIntercambio(QObject* contexto)
-    : contexto_(contexto), hilo_([this] { Bucle(); }) {}
+    : despertador_(std::make_unique<Despertador>(contexto, [this] { Despachar(); })),
+      hilo_([this] { Bucle(); }) {}
 
 HiloIntercambio::~HiloIntercambio() {
   Detener();
@@ -38,7 +44,7 @@ void HiloIntercambio::Publicar(std::function<void()> f) {
     std::lock_guard cerrojo(mutex_);
     publicadas_.push_back(std::move(f));
   }
-  QMetaObject::invokeMethod(contexto_, [this] { Despachar(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(despertador_.get(), "Despachar", Qt::QueuedConnection);
 }
 
 void HiloIntercambio::Despachar() {

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,6 +34,21 @@ class Sondeado {
   virtual void Fallo(const std::string& mensaje) = 0;
 };
 
+// Wakes the context's thread to run the completions. The wake is a queued
+// call by name, so Qt's event carries nothing of ours from the exchange
+// thread (Qt's own locks are invisible to ThreadSanitizer), and a wake
+// still queued when this object goes is dropped with it.
+class Despertador : public QObject {
+  Q_OBJECT
+
+ public:
+  Despertador(QObject* contexto, std::function<void()> accion);
+  Q_INVOKABLE void Despachar() { accion_(); }
+
+ private:
+  std::function<void()> accion_;
+};
+
 class HiloIntercambio {
  public:
   using Fin = std::function<void(std::optional<std::string> error)>;
@@ -42,9 +58,8 @@ class HiloIntercambio {
   // keeps a pseudo-terminal or a board from spinning the thread.
   static constexpr std::chrono::milliseconds kPeriodoMinimo{5};
 
-  // Completions run on the thread of `contexto` (the window's), which must
-  // outlive this object; those still queued when it is destroyed are
-  // dropped with it.
+  // Completions run on the thread of `contexto` (the window's); those still
+  // queued when this object is destroyed are dropped with it.
   explicit HiloIntercambio(QObject* contexto);
   // Runs every job already queued, then stops (see Detener).
   ~HiloIntercambio();
@@ -83,7 +98,7 @@ class HiloIntercambio {
   void Despachar();
   void SondearActivos(std::unique_lock<std::mutex>& cerrojo);
 
-  QObject* contexto_;
+  std::unique_ptr<Despertador> despertador_;
   std::mutex mutex_;
   std::condition_variable aviso_;
   std::deque<Encargo> encargos_;

@@ -28,7 +28,7 @@ case "${1:-}" in
     # Only these programs are built, so only their tests are there to run;
     # the screenshot test needs the program itself.
     OBJETIVOS=(--target test_io test_link test_ui test_plc)
-    FILTRO=(-E captura_xvfb)
+    FILTRO=(-E 'captura_xvfb|_NOT_BUILT$')
     ;;
   *)
     DIR="$RAIZ/build"
