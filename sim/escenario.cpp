@@ -10,11 +10,6 @@ namespace sim {
 
 namespace {
 
-constexpr const char* kDetectorDonde[8] = {"A en 160", "A en 0",  "B en 80",  "B en 0",
-                                           "C en 0",   "C en 80", "D arriba", "D abajo"};
-constexpr const char* kSalidaQueHace[10] = {
-    "A hacia 0", "A hacia 160", "B hacia 0", "B hacia 80",     "C hacia 80",
-    "C hacia 0", "D baja",      "D sube",    "cierra la mano", "pone pieza"};
 constexpr const char* kCilindros = "ABCD";
 
 constexpr const char* kValoresDetector[] = {"", "siempre-encendido", "siempre-apagado",

@@ -31,11 +31,6 @@ namespace ui {
 
 namespace {
 
-constexpr const char* kDetectorDonde[8] = {"A en 160", "A en 0",  "B en 80",  "B en 0",
-                                           "C en 0",   "C en 80", "D arriba", "D abajo"};
-constexpr const char* kSalidaQueHace[10] = {
-    "A hacia 0", "A hacia 160", "B hacia 0", "B hacia 80",     "C hacia 80",
-    "C hacia 0", "D baja",      "D sube",    "cierra la mano", "pone pieza"};
 constexpr const char* kFallasDetector[4] = {"Sin avería", "Siempre encendido", "Siempre apagado",
                                             "Intermitente"};
 constexpr char kCilindros[] = "ABCD";
@@ -51,11 +46,11 @@ QString Senal(char letra, int n) {
 }
 
 QString Detector(int d) {
-  return QStringLiteral("%1 (%2)").arg(Senal('D', d), QString::fromUtf8(kDetectorDonde[d]));
+  return QStringLiteral("%1 (%2)").arg(Senal('D', d), QString::fromUtf8(sim::kDetectorDonde[d]));
 }
 
 QString Salida(int s) {
-  return QStringLiteral("%1 (%2)").arg(Senal('S', s), QString::fromUtf8(kSalidaQueHace[s]));
+  return QStringLiteral("%1 (%2)").arg(Senal('S', s), QString::fromUtf8(sim::kSalidaQueHace[s]));
 }
 
 QString Nombre(const QString& ruta) {

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "sim/maqueta.h"
+#include "tests/apoyo/demo.h"
 #include "tools/plc/automata.h"
 
 namespace {
 
 using plc::Area;
-using Piezas = std::array<bool, 11>;
+using prueba::Lugares;
+using prueba::PiezasDeLaDemo;
+using prueba::Piezas;
 
 const std::string kEjemplos = MAQUETA_EJEMPLOS;
 
@@ -75,44 +78,6 @@ class MaquetaConAutomata {
   plc::Automata automata_{m};
 };
 
-// The built-in demo, run as its timer runs it, with the pieces where it
-// leaves them after carrying them out (step 36) and after bringing them
-// back and visiting place 2 (step 72, before it clears places 1 and 2 by
-// itself, which no PLC can do).
-struct PiezasDeLaDemo {
-  Piezas tras_reparto{};
-  Piezas tras_recogida{};
-};
-
-PiezasDeLaDemo CorrerLaDemo() {
-  PiezasDeLaDemo p;
-  sim::EstadoMaqueta e;
-  const auto ciclos = [&e](int n) {
-    for (int i = 0; i < n; ++i) {
-      sim::PasoSimulacion(e);
-      sim::ActualizarDetectores(e);
-    }
-  };
-  ciclos(10);
-  for (int tics = 0; e.PasoDemo < 73 && tics < 100000; ++tics) {
-    ciclos(10);
-    if (e.PasoDemo == 72) p.tras_recogida = e.PiezaEn;
-    const int antes = e.PasoDemo;
-    sim::TimerDemoTimer(e);
-    if (antes == 36 && e.PasoDemo == 37) p.tras_reparto = e.PiezaEn;
-  }
-  EXPECT_EQ(e.PasoDemo, 73);
-  return p;
-}
-
-std::string Lugares(const Piezas& p) {
-  std::string s;
-  for (int n = 1; n <= 10; ++n) {
-    if (p[n]) s += std::to_string(n) + " ";
-  }
-  return s;
-}
-
 TEST(Ejemplos, TodosSeCargan) {
   int ficheros = 0;
   for (const auto& f : std::filesystem::directory_iterator(kEjemplos)) {
@@ -128,7 +93,7 @@ TEST(Ejemplos, TodosSeCargan) {
 // a piece from the feeder to each of nine places, brings them back to place
 // 1, visits place 2 and starts again, the pieces where the demo puts them.
 TEST(Ejemplos, CicloCompletoHaceLoQueLaDemo) {
-  const PiezasDeLaDemo demo = CorrerLaDemo();
+  const PiezasDeLaDemo demo = prueba::CorrerLaDemo();
   MaquetaConAutomata r("ciclo_completo.txt");
   bool recogiendo = false, ultimo_grupo = false, vuelta = false;
   Piezas tras_reparto{};

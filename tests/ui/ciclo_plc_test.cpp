@@ -11,56 +11,21 @@
 
 #include "comun.h"
 #include "sim/maqueta.h"
+#include "tests/apoyo/demo.h"
 #include "tools/plc/programa.h"
 
 namespace {
 
 using prueba::ConDispositivos;
-using Piezas = std::array<bool, 11>;
+using prueba::Lugares;
+using prueba::PiezasDeLaDemo;
+using prueba::Piezas;
 
 const std::string kEjemplos = MAQUETA_EJEMPLOS;
 
 // The longest a whole cycle may take. The program's own timers hold the
 // hand for 36 × 0.5 s; the rig and the line add a few cycles per move.
 constexpr auto kPlazo = std::chrono::seconds(150);
-
-std::string Lugares(const Piezas& p) {
-  std::string s;
-  for (int n = 1; n <= 10; ++n) {
-    if (p[n]) s += std::to_string(n) + " ";
-  }
-  return s;
-}
-
-// The built-in demo, run in the rig model as its timer runs it: where it
-// leaves the pieces after carrying them out (step 36) and after bringing
-// them back and visiting place 2 (step 72; the demo then clears places 1
-// and 2 by itself, which no PLC can do).
-struct PiezasDeLaDemo {
-  Piezas tras_reparto{};
-  Piezas tras_recogida{};
-};
-
-PiezasDeLaDemo CorrerLaDemo() {
-  PiezasDeLaDemo p;
-  sim::EstadoMaqueta e;
-  const auto ciclos = [&e](int n) {
-    for (int i = 0; i < n; ++i) {
-      sim::PasoSimulacion(e);
-      sim::ActualizarDetectores(e);
-    }
-  };
-  ciclos(10);
-  for (int tics = 0; e.PasoDemo < 73 && tics < 100000; ++tics) {
-    ciclos(10);
-    if (e.PasoDemo == 72) p.tras_recogida = e.PiezaEn;
-    const int antes = e.PasoDemo;
-    sim::TimerDemoTimer(e);
-    if (antes == 36 && e.PasoDemo == 37) p.tras_reparto = e.PiezaEn;
-  }
-  EXPECT_EQ(e.PasoDemo, 73);
-  return p;
-}
 
 // The program's bits that tell where it is (see the example's comments).
 struct Marcha {
@@ -78,7 +43,7 @@ struct Maqueta {
 };
 
 TEST_F(ConDispositivos, TheWholeCycleExampleDrivesTheWindowThroughACycle) {
-  const PiezasDeLaDemo demo = CorrerLaDemo();
+  const PiezasDeLaDemo demo = prueba::CorrerLaDemo();
   plc::ProgramaLeido leido = plc::LeerFicheroPrograma(kEjemplos + "/ciclo_completo.txt");
   ASSERT_EQ(leido.errores, std::vector<std::string>());
   ASSERT_TRUE(leido.programa);
