@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,17 +113,22 @@ TEST(EmuladorEnLinea, OtroQueAbreYCierraNoQuitaLaRespuesta) {
 // is not left for the next program to open the line a moment later. (A
 // program that opened the line within microseconds of the close, before
 // the emulator saw it, could still find the reply: a pseudo-terminal tells
-// of a close only afterwards.)
+// of a close only afterwards.) Many such clients, one after another, give
+// the close many chances to fall between the emulator's looks at the line.
 TEST(EmuladorEnLinea, LoQueLlegaSinClienteSeHaceSinContestar) {
   plc::EmuladorPLC emulador(EnModo(plc::ModoPLC::kMonitor));
-  {
-    Cliente fugaz(emulador.RutaEsclavo());
-    fugaz.Escribir(Trama("@00WR01000007") + "\r");
+  for (int valor = 1; valor <= 20; ++valor) {
+    {
+      Cliente fugaz(emulador.RutaEsclavo());
+      char orden[32];
+      std::snprintf(orden, sizeof orden, "@00WR0100%04X", valor);
+      fugaz.Escribir(Trama(orden) + "\r");
+    }
+    for (int i = 0; i < 200 && emulador.Palabra(100) != valor; ++i) {
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    ASSERT_EQ(emulador.Palabra(100), valor) << "client " << valor;
   }
-  for (int i = 0; i < 200 && emulador.Palabra(100) != 7; ++i) {
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  EXPECT_EQ(emulador.Palabra(100), 7);
   std::this_thread::sleep_for(milliseconds(100));
   Cliente cliente(emulador.RutaEsclavo());
   cliente.Escribir(kTS + "\r");

@@ -324,9 +324,13 @@ std::optional<EmuladorPLC::Reloj::time_point> EmuladorPLC::ProximoPlazo() const 
 // With no client the master reports a hang-up; once a client opens the
 // slave, it no longer does. What a vanished client left unread is still
 // read, and carried out, but never answered. Only the bytes counted before
-// the hang-up was seen are read as the departed client's: a new client may
-// open the line and write at any moment, and its bytes are its own.
+// a hang-up is seen are read as the departed client's: a new client may
+// open the line and write at any moment, and its bytes are its own. A
+// client may write and close between the count and the look for the
+// hang-up, so the line counts as empty only once a count taken after one
+// hang-up finds nothing before the next.
 void EmuladorPLC::ComprobarCliente() {
+  bool colgado = false;  // a hang-up was seen before this count
   for (;;) {
     // A first look also moves what the driver still holds into the count.
     pollfd p{fd_, POLLIN, 0};
@@ -336,10 +340,12 @@ void EmuladorPLC::ComprobarCliente() {
     p.revents = 0;
     if (::poll(&p, 1, 0) < 0) return;
     if ((p.revents & POLLHUP) == 0) break;
-    if (antes <= 0 || !Leer(Reloj::now(), static_cast<std::size_t>(antes))) {
+    if (antes > 0 && !Leer(Reloj::now(), static_cast<std::size_t>(antes))) antes = 0;
+    if (antes <= 0 && colgado) {
       receptor_.Vaciar();
       return;
     }
+    colgado = true;
   }
   hay_cliente_ = true;
   ++cliente_;
