@@ -22,10 +22,10 @@ Rotulos FuenteManual::RotulosPaneles(const sim::EstadoMaqueta&) const {
   Rotulos r;
   r.titulo_entradas = "Detectores";
   r.subtitulo_entradas = "(Magneticos)";
-  for (std::size_t k = 0; k < 8; ++k) r.entradas[k] = "Entrada " + std::to_string(k);
+  r.entradas = Numerados<8>("Entrada ");
   r.titulo_salidas = "señales Control";
   r.subtitulo_salidas = "(Electroválvulas)";
-  for (std::size_t k = 0; k < 10; ++k) r.salidas[k] = "Salida " + std::to_string(k);
+  r.salidas = Numerados<10>("Salida ");
   return r;
 }
 

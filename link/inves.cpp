@@ -8,10 +8,10 @@ Rotulos RotulosInves() {
   Rotulos r;
   r.titulo_entradas = "Salidas Inves";
   r.subtitulo_entradas = "(Detectores)";
-  for (std::size_t k = 0; k < 8; ++k) r.entradas[k] = "Salida " + std::to_string(k + 1);
+  r.entradas = Numerados<8>("Salida ", 1);
   r.titulo_salidas = "Entradas Inves";
   r.subtitulo_salidas = "(A Electroválvulas)";
-  for (std::size_t k = 0; k < 10; ++k) r.salidas[k] = "Entrada " + std::to_string(k + 1);
+  r.salidas = Numerados<10>("Entrada ", 1);
   return r;
 }
 

@@ -146,10 +146,10 @@ Rotulos RotulosModbus() {
   // Cut so that it fits the title box in the bold face.
   r.titulo_entradas = "Entr. Modbus";
   r.subtitulo_entradas = "(Discretas, reg. 0)";
-  for (std::size_t k = 0; k < 8; ++k) r.entradas[k] = "Discreta " + std::to_string(k);
+  r.entradas = Numerados<8>("Discreta ");
   r.titulo_salidas = "Salidas Modbus";
   r.subtitulo_salidas = "(Bobinas, reg. 0)";
-  for (std::size_t k = 0; k < 10; ++k) r.salidas[k] = "Bobina " + std::to_string(k);
+  r.salidas = Numerados<10>("Bobina ");
   return r;
 }
 

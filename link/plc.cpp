@@ -21,12 +21,10 @@ Rotulos RotulosPLC(const sim::EstadoMaqueta& e) {
   Rotulos r;
   r.titulo_entradas = "Entradas PLC";
   r.subtitulo_entradas = "(Por el Canal " + entradas + ")";
-  for (std::size_t k = 0; k < 8; ++k) r.entradas[k] = entradas + ".0" + std::to_string(k);
+  r.entradas = Numerados<8>(entradas + ".0");
   r.titulo_salidas = "Salidas PLC";
   r.subtitulo_salidas = "(A Electroválvulas)";
-  for (std::size_t k = 0; k < 10; ++k) {
-    r.salidas[k] = e.CanalSalidasPLC + ".0" + std::to_string(k);
-  }
+  r.salidas = Numerados<10>(e.CanalSalidasPLC + ".0");
   return r;
 }
 

@@ -28,6 +28,17 @@ struct Rotulos {
   bool operator==(const Rotulos&) const = default;
 };
 
+// The lamp captions of one panel: the prefix and the signal's number,
+// counted from `primero`.
+template <std::size_t N>
+std::array<std::string, N> Numerados(const std::string& prefijo, int primero = 0) {
+  std::array<std::string, N> rotulos;
+  for (std::size_t k = 0; k < N; ++k) {
+    rotulos[k] = prefijo + std::to_string(static_cast<int>(k) + primero);
+  }
+  return rotulos;
+}
+
 // What a mode change asks of the mode controls. An empty field leaves its
 // control as it is.
 struct VistaModo {

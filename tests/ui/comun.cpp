@@ -101,7 +101,12 @@ bool Banco::CiclosHasta(const std::function<bool()>& condicion, int maximo) {
 }
 
 void Banco::Pulsar(QWidget* boton) {
+  // A click wakes a cycle that had put itself to sleep at rest; here the
+  // test runs the cycles, and a timer's cycle during a wait would be one
+  // more than the test counts.
+  const bool en_marcha = f->TimerCiclo->isActive();
   QTest::mouseClick(boton, Qt::LeftButton);
+  if (!en_marcha) f->TimerCiclo->stop();
   EsperarHilo();
 }
 

@@ -352,7 +352,6 @@ TEST_F(ConPlaca, ADetectorChangeRewritesAllEightOutputs) {
   Pulsar(f->Botoninves);
   Entradas({1});  // S0: A toward 0
   Ciclos(1);
-  Sincronizar();  // what the first cycle in this mode wrote is not counted
   registros->BorrarRegistro();
   Ciclos(1);  // A leaves 160: D0 goes off, D2, D5 and D7 stay
   Sincronizar();
