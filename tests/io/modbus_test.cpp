@@ -6,11 +6,9 @@
 #include <modbus.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pty.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,11 +24,14 @@
 
 #include "banco.h"
 #include "io/modbus_servidor.h"
+#include "tests/apoyo/cliente_modbus.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
+using Cliente = prueba::ClienteModbus;
+using prueba::Pty;
 
 // Polls `condicion` until it holds or `limite` passes.
 bool Esperar(const std::function<bool()>& condicion, std::chrono::milliseconds limite = 3s) {
@@ -63,64 +64,6 @@ Bytes Leer(int fd, std::size_t n, int ms) {
 void Escribir(int fd, const Bytes& bytes) {
   ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
-
-// A libmodbus client; over RTU it works on a descriptor it does not own.
-class Cliente {
- public:
-  static Cliente Tcp(int puerto) {
-    Cliente c(modbus_new_tcp("127.0.0.1", puerto), true);
-    EXPECT_EQ(modbus_connect(c.ctx_), 0) << modbus_strerror(errno);
-    return c;
-  }
-  static Cliente Rtu(int maestro) {
-    Cliente c(modbus_new_rtu("/dev/null", 9600, 'E', 8, 1), false);
-    modbus_set_socket(c.ctx_, maestro);
-    modbus_set_slave(c.ctx_, 1);
-    return c;
-  }
-  Cliente(Cliente&& otro) noexcept : ctx_(otro.ctx_), propio_(otro.propio_) { otro.ctx_ = nullptr; }
-  Cliente& operator=(Cliente&& otro) noexcept {
-    std::swap(ctx_, otro.ctx_);
-    std::swap(propio_, otro.propio_);
-    return *this;
-  }
-  ~Cliente() {
-    if (ctx_ == nullptr) return;
-    if (propio_) modbus_close(ctx_);
-    modbus_free(ctx_);
-  }
-  modbus_t* operator*() const { return ctx_; }
-  // How long a reply that will not come is waited for.
-  void Paciencia(std::chrono::milliseconds ms) {
-    modbus_set_response_timeout(ctx_, 0, static_cast<std::uint32_t>(ms.count() * 1000));
-  }
-
- private:
-  Cliente(modbus_t* ctx, bool propio) : ctx_(ctx), propio_(propio) {
-    modbus_set_response_timeout(ctx_, 1, 0);
-  }
-  modbus_t* ctx_;
-  bool propio_;
-};
-
-// A pseudo-terminal: the server opens the slave by name, a client talks on
-// the master.
-struct Pty {
-  Pty() {
-    EXPECT_EQ(::openpty(&maestro, &esclavo, nullptr, nullptr, nullptr), 0);
-    termios t{};
-    ::tcgetattr(esclavo, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(esclavo, TCSANOW, &t);
-    nombre = ::ttyname(esclavo);
-  }
-  ~Pty() {
-    if (maestro >= 0) ::close(maestro);
-    ::close(esclavo);
-  }
-  int maestro = -1, esclavo = -1;
-  std::string nombre;
-};
 
 // A raw TCP connection, for the clients libmodbus would not play.
 class Enchufe {
@@ -700,8 +643,7 @@ TEST_F(ModbusRtu, OpcionesDelCOM) {
 
 TEST_F(ModbusRtu, LineaPerdidaDetieneElServidorConSuMensaje) {
   ASSERT_TRUE(Lee(*cliente_));
-  ::close(pty_.maestro);
-  pty_.maestro = -1;
+  pty_.Cerrar();
   EXPECT_TRUE(Esperar([&] { return !servidor_->Estado().error.empty(); }));
   EXPECT_EQ(servidor_->Estado().error, io::kMensajeLineaPerdida);
 }

@@ -8,10 +8,8 @@
 
 #include <gtest/gtest.h>
 #include <modbus.h>
-#include <pty.h>
 #include <stdlib.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -27,11 +25,14 @@
 
 #include "comun.h"
 #include "io/error.h"
+#include "tests/apoyo/cliente_modbus.h"
 
 namespace {
 
+using Cliente = prueba::ClienteModbus;
 using enlace::AjustesModbus;
 using enlace::Protocolo;
+using prueba::Pty;
 
 // Bits as a Modbus word: bit k = element k.
 template <std::size_t N>
@@ -40,87 +41,6 @@ std::uint16_t Palabra(const std::array<bool, N>& bits) {
   for (std::size_t k = 0; k < N; ++k) p |= bits[k] ? (1u << k) : 0u;
   return p;
 }
-
-// libmodbus's client, as a PLC or a soft PLC uses it. Over RTU it talks on
-// a descriptor it does not own.
-class Cliente {
- public:
-  static std::unique_ptr<Cliente> Tcp(int puerto) {
-    auto c = std::unique_ptr<Cliente>(new Cliente(modbus_new_tcp("127.0.0.1", puerto), true));
-    c->conectado_ = modbus_connect(c->ctx_) == 0;
-    return c;
-  }
-  static std::unique_ptr<Cliente> Rtu(int maestro, int esclavo) {
-    auto c =
-        std::unique_ptr<Cliente>(new Cliente(modbus_new_rtu("/dev/null", 9600, 'E', 8, 1), false));
-    modbus_set_socket(c->ctx_, maestro);
-    modbus_set_slave(c->ctx_, esclavo);
-    c->conectado_ = true;
-    return c;
-  }
-  ~Cliente() {
-    if (propio_) modbus_close(ctx_);
-    modbus_free(ctx_);
-  }
-  bool Conectado() const { return conectado_; }
-  modbus_t* operator*() const { return ctx_; }
-
-  bool PonerBobina(int direccion, bool valor) {
-    return modbus_write_bit(ctx_, direccion, valor ? 1 : 0) == 1;
-  }
-  bool PonerRegistro(std::uint16_t valor) { return modbus_write_register(ctx_, 0, valor) == 1; }
-  std::optional<std::array<bool, 8>> Discretas() {
-    std::uint8_t bits[8];
-    if (modbus_read_input_bits(ctx_, 0, 8, bits) != 8) return std::nullopt;
-    std::array<bool, 8> d{};
-    for (std::size_t k = 0; k < 8; ++k) d[k] = bits[k] != 0;
-    return d;
-  }
-  std::optional<std::array<bool, 10>> Bobinas() {
-    std::uint8_t bits[10];
-    if (modbus_read_bits(ctx_, 0, 10, bits) != 10) return std::nullopt;
-    std::array<bool, 10> s{};
-    for (std::size_t k = 0; k < 10; ++k) s[k] = bits[k] != 0;
-    return s;
-  }
-  std::optional<std::uint16_t> RegistroEntrada() {
-    std::uint16_t palabra = 0;
-    if (modbus_read_input_registers(ctx_, 0, 1, &palabra) != 1) return std::nullopt;
-    return palabra;
-  }
-
- private:
-  Cliente(modbus_t* ctx, bool propio) : ctx_(ctx), propio_(propio) {
-    modbus_set_response_timeout(ctx_, 1, 0);
-  }
-  modbus_t* ctx_;
-  bool propio_;
-  bool conectado_ = false;
-};
-
-// A pseudo-terminal: the server opens the slave by name, the client talks
-// on the master.
-struct Pty {
-  Pty() {
-    EXPECT_EQ(::openpty(&maestro, &esclavo, nullptr, nullptr, nullptr), 0);
-    termios t{};
-    ::tcgetattr(esclavo, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(esclavo, TCSANOW, &t);
-    nombre = ::ttyname(esclavo);
-  }
-  ~Pty() {
-    Cerrar();
-    ::close(esclavo);
-  }
-  // The other end goes away, as a cable pulled out.
-  void Cerrar() {
-    if (maestro >= 0) ::close(maestro);
-    maestro = -1;
-  }
-  int maestro = -1, esclavo = -1;
-  std::string nombre;
-};
 
 class ModoModbus : public prueba::Enlace {
  protected:
@@ -198,7 +118,7 @@ class ModoModbus : public prueba::Enlace {
     ASSERT_TRUE(e.DetectoresPublicados[0]);
   }
   // Whether a new client can connect to the port served before.
-  bool Escucha() const { return Cliente::Tcp(puerto)->Conectado(); }
+  bool Escucha() const { return Cliente::Tcp(puerto).Conectado(); }
 
   enlace::VistaModo vista;
   int puerto = 0;
@@ -221,8 +141,8 @@ TEST_F(ModoModbus, EnteringTcpServesAndShowsWhereLeavingStopsIt) {
   EXPECT_EQ(vista.rotulos, enlace::RotulosModbus());
 
   auto cliente = Cliente::Tcp(puerto);
-  ASSERT_TRUE(cliente->Conectado());
-  EXPECT_EQ(cliente->Discretas(), e.DetectoresPublicados) << "the first read finds the rig";
+  ASSERT_TRUE(cliente.Conectado());
+  EXPECT_EQ(cliente.Discretas(), e.DetectoresPublicados) << "the first read finds the rig";
 
   enlace->ModosConexion().BotonManualClick();
   EXPECT_TRUE(e.ModoManual);
@@ -238,11 +158,11 @@ TEST_F(ModoModbus, TheClientMovesAAndReadsTheDetectorsFollowingTheRig) {
   ASSERT_NO_FATAL_FAILURE(Reposo());
   ASSERT_NO_FATAL_FAILURE(ConectarTcp());
   auto cliente = Cliente::Tcp(puerto);
-  ASSERT_TRUE(cliente->Conectado());
+  ASSERT_TRUE(cliente.Conectado());
 
   // By coils: S0 takes A to 0, where D1 is. The very next cycle has it:
   // nothing waits for an exchange.
-  ASSERT_TRUE(cliente->PonerBobina(0, true));
+  ASSERT_TRUE(cliente.PonerBobina(0, true));
   const enlace::ResultadoCiclo r = Ciclo();
   ASSERT_TRUE(r.salidas_cambiadas);
   ASSERT_TRUE(r.colores_salidas);
@@ -251,23 +171,23 @@ TEST_F(ModoModbus, TheClientMovesAAndReadsTheDetectorsFollowingTheRig) {
   ASSERT_TRUE(Hasta([&] { return e.Posiciones[sim::A] == 0 && Quieto(); }));
   EXPECT_TRUE(e.DetectoresPublicados[1]);
   EXPECT_FALSE(e.DetectoresPublicados[0]);
-  EXPECT_EQ(cliente->Discretas(), e.DetectoresPublicados);
-  EXPECT_EQ(cliente->RegistroEntrada(), Palabra(e.DetectoresPublicados));
+  EXPECT_EQ(cliente.Discretas(), e.DetectoresPublicados);
+  EXPECT_EQ(cliente.RegistroEntrada(), Palabra(e.DetectoresPublicados));
 
   // By the holding register: S1 alone takes A back to 160; the coils are
   // the same outputs.
-  ASSERT_TRUE(cliente->PonerRegistro(0x0002));
-  EXPECT_EQ(cliente->Bobinas(), (std::array<bool, 10>{0, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+  ASSERT_TRUE(cliente.PonerRegistro(0x0002));
+  EXPECT_EQ(cliente.Bobinas(), (std::array<bool, 10>{0, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
   ASSERT_TRUE(Hasta([&] { return e.Posiciones[sim::A] == 160 && Quieto(); }));
   EXPECT_TRUE(e.DetectoresPublicados[0]);
-  EXPECT_EQ(cliente->Discretas(), e.DetectoresPublicados);
-  EXPECT_EQ(cliente->RegistroEntrada(), Palabra(e.DetectoresPublicados));
+  EXPECT_EQ(cliente.Discretas(), e.DetectoresPublicados);
+  EXPECT_EQ(cliente.RegistroEntrada(), Palabra(e.DetectoresPublicados));
 }
 
 TEST_F(ModoModbus, AddressesOutsideTheMapGetException02AndTheRigGoesOn) {
   ASSERT_NO_FATAL_FAILURE(ConectarTcp());
   auto cliente = Cliente::Tcp(puerto);
-  ASSERT_TRUE(cliente->Conectado());
+  ASSERT_TRUE(cliente.Conectado());
   std::uint8_t bits[16];
   std::uint16_t palabras[2];
   const struct {
@@ -285,7 +205,7 @@ TEST_F(ModoModbus, AddressesOutsideTheMapGetException02AndTheRigGoesOn) {
   };
   for (const auto& caso : casos) {
     errno = 0;
-    EXPECT_EQ(caso.peticion(**cliente), -1) << caso.que;
+    EXPECT_EQ(caso.peticion(*cliente), -1) << caso.que;
     EXPECT_EQ(errno, EMBXILADD) << caso.que << ": " << modbus_strerror(errno);
   }
   EXPECT_EQ(enlace->Modbus().Servidor()->Salidas(), (std::array<bool, 10>{})) << "nothing written";
@@ -298,11 +218,11 @@ TEST_F(ModoModbus, AClientThatVanishesAndComesBackFindsTheRigRunning) {
   ASSERT_NO_FATAL_FAILURE(ConectarTcp());
   {
     auto primero = Cliente::Tcp(puerto);
-    ASSERT_TRUE(primero->Conectado());
-    ASSERT_TRUE(primero->PonerBobina(0, true));
+    ASSERT_TRUE(primero.Conectado());
+    ASSERT_TRUE(primero.PonerBobina(0, true));
     // Half a request, then gone.
     const std::uint8_t mitad[] = {0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x01, 0x05};
-    ASSERT_EQ(::send(modbus_get_socket(**primero), mitad, sizeof mitad, MSG_NOSIGNAL),
+    ASSERT_EQ(::send(modbus_get_socket(*primero), mitad, sizeof mitad, MSG_NOSIGNAL),
               static_cast<ssize_t>(sizeof mitad));
   }
   // The rig goes on from what it was told, with nobody there.
@@ -311,14 +231,14 @@ TEST_F(ModoModbus, AClientThatVanishesAndComesBackFindsTheRigRunning) {
   ASSERT_TRUE(prueba::Esperar([&] { return enlace->Modbus().Servidor()->Estado().clientes == 0; }));
 
   auto segundo = Cliente::Tcp(puerto);
-  ASSERT_TRUE(segundo->Conectado());
-  EXPECT_EQ(segundo->Bobinas(), (std::array<bool, 10>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(segundo->Discretas(), e.DetectoresPublicados);
+  ASSERT_TRUE(segundo.Conectado());
+  EXPECT_EQ(segundo.Bobinas(), (std::array<bool, 10>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(segundo.Discretas(), e.DetectoresPublicados);
   EXPECT_TRUE(e.DetectoresPublicados[1]);
-  ASSERT_TRUE(segundo->PonerBobina(0, false));
-  ASSERT_TRUE(segundo->PonerBobina(1, true));
+  ASSERT_TRUE(segundo.PonerBobina(0, false));
+  ASSERT_TRUE(segundo.PonerBobina(1, true));
   EXPECT_TRUE(Hasta([&] { return e.Posiciones[sim::A] == 160 && Quieto(); }));
-  EXPECT_EQ(segundo->Discretas(), e.DetectoresPublicados);
+  EXPECT_EQ(segundo.Discretas(), e.DetectoresPublicados);
 }
 
 // The time-out for a silent PLC: off by default; set, requests keep it
@@ -331,11 +251,11 @@ TEST_F(ModoModbus, SilenceLongerThanTheTimeOutIsAnErrorOnce) {
 
   ASSERT_NO_FATAL_FAILURE(ConectarTcp(200));
   auto cliente = Cliente::Tcp(puerto);
-  ASSERT_TRUE(cliente->Conectado());
+  ASSERT_TRUE(cliente.Conectado());
   QElapsedTimer reloj;
   reloj.start();
   while (reloj.elapsed() < 500) {
-    ASSERT_TRUE(cliente->Discretas());
+    ASSERT_TRUE(cliente.Discretas());
     ASSERT_FALSE(Ciclo().error) << "a PLC that polls is never late";
     QThread::msleep(20);
   }
@@ -495,9 +415,9 @@ TEST_F(ModoModbus, RtuServesOnTheDialogsPortUntilTheLineIsLost) {
   EXPECT_EQ(vista.puerto, "COM3      ");
 
   auto cliente = Cliente::Rtu(pty.maestro, 7);
-  ASSERT_TRUE(cliente->PonerBobina(0, true));
+  ASSERT_TRUE(cliente.PonerBobina(0, true));
   ASSERT_TRUE(Hasta([&] { return e.Posiciones[sim::A] == 0 && Quieto(); }));
-  EXPECT_EQ(cliente->Discretas(), e.DetectoresPublicados);
+  EXPECT_EQ(cliente.Discretas(), e.DetectoresPublicados);
   EXPECT_TRUE(e.DetectoresPublicados[1]);
 
   pty.Cerrar();

@@ -24,11 +24,13 @@
 
 #include "comun.h"
 #include "io/modbus_servidor.h"
+#include "tests/apoyo/cliente_modbus.h"
 #include "ui/aplicacion.h"
 #include "ui/boton.h"
 
 namespace {
 
+using prueba::ClienteModbus;
 using prueba::CuandoHaya;
 using ui::TForm3;
 
@@ -45,25 +47,6 @@ int PuertoLibre() {
   EXPECT_TRUE(hecho);
   return ntohs(a.sin_port);
 }
-
-// libmodbus's client on the loopback.
-class Cliente {
- public:
-  explicit Cliente(int puerto) : ctx_(modbus_new_tcp("127.0.0.1", puerto)) {
-    modbus_set_response_timeout(ctx_, 1, 0);
-    conectado_ = modbus_connect(ctx_) == 0;
-  }
-  ~Cliente() {
-    modbus_close(ctx_);
-    modbus_free(ctx_);
-  }
-  bool Conectado() const { return conectado_; }
-  modbus_t* operator*() const { return ctx_; }
-
- private:
-  modbus_t* ctx_;
-  bool conectado_;
-};
 
 void Teclear(QWidget* campo, const QString& texto) {
   if (auto* edit = qobject_cast<QLineEdit*>(campo)) edit->clear();
@@ -127,7 +110,7 @@ TEST_F(VentanaModbus, TheDialogChoosesModbusTcpAndAClientDrivesTheRig) {
   EXPECT_EQ(f->Label10->text(), "Bobina 9");
 
   // The client moves A to 0 with S0 and reads D1 there.
-  Cliente cliente(puerto);
+  auto cliente = ClienteModbus::Tcp(puerto);
   ASSERT_TRUE(cliente.Conectado());
   ASSERT_EQ(modbus_write_bit(*cliente, 0, 1), 1);
   ASSERT_TRUE(CiclosHasta([&] { return e.Posiciones[sim::A] == 0; }));
@@ -142,7 +125,7 @@ TEST_F(VentanaModbus, TheDialogChoosesModbusTcpAndAClientDrivesTheRig) {
 
   QTest::mouseClick(f->BotonManual, Qt::LeftButton);
   EXPECT_EQ(f->Label21->text(), "Modelo: Simulador");
-  EXPECT_FALSE(Cliente(puerto).Conectado()) << "the server stopped with the mode";
+  EXPECT_FALSE(ClienteModbus::Tcp(puerto).Conectado()) << "the server stopped with the mode";
 
   // The choice is kept and shown again; the line groups show Host Link's.
   int protocolo = -1, puerto_mostrado = -1, bits = -1;
@@ -190,7 +173,7 @@ TEST_F(VentanaModbus, ASilentPLCBeyondTheTimeOutGivesOneBoxAndManualMode) {
   ASSERT_TRUE(EsperarConexion());
   EXPECT_TRUE(e.ModoSerie) << "--modbus-tcp enters PLC mode";
   EXPECT_TRUE(f->BotonSerie->isChecked());
-  EXPECT_TRUE(Cliente(puerto).Conectado());
+  EXPECT_TRUE(ClienteModbus::Tcp(puerto).Conectado());
 
   prueba::Cajas cajas(*f, 100);
   f->TimerCiclo->start();
@@ -204,7 +187,7 @@ TEST_F(VentanaModbus, ASilentPLCBeyondTheTimeOutGivesOneBoxAndManualMode) {
   EXPECT_FALSE(e.ModoSerie);
   EXPECT_TRUE(f->BotonManual->isChecked());
   EXPECT_EQ(f->Label21->text(), "Modelo: Simulador");
-  EXPECT_FALSE(Cliente(puerto).Conectado());
+  EXPECT_FALSE(ClienteModbus::Tcp(puerto).Conectado());
 }
 
 TEST_F(VentanaModbus, TheRtuLineIsEditedApartFromHostLinks) {
