@@ -55,7 +55,7 @@ void EscribirDetectoresPLC(io::TCurPLC& plc, int canal, const Detectores& d) {
   if (plc.ModoPLC() != io::mpMonitor) return;
   if (canal == 0) {
     for (std::size_t k = 0; k < 8; ++k) {
-      const std::string bit = "0" + std::to_string(k);
+      const std::string bit{'0', static_cast<char>('0' + k)};  // "00".."07"
       if (d[k]) {
         plc.ForzarSet(canal, bit);
       } else {

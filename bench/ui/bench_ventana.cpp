@@ -83,6 +83,13 @@ class Banco {
     f->BotonSerie->click();
     return Esperar([&] { return !f->Conectando(); }, 10000) && f->CurPLC1.Conectado();
   }
+  // At rest, then driven by the emulated PLC; otherwise the benchmark is
+  // skipped with the reason.
+  bool EnReposoConPLC(benchmark::State& state) {
+    if (Reposo() && ConectarPLC()) return true;
+    state.SkipWithError("no link to the emulator");
+    return false;
+  }
 
   std::unique_ptr<plc::EmuladorPLC> emulador;
   std::unique_ptr<ui::TForm1> f;
@@ -133,15 +140,13 @@ void BM_CiclosPLCEnLineaReal(benchmark::State& state) {
       manual = CiclosPorSegundo(b, false, 3000);
     }
     Banco b;
-    if (!b.Reposo() || !b.ConectarPLC()) {
-      state.SkipWithError("no link to the emulator");
-      return;
-    }
+    if (!b.EnReposoConPLC(state)) return;
     const double plc = CiclosPorSegundo(b, true, 3000);
     // The figure is the time per cycle; the reference manual mode's.
     state.SetIterationTime(1.0 / plc);
-    Referencia(state, "periodo en modo manual (" + std::to_string(static_cast<int>(manual)) +
-                          " ciclos/s) - antes: 8-20 frente a 100 ciclos/s",
+    Referencia(state,
+               "periodo en modo manual (" + std::to_string(static_cast<int>(manual)) +
+                   " ciclos/s) - antes: 8-20 frente a 100 ciclos/s",
                1000.0 / manual, 0, 100.0 / 0.95);
   }
 }
@@ -178,10 +183,7 @@ void BM_CarreraAEnLineaReal(benchmark::State& state) {
       manual = CarreraA(b, false);
     }
     Banco b;
-    if (!b.Reposo() || !b.ConectarPLC()) {
-      state.SkipWithError("no link to the emulator");
-      return;
-    }
+    if (!b.EnReposoConPLC(state)) return;
     Correr(300);
     const double plc = CarreraA(b, true);
     if (plc < 0 || manual < 0) {
@@ -189,8 +191,8 @@ void BM_CarreraAEnLineaReal(benchmark::State& state) {
       return;
     }
     state.SetIterationTime(plc / 1000.0);
-    Referencia(state, "la misma carrera en modo manual - antes: de 5 a 12 veces mas larga",
-               manual, 0, 105);
+    Referencia(state, "la misma carrera en modo manual - antes: de 5 a 12 veces mas larga", manual,
+               0, 105);
   }
 }
 BENCHMARK(BM_CarreraAEnLineaReal)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -201,10 +203,7 @@ BENCHMARK(BM_CarreraAEnLineaReal)->Iterations(1)->UseManualTime()->Unit(benchmar
 void BM_LatenciaVentanaConLineaOcupada(benchmark::State& state) {
   for (auto _ : state) {
     Banco b;
-    if (!b.Reposo() || !b.ConectarPLC()) {
-      state.SkipWithError("no link to the emulator");
-      return;
-    }
+    if (!b.EnReposoConPLC(state)) return;
     auto& e = b.e();
     QTimer vaiven;
     QObject::connect(&vaiven, &QTimer::timeout, [&] {
@@ -231,12 +230,12 @@ void BM_LatenciaVentanaConLineaOcupada(benchmark::State& state) {
       enviada = Reloj::now();
       esperando = true;
       const QPointF p(centro), g(boton->mapToGlobal(centro));
-      QCoreApplication::postEvent(boton, new QMouseEvent(QEvent::MouseButtonPress, p, g,
-                                                         Qt::LeftButton, Qt::LeftButton,
-                                                         Qt::NoModifier));
-      QCoreApplication::postEvent(boton, new QMouseEvent(QEvent::MouseButtonRelease, p, g,
-                                                         Qt::LeftButton, Qt::NoButton,
-                                                         Qt::NoModifier));
+      QCoreApplication::postEvent(
+          boton, new QMouseEvent(QEvent::MouseButtonPress, p, g, Qt::LeftButton, Qt::LeftButton,
+                                 Qt::NoModifier));
+      QCoreApplication::postEvent(
+          boton, new QMouseEvent(QEvent::MouseButtonRelease, p, g, Qt::LeftButton, Qt::NoButton,
+                                 Qt::NoModifier));
       Esperar([&] { return !esperando; }, 2000);
     }
     if (latencias.size() < 90) {
@@ -260,10 +259,7 @@ BENCHMARK(BM_LatenciaVentanaConLineaOcupada)
 void BM_DetectoresHastaElPLC(benchmark::State& state) {
   for (auto _ : state) {
     Banco b;
-    if (!b.Reposo() || !b.ConectarPLC()) {
-      state.SkipWithError("no link to the emulator");
-      return;
-    }
+    if (!b.EnReposoConPLC(state)) return;
     auto& e = b.e();
     Correr(200);
     const std::string ultima = "@00KRCIO 000007";

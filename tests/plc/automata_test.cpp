@@ -36,6 +36,24 @@ class Escaneo : public ::testing::Test {
     return s;
   }
 
+  // One counter in the program, its completion flag on 100.00: after each
+  // scan with these inputs, its present value and the flag.
+  struct PasoContador {
+    std::uint16_t entradas;
+    int actual;
+    bool fin;
+  };
+  void Contar(const std::vector<PasoContador>& pasos) {
+    for (const auto& p : pasos) {
+      Entradas(p.entradas);
+      Ciclo();
+      const auto tc = automata_.TemporizadoresYContadores();
+      ASSERT_EQ(tc.size(), 1u);
+      EXPECT_EQ(tc[0].actual, p.actual) << "inputs " << p.entradas;
+      EXPECT_EQ(Salida(0), p.fin) << "inputs " << p.entradas;
+    }
+  }
+
   plc::Memoria m_;
   plc::Automata automata_{m_};
   std::int64_t t_ = 0;
@@ -158,11 +176,8 @@ TEST_F(Escaneo, TemporizadorEnDecimasDeSegundo) {
 
 TEST_F(Escaneo, ContadorDescendente) {
   Cargar("LD 000.00\nLD 000.01\nCNT 002 #0003\nLD CNT 002\nOUT 100.00\nEND(01)\n");
-  const struct {
-    std::uint16_t entradas;  // 000.00 count, 000.01 reset
-    int actual;
-    bool fin;
-  } pasos[] = {
+  // Inputs: 000.00 count, 000.01 reset.
+  const std::vector<PasoContador> pasos = {
       {0b00, 3, false}, {0b01, 2, false}, {0b01, 2, false},  // a level counts once
       {0b00, 2, false}, {0b01, 1, false}, {0b00, 1, false},
       {0b01, 0, true},  {0b00, 0, true},  {0b01, 0, true},  // stays at zero
@@ -170,25 +185,15 @@ TEST_F(Escaneo, ContadorDescendente) {
       {0b01, 3, false},                                     // no edge: the input stayed ON
       {0b00, 3, false}, {0b01, 2, false},
   };
-  for (const auto& p : pasos) {
-    Entradas(p.entradas);
-    Ciclo();
-    const auto tc = automata_.TemporizadoresYContadores();
-    ASSERT_EQ(tc.size(), 1u);
-    EXPECT_EQ(tc[0].actual, p.actual) << "inputs " << p.entradas;
-    EXPECT_EQ(Salida(0), p.fin) << "inputs " << p.entradas;
-  }
+  Contar(pasos);
 }
 
 TEST_F(Escaneo, ContadorReversible) {
   Cargar(
       "LD 000.00\nLD 000.01\nLD 000.02\nCNTR(12) 003 #0002\nLD CNT 003\nOUT 100.00\n"
       "END(01)\n");
-  const struct {
-    std::uint16_t entradas;  // 000.00 up, 000.01 down, 000.02 reset
-    int actual;
-    bool fin;
-  } pasos[] = {
+  // Inputs: 000.00 up, 000.01 down, 000.02 reset.
+  const std::vector<PasoContador> pasos = {
       {0b000, 0, false}, {0b001, 1, false}, {0b000, 1, false},
       {0b001, 2, false}, {0b000, 2, false}, {0b001, 0, true},  // past the set value: around to 0
       {0b000, 0, true},  {0b001, 1, false}, {0b000, 1, false},
@@ -197,14 +202,7 @@ TEST_F(Escaneo, ContadorReversible) {
       {0b000, 2, true},  {0b100, 0, false}, {0b101, 0, false},  // no count while reset
       {0b000, 0, false}, {0b001, 1, false},
   };
-  for (const auto& p : pasos) {
-    Entradas(p.entradas);
-    Ciclo();
-    const auto tc = automata_.TemporizadoresYContadores();
-    ASSERT_EQ(tc.size(), 1u);
-    EXPECT_EQ(tc[0].actual, p.actual) << "inputs " << p.entradas;
-    EXPECT_EQ(Salida(0), p.fin) << "inputs " << p.entradas;
-  }
+  Contar(pasos);
 }
 
 // IL(02) with its condition OFF: every OUT up to ILC(03) OFF, timers
