@@ -1,5 +1,6 @@
 #include "io/error.h"
 
+#include <cerrno>
 #include <cstdint>
 
 namespace io {
@@ -37,6 +38,24 @@ int ConvertirHex(const std::string& texto) {
     valor = valor * 16 + static_cast<std::uint32_t>(digito);
   }
   return static_cast<int>(valor);
+}
+
+CausaApertura ClasificarApertura(int causa) {
+  switch (causa) {
+    case EACCES:
+    case EPERM:
+      return CausaApertura::kPermiso;
+    case EBUSY:
+      return CausaApertura::kOcupado;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return CausaApertura::kNoExiste;
+    case ENOTTY:
+      return CausaApertura::kNoEsSerie;
+    default:
+      return CausaApertura::kOtra;
+  }
 }
 
 }  // namespace io

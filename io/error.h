@@ -26,6 +26,11 @@ class ErrorLineaPerdida : public ErrorMaqueta {
 inline constexpr char kMensajeLineaPerdida[] =
     "Se perdió la conexión con el puerto serie (¿se desconectó el adaptador?)";
 
+// Why a device did not open, from the errno of the failure, in the groups
+// that the messages to the user tell apart.
+enum class CausaApertura { kPermiso, kOcupado, kNoExiste, kNoEsSerie, kOtra };
+CausaApertura ClasificarApertura(int causa);
+
 // Reads `texto` as a hexadecimal number the way the original program did:
 // the conversion of "$" + texto. Accepts one to eight hexadecimal digits, in
 // either case, and nothing else (no sign, no blanks); eight digits wrap into

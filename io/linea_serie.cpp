@@ -141,28 +141,26 @@ int LineaTermios::Reservar(int fd) {
 
 std::string MensajeApertura(const std::string& dispositivo, int causa) {
   const std::string puerto = "el puerto serie " + dispositivo;
-  switch (causa) {
-    case EACCES:
-    case EPERM:
+  switch (ClasificarApertura(causa)) {
+    case CausaApertura::kPermiso:
       return "No se pudo abrir " + puerto +
              ": permiso denegado.\rAñade tu usuario al grupo dialout (sudo adduser $USER "
              "dialout) y vuelve a iniciar la sesión";
-    case EBUSY:
+    case CausaApertura::kOcupado:
       return "No se pudo abrir " + puerto +
              ": otro programa está usando el puerto.\r"
              "Ciérralo y vuelve a conectar";
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
+    case CausaApertura::kNoExiste:
       return "No se pudo abrir " + puerto +
              ": el puerto no existe.\r¿Está conectado el adaptador? Elige otro puerto en "
              "Comunicaciones → Configuración";
-    case ENOTTY:
+    case CausaApertura::kNoEsSerie:
       return "No se pudo abrir " + puerto + ": no es un puerto serie";
-    default:
-      return "No se pudo abrir " + puerto + " (error " + std::to_string(causa) + ": " +
-             std::strerror(causa) + ")";
+    case CausaApertura::kOtra:
+      break;
   }
+  return "No se pudo abrir " + puerto + " (error " + std::to_string(causa) + ": " +
+         std::strerror(causa) + ")";
 }
 
 void LineaTermios::Configurar(const AjustesLinea& ajustes) {

@@ -13,6 +13,8 @@
 #include <iostream>
 #include <utility>
 
+#include "io/error.h"
+
 namespace io {
 
 namespace {
@@ -64,25 +66,23 @@ void RegistrosPpdev::AbrirSiHaceFalta() {
 
 std::string MensajePuertoParalelo(const std::string& dispositivo, int causa) {
   std::string porque, remedio;
-  switch (causa) {
-    case EACCES:
-    case EPERM:
+  switch (ClasificarApertura(causa)) {
+    case CausaApertura::kPermiso:
       porque = "permiso denegado";
       remedio = "Añade tu usuario al grupo lp (sudo adduser $USER lp) y vuelve a iniciar la sesión";
       break;
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
+    case CausaApertura::kNoExiste:
       porque = "el puerto no existe";
       remedio =
           "Comprueba que el ordenador tiene puerto paralelo y que el módulo ppdev está cargado "
           "(sudo modprobe ppdev)";
       break;
-    case EBUSY:
+    case CausaApertura::kOcupado:
       porque = "otro programa está usando el puerto";
       remedio = "Ciérralo y vuelve a elegir la controladora";
       break;
-    default:
+    case CausaApertura::kNoEsSerie:
+    case CausaApertura::kOtra:
       porque = "error " + std::to_string(causa) + " (" + std::strerror(causa) + ")";
       break;
   }

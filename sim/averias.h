@@ -39,7 +39,6 @@ struct AveriaCilindro {
   bool operator==(const AveriaCilindro&) const = default;
 };
 
-// Two signals whose wires are exchanged: detectors 0..7 or outputs 0..9.
 // Where each detector is and what each output does, as the scenario file's
 // comments and the teacher's dialog name them.
 inline constexpr const char* kDetectorDonde[8] = {"A en 160", "A en 0",  "B en 80",  "B en 0",
@@ -48,6 +47,7 @@ inline constexpr const char* kSalidaQueHace[10] = {
     "A hacia 0", "A hacia 160", "B hacia 0", "B hacia 80",     "C hacia 80",
     "C hacia 0", "D baja",      "D sube",    "cierra la mano", "pone pieza"};
 
+// Two signals whose wires are exchanged: detectors 0..7 or outputs 0..9.
 struct Cruce {
   int Primera = -1;
   int Segunda = -1;

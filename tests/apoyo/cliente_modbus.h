@@ -63,20 +63,8 @@ class ClienteModbus {
     return modbus_write_bit(ctx_, direccion, valor ? 1 : 0) == 1;
   }
   bool PonerRegistro(std::uint16_t valor) { return modbus_write_register(ctx_, 0, valor) == 1; }
-  std::optional<std::array<bool, 8>> Discretas() {
-    std::uint8_t bits[8];
-    if (modbus_read_input_bits(ctx_, 0, 8, bits) != 8) return std::nullopt;
-    std::array<bool, 8> d{};
-    for (std::size_t k = 0; k < 8; ++k) d[k] = bits[k] != 0;
-    return d;
-  }
-  std::optional<std::array<bool, 10>> Bobinas() {
-    std::uint8_t bits[10];
-    if (modbus_read_bits(ctx_, 0, 10, bits) != 10) return std::nullopt;
-    std::array<bool, 10> s{};
-    for (std::size_t k = 0; k < 10; ++k) s[k] = bits[k] != 0;
-    return s;
-  }
+  std::optional<std::array<bool, 8>> Discretas() { return Bits<8>(modbus_read_input_bits); }
+  std::optional<std::array<bool, 10>> Bobinas() { return Bits<10>(modbus_read_bits); }
   std::optional<std::uint16_t> RegistroEntrada() {
     std::uint16_t palabra = 0;
     if (modbus_read_input_registers(ctx_, 0, 1, &palabra) != 1) return std::nullopt;
@@ -84,6 +72,15 @@ class ClienteModbus {
   }
 
  private:
+  // The first N bits of the table `leer` reads (coils or discrete inputs).
+  template <std::size_t N>
+  std::optional<std::array<bool, N>> Bits(int (*leer)(modbus_t*, int, int, std::uint8_t*)) {
+    std::uint8_t bits[N];
+    if (leer(ctx_, 0, static_cast<int>(N), bits) != static_cast<int>(N)) return std::nullopt;
+    std::array<bool, N> valores{};
+    for (std::size_t k = 0; k < N; ++k) valores[k] = bits[k] != 0;
+    return valores;
+  }
   ClienteModbus(modbus_t* ctx, bool propio) : ctx_(ctx), propio_(propio) {
     modbus_set_response_timeout(ctx_, 1, 0);
   }
