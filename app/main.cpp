@@ -13,7 +13,7 @@
 #include "app/salida.h"
 #include "app/traduccion.h"
 #include "link/modbus.h"
-#include "link/registro.h"
+#include "link/historial.h"
 #include "ui/aplicacion.h"
 
 namespace {
@@ -51,10 +51,10 @@ int main(int argc, char** argv) {
   // The whole run's record, from start-up to exit: it outlives the window,
   // whose cycle writes to it, and is closed complete when the program ends
   // (also on SIGTERM, which ends the event loop).
-  std::unique_ptr<enlace::EscritorVCD> registro;
-  if (!opciones.registro.empty()) {
+  std::unique_ptr<enlace::EscritorVCD> vcd;
+  if (!opciones.historialVcd.empty()) {
     try {
-      registro = std::make_unique<enlace::EscritorVCD>(opciones.registro);
+      vcd = std::make_unique<enlace::EscritorVCD>(opciones.historialVcd);
     } catch (const std::exception& e) {
       std::cerr << "maqueta: " << e.what() << "\n";
       return 1;
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   // connection modes.
   SalidaPorSenal salida;
   InformarCiclos(Form1);
-  if (registro) Form1.Enlace().CicloMaqueta().PonerEscritor(registro.get());
+  if (vcd) Form1.Enlace().CicloMaqueta().PonerEscritor(vcd.get());
   Form1.show();
   // Once the event loop runs: a box these may open must end with it (a
   // SIGTERM ends every loop that is running).
@@ -92,9 +92,9 @@ int main(int argc, char** argv) {
   // The record ends at the moment the program does, then is closed.
   Form1.Enlace().CicloMaqueta().Anotar();
   Form1.Enlace().CicloMaqueta().PonerEscritor(nullptr);
-  if (registro) {
-    registro->Cerrar();
-    if (!registro->Correcto()) std::cerr << "maqueta: " << registro->Error() << "\n";
+  if (vcd) {
+    vcd->Cerrar();
+    if (!vcd->Correcto()) std::cerr << "maqueta: " << vcd->Error() << "\n";
   }
   return estado;
 }

@@ -20,7 +20,7 @@ constexpr std::array kTabla = {
     Opcion{"--registro", nullptr, "FICHERO.vcd",
            "graba en el fichero las señales de toda la\n"
            "sesión, ciclo a ciclo, en formato VCD",
-           nullptr, &Opciones::registro},
+           nullptr, &Opciones::historialVcd},
     Opcion{"--modbus-tcp", nullptr, "[DIRECCIÓN:]PUERTO",
            "hace de esclavo Modbus TCP en ese puerto; sin\n"
            "DIRECCIÓN, solo atiende a este ordenador\n"

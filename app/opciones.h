@@ -13,7 +13,7 @@ namespace app {
 struct Opciones {
   bool ayuda = false;
   bool version = false;
-  std::string registro;   // --registro FICHERO.vcd
+  std::string historialVcd;  // --registro FICHERO.vcd: the signal record of the run
   std::string averias;    // --averias FICHERO
   std::string modbusTcp;  // --modbus-tcp [DIRECCIÓN:]PUERTO, as written
 };

@@ -195,7 +195,7 @@ std::vector<AccesoRegistro> RegistrosSimulados::Accesos() const {
   return accesos_;
 }
 
-void RegistrosSimulados::BorrarRegistro() {
+void RegistrosSimulados::BorrarEscrituras() {
   std::lock_guard cerrojo(mutex_);
   accesos_.clear();
 }

@@ -118,7 +118,7 @@ class RegistrosSimulados : public RegistrosPuerto {
 
   std::vector<AccesoRegistro> Accesos() const;
   std::vector<EscrituraRegistro> Escrituras() const;
-  void BorrarRegistro();
+  void BorrarEscrituras();
 
  private:
   mutable std::mutex mutex_;

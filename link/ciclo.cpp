@@ -84,7 +84,7 @@ void Ciclo::Anotar() {
                       std::chrono::steady_clock::now() - origen_)
                       .count();
   const auto ciclo = static_cast<std::uint64_t>(cuenta_);
-  registro_.Anotar(ciclo, ms, e_);
+  historial_.Anotar(ciclo, ms, e_);
   if (escritor_ != nullptr) escritor_->Anotar(ciclo, ms, e_);
 }
 

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "link/fuente.h"
-#include "link/registro.h"
+#include "link/historial.h"
 #include "link/senales.h"
 #include "sim/estado.h"
 
@@ -81,7 +81,7 @@ class Ciclo {
   // Every change of the signals, with the cycle and the milliseconds since
   // the cycle was created; every cycle notes itself, at next to no cost
   // when nothing changed.
-  const RegistroSenales& Registro() const { return registro_; }
+  const HistorialSenales& Historial() const { return historial_; }
   // A whole-run VCD file that every cycle also writes to (null: none).
   void PonerEscritor(EscritorVCD* escritor) { escritor_ = escritor; }
   // Notes the state as it is now in the record and the file, with the
@@ -96,7 +96,7 @@ class Ciclo {
   std::array<Fuente*, 3> fuentes_{};
   long long cuenta_ = 0;
   const std::chrono::steady_clock::time_point origen_ = std::chrono::steady_clock::now();
-  RegistroSenales registro_;
+  HistorialSenales historial_;
   EscritorVCD* escritor_ = nullptr;
 };
 

@@ -98,16 +98,16 @@ void PrepararTexto(QStaticText& t, const QString& s, const QFont& f) {
 
 }  // namespace
 
-QFont FuenteEscena() {
+QFont LetraEscena() {
   QFont f(QStringLiteral("DejaVu Sans"));
   f.setPixelSize(kPixelesTexto);
   f.setStyleStrategy(QFont::NoSubpixelAntialias);
   return f;
 }
 
-Escena::Escena() : arte_(CargarArte()), fuente_(FuenteEscena()) {
+Escena::Escena() : arte_(CargarArte()), letra_(LetraEscena()) {
   for (int k = 0; k < 4; ++k) {
-    PrepararTexto(textosAvisos_[k], QString::fromLatin1(kAvisos[k]), fuente_);
+    PrepararTexto(textosAvisos_[k], QString::fromLatin1(kAvisos[k]), letra_);
   }
   // Stroke one ring with a margin for the pen and keep its pixels.
   const int margen = kPlumaPieza;
@@ -178,9 +178,9 @@ void Escena::Nombre(QPainter& p, int x, int y, const EstadoMaqueta& e, int actua
   if (nombre.empty()) return;
   if (nombre != nombres_[actuador]) {
     nombres_[actuador] = nombre;
-    PrepararTexto(textosNombres_[actuador], QString::fromStdString(nombre), fuente_);
+    PrepararTexto(textosNombres_[actuador], QString::fromStdString(nombre), letra_);
   }
-  p.setFont(fuente_);
+  p.setFont(letra_);
   p.setPen(Color(sim::cl3DLight));
   p.setBrush(Qt::NoBrush);
   p.drawStaticText(QPoint(x, y), textosNombres_[actuador]);
@@ -266,7 +266,7 @@ void Escena::DibujarMano(const EstadoMaqueta& e, QImage& escena) {
 
 void Escena::DibujarAvisos(const EstadoMaqueta& e, QImage& escena) {
   QPainter p(&escena);
-  p.setFont(fuente_);
+  p.setFont(letra_);
   p.setBrush(Qt::NoBrush);
   const int mitad = AlturaPanel / 2;
   for (int valvula = 0; valvula < 4; ++valvula) {

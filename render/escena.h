@@ -19,7 +19,7 @@ constexpr int kAltoEscena = 380;
 
 // The face of the names and warnings: 24 points on a 96-dpi screen.
 constexpr int kPixelesTexto = 32;
-QFont FuenteEscena();
+QFont LetraEscena();
 
 // Needs a QGuiApplication: the texts are laid out with the platform's fonts.
 class Escena {
@@ -65,7 +65,7 @@ class Escena {
   // Work pictures of the movable parts; every call starts them pure white.
   QImage grua_, brazo_, mano_;
   Rellenador relleno_;
-  QFont fuente_;
+  QFont letra_;
   // Laid-out texts: the four names as last drawn and the four warnings.
   std::array<std::string, 4> nombres_;
   std::array<QStaticText, 4> textosNombres_;

@@ -25,10 +25,10 @@ QLineEdit* CrearEdit(QWidget* padre, const QRect& lugar, const char* texto,
   // Bold, 24 pixels from the top of the line to its bottom (ascent plus
   // descent): a pixel size of 21 in DejaVu Sans. The bitmap "MS Sans Serif"
   // has neither a bold face nor a strike of that height.
-  QFont fuente(QStringLiteral("DejaVu Sans"));
-  fuente.setBold(true);
-  fuente.setPixelSize(21);
-  edit->setFont(fuente);
+  QFont letra(QStringLiteral("DejaVu Sans"));
+  letra.setBold(true);
+  letra.setPixelSize(21);
+  edit->setFont(letra);
   QPalette paleta = edit->palette();
   paleta.setColor(QPalette::Base, QColor::fromRgb(0xFF000000u | sim::clRed));
   paleta.setColor(QPalette::Text, QColor::fromRgb(0xFF000000u | sim::clSilver));

@@ -27,7 +27,7 @@
 #include "ui/ayudas.h"
 #include "ui/boton.h"
 #include "ui/diagrama.h"
-#include "ui/fuentes.h"
+#include "ui/letras.h"
 #include "ui/glifos.h"
 #include "ui/intro.h"
 #include "ui/monitor.h"
@@ -89,9 +89,9 @@ QLabel* NuevoRotulo(QWidget* padre, const char* nombre, int x, int y, const QStr
 }
 
 QLabel* NuevoRotulo(QWidget* padre, const char* nombre, int x, int y, const QString& texto,
-                    const QFont& fuente, sim::Color color) {
+                    const QFont& letra, sim::Color color) {
   auto* rotulo = NuevoRotulo(padre, nombre, x, y, texto);
-  rotulo->setFont(fuente);
+  rotulo->setFont(letra);
   PonerColorTexto(rotulo, color);
   rotulo->adjustSize();
   return rotulo;
@@ -148,7 +148,7 @@ TForm1::TForm1(QWidget* padre, std::unique_ptr<io::RegistrosPuerto> registros,
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
-  setFont(FuenteUi(11));
+  setFont(LetraUi(11));
 
   auto* cliente = new QWidget(this);
   cliente->setFixedSize(kAnchoCliente, kAltoCliente);
@@ -224,14 +224,14 @@ void TForm1::CrearPanelValvulas(QWidget* cliente) {
                              QStringLiteral("Pieza"), GlifoPieza());
   SpeedButton11->setToolTip(QStringLiteral("Salida9 (al activarla coloca pieza)"));
   for (BotonRapido* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4}) {
-    b->setFont(FuenteUi(13, true));
+    b->setFont(LetraUi(13, true));
     PonerColorTexto(b, sim::clNavy);
   }
 }
 
 void TForm1::CrearColumnaDerecha(QWidget* cliente) {
   Panel2 = NuevoPanel(cliente, "Panel2", QRect(527, 2, 104, 449));
-  Panel2->setFont(FuenteUi(11, true));
+  Panel2->setFont(LetraUi(11, true));
   PonerColorTexto(Panel2, clGreen);
 
   BotonManual = NuevoBoton(Panel2, "BotonManual", QRect(3, 4, 32, 32), {}, GlifoManual());
@@ -252,7 +252,7 @@ void TForm1::CrearColumnaDerecha(QWidget* cliente) {
   Label22->installEventFilter(this);
   SpeedButton7 = NuevoBoton(Panel6, "SpeedButton7", QRect(6, 14, 83, 41), QStringLiteral("       "),
                             GlifoComunicacion());
-  SpeedButton7->setFont(FuenteUi(11, true));
+  SpeedButton7->setFont(LetraUi(11, true));
   PonerColorTexto(SpeedButton7, sim::clNavy);
   FijarAbajo(SpeedButton7);
   SpeedButton7->setEnabled(false);
@@ -266,7 +266,7 @@ void TForm1::CrearPanelSalidas() {
   PonerColorFondo(Panel5, sim::cl3DLight);
   Label20 = NuevoRotulo(Panel5, "Label20", 4, 3, QStringLiteral("Salidas PLC :"));
   Label23 = NuevoRotulo(Panel5, "Label23", 3, 14, QStringLiteral("(A electrovalvulas)"));
-  Label23->setFont(FuenteUi(11));
+  Label23->setFont(LetraUi(11));
   Label23->adjustSize();
 
   const char* biseles[4] = {"Bevel2", "Bevel1", "Bevel4", "Bevel5"};
@@ -282,14 +282,14 @@ void TForm1::CrearPanelSalidas() {
                           &Label16, &Label17, &Label18, &Label19, &Label10};
   for (int k = 0; k < 10; ++k) {
     QLabel* l = NuevoRotulo(Panel5, nombres[k], 30, tops[k], QStringLiteral("Salida %1").arg(k),
-                            FuenteUi(11, true), sim::clBlack);
+                            LetraUi(11, true), sim::clBlack);
     l->setFixedSize(59, 13);
     l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     PonerColorFondo(l, sim::cl3DLight);
     *salidas[k] = l;
   }
 
-  const QFont valvulas = FuenteUi(11, true);
+  const QFont valvulas = LetraUi(11, true);
   Label25 = NuevoRotulo(Panel5, "Label25", 6, 37, "1", valvulas, sim::clNavy);
   Label26 = NuevoRotulo(Panel5, "Label26", 7, 69, "2", valvulas, sim::clNavy);
   Label27 = NuevoRotulo(Panel5, "Label27", 7, 102, "3", valvulas, sim::clNavy);
@@ -302,7 +302,7 @@ void TForm1::CrearPanelEntradas() {
   Panel4 = NuevoPanel(Panel2, "Panel4", QRect(4, 292, 97, 142));
   Label9 = NuevoRotulo(Panel4, "Label9", 4, 4, QStringLiteral("Entradas PLC"));
   Label24 = NuevoRotulo(Panel4, "Label24", 6, 16, QStringLiteral("(De Detectores)"));
-  Label24->setFont(FuenteUi(11));
+  Label24->setFont(LetraUi(11));
   Label24->adjustSize();
   Bevel3 = NuevoPanel(Panel4, "Bevel3", QRect(18, 31, 25, 108), Bisel::Marco);
 
@@ -313,7 +313,7 @@ void TForm1::CrearPanelEntradas() {
   QLabel** entradas[8] = {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8};
   QLabel** detectores[8] = {&Label35, &Label36, &Label37, &Label38,
                             &Label39, &Label40, &Label41, &Label42};
-  const QFont normal = FuenteUi(11);
+  const QFont normal = LetraUi(11);
   for (int k = 0; k < 8; ++k) {
     auto* lampara = new Lampara(Panel4);
     lampara->setObjectName(QStringLiteral("Shape%1").arg(k + 1));
@@ -1171,7 +1171,7 @@ void TForm1::MonitorTramas1Click() {
 
 void TForm1::DiagramaSenales1Click() {
   if (diagrama_ == nullptr) {
-    diagrama_ = new DiagramaSenales(enlace_->CicloMaqueta().Registro(), this);
+    diagrama_ = new DiagramaSenales(enlace_->CicloMaqueta().Historial(), this);
     diagrama_->setWindowFlag(Qt::Window);
   }
   diagrama_->PonerNombres(

@@ -383,8 +383,8 @@ class TForm1 : public QMainWindow {
     QWidget* control;
     QRect caja;
     QSize minimo, maximo;
-    QFont fuente;
-    bool fuente_propia;  // set on the control, not inherited
+    QFont letra;
+    bool letra_propia;  // set on the control, not inherited
   };
   void MedirControles();
 

@@ -17,7 +17,7 @@
 #include "io/error.h"
 #include "ui/aplicacion.h"
 #include "ui/controles.h"
-#include "ui/fuentes.h"
+#include "ui/letras.h"
 
 namespace ui {
 

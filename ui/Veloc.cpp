@@ -7,7 +7,7 @@
 #include <QStyle>
 
 #include "ui/controles.h"
-#include "ui/fuentes.h"
+#include "ui/letras.h"
 
 namespace ui {
 
@@ -29,7 +29,7 @@ QSlider* Barra(QWidget* padre, const char* nombre, int y) {
 QLabel* Titulo(QWidget* padre, const char* nombre, int y, const QString& texto, sim::Color c) {
   auto* rotulo = new QLabel(texto, padre);
   rotulo->setObjectName(nombre);
-  rotulo->setFont(FuenteUi(11, true));
+  rotulo->setFont(LetraUi(11, true));
   QPalette paleta = rotulo->palette();
   paleta.setColor(QPalette::WindowText, AColor(c));
   rotulo->setPalette(paleta);

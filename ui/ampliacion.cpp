@@ -6,7 +6,7 @@
 #include <QLayout>
 
 #include "ui/Main.h"
-#include "ui/fuentes.h"
+#include "ui/letras.h"
 
 namespace ui {
 
@@ -43,7 +43,7 @@ void TForm1::PonerAmpliacion(int porcentaje) {
   MedirControles();
   ampliacion_ = porcentaje;
   for (const MedidaControl& m : medidas_) {
-    if (m.fuente_propia) m.control->setFont(FuenteAmpliada(m.fuente, porcentaje));
+    if (m.letra_propia) m.control->setFont(LetraAmpliada(m.letra, porcentaje));
   }
   for (const MedidaControl& m : medidas_) {
     if (m.control == this) continue;

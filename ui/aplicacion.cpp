@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "ui/estilo.h"
-#include "ui/fuentes.h"
+#include "ui/letras.h"
 
 namespace ui {
 
@@ -47,7 +47,7 @@ Aplicacion::Aplicacion(int& argc, char** argv) : QApplication(argc, argv) {
   setStyle(new EstiloMaqueta);
   setPalette(PaletaClasica());
   CargarCaraUi();
-  setFont(FuenteUi(11));
+  setFont(LetraUi(11));
 }
 
 QString Aplicacion::TextoError(const QString& mensaje) {

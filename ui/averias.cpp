@@ -25,7 +25,7 @@
 #include "ui/aplicacion.h"
 #include "ui/clave.h"
 #include "ui/controles.h"
-#include "ui/fuentes.h"
+#include "ui/letras.h"
 
 namespace ui {
 
@@ -100,7 +100,7 @@ QString AvisoPractica(const sim::Averias& averias) {
 
 RotuloPractica::RotuloPractica(QWidget* padre) : QLabel(padre) {
   setObjectName(QStringLiteral("RotuloPractica"));
-  setFont(FuenteUi(11, true));
+  setFont(LetraUi(11, true));
   QPalette paleta = palette();
   paleta.setColor(QPalette::WindowText, AColor(sim::clRed));
   setPalette(paleta);
@@ -283,7 +283,7 @@ QWidget* DialogoAverias::CrearOtras() {
 QLayout* DialogoAverias::CrearLateral() {
   auto* columna = new QVBoxLayout;
   TituloResumen = new QLabel(this);
-  TituloResumen->setFont(FuenteUi(11, true));
+  TituloResumen->setFont(LetraUi(11, true));
   Resumen = new QLabel(this);
   Resumen->setObjectName(QStringLiteral("Resumen"));
   Resumen->setWordWrap(true);

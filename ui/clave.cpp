@@ -19,7 +19,7 @@ namespace ui {
 
 namespace {
 
-struct RegistroClave {
+struct ClaveGuardada {
   int iteraciones = 0;
   QByteArray sal;
   QByteArray resumen;
@@ -36,7 +36,7 @@ std::optional<QByteArray> Base64(const QVariant& valor, int largo) {
   return r.decoded;
 }
 
-std::optional<RegistroClave> LeerRegistro(QSettings& ajustes) {
+std::optional<ClaveGuardada> LeerClaveGuardada(QSettings& ajustes) {
   if (ajustes.value(ClaveAjuste("algoritmo")).toString() != QLatin1String(kAlgoritmoClave)) {
     return std::nullopt;
   }
@@ -48,7 +48,7 @@ std::optional<RegistroClave> LeerRegistro(QSettings& ajustes) {
   const auto sal = Base64(ajustes.value(ClaveAjuste("sal")), kLargoSal);
   const auto resumen = Base64(ajustes.value(ClaveAjuste("resumen")), kLargoResumen);
   if (!sal || !resumen) return std::nullopt;
-  return RegistroClave{iteraciones, *sal, *resumen};
+  return ClaveGuardada{iteraciones, *sal, *resumen};
 }
 
 QByteArray Derivar(const QString& clave, const QByteArray& sal, int iteraciones) {
@@ -107,7 +107,7 @@ bool HayClaveProfesor(QSettings& ajustes) {
 }
 
 bool ClaveProfesorValida(QSettings& ajustes) {
-  return LeerRegistro(ajustes).has_value();
+  return LeerClaveGuardada(ajustes).has_value();
 }
 
 bool GuardarClaveProfesor(QSettings& ajustes, const QString& clave) {
@@ -124,10 +124,10 @@ bool GuardarClaveProfesor(QSettings& ajustes, const QString& clave) {
 }
 
 bool ComprobarClaveProfesor(QSettings& ajustes, const QString& clave) {
-  const std::optional<RegistroClave> registro = LeerRegistro(ajustes);
-  if (!registro) return false;
-  return IgualesEnTiempoConstante(Derivar(clave, registro->sal, registro->iteraciones),
-                                  registro->resumen);
+  const std::optional<ClaveGuardada> guardada = LeerClaveGuardada(ajustes);
+  if (!guardada) return false;
+  return IgualesEnTiempoConstante(Derivar(clave, guardada->sal, guardada->iteraciones),
+                                  guardada->resumen);
 }
 
 bool PedirClaveProfesor(QSettings& ajustes, QWidget* padre) {

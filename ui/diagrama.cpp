@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "ui/fuentes.h"
+#include "ui/letras.h"
 
 namespace ui {
 
@@ -129,7 +129,7 @@ QRgb ColorPista(int senal) {
 QString NombrePista(int senal) {
   if (senal == enlace::kPiezaEnMano) return QStringLiteral("Pieza");
   if (senal == enlace::kManoEn) return QStringLiteral("Lugar");
-  return QString::fromLatin1(enlace::SenalesRegistro()[senal].nombre);
+  return QString::fromLatin1(enlace::SenalesHistorial()[senal].nombre);
 }
 
 void PintarRejilla(QPainter& p, const GeometriaDiagrama& g, const VistaDiagrama& v, int abajo) {
@@ -334,7 +334,7 @@ void PintarDiagrama(QPainter& p, QSize tamano, const enlace::Traza& t, const Vis
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setRenderHint(QPainter::TextAntialiasing, true);
-  p.setFont(FuenteUi(11));
+  p.setFont(LetraUi(11));
   p.fillRect(QRect(QPoint(0, 0), tamano), QColor(kFondoDiagrama));
   PintarRejilla(p, g, v, g.Fila(3).bottom());
   PintarNombres(p, g, v);
@@ -437,11 +437,11 @@ void LienzoDiagrama::wheelEvent(QWheelEvent* evento) {
 
 // ---- The window ----
 
-DiagramaSenales::DiagramaSenales(const enlace::RegistroSenales& registro, QWidget* padre)
-    : QWidget(padre, Qt::Window), registro_(registro) {
+DiagramaSenales::DiagramaSenales(const enlace::HistorialSenales& historial, QWidget* padre)
+    : QWidget(padre, Qt::Window), historial_(historial) {
   setObjectName("DiagramaSenales");
   setWindowTitle(QStringLiteral("Diagrama de señales"));
-  setFont(FuenteUi(11));
+  setFont(LetraUi(11));
 
   auto* botones = new QHBoxLayout;
   auto boton = [&](const char* nombre, const QString& texto, const QString& ayuda) {
@@ -520,7 +520,7 @@ bool DiagramaSenales::Refrescar() {
   const std::uint64_t siguiente = traza_.siguiente, vaciados = traza_.vaciados;
   const std::uint64_t cicloFinal = traza_.cicloFinal;
   const bool empezada = traza_.empezada;
-  registro_.Copiar(traza_);
+  historial_.Copiar(traza_);
   const bool cambio = traza_.siguiente != siguiente || traza_.vaciados != vaciados ||
                       traza_.cicloFinal != cicloFinal || traza_.empezada != empezada;
   if (cambio) {

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "link/registro.h"
+#include "link/historial.h"
 
 class QLabel;
 class QPainter;
@@ -131,7 +131,7 @@ class DiagramaSenales : public QWidget {
   static constexpr double kMaximoMsPorPixel = 60000;
 
   // The record must outlive the window.
-  explicit DiagramaSenales(const enlace::RegistroSenales& registro, QWidget* padre = nullptr);
+  explicit DiagramaSenales(const enlace::HistorialSenales& historial, QWidget* padre = nullptr);
 
   // Takes what is new in the record and, unless paused, follows its end;
   // true when anything changed. The window's timer calls it.
@@ -184,7 +184,7 @@ class DiagramaSenales : public QWidget {
   void Exportar(const QString& titulo, const QString& filtro, const QString& extension,
                 void (DiagramaSenales::*exportar)(const QString&) const);
 
-  const enlace::RegistroSenales& registro_;
+  const enlace::HistorialSenales& historial_;
   enlace::Traza traza_;
   VistaDiagrama vista_;
   bool pausado_ = false;

@@ -3,12 +3,12 @@
 #include <QPainter>
 #include <QStyleFactory>
 
-#include "ui/fuentes.h"
+#include "ui/letras.h"
 
 namespace ui {
 
-bool NegritaSimulada(const QFont& fuente) {
-  return fuente.bold() && fuente.family() == QLatin1String(kCaraUi);
+bool NegritaSimulada(const QFont& letra) {
+  return letra.bold() && letra.family() == QLatin1String(kCaraUi);
 }
 
 EstiloMaqueta::EstiloMaqueta() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}

@@ -9,7 +9,7 @@
 namespace ui {
 
 // True when text in this font needs the second strike.
-bool NegritaSimulada(const QFont& fuente);
+bool NegritaSimulada(const QFont& letra);
 
 class EstiloMaqueta : public QProxyStyle {
   Q_OBJECT

@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 
-#include "ui/fuentes.h"
+#include "ui/letras.h"
 
 namespace ui {
 
@@ -21,7 +21,7 @@ struct Linea {
   const char* nombre;
   int x, y;
   const char* texto;
-  QFont fuente;
+  QFont letra;
 };
 
 }  // namespace
@@ -39,17 +39,17 @@ TForm2::TForm2(QAction* ayuda, std::function<void()> pitido, QWidget* padre)
   setPalette(paleta);
   setAutoFillBackground(true);
 
-  const QFont normal = FuenteUi(11);
-  const QFont negrita = FuenteUi(11, true);
+  const QFont normal = LetraUi(11);
+  const QFont negrita = LetraUi(11, true);
   const Linea lineas[] = {
-      {&TForm2::Label1, "Label1", 4, 2, "Proceso a seguir:", FuenteUi(16, true)},
+      {&TForm2::Label1, "Label1", 4, 2, "Proceso a seguir:", LetraUi(16, true)},
       {&TForm2::Label2, "Label2", 4, 26,
        "1.- Conectar en LPT1 la controladora \"INVESTRONICA\" (la del  M.E.C.)", negrita},
       {&TForm2::Label3, "Label3", 5, 44,
        "2.- Conectar en las E/S de la controladora el dispositivo de control", negrita},
       {&TForm2::Label13, "Label13", 7, 61,
        "Es posible conectar directamente un PLC  Omron al PC con cable Serie.", negrita},
-      {&TForm2::Label7, "Label7", 5, 74, "Aclaraciones:", FuenteUi(13, true, true)},
+      {&TForm2::Label7, "Label7", 5, 74, "Aclaraciones:", LetraUi(13, true, true)},
       {&TForm2::Label4, "Label4", 8, 96,
        "Las salidas de la controladora se corresponden con la numeración de los 8 detectores.",
        normal},
@@ -64,12 +64,12 @@ TForm2::TForm2(QAction* ayuda, std::function<void()> pitido, QWidget* padre)
       {&TForm2::Label8, "Label8", 8, 178,
        "El programa permite trabajar sin conectar la controladora. ", normal},
       {&TForm2::Label11, "Label11", 8, 200, "Haciendo click se cierra esta ventana", normal},
-      {&TForm2::Label14, "Label14", 344, 211, "Ver 2.3.", FuenteUi(16, true)},
+      {&TForm2::Label14, "Label14", 344, 211, "Ver 2.3.", LetraUi(16, true)},
   };
   for (const Linea& l : lineas) {
     auto* rotulo = new QLabel(QString::fromUtf8(l.texto), this);
     rotulo->setObjectName(l.nombre);
-    rotulo->setFont(l.fuente);
+    rotulo->setFont(l.letra);
     rotulo->move(l.x, l.y);
     rotulo->adjustSize();
     this->*l.miembro = rotulo;

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "ui/fuentes.h"
+#include "ui/letras.h"
 
 namespace ui {
 
@@ -175,7 +175,7 @@ MonitorTramas::MonitorTramas(io::ColaTramas& cola, QWidget* padre)
     : QWidget(padre, Qt::Window), cola_(cola), modelo_(new ModeloMonitor(this)) {
   setObjectName("MonitorTramas");
   setWindowTitle(QStringLiteral("Monitor de tramas"));
-  setFont(FuenteUi(11));
+  setFont(LetraUi(11));
   modelo_->PonerOrigen(cola.Origen());
 
   auto* botones = new QHBoxLayout;

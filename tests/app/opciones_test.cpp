@@ -53,7 +53,7 @@ TEST(Opciones, LasQueAbrenLaVentanaLlenanSusCampos) {
     EXPECT_TRUE(r.lectura.Correcta()) << caso << ": " << r.lectura.error;
     EXPECT_EQ(r.estado, std::nullopt) << caso;
     EXPECT_EQ(r.lectura.opciones.averias, c.averias) << caso;
-    EXPECT_EQ(r.lectura.opciones.registro, c.registro) << caso;
+    EXPECT_EQ(r.lectura.opciones.historialVcd, c.registro) << caso;
     EXPECT_EQ(r.lectura.opciones.modbusTcp, c.modbusTcp) << caso;
     EXPECT_FALSE(r.lectura.opciones.ayuda || r.lectura.opciones.version) << caso;
     EXPECT_EQ(r.salida + r.errores, "") << caso;

@@ -152,7 +152,7 @@ TEST_F(Inves, BasesHexadecimalesExtremas) {
 TEST_F(Inves, Inicializar) {
   inves_->ActivarSalida(3);
   inves_->ActivarSalida(10);
-  registros_->BorrarRegistro();
+  registros_->BorrarEscrituras();
   inves_->InicializarInves();
   EXPECT_EQ(registros_->Escrituras(), (std::vector<EscrituraRegistro>{
                                           {C, 0x0D}, {C, 0x09}, {C, 0x00}, {C, 0x04}, {C, 0x0C}}));
@@ -217,7 +217,7 @@ TEST_F(Inves, SecuenciasDeSalidas) {
     for (const Orden& o : c.antes) {
       o.activar ? f.inves->ActivarSalida(o.salida) : f.inves->DesactivarSalida(o.salida);
     }
-    f.registros->BorrarRegistro();
+    f.registros->BorrarEscrituras();
     for (const Orden& o : c.ordenes) {
       o.activar ? f.inves->ActivarSalida(o.salida) : f.inves->DesactivarSalida(o.salida);
     }

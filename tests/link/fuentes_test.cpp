@@ -353,7 +353,7 @@ TEST_F(ModoInves, ADetectorChangeRewritesAllEightOutputsAndLeavesNineAndTen) {
   ASSERT_TRUE(prueba::Esperar([&] { return hecho; }));
   Placa().EscribirDetectores({0, 1, 0, 1, 0, 0, 0, 0});
   Escritos(Placa());
-  registros->BorrarRegistro();
+  registros->BorrarEscrituras();
 
   Placa().EscribirDetectores({0, 1, 0, 1, 0, 1, 0, 0});  // D5 alone changes
   Escritos(Placa());
@@ -370,7 +370,7 @@ TEST_F(ModoInves, ADetectorChangeRewritesAllEightOutputsAndLeavesNineAndTen) {
   while (!Ciclo().reposo && ++n < 50) {
   }
   Escritos(Placa());
-  registros->BorrarRegistro();
+  registros->BorrarEscrituras();
   for (int i = 0; i < 3; ++i) Ciclo();
   Leer(Placa());
   EXPECT_TRUE(Datos().empty()) << "nothing while the detectors are steady";

@@ -88,7 +88,7 @@ TEST_F(Modos, LeavingTheProgramClosesTheLinkAndSetsTheBoardIdle) {
   ASSERT_TRUE(prueba::Esperar([&] { return !M().Conectando(); }));
   // The board mode ended with the connection; enter it again beside the link.
   e.ModoInves = true;
-  registros->BorrarRegistro();
+  registros->BorrarEscrituras();
   emulador->BorrarRecibido();
   M().CerrarAlSalir();
   EXPECT_FALSE(enlace->PLC().Conectado()) << "done when CerrarAlSalir returns";

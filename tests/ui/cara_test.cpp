@@ -10,20 +10,20 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "ui/fuentes.h"
+#include "ui/letras.h"
 
 namespace {
 
 // The text drawn at once, or letter by letter, each at the advance of the
 // letters before it; black on white, on a canvas wide enough for both.
-QImage Dibujar(const QFont& fuente, const QString& texto, bool letraALetra) {
-  const QFontMetrics m(fuente);
+QImage Dibujar(const QFont& letra, const QString& texto, bool letraALetra) {
+  const QFontMetrics m(letra);
   int ancho = 0;
   for (QChar c : texto) ancho += m.horizontalAdvance(QString(c));
   QImage imagen(ancho + 20, m.height(), QImage::Format_RGB32);
   imagen.fill(Qt::white);
   QPainter p(&imagen);
-  p.setFont(fuente);
+  p.setFont(letra);
   p.setPen(Qt::black);
   if (!letraALetra) {
     p.drawText(0, m.ascent(), texto);
@@ -37,11 +37,11 @@ QImage Dibujar(const QFont& fuente, const QString& texto, bool letraALetra) {
   return imagen;
 }
 
-void LetraALetra(const QFont& fuente, const QString& texto, const char* donde) {
-  EXPECT_EQ(Dibujar(fuente, texto, false), Dibujar(fuente, texto, true))
+void LetraALetra(const QFont& letra, const QString& texto, const char* donde) {
+  EXPECT_EQ(Dibujar(letra, texto, false), Dibujar(letra, texto, true))
       << donde << ": \"" << qPrintable(texto) << "\" is not drawn letter by letter";
-  EXPECT_EQ(QFontMetrics(fuente).horizontalAdvance(texto),
-            Dibujar(fuente, texto, true).width() - 20)
+  EXPECT_EQ(QFontMetrics(letra).horizontalAdvance(texto),
+            Dibujar(letra, texto, true).width() - 20)
       << donde << ": " << qPrintable(texto);
 }
 
@@ -49,15 +49,15 @@ class CaraUi : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(ui::CargarCaraUi()) << "install fonts-wine (scripts/setup.sh)";
-    ASSERT_EQ(QFontInfo(ui::FuenteUi(11)).family(), QString::fromLatin1(ui::kCaraUi));
+    ASSERT_EQ(QFontInfo(ui::LetraUi(11)).family(), QString::fromLatin1(ui::kCaraUi));
   }
 };
 
 TEST_F(CaraUi, SinLigaduras) {
   for (bool negrita : {false, true}) {
     for (const char* texto : {"TM", "HTML:", "Configuración...", "a...b", "ATMOSFERA"}) {
-      LetraALetra(ui::FuenteUi(11, negrita), QString::fromUtf8(texto),
-                  negrita ? "FuenteUi(11, true)" : "FuenteUi(11)");
+      LetraALetra(ui::LetraUi(11, negrita), QString::fromUtf8(texto),
+                  negrita ? "LetraUi(11, true)" : "LetraUi(11)");
     }
   }
 }

@@ -143,7 +143,7 @@ TEST(BotonManual, InManualModeTouchesNeitherTheOutputsNorADevice) {
     caso.antes(b);
     ASSERT_TRUE(b.e.ModoManual);
     b.EsperarHilo();
-    b.registros->BorrarRegistro();
+    b.registros->BorrarEscrituras();
     b.emulador->BorrarRecibido();
     b.e.Salidas = salidas;
 

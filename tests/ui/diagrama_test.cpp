@@ -17,7 +17,7 @@
 #include <filesystem>
 #include <string>
 
-#include "link/registro.h"
+#include "link/historial.h"
 #include "sim/maqueta.h"
 
 namespace {
@@ -59,9 +59,9 @@ class Diagrama : public ::testing::Test {
         e.ManoEn[1] = true;
       }
       e.DetectoresPublicados = e.Detectores;
-      registro.Anotar(ciclo, static_cast<std::int64_t>(ciclo) * 40, e);
+      historial.Anotar(ciclo, static_cast<std::int64_t>(ciclo) * 40, e);
     }
-    traza = registro.Copia();
+    traza = historial.Copia();
     vista.msPorPixel = 10;  // 1 s is 100 pixels, 4 s fill 400
   }
 
@@ -70,7 +70,7 @@ class Diagrama : public ::testing::Test {
     return imagen.pixel(g.X(ms, vista), y) & 0xFFFFFFu;
   }
 
-  enlace::RegistroSenales registro;
+  enlace::HistorialSenales historial;
   enlace::Traza traza;
   VistaDiagrama vista;
   const QSize tamano{72 + 400 + 8, GeometriaDiagrama::AltoMinimo()};
@@ -242,7 +242,7 @@ class VentanaDiagrama : public ::testing::Test {
       sim::TimerDemoTimer(e);
       sim::ActualizarDetectores(e);
       e.DetectoresPublicados = e.Detectores;
-      registro.Anotar(ciclo, static_cast<std::int64_t>(ciclo) * 40, e);
+      historial.Anotar(ciclo, static_cast<std::int64_t>(ciclo) * 40, e);
     }
   }
   std::string Ruta(const std::string& nombre) {
@@ -251,10 +251,10 @@ class VentanaDiagrama : public ::testing::Test {
         .string();
   }
 
-  enlace::RegistroSenales registro;
+  enlace::HistorialSenales historial;
   sim::EstadoMaqueta e;
   std::uint64_t ciclo = 0;
-  ui::DiagramaSenales ventana{registro};
+  ui::DiagramaSenales ventana{historial};
 };
 
 TEST_F(VentanaDiagrama, SigueElRegistroYSePausa) {

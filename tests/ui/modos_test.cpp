@@ -220,7 +220,7 @@ TEST_F(ConDispositivos, BotonSerieWithNoPLCKeepsThePreviousMode) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.titulo);
     Pulsar((*f).*caso.boton);
-    registros->BorrarRegistro();
+    registros->BorrarEscrituras();
     esperas.clear();
     prueba::Cajas cajas(*f, 0);
     Pulsar(f->BotonSerie);
@@ -324,7 +324,7 @@ class ConPlaca : public ConDispositivos {
 
 TEST_F(ConPlaca, EnteringTouchesNothingAndInputsNineAndTenDriveHandAndFeeder) {
   ASSERT_TRUE(Reposo());
-  registros->BorrarRegistro();
+  registros->BorrarEscrituras();
   Pulsar(f->Botoninves);
   Sincronizar();
   EXPECT_TRUE(Datos().empty()) << "no detector is written";
@@ -352,7 +352,7 @@ TEST_F(ConPlaca, ADetectorChangeRewritesAllEightOutputs) {
   Pulsar(f->Botoninves);
   Entradas({1});  // S0: A toward 0
   Ciclos(1);
-  registros->BorrarRegistro();
+  registros->BorrarEscrituras();
   Ciclos(1);  // A leaves 160: D0 goes off, D2, D5 and D7 stay
   Sincronizar();
   const std::vector<int> datos = Datos();
@@ -360,7 +360,7 @@ TEST_F(ConPlaca, ADetectorChangeRewritesAllEightOutputs) {
   EXPECT_EQ(datos.back(), 0xA4);
   ASSERT_TRUE(Reposo());
   Sincronizar();
-  registros->BorrarRegistro();
+  registros->BorrarEscrituras();
   Ciclos(2);
   Sincronizar();
   EXPECT_TRUE(Datos().empty()) << "nothing while the detectors are steady";
@@ -372,7 +372,7 @@ TEST_F(ConPlaca, SwitchingBetweenTheTwoDevicesLeavesTheOtherOneProperly) {
   Entradas({1, 3, 9});
   Ciclos(1);
   Sincronizar();
-  registros->BorrarRegistro();
+  registros->BorrarEscrituras();
   ASSERT_NO_FATAL_FAILURE(ConectarPLC());
   EXPECT_EQ(Reposos(), 1) << "the idle sequence";
   EXPECT_TRUE(Datos().empty());
@@ -383,7 +383,7 @@ TEST_F(ConPlaca, SwitchingBetweenTheTwoDevicesLeavesTheOtherOneProperly) {
   // PLC to board: the link is closed and the board left alone.
   e.Salidas[0] = true;
   e.Salidas[1] = false;
-  registros->BorrarRegistro();
+  registros->BorrarEscrituras();
   Pulsar(f->Botoninves);
   EXPECT_FALSE(f->CurPLC1.Conectado());
   EXPECT_FALSE(e.ModoSerie);
@@ -398,7 +398,7 @@ TEST_F(ConPlaca, LeavingSetsTheBoardIdleAndGoesToPlaceOne) {
   Entradas({1, 3, 9});
   Ciclos(1);
   ASSERT_TRUE(e.Salidas[0] && e.Salidas[2] && e.Salidas[8]);
-  registros->BorrarRegistro();
+  registros->BorrarEscrituras();
   Pulsar(f->BotonManual);
   const std::vector<io::EscrituraRegistro> reposo(kReposo.begin(), kReposo.end());
   const auto escrituras = registros->Escrituras();
@@ -445,7 +445,7 @@ TEST_F(ConPlaca, APracticesFaultsAreWhatTheBoardMeets) {
   ASSERT_TRUE(Reposo());
   ASSERT_EQ(e.Posiciones[sim::A], 0);
   Pulsar(f->Botoninves);
-  registros->BorrarRegistro();
+  registros->BorrarEscrituras();
 
   Entradas({1});  // S0, wired to S1's valve side
   EXPECT_TRUE(CiclosHasta([&] { return e.Posiciones[sim::A] == 160 && Reposo(); }));

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "comun.h"
-#include "ui/fuentes.h"
+#include "ui/letras.h"
 
 namespace {
 
@@ -98,8 +98,8 @@ TEST(Negrita, BoldLettersStandApartAsInTheRegularFace) {
   for (const auto& caso : kPalabras) {
     SCOPED_TRACE(caso.palabra);
     QLabel normal, negrita;
-    normal.setFont(ui::FuenteUi(11));
-    negrita.setFont(ui::FuenteUi(11, true));
+    normal.setFont(ui::LetraUi(11));
+    negrita.setFont(ui::LetraUi(11, true));
     ASSERT_TRUE(negrita.font().bold());
     const Forma regular = FormaDe(&normal, caso.palabra);
     EXPECT_EQ(regular, caso.forma);
@@ -135,7 +135,7 @@ TEST_F(Ventana, TheRegularCaptionsOfTheRightHandColumnAreNotBold) {
     normales.push_back(l);
   }
   QLabel regular;
-  regular.setFont(ui::FuenteUi(11));
+  regular.setFont(ui::LetraUi(11));
   for (QLabel* l : normales) {
     SCOPED_TRACE(l->objectName().toStdString() + " \"" + l->text().toStdString() + "\"");
     EXPECT_FALSE(l->font().bold());

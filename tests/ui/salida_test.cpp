@@ -55,7 +55,7 @@ TEST(Salir, InPLCModeClosesTheLinkCancellingForcedBits) {
     b.Ciclos(2);
     b.Sincronizar();  // every detector written
     b.emulador->BorrarRecibido();
-    b.registros->BorrarRegistro();
+    b.registros->BorrarEscrituras();
 
     b.f.reset();
     const std::string recibido = prueba::SinLecturas(b.Recibido());
@@ -76,7 +76,7 @@ TEST(Salir, InBoardModeSetsTheBoardIdleLast) {
   b.Ciclos(3);
   b.Sincronizar();
   ASSERT_TRUE(b.e.Salidas[0] && b.e.Salidas[8]) << "the board drives the rig";
-  b.registros->BorrarRegistro();
+  b.registros->BorrarEscrituras();
   b.emulador->BorrarRecibido();
 
   b.f.reset();
@@ -106,7 +106,7 @@ TEST(Salir, InManualModeTouchesNoDevice) {
       ASSERT_TRUE(b.e.ModoManual);
     }
     b.EsperarHilo();
-    b.registros->BorrarRegistro();
+    b.registros->BorrarEscrituras();
     b.emulador->BorrarRecibido();
 
     b.f.reset();

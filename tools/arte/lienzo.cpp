@@ -45,10 +45,10 @@ void Lienzo::Pintar(Caja k, const Mascara& dentro, QRgb c) {
   }
 }
 
-int Lienzo::Texto(int x, int y, const Fuente& f, std::string_view s, QRgb c, bool negrita) {
+int Lienzo::Texto(int x, int y, const Letra& f, std::string_view s, QRgb c, bool negrita) {
   const int extra = negrita ? 1 : 0;
-  for (char letra : s) {
-    const Glifo* g = f.Buscar(letra);
+  for (char caracter : s) {
+    const Glifo* g = f.Buscar(caracter);
     if (g == nullptr) {
       x += f.anchoEspacio + 1;
       continue;
@@ -65,10 +65,10 @@ int Lienzo::Texto(int x, int y, const Fuente& f, std::string_view s, QRgb c, boo
   return x - 1;
 }
 
-int Lienzo::AnchoTexto(const Fuente& f, std::string_view s, bool negrita) {
+int Lienzo::AnchoTexto(const Letra& f, std::string_view s, bool negrita) {
   int ancho = 0;
-  for (char letra : s) {
-    const Glifo* g = f.Buscar(letra);
+  for (char caracter : s) {
+    const Glifo* g = f.Buscar(caracter);
     ancho += (g ? g->Ancho() + (negrita ? 1 : 0) : f.anchoEspacio) + 1;
   }
   return s.empty() ? 0 : ancho - 1;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string_view>
 
-#include "fuente.h"
+#include "letra.h"
 
 namespace arte {
 
@@ -59,8 +59,8 @@ class Lienzo {
   void Pintar(Caja caja, const Mascara& dentro, QRgb c);
   // Writes the text with the top-left of its first glyph at (x, y); returns
   // the column after the last glyph. Bold doubles every stroke to the right.
-  int Texto(int x, int y, const Fuente& f, std::string_view s, QRgb c, bool negrita = false);
-  static int AnchoTexto(const Fuente& f, std::string_view s, bool negrita = false);
+  int Texto(int x, int y, const Letra& f, std::string_view s, QRgb c, bool negrita = false);
+  static int AnchoTexto(const Letra& f, std::string_view s, bool negrita = false);
 
   QRgb Color(int x, int y) const { return img_.pixel(x, y); }
   const QImage& Imagen() const { return img_; }

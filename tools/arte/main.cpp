@@ -24,7 +24,7 @@
 #include <tuple>
 #include <vector>
 
-#include "fuente.h"
+#include "letra.h"
 #include "lienzo.h"
 
 namespace arte {
@@ -115,7 +115,7 @@ void Etiqueta(Lienzo& p, Caja marco, Caja campo, QRgb colorMarco, char salida) {
   const Caja dentro = Encoger(campo, 1);
   p.Llenar(dentro, kAmarilloClaro);
   const std::string texto = std::string("XX.0") + salida;
-  const Fuente& f = FuentePequena();
+  const Letra& f = LetraPequena();
   const int ancho = Lienzo::AnchoTexto(f, texto);
   const int x = dentro.l + (dentro.r - dentro.l - ancho + 1) / 2;
   const int y = dentro.t + (dentro.b - dentro.t - f.alto + 1) / 2;
@@ -164,7 +164,7 @@ void MarcadorPlaza(Lienzo& p, int cx, int cy, int plaza) {
   p.Forma(
       k, [=](int x, int y) { return std::abs(x - cx) + std::abs(y - cy) <= 8; }, kAmarillo, kNegro);
   const std::string numero = std::to_string(plaza);
-  const Fuente& f = FuentePequena();
+  const Letra& f = LetraPequena();
   const int ancho = Lienzo::AnchoTexto(f, numero);
   p.Texto(cx - ancho / 2, cy - 3, f, numero, kNegro);
 }
@@ -178,7 +178,7 @@ void PlazasBase(Lienzo& p) {
 }
 
 void AngulosBase(Lienzo& p) {
-  const Fuente& f = FuenteAngulos();
+  const Letra& f = LetraAngulos();
   p.Texto(6, 136, f, "270^", kRojo);
   p.Texto(87, 136, f, "180^", kRojo);
   p.Texto(169, 136, f, "90^", kRojo);
@@ -215,7 +215,7 @@ void Alimentador(Lienzo& p) {
   p.Llenar({432, 85, 447, 88}, kTeal);
   p.Llenar({438, 79, 441, 94}, kTeal);
 
-  static const Fuente uno{
+  static const Letra uno{
       8, 3, {{'1', {"..#.", ".##.", "#.#.", "..#.", "..#.", "..#.", "..#.", "####"}}}};
   p.Texto(452, 92, uno, "1", kNegro);
 }
@@ -228,7 +228,7 @@ void CajaMano(Lienzo& p) {
   const Caja caja{469, 104, 519, 150};
   p.Llenar(caja, kAzul);
   p.Llenar(Encoger(caja, 2), kBlanco);
-  const Fuente& f = FuentePequena();
+  const Letra& f = LetraPequena();
   const char* lineas[] = {"Abrir", "o", "Cerrar"};
   for (int k = 0; k < 3; ++k) {
     const int ancho = Lienzo::AnchoTexto(f, lineas[k], true);
@@ -238,7 +238,7 @@ void CajaMano(Lienzo& p) {
 
 void CilindroA(Lienzo& p) {
   Cilindro(p, {340, 175, 519, 214}, {343, 178, 516, 211}, kTeal);
-  const Fuente& f = FuentePequena();
+  const Letra& f = LetraPequena();
   p.Texto(510 - Lienzo::AnchoTexto(f, "Actuador"), 185, f, "Actuador", kGris);
   p.Texto(510 - Lienzo::AnchoTexto(f, "Lineal"), 195, f, "Lineal", kGris);
 
@@ -310,7 +310,7 @@ void Pie(Lienzo& p) {
 }
 
 void LamparasColumna(Lienzo& p) {
-  const Fuente& f = FuentePequena();
+  const Letra& f = LetraPequena();
   LamparaAbajo(p, {1, 0, 18, 16}, 9, 8);
   p.Texto(19, 5, f, "D 4", kNegro);
   LamparaAbajo(p, {82, 0, 99, 16}, 90, 8);
@@ -358,7 +358,7 @@ Lienzo Brazo() {
 
   LamparaDerecha(p, {13, 2, 31, 19}, 21, 10);
   LamparaDerecha(p, {13, 84, 31, 99}, 21, 91);
-  const Fuente& f = FuentePequena();
+  const Letra& f = LetraPequena();
   p.Texto(0, 7, f, "D", kNegro);
   p.Texto(7, 7, f, "6", kNegro);
   p.Texto(0, 88, f, "D", kNegro);
@@ -417,7 +417,7 @@ Lienzo Mano() {
   const Caja etiqueta{32, 0, 40, 10};
   p.Llenar(etiqueta, kNegro);
   p.Llenar(Encoger(etiqueta, 1), kNaranja);
-  p.Texto(34, 2, FuentePequena(), "9", kNegro);
+  p.Texto(34, 2, LetraPequena(), "9", kNegro);
   return p;
 }
 

@@ -1,4 +1,4 @@
-// Pixel fonts of the rig pictures. The lettering is tiny (7 to 9 rows), so it
+// Pixel faces of the rig pictures. The lettering is tiny (7 to 9 rows), so it
 // is drawn from hand-made bitmaps: crisp at 1:1 and with exact extents.
 #pragma once
 
@@ -8,22 +8,22 @@
 namespace arte {
 
 struct Glifo {
-  char letra;
+  char caracter;
   // Rows top to bottom, all of the same length; '#' is ink.
   std::vector<std::string_view> filas;
   int Ancho() const { return filas.empty() ? 0 : static_cast<int>(filas.front().size()); }
 };
 
-struct Fuente {
+struct Letra {
   int alto;
   int anchoEspacio;
   std::vector<Glifo> glifos;
-  const Glifo* Buscar(char letra) const;
+  const Glifo* Buscar(char caracter) const;
 };
 
 // 7 rows: capitals, digits, the lower case of the labels, '.'.
-const Fuente& FuentePequena();
+const Letra& LetraPequena();
 // 9 rows: the digits of the angle labels and the degree sign, written '^'.
-const Fuente& FuenteAngulos();
+const Letra& LetraAngulos();
 
 }  // namespace arte

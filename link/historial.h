@@ -2,7 +2,7 @@
 // while the program runs, for the signal diagram and for the VCD and CSV
 // exports.
 //
-// The cycle calls RegistroSenales::Anotar once per cycle. The record keeps
+// The cycle calls HistorialSenales::Anotar once per cycle. The record keeps
 // only changes: a cycle in which nothing changed costs a comparison with
 // the previous cycle's values and touches no memory of its own beyond
 // them, and no cycle allocates (the store is one block taken at
@@ -47,7 +47,7 @@ struct DescripcionSenal {
   int bits;            // 1 for a flag; the exports write numbers as 32-bit integers
 };
 
-const std::array<DescripcionSenal, kNumSenales>& SenalesRegistro();
+const std::array<DescripcionSenal, kNumSenales>& SenalesHistorial();
 constexpr bool EsBit(int senal) {
   return senal < kManoEn;
 }
@@ -82,22 +82,22 @@ struct Traza {
   ValoresSenales ValoresEn(std::int64_t ms) const;
   ValoresSenales ValoresFinales() const;
 
-  // Where an incremental copy stands in the record (RegistroSenales::Copiar).
+  // Where an incremental copy stands in the record (HistorialSenales::Copiar).
   std::uint64_t siguiente = 0;
   std::uint64_t primero = 0;
   std::uint64_t vaciados = 0;
 };
 
-class RegistroSenales {
+class HistorialSenales {
  public:
   // About 6 MB at most; at 25 cycles a second with all four actuators
   // moving all the time (about 100 changes a second) that is the last 40
   // minutes or more.
   static constexpr std::size_t kCapacidadPorDefecto = std::size_t{1} << 18;
 
-  explicit RegistroSenales(std::size_t capacidad = kCapacidadPorDefecto);
-  RegistroSenales(const RegistroSenales&) = delete;
-  RegistroSenales& operator=(const RegistroSenales&) = delete;
+  explicit HistorialSenales(std::size_t capacidad = kCapacidadPorDefecto);
+  HistorialSenales(const HistorialSenales&) = delete;
+  HistorialSenales& operator=(const HistorialSenales&) = delete;
 
   // One cycle: `ms` is the time of the run in milliseconds, never going
   // back. The first call sets the starting values.
@@ -137,7 +137,7 @@ class RegistroSenales {
 // ---- Exports ----
 
 // VCD (IEEE 1364 value change dump) as GTKWave reads it: time in ms, one
-// $var per signal under the names of SenalesRegistro, flags as 1-bit wires
+// $var per signal under the names of SenalesHistorial, flags as 1-bit wires
 // and numbers as 32-bit integers, $dumpvars with the starting values, and
 // the time of the last cycle at the end. `fecha` goes into $date.
 void EscribirVCD(std::ostream& salida, const Traza& t, const std::string& fecha);

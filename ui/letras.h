@@ -19,7 +19,7 @@ bool CargarCaraUi();
 // smaller above 11 because it is the wider face and the boxes were laid
 // out for MS Sans Serif. MS Sans Serif is drawn letter by letter, without
 // the ligatures of its font file.
-QFont FuenteUi(int alto, bool negrita = false, bool cursiva = false);
+QFont LetraUi(int alto, bool negrita = false, bool cursiva = false);
 
 // The bold of a face. The bitmap face has no bold strike: its bold is drawn
 // as the classic desktop drew it, struck twice one pixel apart (the style
@@ -29,9 +29,9 @@ QFont Negrita(QFont base);
 
 // The same text zoomed to `porcentaje` per cent, drawn at that size rather
 // than stretched. The bitmap face has no larger strike: its text goes to
-// DejaVu Sans at 10 pixels scaled (a pixel under what FuenteUi gives DejaVu
+// DejaVu Sans at 10 pixels scaled (a pixel under what LetraUi gives DejaVu
 // Sans for the window's text, as the wider face must fit the same boxes).
 // Any other face keeps its face, scaled.
-QFont FuenteAmpliada(QFont fuente, int porcentaje);
+QFont LetraAmpliada(QFont letra, int porcentaje);
 
 }  // namespace ui

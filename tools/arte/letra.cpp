@@ -1,16 +1,16 @@
-#include "fuente.h"
+#include "letra.h"
 
 namespace arte {
 
-const Glifo* Fuente::Buscar(char letra) const {
+const Glifo* Letra::Buscar(char caracter) const {
   for (const Glifo& g : glifos) {
-    if (g.letra == letra) return &g;
+    if (g.caracter == caracter) return &g;
   }
   return nullptr;
 }
 
-const Fuente& FuentePequena() {
-  static const Fuente fuente{
+const Letra& LetraPequena() {
+  static const Letra letra{
       7,
       3,
       {
@@ -44,11 +44,11 @@ const Fuente& FuentePequena() {
           {'u', {"....", "....", "#..#", "#..#", "#..#", "#..#", ".###"}},
       },
   };
-  return fuente;
+  return letra;
 }
 
-const Fuente& FuenteAngulos() {
-  static const Fuente fuente{
+const Letra& LetraAngulos() {
+  static const Letra letra{
       9,
       3,
       {
@@ -61,7 +61,7 @@ const Fuente& FuenteAngulos() {
           {'^', {".##.", "#..#", "#..#", ".##.", "....", "....", "....", "....", "...."}},
       },
   };
-  return fuente;
+  return letra;
 }
 
 }  // namespace arte

@@ -2,10 +2,10 @@
 // the program's cycle: a rig at rest (nothing changes), and a busy one
 // (all four actuators moving, so four changes a cycle) once the record is
 // full and drops its oldest change for every new one. And the same busy
-// cycle written to a VCD file as it happens (maqueta --registro).
+// cycle written to a VCD file as it happens (maqueta --historial).
 #include <benchmark/benchmark.h>
 
-#include "link/registro.h"
+#include "link/historial.h"
 
 namespace {
 
@@ -27,33 +27,33 @@ void Mover(sim::EstadoMaqueta& e, std::uint64_t ciclo) {
 }
 
 void SinCambios(benchmark::State& state) {
-  enlace::RegistroSenales registro;
+  enlace::HistorialSenales historial;
   sim::EstadoMaqueta e;
   std::uint64_t ciclo = 0;
   for (auto _ : state) {
     e.DetectoresPublicados = e.Detectores;
-    registro.Anotar(ciclo, static_cast<std::int64_t>(ciclo) * 40, e);
+    historial.Anotar(ciclo, static_cast<std::int64_t>(ciclo) * 40, e);
     ++ciclo;
   }
   Referencia(state, 0.001);
 }
 
 void ConCambios(benchmark::State& state) {
-  enlace::RegistroSenales registro;
+  enlace::HistorialSenales historial;
   sim::EstadoMaqueta e;
   std::uint64_t ciclo = 0;
   // Full before timing: from here every change drops the oldest.
-  while (registro.Copia().descartados == 0) {
+  while (historial.Copia().descartados == 0) {
     for (int i = 0; i < 10000; ++i, ++ciclo) {
       Mover(e, ciclo);
       e.DetectoresPublicados = e.Detectores;
-      registro.Anotar(ciclo, static_cast<std::int64_t>(ciclo) * 40, e);
+      historial.Anotar(ciclo, static_cast<std::int64_t>(ciclo) * 40, e);
     }
   }
   for (auto _ : state) {
     Mover(e, ciclo);
     e.DetectoresPublicados = e.Detectores;
-    registro.Anotar(ciclo, static_cast<std::int64_t>(ciclo) * 40, e);
+    historial.Anotar(ciclo, static_cast<std::int64_t>(ciclo) * 40, e);
     ++ciclo;
   }
   Referencia(state, 0.01);

@@ -1,4 +1,4 @@
-#include "ui/fuentes.h"
+#include "ui/letras.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -20,7 +20,7 @@ bool CargarCaraUi() {
   return QFontDatabase::addApplicationFont(kFicheroCaraUi) >= 0;
 }
 
-QFont FuenteUi(int alto, bool negrita, bool cursiva) {
+QFont LetraUi(int alto, bool negrita, bool cursiva) {
   const bool cara = alto == kAltoCaraUi && !cursiva && QFontDatabase::hasFamily(kCaraUi);
   QFont f(cara ? kCaraUi : kCaraReserva);
   f.setPixelSize(cara ? kPixelesCaraUi : (alto > kAltoCaraUi ? alto - 2 : alto));
@@ -43,24 +43,24 @@ QFont Negrita(QFont base) {
   return base;
 }
 
-QFont FuenteAmpliada(QFont fuente, int porcentaje) {
-  if (porcentaje == 100) return fuente;
-  if (fuente.family() == QLatin1String(kCaraUi)) {
+QFont LetraAmpliada(QFont letra, int porcentaje) {
+  if (porcentaje == 100) return letra;
+  if (letra.family() == QLatin1String(kCaraUi)) {
     QFont reserva(kCaraReserva);
-    // A pixel under the 11 of FuenteUi: DejaVu Sans is the wider face, and
+    // A pixel under the 11 of LetraUi: DejaVu Sans is the wider face, and
     // the boxes grow only in proportion.
     reserva.setPixelSize((kAltoCaraUi - 1) * porcentaje / 100);
-    reserva.setBold(fuente.bold());
-    reserva.setItalic(fuente.italic());
+    reserva.setBold(letra.bold());
+    reserva.setItalic(letra.italic());
     reserva.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     return reserva;
   }
-  if (fuente.pixelSize() > 0) {
-    fuente.setPixelSize(fuente.pixelSize() * porcentaje / 100);
+  if (letra.pixelSize() > 0) {
+    letra.setPixelSize(letra.pixelSize() * porcentaje / 100);
   } else {
-    fuente.setPointSizeF(fuente.pointSizeF() * porcentaje / 100.0);
+    letra.setPointSizeF(letra.pointSizeF() * porcentaje / 100.0);
   }
-  return fuente;
+  return letra;
 }
 
 }  // namespace ui

@@ -1,4 +1,4 @@
-#include "link/registro.h"
+#include "link/historial.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -98,7 +98,7 @@ void GuardarEn(const std::string& ruta, Escribir escribir) {
 
 }  // namespace
 
-const std::array<DescripcionSenal, kNumSenales>& SenalesRegistro() {
+const std::array<DescripcionSenal, kNumSenales>& SenalesHistorial() {
   return kSenales;
 }
 
@@ -134,13 +134,13 @@ ValoresSenales Traza::ValoresFinales() const {
   return v;
 }
 
-// ---- RegistroSenales ----
+// ---- HistorialSenales ----
 
-RegistroSenales::RegistroSenales(std::size_t capacidad)
+HistorialSenales::HistorialSenales(std::size_t capacidad)
     : capacidad_(capacidad > 0 ? capacidad : 1),
       anillo_(std::make_unique_for_overwrite<Cambio[]>(capacidad_)) {}
 
-void RegistroSenales::Anotar(std::uint64_t ciclo, std::int64_t ms, const sim::EstadoMaqueta& e) {
+void HistorialSenales::Anotar(std::uint64_t ciclo, std::int64_t ms, const sim::EstadoMaqueta& e) {
   const ValoresSenales v = ValoresDe(e);
   if (!empezado_.load(std::memory_order_relaxed)) {
     std::lock_guard<std::mutex> cerrojo(mutex_);
@@ -168,7 +168,7 @@ void RegistroSenales::Anotar(std::uint64_t ciclo, std::int64_t ms, const sim::Es
   msFinal_.store(ms, std::memory_order_relaxed);
 }
 
-void RegistroSenales::Guardar(const Cambio& c) {
+void HistorialSenales::Guardar(const Cambio& c) {
   if (total_ - primero_ == capacidad_) {
     const Cambio& viejo = anillo_[primero_ % capacidad_];
     inicial_[viejo.senal] = viejo.valor;
@@ -181,7 +181,7 @@ void RegistroSenales::Guardar(const Cambio& c) {
   ++total_;
 }
 
-void RegistroSenales::Vaciar() {
+void HistorialSenales::Vaciar() {
   std::lock_guard<std::mutex> cerrojo(mutex_);
   inicial_ = anterior_;
   cicloInicial_ = cicloFinal_.load(std::memory_order_relaxed);
@@ -191,7 +191,7 @@ void RegistroSenales::Vaciar() {
   ++vaciados_;
 }
 
-void RegistroSenales::Copiar(Traza& t) const {
+void HistorialSenales::Copiar(Traza& t) const {
   std::lock_guard<std::mutex> cerrojo(mutex_);
   if (!empezado_.load(std::memory_order_acquire)) {
     t = Traza{};
@@ -225,7 +225,7 @@ void RegistroSenales::Copiar(Traza& t) const {
   t.msFinal = msFinal_.load(std::memory_order_relaxed);
 }
 
-Traza RegistroSenales::Copia() const {
+Traza HistorialSenales::Copia() const {
   Traza t;
   Copiar(t);
   return t;

@@ -1,7 +1,7 @@
 // The signal record: the changes it keeps and their times, its bound, the
 // incremental copies the diagram takes, and the VCD and CSV it writes,
 // read back by a small VCD reader of this file's own.
-#include "link/registro.h"
+#include "link/historial.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -23,7 +23,7 @@
 namespace {
 
 using enlace::Cambio;
-using enlace::RegistroSenales;
+using enlace::HistorialSenales;
 using enlace::Traza;
 using enlace::ValoresSenales;
 
@@ -133,7 +133,7 @@ std::string Leer(const std::string& ruta) {
 class Carpeta {
  public:
   Carpeta() {
-    std::string plantilla = (std::filesystem::temp_directory_path() / "registro-XXXXXX").string();
+    std::string plantilla = (std::filesystem::temp_directory_path() / "historial-XXXXXX").string();
     ruta_ = ::mkdtemp(plantilla.data());
   }
   ~Carpeta() { std::filesystem::remove_all(ruta_); }
@@ -146,56 +146,56 @@ class Carpeta {
 // A run of the demo: one simulation step and the detector step a cycle,
 // 40 ms apart; the values of every cycle are kept beside the record.
 struct Corrida {
-  explicit Corrida(int ciclos, std::size_t capacidad = RegistroSenales::kCapacidadPorDefecto)
-      : registro(capacidad) {
+  explicit Corrida(int ciclos, std::size_t capacidad = HistorialSenales::kCapacidadPorDefecto)
+      : historial(capacidad) {
     for (int k = 0; k < ciclos; ++k) {
       sim::TimerDemoTimer(e);
       sim::ActualizarDetectores(e);
       e.DetectoresPublicados = e.Detectores;
-      registro.Anotar(static_cast<std::uint64_t>(k), 40LL * k, e);
+      historial.Anotar(static_cast<std::uint64_t>(k), 40LL * k, e);
       valores.push_back(enlace::ValoresDe(e));
     }
   }
   sim::EstadoMaqueta e;
-  RegistroSenales registro;
+  HistorialSenales historial;
   std::vector<ValoresSenales> valores;  // by cycle
 };
 
 std::vector<std::string> Nombres() {
   std::vector<std::string> n;
-  for (const auto& d : enlace::SenalesRegistro()) n.push_back(d.nombre);
+  for (const auto& d : enlace::SenalesHistorial()) n.push_back(d.nombre);
   return n;
 }
 
 // ---- The record ----
 
-TEST(Registro, SoloLosCambiosConSuCicloYSuTiempo) {
-  RegistroSenales registro;
-  EXPECT_FALSE(registro.Copia().empezada);
+TEST(Historial, SoloLosCambiosConSuCicloYSuTiempo) {
+  HistorialSenales historial;
+  EXPECT_FALSE(historial.Copia().empezada);
   sim::EstadoMaqueta e;  // S1, S3, S4 and S6 on, all at 0
   e.DetectoresPublicados = e.Detectores;
-  registro.Anotar(0, 0, e);
+  historial.Anotar(0, 0, e);
   e.DetectoresPublicados = e.Detectores;
-  registro.Anotar(1, 40, e);
+  historial.Anotar(1, 40, e);
   e.Salidas[0] = true;
   e.Salidas[1] = false;
   e.DetectoresPublicados = e.Detectores;
-  registro.Anotar(2, 80, e);
+  historial.Anotar(2, 80, e);
   e.Posiciones[sim::A] = 80;
   e.DetectoresPublicados = e.Detectores;
-  registro.Anotar(3, 120, e);
+  historial.Anotar(3, 120, e);
   e.Posiciones[sim::A] = 160;
   e.Detectores[0] = true;
   e.DetectoresPublicados = e.Detectores;
-  registro.Anotar(4, 160, e);
+  historial.Anotar(4, 160, e);
   e.ManoEn[7] = true;
   e.PiezaEnMano = true;
   e.DetectoresPublicados = e.Detectores;
-  registro.Anotar(5, 200, e);
+  historial.Anotar(5, 200, e);
   e.DetectoresPublicados = e.Detectores;
-  registro.Anotar(6, 240, e);
+  historial.Anotar(6, 240, e);
 
-  const Traza t = registro.Copia();
+  const Traza t = historial.Copia();
   ASSERT_TRUE(t.empezada);
   EXPECT_EQ(t.inicial, (ValoresSenales{0, 1, 0, 1, 1, 0, 1, 0, 0, 0,  // S0..S9
                                        0, 0, 0, 0, 0, 0, 0, 0,        // D0..D7
@@ -230,9 +230,9 @@ TEST(Registro, SoloLosCambiosConSuCicloYSuTiempo) {
   EXPECT_EQ(t.ValoresFinales(), enlace::ValoresDe(e));
 }
 
-TEST(Registro, LaCorridaDeLaDemoSeReconstruyeEnCadaCiclo) {
+TEST(Historial, LaCorridaDeLaDemoSeReconstruyeEnCadaCiclo) {
   const Corrida c(1500);
-  const Traza t = c.registro.Copia();
+  const Traza t = c.historial.Copia();
   std::size_t diferencias = 0;
   for (std::size_t k = 1; k < c.valores.size(); ++k) {
     for (int s = 0; s < enlace::kNumSenales; ++s)
@@ -249,15 +249,15 @@ TEST(Registro, LaCorridaDeLaDemoSeReconstruyeEnCadaCiclo) {
                                           enlace::kPosicionA + 2, enlace::kPosicionA + 3,
                                           enlace::kS0 + 8, enlace::kS0 + 9, enlace::kPiezaEnMano,
                                           enlace::kManoEn, enlace::kD0, enlace::kD0 + 7}) {
-    EXPECT_GT(porSenal[s], 0) << enlace::SenalesRegistro()[s].nombre;
+    EXPECT_GT(porSenal[s], 0) << enlace::SenalesHistorial()[s].nombre;
   }
 }
 
-TEST(Registro, LlenoOlvidaLoMasViejoSinPerderElEstado) {
+TEST(Historial, LlenoOlvidaLoMasViejoSinPerderElEstado) {
   const Corrida completa(600);
   const Corrida acotada(600, 50);
-  const Traza t = acotada.registro.Copia();
-  const Traza todo = completa.registro.Copia();
+  const Traza t = acotada.historial.Copia();
+  const Traza todo = completa.historial.Copia();
   ASSERT_GT(todo.cambios.size(), 50u);
   EXPECT_EQ(t.cambios.size(), 50u);
   EXPECT_EQ(t.descartados, todo.cambios.size() - 50);
@@ -273,14 +273,14 @@ TEST(Registro, LlenoOlvidaLoMasViejoSinPerderElEstado) {
 
 // The diagram takes copies again and again; each must equal a fresh copy,
 // across drops and after the record is emptied.
-TEST(Registro, LasCopiasSeguidasIgualanAUnaCopiaNueva) {
-  RegistroSenales registro(64);
+TEST(Historial, LasCopiasSeguidasIgualanAUnaCopiaNueva) {
+  HistorialSenales historial(64);
   sim::EstadoMaqueta e;
   Traza seguida;
   auto comprobar = [&](const char* momento) {
     SCOPED_TRACE(momento);
-    registro.Copiar(seguida);
-    const Traza nueva = registro.Copia();
+    historial.Copiar(seguida);
+    const Traza nueva = historial.Copia();
     EXPECT_EQ(seguida.empezada, nueva.empezada);
     EXPECT_EQ(seguida.inicial, nueva.inicial);
     EXPECT_EQ(seguida.cicloInicial, nueva.cicloInicial);
@@ -302,7 +302,7 @@ TEST(Registro, LasCopiasSeguidasIgualanAUnaCopiaNueva) {
       sim::TimerDemoTimer(e);
       sim::ActualizarDetectores(e);
       e.DetectoresPublicados = e.Detectores;
-      registro.Anotar(ciclo, static_cast<std::int64_t>(ciclo) * 40, e);
+      historial.Anotar(ciclo, static_cast<std::int64_t>(ciclo) * 40, e);
     }
   };
   ciclos(5);
@@ -313,7 +313,7 @@ TEST(Registro, LasCopiasSeguidasIgualanAUnaCopiaNueva) {
   comprobar("tras olvidar los más viejos");
   ciclos(1);
   comprobar("un ciclo más");
-  registro.Vaciar();
+  historial.Vaciar();
   comprobar("recién vaciado");
   EXPECT_TRUE(seguida.cambios.empty());
   EXPECT_EQ(seguida.inicial, enlace::ValoresDe(e));
@@ -324,8 +324,8 @@ TEST(Registro, LasCopiasSeguidasIgualanAUnaCopiaNueva) {
 
 // One thread notes cycles while another copies: every copy is a state the
 // rig really went through, and ends no earlier than its last change.
-TEST(Registro, UnHiloAnotaMientrasOtroCopia) {
-  RegistroSenales registro(256);
+TEST(Historial, UnHiloAnotaMientrasOtroCopia) {
+  HistorialSenales historial(256);
   std::atomic<bool> fin{false};
   std::thread anotador([&] {
     sim::EstadoMaqueta e;
@@ -334,14 +334,14 @@ TEST(Registro, UnHiloAnotaMientrasOtroCopia) {
       e.Posiciones[sim::A] = static_cast<std::int32_t>(k % 161);
       e.Salidas[0] = e.Posiciones[sim::A] % 2;
       e.DetectoresPublicados = e.Detectores;
-      registro.Anotar(k, static_cast<std::int64_t>(k), e);
+      historial.Anotar(k, static_cast<std::int64_t>(k), e);
     }
     fin = true;
   });
   Traza t;
   int copias = 0;
   while (!fin || copias == 0) {
-    registro.Copiar(t);
+    historial.Copiar(t);
     ++copias;
     if (!t.empezada) continue;
     const ValoresSenales v = t.ValoresFinales();
@@ -352,7 +352,7 @@ TEST(Registro, UnHiloAnotaMientrasOtroCopia) {
     }
   }
   anotador.join();
-  registro.Copiar(t);
+  historial.Copiar(t);
   EXPECT_EQ(t.cicloFinal, 19999u);
 }
 
@@ -360,7 +360,7 @@ TEST(Registro, UnHiloAnotaMientrasOtroCopia) {
 
 TEST(ExportarVCD, GTKWaveLeeCadaSenalEnCadaMomento) {
   const Corrida c(800);
-  const Traza t = c.registro.Copia();
+  const Traza t = c.historial.Copia();
   std::ostringstream salida;
   enlace::EscribirVCD(salida, t, "2024-05-17 10:42:03");
   const LecturaVCD vcd = LeerVCD(salida.str());
@@ -375,7 +375,7 @@ TEST(ExportarVCD, GTKWaveLeeCadaSenalEnCadaMomento) {
     EXPECT_EQ(id.size(), 1u);
     EXPECT_TRUE(porNombre.emplace(v.nombre, v).second) << "repetida " << v.nombre;
   }
-  EXPECT_EQ(porNombre.size(), enlace::SenalesRegistro().size());
+  EXPECT_EQ(porNombre.size(), enlace::SenalesHistorial().size());
   for (int k = 0; k < 10; ++k) {
     const VariableVCD& v = porNombre["S" + std::to_string(k)];
     EXPECT_EQ(v.tipo, "wire");
@@ -400,9 +400,9 @@ TEST(ExportarVCD, GTKWaveLeeCadaSenalEnCadaMomento) {
 }
 
 TEST(ExportarVCD, SinCiclosQuedaUnaCabeceraValida) {
-  RegistroSenales registro;
+  HistorialSenales historial;
   std::ostringstream salida;
-  enlace::EscribirVCD(salida, registro.Copia(), "hoy");
+  enlace::EscribirVCD(salida, historial.Copia(), "hoy");
   const LecturaVCD vcd = LeerVCD(salida.str());
   EXPECT_EQ(vcd.fallo, "");
   EXPECT_EQ(vcd.variables.size(), static_cast<std::size_t>(enlace::kNumSenales));
@@ -411,7 +411,7 @@ TEST(ExportarVCD, SinCiclosQuedaUnaCabeceraValida) {
 
 TEST(ExportarCSV, UnaFilaCompletaPorCadaMomentoConCambios) {
   const Corrida c(500);
-  const Traza t = c.registro.Copia();
+  const Traza t = c.historial.Copia();
   std::ostringstream salida;
   enlace::EscribirCSV(salida, t);
   std::istringstream entrada(salida.str());
@@ -451,7 +451,7 @@ TEST(ExportarCSV, UnaFilaCompletaPorCadaMomentoConCambios) {
 TEST(ExportarFicheros, GuardarYFallarConElNombreDelFichero) {
   Carpeta carpeta;
   const Corrida c(100);
-  const Traza t = c.registro.Copia();
+  const Traza t = c.historial.Copia();
   enlace::GuardarVCD(carpeta / "a.vcd", t);
   EXPECT_EQ(LeerVCD(Leer(carpeta / "a.vcd")).fallo, "");
   enlace::GuardarCSV(carpeta / "a.csv", t);
@@ -486,7 +486,7 @@ TEST(EscritorVCD, ElFicheroCrecePorCicloYCerrarPoneElFinal) {
       e.DetectoresPublicados = e.Detectores;
       escritor.Anotar(static_cast<std::uint64_t>(k), 40LL * k, e);
       e.DetectoresPublicados = e.Detectores;
-      referencia.registro.Anotar(static_cast<std::uint64_t>(k), 40LL * k, e);
+      referencia.historial.Anotar(static_cast<std::uint64_t>(k), 40LL * k, e);
       referencia.valores.push_back(enlace::ValoresDe(e));
       if (k == 350) {
         // Written as it goes: what is on disk now reads up to this cycle.
@@ -512,7 +512,7 @@ TEST(EscritorVCD, ElFicheroCrecePorCicloYCerrarPoneElFinal) {
   }
   // The same dump as the export of the record, but for the date.
   std::ostringstream exportado;
-  enlace::EscribirVCD(exportado, referencia.registro.Copia(), vcd.fecha);
+  enlace::EscribirVCD(exportado, referencia.historial.Copia(), vcd.fecha);
   EXPECT_EQ(LeerVCD(exportado.str()).historia, vcd.historia);
 }
 
@@ -538,7 +538,7 @@ TEST(EscritorVCD, ElDestructorCierraElFichero) {
 TEST(EscritorVCD, ElTiempoNuncaRetrocedeEnElFichero) {
   Carpeta carpeta;
   const std::string ruta = carpeta / "r.vcd";
-  RegistroSenales registro;
+  HistorialSenales historial;
   {
     enlace::EscritorVCD escritor(ruta);
     sim::EstadoMaqueta e;
@@ -548,7 +548,7 @@ TEST(EscritorVCD, ElTiempoNuncaRetrocedeEnElFichero) {
       e.DetectoresPublicados = e.Detectores;
       escritor.Anotar(static_cast<std::uint64_t>(ciclo), ms, e);
       e.DetectoresPublicados = e.Detectores;
-      registro.Anotar(static_cast<std::uint64_t>(ciclo), ms, e);
+      historial.Anotar(static_cast<std::uint64_t>(ciclo), ms, e);
     }
   }
   const LecturaVCD vcd = LeerVCD(Leer(ruta));
@@ -556,7 +556,7 @@ TEST(EscritorVCD, ElTiempoNuncaRetrocedeEnElFichero) {
   EXPECT_EQ(vcd.tiempos, (std::vector<long long>{100, 140, 160}));
   EXPECT_EQ(vcd.ValorEn("A", 140), 20);
   std::ostringstream exportado;
-  enlace::EscribirVCD(exportado, registro.Copia(), "hoy");
+  enlace::EscribirVCD(exportado, historial.Copia(), "hoy");
   const LecturaVCD otra = LeerVCD(exportado.str());
   EXPECT_EQ(otra.fallo, "");
   EXPECT_EQ(otra.tiempos, (std::vector<long long>{100, 140, 160}));
