@@ -12,8 +12,8 @@
 #include "app/opciones.h"
 #include "app/salida.h"
 #include "app/traduccion.h"
-#include "link/modbus.h"
 #include "link/historial.h"
+#include "link/modbus.h"
 #include "ui/aplicacion.h"
 
 namespace {

@@ -14,8 +14,8 @@ struct Opciones {
   bool ayuda = false;
   bool version = false;
   std::string historialVcd;  // --registro FICHERO.vcd: the signal record of the run
-  std::string averias;    // --averias FICHERO
-  std::string modbusTcp;  // --modbus-tcp [DIRECCIÓN:]PUERTO, as written
+  std::string averias;       // --averias FICHERO
+  std::string modbusTcp;     // --modbus-tcp [DIRECCIÓN:]PUERTO, as written
 };
 
 // One row of the table: the option, its short form, the name of its value

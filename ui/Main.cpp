@@ -27,9 +27,9 @@
 #include "ui/ayudas.h"
 #include "ui/boton.h"
 #include "ui/diagrama.h"
-#include "ui/letras.h"
 #include "ui/glifos.h"
 #include "ui/intro.h"
+#include "ui/letras.h"
 #include "ui/monitor.h"
 
 namespace ui {

@@ -40,8 +40,7 @@ QImage Dibujar(const QFont& letra, const QString& texto, bool letraALetra) {
 void LetraALetra(const QFont& letra, const QString& texto, const char* donde) {
   EXPECT_EQ(Dibujar(letra, texto, false), Dibujar(letra, texto, true))
       << donde << ": \"" << qPrintable(texto) << "\" is not drawn letter by letter";
-  EXPECT_EQ(QFontMetrics(letra).horizontalAdvance(texto),
-            Dibujar(letra, texto, true).width() - 20)
+  EXPECT_EQ(QFontMetrics(letra).horizontalAdvance(texto), Dibujar(letra, texto, true).width() - 20)
       << donde << ": " << qPrintable(texto);
 }
 
