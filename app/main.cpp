@@ -1,8 +1,11 @@
-// The program: the command line, the application object, the main window
-// and the event loop.
+// The program: the command line, the session, and the window and its event
+// loop, or with --sin-ventana the session alone on an event loop with no
+// display.
 #include "ui/Main.h"
 
+#include <QCoreApplication>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -14,87 +17,162 @@
 #include "app/traduccion.h"
 #include "link/historial.h"
 #include "link/modbus.h"
+#include "link/sesion.h"
 #include "ui/aplicacion.h"
 
 namespace {
 
-// With MAQUETA_CICLOS set, prints once a second how many cycles ran in it.
-void InformarCiclos(ui::TForm1& ventana) {
-  if (!qEnvironmentVariableIsSet("MAQUETA_CICLOS")) return;
-  auto* reloj = new QTimer(&ventana);
-  auto anterior = std::make_shared<long long>(0);
-  QObject::connect(reloj, &QTimer::timeout, &ventana, [&ventana, anterior] {
-    const long long ahora = ventana.CuentaCiclos();
-    std::fprintf(stderr, "ciclos/s %lld A %d\n", ahora - *anterior,
-                 ventana.Estado().Posiciones[sim::A]);
-    *anterior = ahora;
-  });
-  reloj->start(1000);
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Before the application object: --help and --version need no display.
-  const app::Lectura lectura = app::LeerOpciones(argc, argv);
-  if (const auto estado = app::Responder(lectura, std::cout, std::cerr)) return *estado;
-  const app::Opciones& opciones = lectura.opciones;
+// What the command line asks of the session, read before anything starts.
+struct Pedido {
+  app::Opciones opciones;
   std::optional<enlace::DireccionTcp> modbus;
+  std::optional<std::chrono::milliseconds> duracion;
+  // The whole run's record, from start-up to exit: it outlives the
+  // session, whose cycle writes to it, and is closed complete when the
+  // program ends (also on SIGTERM, which ends the event loop).
+  std::unique_ptr<enlace::EscritorVCD> vcd;
+};
+
+// The values of the options, or the exit status of a command line that
+// cannot be obeyed.
+std::optional<int> LeerPedido(const app::Opciones& opciones, Pedido& p) {
+  p.opciones = opciones;
   if (!opciones.modbusTcp.empty()) {
     try {
-      modbus = enlace::LeerDireccionTcp(opciones.modbusTcp);
+      p.modbus = enlace::LeerDireccionTcp(opciones.modbusTcp);
     } catch (const std::exception& e) {
       std::cerr << "maqueta: --modbus-tcp: " << e.what() << "\n";
       return app::kSalidaUsoIncorrecto;
     }
   }
-  // The whole run's record, from start-up to exit: it outlives the window,
-  // whose cycle writes to it, and is closed complete when the program ends
-  // (also on SIGTERM, which ends the event loop).
-  std::unique_ptr<enlace::EscritorVCD> vcd;
+  if (!opciones.duracion.empty()) {
+    p.duracion = app::LeerDuracion(opciones.duracion);
+    if (!p.duracion) {
+      std::cerr << "maqueta: --duracion: «" << opciones.duracion
+                << "» no es un número de segundos mayor que 0 (como 5 o 2,5), de una semana "
+                   "como mucho\n";
+      return app::kSalidaUsoIncorrecto;
+    }
+  }
   if (!opciones.historialVcd.empty()) {
     try {
-      vcd = std::make_unique<enlace::EscritorVCD>(opciones.historialVcd);
+      p.vcd = std::make_unique<enlace::EscritorVCD>(opciones.historialVcd);
     } catch (const std::exception& e) {
       std::cerr << "maqueta: " << e.what() << "\n";
       return 1;
     }
   }
+  return std::nullopt;
+}
 
-  // Qt sees the program's name only: the command line is the program's, and
-  // a value such as a file name must not be taken for one of Qt's options.
-  int argcQt = 1;
-  ui::Aplicacion app(argcQt, argv);
+// With MAQUETA_CICLOS set, prints once a second how many cycles ran in it.
+void InformarCiclos(enlace::Sesion& sesion) {
+  if (!qEnvironmentVariableIsSet("MAQUETA_CICLOS")) return;
+  auto* reloj = new QTimer(&sesion);
+  auto anterior = std::make_shared<long long>(0);
+  QObject::connect(reloj, &QTimer::timeout, &sesion, [&sesion, anterior] {
+    const long long ahora = sesion.CicloMaqueta().Cuenta();
+    std::fprintf(stderr, "ciclos/s %lld A %d\n", ahora - *anterior,
+                 sesion.Estado().Posiciones[sim::A]);
+    *anterior = ahora;
+  });
+  reloj->start(1000);
+}
+
+// The faults of --averias, or their message.
+std::optional<sim::Averias> AveriasPedidas(const Pedido& p, std::string& error) {
+  if (p.opciones.averias.empty()) return std::nullopt;
+  return app::LeerAverias(p.opciones.averias, error);
+}
+
+// The end of a run: the record ends at the moment the program does, then
+// is closed.
+int Terminar(enlace::Sesion& sesion, Pedido& p, int estado) {
+  sesion.CerrarAlSalir();
+  sesion.CicloMaqueta().Anotar();
+  sesion.CicloMaqueta().PonerEscritor(nullptr);
+  if (p.vcd) {
+    p.vcd->Cerrar();
+    if (!p.vcd->Correcto()) {
+      std::cerr << "maqueta: " << p.vcd->Error() << "\n";
+      if (estado == 0) estado = 1;
+    }
+  }
+  return estado;
+}
+
+// --sin-ventana: the session with no display. Messages go to standard
+// error; a Modbus server that cannot start ends the run with status 1.
+int SinVentana(int argc, char** argv, Pedido& p) {
+  QCoreApplication app(argc, argv);
+  enlace::Sesion sesion({}, enlace::CrearAlmacenUsuario());
+  SalidaPorSenal salida;
+  InformarCiclos(sesion);
+  const auto decir = [](const std::string& mensaje) {
+    std::cerr << "maqueta: " << mensaje << "\n";
+  };
+  QObject::connect(&sesion, &enlace::Sesion::FalloEnCiclo,
+                   [decir](const enlace::VistaModo&, const std::string& m) { decir(m); });
+  QObject::connect(&sesion, &enlace::Sesion::Aviso, decir);
+  if (p.vcd) sesion.CicloMaqueta().PonerEscritor(p.vcd.get());
+  QTimer::singleShot(0, &sesion, [&] {
+    std::string error;
+    if (const auto averias = AveriasPedidas(p, error)) sesion.PonerAverias(*averias);
+    if (!error.empty()) decir(error);
+    if (!p.modbus) return;
+    enlace::Ajustes a = sesion.AjustesUsuario();
+    a.modbus.protocolo = enlace::Protocolo::kModbusTcp;
+    a.modbus.direccion = p.modbus->direccion;
+    a.modbus.puerto = p.modbus->puerto;
+    sesion.PonerAjustesDeOrden(a);
+    sesion.BotonSerieClick([decir](enlace::VistaModo, std::optional<std::string> fallo) {
+      if (!fallo) return;
+      decir(*fallo);
+      QCoreApplication::exit(1);
+    });
+  });
+  if (p.duracion) QTimer::singleShot(*p.duracion, &app, &QCoreApplication::quit);
+  return Terminar(sesion, p, app.exec());
+}
+
+int ConVentana(int argc, char** argv, Pedido& p) {
+  ui::Aplicacion app(argc, argv);
   app::TraducirQt();
   // The desktop entry the windows belong to (menus, task bar, Wayland).
   QGuiApplication::setDesktopFileName(QStringLiteral("es.valdemora.maqueta"));
-  ui::TForm1 Form1;
+  enlace::Sesion sesion({}, enlace::CrearAlmacenUsuario());
+  ui::TForm1 Form1(sesion);
   // The communications dialog Form3 is created here, hidden, with the
   // connection modes.
   SalidaPorSenal salida;
-  InformarCiclos(Form1);
-  if (vcd) Form1.Enlace().CicloMaqueta().PonerEscritor(vcd.get());
+  InformarCiclos(sesion);
+  if (p.vcd) sesion.CicloMaqueta().PonerEscritor(p.vcd.get());
   Form1.show();
   // Once the event loop runs: a box these may open must end with it (a
   // SIGTERM ends every loop that is running).
-  QTimer::singleShot(0, &Form1, [&Form1, &opciones, modbus] {
-    if (!opciones.averias.empty()) {
-      std::string error;
-      if (const auto averias = app::LeerAverias(opciones.averias, error)) {
-        Form1.PonerAverias(*averias);
-      } else {
-        ui::MostrarError(QString::fromStdString(error));
-      }
-    }
-    if (modbus) Form1.ConectarModbusTcp(*modbus);
+  QTimer::singleShot(0, &Form1, [&Form1, &p] {
+    std::string error;
+    if (const auto averias = AveriasPedidas(p, error)) Form1.PonerAverias(*averias);
+    if (!error.empty()) ui::MostrarError(QString::fromStdString(error));
+    if (p.modbus) Form1.ConectarModbusTcp(*p.modbus);
   });
+  if (p.duracion) QTimer::singleShot(*p.duracion, &app, &QCoreApplication::quit);
   const int estado = app.exec();
-  // The record ends at the moment the program does, then is closed.
-  Form1.Enlace().CicloMaqueta().Anotar();
-  Form1.Enlace().CicloMaqueta().PonerEscritor(nullptr);
-  if (vcd) {
-    vcd->Cerrar();
-    if (!vcd->Correcto()) std::cerr << "maqueta: " << vcd->Error() << "\n";
-  }
-  return estado;
+  Form1.hide();
+  return Terminar(sesion, p, estado);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before any application object: --help and --version need no display.
+  const app::Lectura lectura = app::LeerOpciones(argc, argv);
+  if (const auto estado = app::Responder(lectura, std::cout, std::cerr)) return *estado;
+  Pedido pedido;
+  if (const auto estado = LeerPedido(lectura.opciones, pedido)) return *estado;
+  // Qt sees the program's name only: the command line is the program's, and
+  // a value such as a file name must not be taken for one of Qt's options.
+  int argcQt = 1;
+  if (pedido.opciones.sinVentana) return SinVentana(argcQt, argv, pedido);
+  return ConVentana(argcQt, argv, pedido);
 }

@@ -26,6 +26,13 @@ constexpr std::array kTabla = {
            "DIRECCIÓN, solo atiende a este ordenador\n"
            "(127.0.0.1)",
            nullptr, &Opciones::modbusTcp},
+    Opcion{"--sin-ventana", nullptr, nullptr,
+           "funciona sin abrir ninguna ventana (también sin\n"
+           "pantalla): la maqueta la mueve un autómata\n"
+           "Modbus (--modbus-tcp) y se graba con --registro",
+           &Opciones::sinVentana, nullptr},
+    Opcion{"--duracion", nullptr, "SEGUNDOS", "termina pasados esos segundos (como al salir)",
+           nullptr, &Opciones::duracion},
     Opcion{"--help", "-h", nullptr, "muestra esta ayuda y termina", &Opciones::ayuda, nullptr},
     Opcion{"--version", nullptr, nullptr, "muestra la versión y termina", &Opciones::version,
            nullptr},
@@ -82,6 +89,27 @@ std::string Renglones(const Opcion& o) {
 }
 
 }  // namespace
+
+std::optional<std::chrono::milliseconds> LeerDuracion(std::string_view texto) {
+  // Whole seconds and up to three decimals, with a point or a comma.
+  long long ms = 0;
+  int decimales = -1;
+  for (char c : texto) {
+    if ((c == '.' || c == ',') && decimales < 0) {
+      decimales = 0;
+    } else if (c >= '0' && c <= '9' && decimales < 3) {
+      ms = ms * 10 + (c - '0');
+      if (decimales >= 0) ++decimales;
+      if (ms > 86'400'000'000LL) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (texto.empty() || decimales == 0) return std::nullopt;
+  for (int d = std::max(decimales, 0); d < 3; ++d) ms *= 10;
+  if (ms <= 0 || ms > kDuracionMaxima.count()) return std::nullopt;
+  return std::chrono::milliseconds(ms);
+}
 
 std::span<const Opcion> TablaOpciones() {
   return kTabla;

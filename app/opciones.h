@@ -2,10 +2,12 @@
 // application object exists, so that --help and --version need no display.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace app {
 
@@ -16,6 +18,8 @@ struct Opciones {
   std::string historialVcd;  // --registro FICHERO.vcd: the signal record of the run
   std::string averias;       // --averias FICHERO
   std::string modbusTcp;     // --modbus-tcp [DIRECCIÓN:]PUERTO, as written
+  bool sinVentana = false;
+  std::string duracion;  // --duracion SEGUNDOS, as written
 };
 
 // One row of the table: the option, its short form, the name of its value
@@ -48,6 +52,12 @@ struct Lectura {
 // unknown option, an option given twice and a missing or empty value are
 // errors.
 Lectura LeerOpciones(int argc, const char* const* argv);
+
+// The seconds of --duracion: a positive number, whole or with up to three
+// decimals after a point or a comma, up to kDuracionMaxima; nothing when the
+// text is not one.
+inline constexpr std::chrono::milliseconds kDuracionMaxima{7LL * 24 * 3600 * 1000};
+std::optional<std::chrono::milliseconds> LeerDuracion(std::string_view texto);
 
 std::string TextoAyuda();
 std::string TextoVersion();

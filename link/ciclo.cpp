@@ -61,11 +61,11 @@ bool Ciclo::Activa(Ranura ranura) const {
   return false;
 }
 
-ResultadoCiclo Ciclo::Ejecutar(const std::function<void()>& dibujar) {
+ResultadoCiclo Ciclo::Ejecutar() {
   ResultadoCiclo r;
   ++cuenta_;
   r.redibujar = sim::PasoSimulacion(e_);
-  if (r.redibujar && dibujar) dibujar();
+  if (r.redibujar) r.escena = e_;
   r.salidas_cambiadas = ActualizarSalidas(r);
   if (r.error) return r;
   // The rig's own detectors, then what the faults of a practice let the

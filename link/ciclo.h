@@ -15,7 +15,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,7 +35,11 @@ void AplicarSalidasLeidas(sim::EstadoMaqueta& e);
 
 // What one cycle changed, for the window to show.
 struct ResultadoCiclo {
-  bool redibujar = false;             // the scene must be drawn now
+  bool redibujar = false;  // the scene must be drawn now
+  // When it must: the rig as it stood right after the step, before the
+  // exchange, which is what the drawing shows (the lamps drawn in the scene
+  // are those of the cycle before: the redraw countdown relies on it).
+  std::optional<sim::EstadoMaqueta> escena;
   bool salidas_cambiadas = false;     // a new image was applied to Salidas
   bool detectores_cambiados = false;  // D0..D7 changed and were sent out
   // When the outputs changed: the valve labels that take a new caption (a
@@ -60,10 +63,8 @@ class Ciclo {
   void PonerFuente(Ranura ranura, Fuente* fuente);
   Fuente* FuenteEn(Ranura ranura) const;
 
-  // One whole cycle. `dibujar`, when given, runs right after the step
-  // when it asks for a redraw, before the exchange: the scene then shows the
-  // detectors of the cycle before, which the redraw countdown relies on.
-  ResultadoCiclo Ejecutar(const std::function<void()>& dibujar = {});
+  // One whole cycle.
+  ResultadoCiclo Ejecutar();
   // Its exchange half: takes the outputs from the sources; true when the
   // image changed and Salidas were brought up to date.
   bool ActualizarSalidas(ResultadoCiclo& r);

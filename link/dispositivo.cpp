@@ -25,6 +25,24 @@ void FuenteDispositivo::Desactivar() {
   hilo_.DejarDeSondear(this);
 }
 
+void FuenteDispositivo::Suspender() {
+  hilo_.DejarDeSondear(this);
+}
+
+void FuenteDispositivo::Reanudar() {
+  if (activa_) hilo_.Sondear(this);
+}
+
+void FuenteDispositivo::DescartarError() {
+  {
+    std::lock_guard cerrojo(mutex_);
+    if (!error_) return;
+    error_.reset();
+  }
+  // The failed device was dropped from the polls: it is tried afresh.
+  if (activa_) hilo_.Sondear(this);
+}
+
 std::optional<Senales> FuenteDispositivo::LeerSalidas(const sim::EstadoMaqueta&) {
   std::lock_guard cerrojo(mutex_);
   return imagen_;

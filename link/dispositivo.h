@@ -38,6 +38,14 @@ class FuenteDispositivo : public Fuente, public Sondeado {
   void Activar();
   // Stops polling; an exchange already under way still ends.
   void Desactivar();
+  // Stops polling for a while (the PLC connection's steps have the thread
+  // to themselves) and goes on where it stopped: the detector states handed
+  // over and not yet written are written then.
+  void Suspender();
+  void Reanudar();
+  // Forgets an error not yet handed out (one from a time when nothing was
+  // to be exchanged).
+  void DescartarError();
   bool Activa() const { return activa_; }
 
   std::optional<Senales> LeerSalidas(const sim::EstadoMaqueta& e) override;

@@ -85,6 +85,15 @@ void HiloIntercambio::Despertar() {
   aviso_.notify_all();
 }
 
+void HiloIntercambio::Pausar(bool pausa) {
+  {
+    std::lock_guard cerrojo(mutex_);
+    pausa_ = pausa;
+    despierto_ = true;
+  }
+  aviso_.notify_all();
+}
+
 void HiloIntercambio::Vaciar() {
   if (EnElHilo() || !hilo_.joinable()) return;
   std::promise<void> hecho;
@@ -134,7 +143,7 @@ void HiloIntercambio::Bucle() {
       continue;
     }
     if (fin_) return;
-    if (sondeados_.empty()) {
+    if (sondeados_.empty() || pausa_) {
       aviso_.wait(cerrojo);
       continue;
     }

@@ -77,6 +77,9 @@ class HiloIntercambio {
   // Something is waiting to be written: poll now rather than at the next
   // period.
   void Despertar();
+  // While paused no device is polled (a poll under way still ends); jobs
+  // still run.
+  void Pausar(bool pausa);
   // Blocks until every job queued before the call has run.
   void Vaciar();
 
@@ -109,6 +112,7 @@ class HiloIntercambio {
   std::deque<std::function<void()>> publicadas_;
   std::chrono::steady_clock::time_point proximo_{};
   bool despierto_ = false;
+  bool pausa_ = false;
   bool fin_ = false;
   std::thread hilo_;
 };

@@ -76,15 +76,15 @@ VistaModo Modos::BotonManualClick() {
   return v;
 }
 
-VistaModo Modos::BotonSerieClick(int puerto, FinConexion fin) {
+VistaModo Modos::BotonSerieClick(FinConexion fin) {
   if (modbus_.Ajustes().protocolo != Protocolo::kHostLink) return ConectarModbus(std::move(fin));
   conectando_ = true;
   // The connection's steps have the line, and the board, to themselves:
   // the cycle is detached meanwhile, so no source needs its device.
   plc_.Fuente().Desactivar();
-  inves_.Fuente().Desactivar();
+  inves_.Fuente().Suspender();
   VistaModo inicio;
-  inicio.puerto = "COM" + std::to_string(puerto + 1) + "      ";
+  inicio.puerto = "COM" + std::to_string(plc_.PuertoSerie() + 1) + "      ";
 
   auto pasos = std::make_shared<PasosSerie>();
   const AjustesPLC ajustes = plc_.Ajustes();
@@ -136,8 +136,18 @@ VistaModo Modos::TerminarConexion(const PasosSerie& pasos,
   }
   // A link left open by a failed step still drives the rig beside the
   // previous mode, as the flags say.
-  if (e_.ModoSerie) plc_.Fuente().Activar();
-  if (e_.ModoInves) inves_.Fuente().Activar();
+  if (e_.ModoSerie) {
+    // The exchange's first read is of the channel set now.
+    plc_.PonerCanales(e_);
+    plc_.Fuente().Activar();
+  }
+  // The board goes on where it stopped, with every detector state handed
+  // to it meanwhile.
+  if (e_.ModoInves) {
+    inves_.Fuente().Reanudar();
+  } else {
+    inves_.Fuente().Desactivar();
+  }
   v.rotulos = ciclo_.RotulosModo();
   return v;
 }

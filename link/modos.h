@@ -39,16 +39,15 @@ class Modos {
   // Opens the PLC link and enters PLC mode. Returns what shows at once (the
   // port caption); the steps with the PLC then run on the exchange thread
   // and `fin` gets the view at their end, with the error that cut them
-  // short if any: the captions are set in every case. `puerto` is the index
-  // of the port chosen in the communications dialog. No cycle may run until
-  // `fin` was called.
+  // short if any: the captions are set in every case. The port is the one
+  // of the link's settings. No cycle may run until `fin` was called.
   // With a Modbus protocol the server starts on the exchange thread (after
   // any PLC job still queued, so a serial port being closed is free by
   // then). Started, it is PLC mode; refused (port in use, no such device),
   // `fin` gets its message and the previous mode stays untouched, shown
   // pressed when it is manual mode. Clicked again while serving, the server
   // goes on.
-  VistaModo BotonSerieClick(int puerto, FinConexion fin);
+  VistaModo BotonSerieClick(FinConexion fin);
   VistaModo BotoninvesClick();
 
   // A device of the cycle failed: the rig goes back to manual mode (the

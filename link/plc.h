@@ -72,8 +72,13 @@ class EnlacePLC : private Dispositivo {
   // Exchange thread only: the settings given applied, then Abrir.
   void Abrir(io::TCurPLC& plc, const AjustesPLC& ajustes);
 
-  // The source of PLC mode; the channels are taken from the rig state each
-  // time the cycle reads or writes.
+  // The channels the exchange reads the outputs from and writes the
+  // detectors to, from the rig state: before the link's first exchange and
+  // at every change (the cycle also brings them up to date each time it
+  // reads). No read of another channel then reaches the PLC.
+  void PonerCanales(const sim::EstadoMaqueta& e) { Canales(e); }
+
+  // The source of PLC mode.
   FuenteDispositivo& Fuente() { return fuente_; }
 
  private:

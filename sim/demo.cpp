@@ -169,7 +169,12 @@ void demo(EstadoMaqueta& e, unsigned n) {
 
 void TimerDemoTimer(EstadoMaqueta& e) {
   if (e.PasoDemo > kPasosDemo) e.PasoDemo = 0;
-  if (!PasoSimulacion(e)) ++e.PasoDemo;
+  AvanzarDemo(e, !PasoSimulacion(e));
+}
+
+void AvanzarDemo(EstadoMaqueta& e, bool en_reposo) {
+  if (e.PasoDemo > kPasosDemo) e.PasoDemo = 0;
+  if (en_reposo) ++e.PasoDemo;
   demo(e, static_cast<unsigned>(e.PasoDemo));
 }
 

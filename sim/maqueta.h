@@ -62,5 +62,9 @@ bool ActualizarDetectoresPublicados(EstadoMaqueta& e);
 constexpr int kPasosDemo = 76;
 void demo(EstadoMaqueta& e, unsigned n);
 void TimerDemoTimer(EstadoMaqueta& e);
+// The tick without its own simulation step, for a program whose cycle runs
+// often enough to say whether the rig is at rest: the step counter moves on
+// only when it is, and the current step is applied again.
+void AvanzarDemo(EstadoMaqueta& e, bool en_reposo);
 
 }  // namespace sim

@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -44,6 +45,9 @@ const char* const kTitulo =
     "MAQUETA DE SIMULACIÓN         ( Departamento Industrial  del I.E.S. \"Valdemora\", "
     "Lorbes )";
 const char* const kAyudaPantalla = "Haz click sobre la Pantalla para desplazar";
+// The start captions of the speed items of the actuators.
+const char* const kActuadoresIniciales[4] = {"Actuador 'A'", "Actuador 'B' ", "Actuador 'C'",
+                                             "Actuador 'D'"};
 
 enum class Bisel { Elevado, Hundido, Marco };
 
@@ -116,20 +120,6 @@ void FijarAbajo(BotonRapido* boton) {
   boton->setChecked(true);
 }
 
-// The board's port says once, when it cannot be used, why: the notice comes
-// on the exchange thread and is shown in the error box on the window's.
-std::unique_ptr<io::RegistrosPuerto> ConAviso(std::unique_ptr<io::RegistrosPuerto> registros,
-                                              QObject* ventana) {
-  if (auto* ppdev = dynamic_cast<io::RegistrosPpdev*>(registros.get())) {
-    ppdev->PonerAviso([ventana](const std::string& mensaje) {
-      QMetaObject::invokeMethod(
-          ventana, [texto = QString::fromStdString(mensaje)] { MostrarError(texto); },
-          Qt::QueuedConnection);
-    });
-  }
-  return registros;
-}
-
 QString Nombre(const sim::EstadoMaqueta& e, int actuador) {
   return QString::fromStdString(e.NombreActuador[static_cast<std::size_t>(actuador)]);
 }
@@ -138,11 +128,20 @@ QString Nombre(const sim::EstadoMaqueta& e, int actuador) {
 
 TForm1::TForm1(QWidget* padre, std::unique_ptr<io::RegistrosPuerto> registros,
                std::unique_ptr<io::LineaSerie> linea)
+    : TForm1(std::make_unique<enlace::Sesion>(
+                 enlace::Dispositivos{std::move(registros), std::move(linea)},
+                 enlace::CrearAlmacenUsuario()),
+             nullptr, padre) {}
+
+TForm1::TForm1(enlace::Sesion& sesion, QWidget* padre) : TForm1(nullptr, &sesion, padre) {}
+
+TForm1::TForm1(std::unique_ptr<enlace::Sesion> propia, enlace::Sesion* ajena, QWidget* padre)
     : QMainWindow(padre),
-      enlace_(std::make_unique<enlace::Enlace>(estado_, this, ConAviso(std::move(registros), this),
-                                               std::move(linea))),
-      CurPLC1(enlace_->PLC()),
-      Inves1(enlace_->Inves()) {
+      propia_(std::move(propia)),
+      sesion_(ajena != nullptr ? *ajena : *propia_),
+      estado_(sesion_.Estado()),
+      CurPLC1(sesion_.Enlaces().PLC()),
+      Inves1(sesion_.Enlaces().Inves()) {
   setObjectName("Form1");
   setWindowTitle(QString::fromUtf8(kTitulo));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -171,13 +170,8 @@ TForm1::TForm1(QWidget* padre, std::unique_ptr<io::RegistrosPuerto> registros,
   CrearColumnaDerecha(cliente);
   CrearPanelEstado(cliente);
 
-  TimerDemo = new QTimer(this);
-  TimerDemo->setObjectName("TimerDemo");
-  TimerDemo->setInterval(kPeriodoDemoMs);
-  TimerCiclo = new QTimer(this);
-  TimerCiclo->setObjectName("TimerCiclo");
-  TimerCiclo->setInterval(kPeriodoCicloMs);
-  TimerCiclo->setTimerType(Qt::PreciseTimer);
+  TimerDemo = sesion_.TimerDemo();
+  TimerCiclo = sesion_.TimerCiclo();
   ColorDialog1 = new QColorDialog(this);
   ColorDialog1->setObjectName("ColorDialog1");
   ColorDialog1->setOption(QColorDialog::DontUseNativeDialog);
@@ -187,14 +181,10 @@ TForm1::TForm1(QWidget* padre, std::unique_ptr<io::RegistrosPuerto> registros,
 
   pitido_ = &QApplication::beep;
   ayudas_ = new FiltroAyudas(this);
-  Form3 = new TForm3(
-      estado_, CurPLC1, enlace_->ModosConexion(), Label31, [this] { RotulosModo(); }, this);
+  Form3 = new TForm3(sesion_, this);
   Conectar();
+  ConectarSesion();
   FormCreate();
-  iniciales_ = Preferencias();
-  CargarPreferencias();
-  guardadas_ = Preferencias();
-  connect(Form3, &TForm3::Aplicado, this, [this] { GuardarPreferencias(); });
 
   adjustSize();
   if (const QScreen* pantalla = screen()) {
@@ -440,10 +430,10 @@ void TForm1::CrearMenuVelocidad() {
   MuyBaja1 = NuevoItem(General1, "MuyBaja1", QStringLiteral("Mu&y Baja"));
   N5 = NuevoSeparador(Velocidad1, "N5");
   Actuadores1 = NuevoMenu(Velocidad1, "Actuadores1", QStringLiteral("&Actuadores .."));
-  ActuadorN11 = NuevoItem(Actuadores1, "ActuadorN11", QStringLiteral("Actuador 'A'"));
-  ActuadorN21 = NuevoItem(Actuadores1, "ActuadorN21", QStringLiteral("Actuador 'B' "));
-  ActuadorN31 = NuevoItem(Actuadores1, "ActuadorN31", QStringLiteral("Actuador 'C'"));
-  ActuadorN41 = NuevoItem(Actuadores1, "ActuadorN41", QStringLiteral("Actuador 'D'"));
+  ActuadorN11 = NuevoItem(Actuadores1, "ActuadorN11", QString::fromUtf8(kActuadoresIniciales[0]));
+  ActuadorN21 = NuevoItem(Actuadores1, "ActuadorN21", QString::fromUtf8(kActuadoresIniciales[1]));
+  ActuadorN31 = NuevoItem(Actuadores1, "ActuadorN31", QString::fromUtf8(kActuadoresIniciales[2]));
+  ActuadorN41 = NuevoItem(Actuadores1, "ActuadorN41", QString::fromUtf8(kActuadoresIniciales[3]));
 }
 
 void TForm1::CrearMenuVer() {
@@ -465,9 +455,6 @@ void TForm1::CrearMenuVer() {
 }
 
 void TForm1::Conectar() {
-  connect(TimerCiclo, &QTimer::timeout, this, &TForm1::Animador);
-  connect(TimerDemo, &QTimer::timeout, this, &TForm1::TimerDemoTimer);
-
   const std::pair<QAbstractButton*, void (TForm1::*)()> botones[] = {
       {SpeedButton1, &TForm1::SpeedButton1Click}, {SpeedButton2, &TForm1::SpeedButton2Click},
       {SpeedButton3, &TForm1::SpeedButton3Click}, {SpeedButton4, &TForm1::SpeedButton4Click},
@@ -524,13 +511,12 @@ void TForm1::Conectar() {
 // Every handler runs through EjecutarManejador, so that an error reaches the
 // error box without unwinding through Qt, and wakes the cycle before and
 // after: whatever it changes (a modal dialog may close only much later) the
-// cycle must see. A setting it changed is written at once.
+// cycle must see. A setting it changed the session writes at once.
 void TForm1::ConectarManejador(QObject* emisor, void (TForm1::*manejador)()) {
   const auto ejecutar = [this, manejador] {
     Despertar();
     EjecutarManejador([&] { (this->*manejador)(); });
     Despertar();
-    GuardarPreferencias();
   };
   if (auto* boton = qobject_cast<QAbstractButton*>(emisor)) {
     connect(boton, &QAbstractButton::clicked, this, ejecutar);
@@ -545,29 +531,18 @@ void TForm1::PonerPitido(std::function<void()> pitido) {
 
 // --- Start and end -----------------------------------------------------------
 
+// The rig's start values are the session's; the window shows the settings
+// the session started with (the stored ones, on a later run).
 void TForm1::FormCreate() {
-  TimerCiclo->start();
   ayudas_->PonerActivas(true);
-  estado_.VelocidadGeneral = 80;
-  estado_.ModoManual = true;
-  estado_.Opciones.ActuadoresTransparentes = false;
-  estado_.ModoSerie = false;
-  sim::PonerCanalSalidasPLC(estado_, "0100");
-  estado_.ModoInves = false;
-  estado_.Opciones.ColorAireComprimido = sim::clBlue;
-  estado_.Opciones.ColorAire = sim::clAqua;
-  estado_.Opciones.ColorPieza = sim::clNavy;
-  estado_.Opciones.ColorEmbolo = sim::clSilver;
-  for (int k : {1, 3, 4, 6}) estado_.Salidas[static_cast<std::size_t>(k)] = true;
-  estado_.NombreActuador = {"A", "B", "C", "D"};
   escena_.AlturaPanel = Panel->height();
+  MostrarAjustes();
+  const enlace::Ajustes a = sesion_.AjustesUsuario();
+  if (a.nombres != enlace::Sesion::AjustesIniciales().nombres) ActualizarNombres();
 }
 
 void TForm1::FormDestroy() {
-  // First of all no cycle may run any more.
-  TimerCiclo->stop();
-  TimerDemo->stop();
-  enlace_->ModosConexion().CerrarAlSalir();
+  sesion_.CerrarAlSalir();
 }
 
 void TForm1::Salir1Click() {
@@ -576,53 +551,39 @@ void TForm1::Salir1Click() {
 
 // --- The cycle and the drawing ---------------------------------------------
 
+// The session runs the cycle; its result comes back through Ciclado.
 void TForm1::Animador() {
-  if (enCiclo_) return;
-  if (const Aplicacion* app = App(); app && app->MostrandoError()) return;
-  const QScopedValueRollback<bool> guarda(enCiclo_, true);
-  // The scene is drawn right after the step, before the exchange, as the
-  // redraw countdown expects.
-  const enlace::ResultadoCiclo r = enlace_->CicloMaqueta().Ejecutar([this] { Dibujar(); });
-  Pintar(r);
-  if (r.error) {
-    FallaEnCiclo(*r.error);
-    return;
-  }
-  if (r.reposo && PuedeDormir()) {
-    TimerCiclo->stop();
-    dormido_ = true;
-  }
+  sesion_.Animador();
 }
 
-// A device failed in the cycle: back to a working manual rig, then the error
-// box shows the message once (the cycle waits while it is open).
-void TForm1::FallaEnCiclo(const std::string& mensaje) {
-  enlace_->Tramas().Fallo(mensaje, std::chrono::steady_clock::now());
-  MostrarVista(enlace_->ModosConexion().FallaEnCiclo());
-  MostrarError(QString::fromStdString(mensaje));
-}
-
-// At rest in manual mode, with no demo and no connection under way, the
-// next cycle would repeat this one: the timer sleeps until something wakes
-// it.
-bool TForm1::PuedeDormir() const {
-  return estado_.ModoManual && !estado_.ModoSerie && !estado_.ModoInves && !TimerDemo->isActive() &&
-         !conectando_;
-}
-
-bool TForm1::Dormido() const {
-  return dormido_;
-}
-
-// Only a cycle that put itself to sleep is woken: one detached for the PLC
-// connection stays detached until the connection ends.
 void TForm1::Despertar() {
-  if (!dormido_) return;
-  dormido_ = false;
-  TimerCiclo->start();
+  sesion_.Despertar();
+}
+
+// What the window takes from the session: each cycle's result, a device
+// that failed in a cycle (back to a working manual rig, then the error box
+// once; nothing runs while it is open), and a device's notice.
+void TForm1::ConectarSesion() {
+  connect(&sesion_, &enlace::Sesion::Ciclado, this, &TForm1::Pintar);
+  connect(&sesion_, &enlace::Sesion::FalloEnCiclo, this,
+          [this](const enlace::VistaModo& v, const std::string& mensaje) {
+            MostrarVista(v);
+            MostrarError(QString::fromStdString(mensaje));
+          });
+  connect(&sesion_, &enlace::Sesion::Aviso, this,
+          [](const std::string& mensaje) { MostrarError(QString::fromStdString(mensaje)); });
+  if (Aplicacion* app = App()) {
+    connect(app, &Aplicacion::CajaDeError, &sesion_, &enlace::Sesion::PonerPausa);
+  }
+  connect(Form3, &TForm3::Aplicado, this, [this](bool completo) {
+    if (completo) RotulosModo();
+  });
+  connect(Form3, &TForm3::EstadoComunicacion, this,
+          [this](const QString& texto) { PonerTexto(Label31, texto); });
 }
 
 void TForm1::Pintar(const enlace::ResultadoCiclo& r) {
+  if (r.escena) Dibujar(*r.escena);
   const bool pizarra = !Panel3->isHidden();
   if (pizarra) Pizarra->BarraRoja();
   if (r.error) return;
@@ -664,18 +625,15 @@ void TForm1::PonerRotulos(const enlace::Rotulos& r) {
 }
 
 void TForm1::RotulosModo() {
-  if (const auto r = enlace_->CicloMaqueta().RotulosModo()) PonerRotulos(*r);
+  if (const auto r = sesion_.CicloMaqueta().RotulosModo()) PonerRotulos(*r);
   ActualizarMonitor();
 }
 
 void TForm1::MostrarVista(const enlace::VistaModo& v) {
-  if (v.demo) {
-    if (Demo1->isEnabled() != *v.demo) Demo1->setEnabled(*v.demo);
-    if (!*v.demo && TimerDemo->isActive()) TimerDemo->stop();
-  }
+  if (v.demo && Demo1->isEnabled() != *v.demo) Demo1->setEnabled(*v.demo);
   if (v.rotulos) PonerRotulos(*v.rotulos);
   if (v.puerto_activo) puertoActivo_ = *v.puerto_activo;
-  SpeedButton7->setEnabled(puertoActivo_ && !conectando_);
+  SpeedButton7->setEnabled(puertoActivo_ && !Conectando());
   if (v.modelo) PonerTexto(Label21, QString::fromStdString(*v.modelo));
   if (v.estado) PonerTexto(Label31, QString::fromStdString(*v.estado));
   if (v.puerto) SpeedButton7->setText(QString::fromStdString(*v.puerto));
@@ -683,7 +641,6 @@ void TForm1::MostrarVista(const enlace::VistaModo& v) {
 }
 
 void TForm1::PonerConectando(bool conectando) {
-  conectando_ = conectando;
   for (QWidget* w : {static_cast<QWidget*>(BotonManual), static_cast<QWidget*>(BotonSerie),
                      static_cast<QWidget*>(Botoninves)}) {
     w->setEnabled(!conectando);
@@ -693,9 +650,13 @@ void TForm1::PonerConectando(bool conectando) {
 }
 
 void TForm1::Dibujar() {
-  escena_.Dibujar(estado_, imagen_);
+  Dibujar(estado_);
+}
+
+void TForm1::Dibujar(const sim::EstadoMaqueta& e) {
+  escena_.Dibujar(e, imagen_);
   Pantalla->repaint();
-  emit Dibujado();
+  emit Dibujado(e);
 }
 
 // Zoomed, each pixel of the scene becomes a block (nearest neighbour): a
@@ -735,45 +696,25 @@ bool TForm1::eventFilter(QObject* objeto, QEvent* evento) {
 
 // --- Manual operation --------------------------------------------------------
 
-// Valve k (0..3) has the even coil S(2k) and the odd coil S(2k+1); a click
-// leaves exactly one of them on.
-void TForm1::ConmutarValvula(int valvula) {
-  auto& s = estado_.Salidas;
-  const auto par = static_cast<std::size_t>(2 * valvula);
-  const auto impar = par + 1;
-  if (s[par] == s[impar]) {
-    if (valvula < 3) {
-      s[par] = !s[impar];
-    } else {
-      s[impar] = !s[par];
-    }
-  }
-  s[par] = !s[par];
-  s[impar] = !s[impar];
-  Dibujar();
-}
-
 void TForm1::SpeedButton1Click() {
-  ConmutarValvula(0);
+  if (sesion_.ConmutarValvula(0)) Dibujar();
 }
 void TForm1::SpeedButton2Click() {
-  ConmutarValvula(1);
+  if (sesion_.ConmutarValvula(1)) Dibujar();
 }
 void TForm1::SpeedButton3Click() {
-  ConmutarValvula(2);
+  if (sesion_.ConmutarValvula(2)) Dibujar();
 }
 void TForm1::SpeedButton4Click() {
-  ConmutarValvula(3);
+  if (sesion_.ConmutarValvula(3)) Dibujar();
 }
 
 void TForm1::SpeedButton5Click() {
-  estado_.Salidas[8] = !estado_.Salidas[8];
-  Dibujar();
+  if (sesion_.ConmutarMano()) Dibujar();
 }
 
 void TForm1::SpeedButton11Click() {
-  estado_.Salidas[9] = !estado_.Salidas[9];
-  Dibujar();
+  if (sesion_.ConmutarPieza()) Dibujar();
 }
 
 void TForm1::ControlSpeedButtons() {
@@ -788,65 +729,13 @@ void TForm1::ControlSpeedButtons() {
   SpeedButton11->setChecked(s[9]);
 }
 
-namespace {
-
-// A band of the drawing: a click strictly between desde and hasta runs the
-// preset.
-struct Zona {
-  int desde, hasta;
-  void (TForm1::*preset)();
-};
-
-constexpr Zona kFilaPar[] = {{INT_MIN, 155, &TForm1::ira0},
-                             {155, 235, &TForm1::ira8},
-                             {235, 315, &TForm1::ira6},
-                             {315, 395, &TForm1::ira4},
-                             {395, 520, &TForm1::ira2}};
-constexpr Zona kFilaImpar[] = {{INT_MIN, 155, &TForm1::ira9},
-                               {155, 235, &TForm1::ira7},
-                               {235, 315, &TForm1::ira5},
-                               {315, 395, &TForm1::ira3},
-                               {395, 466, &TForm1::ira1}};
-constexpr Zona kFilaColumna[] = {{INT_MIN, 50, &TForm1::irA270},
-                                 {50, 130, &TForm1::IrA180},
-                                 {130, 210, &TForm1::IrA90},
-                                 {210, 300, &TForm1::IrA00}};
-
-bool Entre(int desde, int v, int hasta) {
-  return desde < v && v < hasta;
-}
-
-template <std::size_t N>
-void Fila(TForm1& f, const Zona (&zonas)[N], int x) {
-  for (const Zona& z : zonas) {
-    if (Entre(z.desde, x, z.hasta)) (f.*z.preset)();
-  }
-}
-
-}  // namespace
-
 void TForm1::PantallaMouseDown(int X, int Y) {
-  if (!Clickenpantalla1->isChecked()) return;
-  if (Y < 174) Fila(*this, kFilaPar, X);
-  if (Entre(174, Y, 266)) Fila(*this, kFilaImpar, X);
-  if (Y > 266) Fila(*this, kFilaColumna, X);
-  if (Entre(470, X, 520)) {
-    // The hand's open-or-close box.
-    if (Entre(245, Y, 285)) estado_.Salidas[8] = !estado_.Salidas[8];
-    Dibujar();
-  }
-  // The feeder's output box.
-  if (Entre(474, X, 510) && Entre(209, Y, 230)) estado_.Salidas[9] = !estado_.Salidas[9];
+  if (const auto dibujo = sesion_.PulsarEnPantalla(X, Y)) Dibujar(*dibujo);
 }
 
 void TForm1::Clickenpantalla1Click() {
-  if (Clickenpantalla1->isChecked()) {
-    Pantalla->setCursor(Qt::SizeHorCursor);
-    if (Ayudaenpantalla1->isChecked()) PonerAyudaPantalla(true);
-  } else {
-    PonerAyudaPantalla(false);
-    Pantalla->setCursor(Qt::ArrowCursor);
-  }
+  const bool marcado = Clickenpantalla1->isChecked();
+  CambiarAjustes([marcado](enlace::Ajustes& a) { a.vista.click_en_pantalla = marcado; });
 }
 
 void TForm1::PonerAyudaPantalla(bool activa) {
@@ -854,161 +743,193 @@ void TForm1::PonerAyudaPantalla(bool activa) {
 }
 
 void TForm1::Electrovalvulas1Click() {
-  PonerElectrovalvulas(Panel1->isHidden());
+  const bool visibles = Panel1->isHidden();
+  CambiarAjustes([visibles](enlace::Ajustes& a) { a.vista.electrovalvulas = visibles; });
 }
 
-// The valve buttons, or the status box in their place.
+// The valve buttons, or the status box in their place. Shown again, the
+// buttons take the outputs of now, whatever hid them.
 void TForm1::PonerElectrovalvulas(bool visibles) {
+  const bool aparecen = visibles && Panel1->isHidden();
   Panel1->setVisible(visibles);
   Panel3->setVisible(!visibles);
   Electrovalvulas1->setChecked(visibles);
   Informacin1->setChecked(!visibles);
+  if (aparecen) ControlSpeedButtons();
 }
 
 void TForm1::Sonido1Click() {
-  estado_.SonidoActivo = Sonido2->isChecked();
+  const bool sonido = Sonido2->isChecked();
+  CambiarAjustes([sonido](enlace::Ajustes& a) { a.sonido = sonido; });
 }
 
 // --- Presets -----------------------------------------------------------------
 
 void TForm1::ira0() {
-  sim::ira0(estado_);
+  sesion_.IrALugar(0);
 }
 void TForm1::ira1() {
-  sim::ira1(estado_);
+  sesion_.IrALugar(1);
 }
 void TForm1::ira2() {
-  sim::ira2(estado_);
+  sesion_.IrALugar(2);
 }
 void TForm1::ira3() {
-  sim::ira3(estado_);
+  sesion_.IrALugar(3);
 }
 void TForm1::ira4() {
-  sim::ira4(estado_);
+  sesion_.IrALugar(4);
 }
 void TForm1::ira5() {
-  sim::ira5(estado_);
+  sesion_.IrALugar(5);
 }
 void TForm1::ira6() {
-  sim::ira6(estado_);
+  sesion_.IrALugar(6);
 }
 void TForm1::ira7() {
-  sim::ira7(estado_);
+  sesion_.IrALugar(7);
 }
 void TForm1::ira8() {
-  sim::ira8(estado_);
+  sesion_.IrALugar(8);
 }
 void TForm1::ira9() {
-  sim::ira9(estado_);
+  sesion_.IrALugar(9);
 }
 void TForm1::IrA00() {
-  sim::IrA00(estado_);
+  sesion_.IrA00();
 }
 void TForm1::IrA90() {
-  sim::IrA90(estado_);
+  sesion_.IrA90();
 }
 void TForm1::IrA180() {
-  sim::IrA180(estado_);
+  sesion_.IrA180();
 }
 void TForm1::irA270() {
-  sim::irA270(estado_);
+  sesion_.irA270();
 }
 
 // --- Demo --------------------------------------------------------------------
 
 void TForm1::Demo1Click() {
-  if (TimerDemo->isActive()) {
-    TimerDemo->stop();
-  } else {
-    TimerDemo->start();
-  }
-  Demo1->setChecked(TimerDemo->isActive());
+  sesion_.Demo1Click();
+  Demo1->setChecked(sesion_.DemoEnMarcha());
 }
 
 void TForm1::TimerDemoTimer() {
-  sim::TimerDemoTimer(estado_);
+  sesion_.TimerDemoTimer();
+}
+
+// --- Settings ------------------------------------------------------------------
+
+void TForm1::CambiarAjustes(const std::function<void(enlace::Ajustes&)>& cambio) {
+  enlace::Ajustes a = sesion_.AjustesUsuario();
+  cambio(a);
+  struct AlSalir {
+    TForm1& f;
+    ~AlSalir() { f.MostrarAjustes(); }
+  } al_salir{*this};
+  sesion_.PonerAjustes(a);
+}
+
+// The controls that show a setting: the ticks of the drawing options, the
+// sound and the views, the views themselves and the zoom.
+void TForm1::MostrarAjustes() {
+  const enlace::Ajustes a = sesion_.AjustesUsuario();
+  const std::pair<QAction*, bool> marcas[] = {
+      {Base1, a.dibujo.DibujarBase},
+      {Grua1, a.dibujo.DibujarGrua},
+      {Brazo1, a.dibujo.DibujarBrazo},
+      {Mano1, a.dibujo.DibujarMano},
+      {Aire1, a.dibujo.DibujarAire},
+      {Nombres2, a.dibujo.DibujarNombres},
+      {ActuadoresTransparentes1, a.dibujo.ActuadoresTransparentes},
+      {Independientes1, a.dibujo.Independientes},
+      {Sonido2, a.sonido},
+      {Ayudaenpantalla1, a.vista.ayuda_en_pantalla},
+      {Clickenpantalla1, a.vista.click_en_pantalla}};
+  for (const auto& [item, marcado] : marcas) item->setChecked(marcado);
+  ayudas_->PonerActivas(a.vista.ayuda_en_pantalla);
+  Pantalla->setCursor(a.vista.click_en_pantalla ? Qt::SizeHorCursor : Qt::ArrowCursor);
+  PonerAyudaPantalla(a.vista.click_en_pantalla && a.vista.ayuda_en_pantalla);
+  if (a.vista.electrovalvulas == Panel1->isHidden()) PonerElectrovalvulas(a.vista.electrovalvulas);
+  PonerAmpliacion(a.vista.ampliacion);
 }
 
 // --- Display options ---------------------------------------------------------
 
-void TForm1::AlternarOpcion(bool& opcion, QAction* item) {
-  opcion = !opcion;
-  item->setChecked(opcion);
+void TForm1::AlternarOpcion(bool sim::OpcionesDibujo::*opcion) {
+  sesion_.PonerOpcionDibujo(opcion, !(estado_.Opciones.*opcion));
+  MostrarAjustes();
   Dibujar();
 }
 
 void TForm1::DibujarBase1Click() {
-  AlternarOpcion(estado_.Opciones.DibujarBase, Base1);
+  AlternarOpcion(&sim::OpcionesDibujo::DibujarBase);
 }
 void TForm1::DibujarGrua1Click() {
-  AlternarOpcion(estado_.Opciones.DibujarGrua, Grua1);
+  AlternarOpcion(&sim::OpcionesDibujo::DibujarGrua);
 }
 void TForm1::DibujarBrazo1Click() {
-  AlternarOpcion(estado_.Opciones.DibujarBrazo, Brazo1);
+  AlternarOpcion(&sim::OpcionesDibujo::DibujarBrazo);
 }
 void TForm1::DibujarMano1Click() {
-  AlternarOpcion(estado_.Opciones.DibujarMano, Mano1);
+  AlternarOpcion(&sim::OpcionesDibujo::DibujarMano);
 }
 void TForm1::DibujarAire1Click() {
-  AlternarOpcion(estado_.Opciones.DibujarAire, Aire1);
+  AlternarOpcion(&sim::OpcionesDibujo::DibujarAire);
 }
 void TForm1::Nombres2Click() {
-  AlternarOpcion(estado_.Opciones.DibujarNombres, Nombres2);
+  AlternarOpcion(&sim::OpcionesDibujo::DibujarNombres);
 }
 
 void TForm1::ActuadoresTransparentes1Click() {
-  estado_.Opciones.ActuadoresTransparentes = ActuadoresTransparentes1->isChecked();
+  sesion_.PonerOpcionDibujo(&sim::OpcionesDibujo::ActuadoresTransparentes,
+                            ActuadoresTransparentes1->isChecked());
   Dibujar();
 }
 
 // The redraw comes first, with the old value: turning the option on thus
 // stores the carries of this moment.
 void TForm1::Independientes1Click() {
-  PonerIndependientes(Independientes1->isChecked());
-}
-
-void TForm1::PonerIndependientes(bool valor) {
   Dibujar();
-  estado_.Opciones.Independientes = valor;
-  Independientes1->setChecked(valor);
-}
-
-void TForm1::PonerOpcionDibujo(bool& opcion, QAction* item, bool valor) {
-  opcion = valor;
-  item->setChecked(valor);
-  Dibujar();
+  sesion_.PonerOpcionDibujo(&sim::OpcionesDibujo::Independientes, Independientes1->isChecked());
 }
 
 // The dialog opens on the colour last chosen in it, whichever command chose
 // it; the scene is redrawn whether it was confirmed or not.
-void TForm1::ElegirColor(sim::Color& color) {
+void TForm1::ElegirColor(sim::Color sim::OpcionesDibujo::*color) {
   ColorDialog1->setCurrentColor(AColor(colorElegido_));
   if (ColorDialog1->exec() == QDialog::Accepted) {
     colorElegido_ = DeColor(ColorDialog1->selectedColor());
-    color = colorElegido_;
+    sesion_.PonerColor(color, colorElegido_);
   }
   Dibujar();
 }
 
 void TForm1::ColorPieza1Click() {
-  ElegirColor(estado_.Opciones.ColorPieza);
+  ElegirColor(&sim::OpcionesDibujo::ColorPieza);
 }
 void TForm1::Embolo1Click() {
-  ElegirColor(estado_.Opciones.ColorEmbolo);
+  ElegirColor(&sim::OpcionesDibujo::ColorEmbolo);
 }
 void TForm1::ColorAire1Click() {
-  ElegirColor(estado_.Opciones.ColorAire);
+  ElegirColor(&sim::OpcionesDibujo::ColorAire);
 }
 void TForm1::Colordelaire1Click() {
-  ElegirColor(estado_.Opciones.ColorAireComprimido);
+  ElegirColor(&sim::OpcionesDibujo::ColorAireComprimido);
 }
 
 void TForm1::Ayudaenpantalla1Click() {
-  ayudas_->PonerActivas(Ayudaenpantalla1->isChecked());
+  const bool marcado = Ayudaenpantalla1->isChecked();
+  CambiarAjustes([marcado](enlace::Ajustes& a) { a.vista.ayuda_en_pantalla = marcado; });
 }
 
+// The dialog edits a copy of the names; the session takes them on
+// "Aceptar".
 void TForm1::Nombres1Click() {
-  if (!PedirNombresActuadores(estado_, this)) return;
+  sim::EstadoMaqueta copia = estado_;
+  if (!PedirNombresActuadores(copia, this)) return;
+  CambiarAjustes([&copia](enlace::Ajustes& a) { a.nombres = copia.NombreActuador; });
   ActualizarNombres();
 }
 
@@ -1026,38 +947,77 @@ void TForm1::ActualizarNombres() {
   }
 }
 
+// Back to the start values, after a confirmation; the stored settings are
+// forgotten, the teacher's password kept. The captions are the start ones
+// again, as the window was built.
+void TForm1::ValoresIniciales1Click() {
+  if (!sesion_.PuedeVolverAValoresIniciales()) {
+    QMessageBox::information(
+        this, QStringLiteral("Maqueta"),
+        QStringLiteral("Para volver a los valores iniciales, pasa antes al modo manual."));
+    return;
+  }
+  const auto respuesta = QMessageBox::question(
+      this, QStringLiteral("Maqueta"),
+      QStringLiteral("¿Volver a los valores iniciales?\n\nLos nombres, los colores, las "
+                     "velocidades, las opciones de dibujo y de vista y los ajustes de "
+                     "comunicación guardados se perderán."),
+      QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  if (respuesta != QMessageBox::Yes) return;
+  sesion_.ValoresIniciales();
+  Form3->Recargar();
+  colorElegido_ = sim::clBlue;
+  MostrarAjustes();
+  QAction* items[4] = {ActuadorN11, ActuadorN21, ActuadorN31, ActuadorN41};
+  for (int k = 0; k < 4; ++k) items[k]->setText(QString::fromUtf8(kActuadoresIniciales[k]));
+  if (diagrama_ != nullptr) diagrama_->PonerNombres({"A", "B", "C", "D"});
+  RotulosModo();
+  Dibujar();
+}
+
 // --- Speeds ------------------------------------------------------------------
 
-void TForm1::VelocidadExtrema1Click() {
-  estado_.VelocidadGeneral = 80;
-}
-void TForm1::VelocidadMuyAlta1Click() {
-  estado_.VelocidadGeneral = 60;
-}
-void TForm1::Baja1Click() {
-  estado_.VelocidadGeneral = 40;
-}
-void TForm1::Media1Click() {
-  estado_.VelocidadGeneral = 20;
-}
-void TForm1::Alta1Click() {
-  estado_.VelocidadGeneral = 4;
-}
-void TForm1::MuyAlta1Click() {
-  estado_.VelocidadGeneral = 1;
+void TForm1::PonerVelocidadGeneral(int pasos) {
+  CambiarAjustes([pasos](enlace::Ajustes& a) { a.velocidad_general = pasos; });
 }
 
+void TForm1::VelocidadExtrema1Click() {
+  PonerVelocidadGeneral(80);
+}
+void TForm1::VelocidadMuyAlta1Click() {
+  PonerVelocidadGeneral(60);
+}
+void TForm1::Baja1Click() {
+  PonerVelocidadGeneral(40);
+}
+void TForm1::Media1Click() {
+  PonerVelocidadGeneral(20);
+}
+void TForm1::Alta1Click() {
+  PonerVelocidadGeneral(4);
+}
+void TForm1::MuyAlta1Click() {
+  PonerVelocidadGeneral(1);
+}
+
+// The dialog opens on the speeds the rig runs with now (the demo's, if it
+// changed them).
 void TForm1::AjustarVelocidad(int actuador) {
-  auto& v = estado_.VelocidadPorSalida;
   const auto salida = static_cast<std::size_t>(2 * actuador);
   TForm4 dialogo(this);
-  dialogo.PonerVelocidades(v[salida], v[salida + 1]);
+  dialogo.PonerVelocidades(estado_.VelocidadPorSalida[salida],
+                           estado_.VelocidadPorSalida[salida + 1]);
   dialogo.setWindowTitle(
       QStringLiteral("Ajuste de la velocidad del Actuador %1").arg(Nombre(estado_, actuador)));
-  if (dialogo.exec() == TForm4::kResultadoAceptar) {
-    v[salida] = dialogo.TrackBar1->value();
-    v[salida + 1] = dialogo.TrackBar2->value();
-  }
+  if (dialogo.exec() != TForm4::kResultadoAceptar) return;
+  const int ida = dialogo.TrackBar1->value();
+  const int vuelta = dialogo.TrackBar2->value();
+  CambiarAjustes([salida, ida, vuelta](enlace::Ajustes& a) {
+    a.velocidad_por_salida[salida] = ida;
+    a.velocidad_por_salida[salida + 1] = vuelta;
+  });
+  estado_.VelocidadPorSalida[salida] = ida;
+  estado_.VelocidadPorSalida[salida + 1] = vuelta;
 }
 
 void TForm1::ActuadorN11Click() {
@@ -1076,26 +1036,23 @@ void TForm1::ActuadorN41Click() {
 // --- Connection modes --------------------------------------------------------
 
 void TForm1::BotonManualClick() {
-  MostrarVista(enlace_->ModosConexion().BotonManualClick());
+  MostrarVista(sesion_.BotonManualClick());
 }
 
 // No cycle runs while the link is being set up; the window stays
 // responsive, with the mode and communication controls disabled.
 void TForm1::BotonSerieClick() {
-  TimerCiclo->stop();
   PonerConectando(true);
-  const int puerto = Form3->RadioGroup2->ItemIndex();
-  MostrarVista(enlace_->ModosConexion().BotonSerieClick(
-      puerto, [this](enlace::VistaModo v, std::optional<std::string> error) {
+  MostrarVista(
+      sesion_.BotonSerieClick([this](enlace::VistaModo v, std::optional<std::string> error) {
         PonerConectando(false);
         MostrarVista(v);
-        TimerCiclo->start();
         if (error) MostrarError(QString::fromStdString(*error));
       }));
 }
 
 void TForm1::BotoninvesClick() {
-  MostrarVista(enlace_->ModosConexion().BotoninvesClick());
+  MostrarVista(sesion_.BotoninvesClick());
 }
 
 // The teacher's dialog, behind the teacher's password; the student sees only
@@ -1106,9 +1063,8 @@ void TForm1::Averias1Click() {
 }
 
 void TForm1::PonerAverias(const sim::Averias& averias) {
-  sim::PonerAverias(estado_, averias);
+  sesion_.PonerAverias(averias);
   Practica->Actualizar(estado_.Averias);
-  Despertar();
 }
 
 QSettings& TForm1::Ajustes() {
@@ -1119,28 +1075,35 @@ QSettings& TForm1::Ajustes() {
   return *ajustes_;
 }
 
+QMap<QString, QString> TForm1::Preferencias() const {
+  QMap<QString, QString> valores;
+  for (const auto& [clave, valor] : enlace::ATextos(sesion_.AjustesUsuario())) {
+    valores.insert(QString::fromStdString(clave), QString::fromStdString(valor));
+  }
+  return valores;
+}
+
 void TForm1::ConectarModbusTcp(const enlace::DireccionTcp& direccion) {
   bool elegido = false;
   EjecutarManejador([&] {
-    enlace::AjustesModbus a = enlace_->Modbus().Ajustes();
-    a.protocolo = enlace::Protocolo::kModbusTcp;
-    a.direccion = direccion.direccion;
-    a.puerto = direccion.puerto;
-    enlace_->ModosConexion().PonerAjustesModbus(a);
+    enlace::Ajustes a = sesion_.AjustesUsuario();
+    a.modbus.protocolo = enlace::Protocolo::kModbusTcp;
+    a.modbus.direccion = direccion.direccion;
+    a.modbus.puerto = direccion.puerto;
+    // A choice of the command line, not of the user: not kept.
+    sesion_.PonerAjustesDeOrden(a);
     elegido = true;
   });
-  // A choice of the command line, not of the user: not kept.
-  guardadas_ = Preferencias();
   if (elegido) BotonSerie->click();
 }
 
 // The communications dialog for its tests, only while the link is open.
 void TForm1::Label22Click() {
-  if (CurPLC1.Conectado() && !conectando_) Form3->exec();
+  if (CurPLC1.Conectado() && !Conectando()) Form3->exec();
 }
 
 void TForm1::SpeedButton7Click() {
-  if (!CurPLC1.Conectado() || conectando_) return;
+  if (!CurPLC1.Conectado() || Conectando()) return;
   Form3->BitBtn1->setEnabled(false);
   Form3->exec();
   Form3->BitBtn1->setEnabled(true);
@@ -1161,7 +1124,7 @@ void TForm1::ActualizarMonitor() {
 // closed; asking again brings them to the front.
 void TForm1::MonitorTramas1Click() {
   if (monitor_ == nullptr) {
-    monitor_ = new MonitorTramas(enlace_->Tramas(), this);
+    monitor_ = new MonitorTramas(Enlace().Tramas(), this);
     monitor_->setWindowFlag(Qt::Window);
     ActualizarMonitor();
   }
@@ -1171,7 +1134,7 @@ void TForm1::MonitorTramas1Click() {
 
 void TForm1::DiagramaSenales1Click() {
   if (diagrama_ == nullptr) {
-    diagrama_ = new DiagramaSenales(enlace_->CicloMaqueta().Historial(), this);
+    diagrama_ = new DiagramaSenales(sesion_.CicloMaqueta().Historial(), this);
     diagrama_->setWindowFlag(Qt::Window);
   }
   diagrama_->PonerNombres(

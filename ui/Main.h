@@ -1,6 +1,8 @@
 // The main window: the rig drawing, the valve and mode buttons, the lamp
-// panels and the menu bar from which everything else is opened. It owns
-// the one rig state of the run and the simulation cycle.
+// panels and the menu bar from which everything else is opened. It shows a
+// session (link/sesion.h), which holds the rig state, the settings, the
+// devices and the cycle: the window hands every command to it and paints
+// what each cycle returns.
 //
 // Every control is a public member named as its component, which is also
 // its objectName. Menu items that carry a tick are checkable actions: the
@@ -17,7 +19,7 @@
 
 #include "io/linea_serie.h"
 #include "io/registros.h"
-#include "link/enlace.h"
+#include "link/sesion.h"
 #include "render/escena.h"
 #include "sim/estado.h"
 #include "sim/maqueta.h"
@@ -41,41 +43,41 @@ class DiagramaSenales;
 class FiltroAyudas;
 class MonitorTramas;
 
-// The pace of the simulation cycle: 25 cycles a second. Strokes are steps
-// per cycle, so this sets how fast the rig moves: at this pace the six
-// general speeds take A across in 0.08, 0.12, 0.16, 0.32, 1.6 and 6.4 s,
-// different enough to tell apart and slow enough to follow by eye. The
-// devices no longer set the pace: they exchange on their own thread.
-constexpr int kPeriodoCicloMs = 40;
-constexpr int kPeriodoDemoMs = 100;
+using enlace::kPeriodoCicloMs;
+using enlace::kPeriodoDemoMs;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
 
-  // First, so that the links below can refer to them.
-  sim::EstadoMaqueta estado_;
-  std::unique_ptr<enlace::Enlace> enlace_;
+  // First, so that the members below can refer to it.
+  std::unique_ptr<enlace::Sesion> propia_;  // when the window made its own
+  enlace::Sesion& sesion_;
+  sim::EstadoMaqueta& estado_;
 
  public:
+  // A window with a session of its own, on the user's settings file.
   // `registros` reaches the controller board's port (ppdev by default; tests
   // pass a simulated register file), `linea` the PLC's serial line.
   explicit TForm1(QWidget* padre = nullptr,
                   std::unique_ptr<io::RegistrosPuerto> registros = io::CrearRegistrosPpdev(),
                   std::unique_ptr<io::LineaSerie> linea = io::CrearLineaTermios());
+  // A window on `sesion`, which must outlive it.
+  explicit TForm1(enlace::Sesion& sesion, QWidget* padre = nullptr);
   ~TForm1() override;
 
+  enlace::Sesion& Sesion() { return sesion_; }
   sim::EstadoMaqueta& Estado() { return estado_; }
   const render::Escena& Escena() const { return escena_; }
   // The scene as last composed by Dibujar.
   const QImage& ImagenEscena() const { return imagen_; }
   // Cycles run since the start; for measuring the pace.
-  long long CuentaCiclos() const { return enlace_->CicloMaqueta().Cuenta(); }
+  long long CuentaCiclos() const { return sesion_.CicloMaqueta().Cuenta(); }
   // The cycle, the devices and the modes, with no widget.
-  enlace::Enlace& Enlace() { return *enlace_; }
+  enlace::Enlace& Enlace() { return sesion_.Enlaces(); }
   // True while the rig is at rest in manual mode and the cycle sleeps.
-  bool Dormido() const;
+  bool Dormido() const { return sesion_.Dormido(); }
   // True while the PLC connection's steps run.
-  bool Conectando() const { return conectando_; }
+  bool Conectando() const { return sesion_.Conectando(); }
   // The simple beep, for the sound option and the intro window.
   void PonerPitido(std::function<void()> pitido);
   // Chooses Modbus TCP on `direccion` and presses the PLC button, as the
@@ -85,9 +87,9 @@ class TForm1 : public QMainWindow {
   void ConectarModbusTcp(const enlace::DireccionTcp& direccion);
   // Sets the faults of a fault-finding practice (none: an empty set).
   void PonerAverias(const sim::Averias& averias);
-  // The user's settings (the teacher's password among them).
+  // The user's settings file (the teacher's password lives there).
   QSettings& Ajustes();
-  // What the window keeps between runs, each as stored ("comunicaciones/
+  // What the session keeps between runs, each as stored ("comunicaciones/
   // puerto" -> "1"): the communication settings, the actuator names, the
   // colours, the display options, the zoom and the speeds.
   QMap<QString, QString> Preferencias() const;
@@ -178,7 +180,7 @@ class TForm1 : public QMainWindow {
   QLabel* Label21;
   QLabel* Label31;
   ::ui::Pizarra* Pizarra;
-  // Non-visual components.
+  // Non-visual components; the two timers are the session's.
   QTimer* TimerDemo;
   QTimer* TimerCiclo;
   QColorDialog* ColorDialog1;
@@ -249,8 +251,10 @@ class TForm1 : public QMainWindow {
   void Animador();
   // Starts the cycle again if it sleeps: something may change.
   void Despertar();
-  // Composes the scene and shows it at once.
+  // Composes the scene of the rig as it is now, or as `e` holds it, and
+  // shows it at once.
   void Dibujar();
+  void Dibujar(const sim::EstadoMaqueta& e);
   void ControlSpeedButtons();
 
   // Manual operation.
@@ -335,8 +339,8 @@ class TForm1 : public QMainWindow {
   void VentanaIntro();
 
  signals:
-  // Emitted after every Dibujar.
-  void Dibujado();
+  // Emitted after every Dibujar, with the state drawn.
+  void Dibujado(const sim::EstadoMaqueta& dibujado);
 
  protected:
   bool eventFilter(QObject* objeto, QEvent* evento) override;
@@ -351,31 +355,26 @@ class TForm1 : public QMainWindow {
   void CrearMenuMaqueta();
   void CrearMenuVelocidad();
   void CrearMenuVer();
+  TForm1(std::unique_ptr<enlace::Sesion> propia, enlace::Sesion* ajena, QWidget* padre);
   void Conectar();
+  void ConectarSesion();
   void FormCreate();
   void FormDestroy();
 
   void PantallaPaint();
-  void ConmutarValvula(int valvula);
-  void AlternarOpcion(bool& opcion, QAction* item);
-  void ElegirColor(sim::Color& color);
+  // A setting changed as the user changes it: in the session's record,
+  // applied and kept there.
+  void CambiarAjustes(const std::function<void(enlace::Ajustes&)>& cambio);
+  void AlternarOpcion(bool sim::OpcionesDibujo::*opcion);
+  void ElegirColor(sim::Color sim::OpcionesDibujo::*color);
+  void PonerVelocidadGeneral(int pasos);
   void AjustarVelocidad(int actuador);
   void PonerAyudaPantalla(bool activa);
   void ConectarManejador(QObject* emisor, void (TForm1::*manejador)());
+  // The controls that show a setting, as the session's record has it.
+  void MostrarAjustes();
   void ActualizarNombres();
-  void PonerOpcionDibujo(bool& opcion, QAction* item, bool valor);
-  void PonerIndependientes(bool valor);
   void PonerElectrovalvulas(bool visibles);
-
-  // Settings kept between runs (preferencias.cpp).
-  struct Preferencia;
-  std::vector<Preferencia> TablaPreferencias();
-  void CargarPreferencias();
-  // Writes what changed since the last write, at once.
-  void GuardarPreferencias();
-  // Applies stored values; a value that is malformed or out of range is
-  // left out and the current one stays.
-  void AplicarPreferencias(const QMap<QString, QString>& valores);
 
   // The zoom (ampliacion.cpp): every control's box and font at 100 %,
   // taken before the first change.
@@ -396,9 +395,7 @@ class TForm1 : public QMainWindow {
   // While the PLC connection runs: the mode buttons and the communication
   // controls are disabled and the cycle is detached.
   void PonerConectando(bool conectando);
-  bool PuedeDormir() const;
   void ActualizarMonitor();
-  void FallaEnCiclo(const std::string& mensaje);
 
   render::Escena escena_;
   QImage imagen_;
@@ -408,15 +405,8 @@ class TForm1 : public QMainWindow {
   MonitorTramas* monitor_ = nullptr;
   std::function<void()> pitido_;
   sim::Color colorElegido_ = sim::clBlue;
-  bool enCiclo_ = false;
-  bool conectando_ = false;
-  bool dormido_ = false;
   bool puertoActivo_ = false;
   int ampliacion_ = 100;
-  // The preferences as the window started (before loading) and as last
-  // written.
-  QMap<QString, QString> iniciales_;
-  QMap<QString, QString> guardadas_;
   std::vector<MedidaControl> medidas_;
 };
 

@@ -102,14 +102,11 @@ int EsperaDeTexto(const QString& texto) {
   return ok ? valor : kEsperaNoNumerica;
 }
 
-TForm3::TForm3(sim::EstadoMaqueta& estado, enlace::EnlacePLC& plc, enlace::Modos& modos,
-               QLabel* label31, std::function<void()> rotulos_modo, QWidget* padre)
+TForm3::TForm3(enlace::Sesion& sesion, QWidget* padre)
     : QDialog(padre),
-      e_(estado),
-      plc_(plc),
-      modos_(modos),
-      label31_(label31),
-      rotulos_modo_(std::move(rotulos_modo)) {
+      sesion_(sesion),
+      plc_(sesion.Enlaces().PLC()),
+      modos_(sesion.Enlaces().ModosConexion()) {
   setObjectName(QStringLiteral("Form3"));
   setWindowTitle(QStringLiteral("Comunicaciones"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint |
@@ -117,6 +114,13 @@ TForm3::TForm3(sim::EstadoMaqueta& estado, enlace::EnlacePLC& plc, enlace::Modos
   // The design's 434 x 242, and below it the protocol.
   setFixedSize(434, 372);
   CrearControles();
+  Recargar();
+}
+
+void TForm3::Recargar() {
+  const enlace::Ajustes a = sesion_.AjustesUsuario();
+  Cargar(a);
+  PonerEspera(a.plc.espera);
 }
 
 void TForm3::CrearControles() {
@@ -162,8 +166,11 @@ void TForm3::CrearPanelPruebas() {
     *b.boton = new QPushButton(QString::fromUtf8(b.texto), Panel1);
     (*b.boton)->setObjectName(QString::fromUtf8(b.nombre));
     (*b.boton)->setGeometry(8, y, 169, 30);
-    connect(*b.boton, &QPushButton::clicked, this,
-            [this, click = b.click] { EjecutarManejador([&] { (this->*click)(); }); });
+    // While a command runs or an answer is on show the buttons take no
+    // click, but stay readable: the answer is read in the button.
+    connect(*b.boton, &QPushButton::clicked, this, [this, click = b.click] {
+      if (!probando_) EjecutarManejador([&] { (this->*click)(); });
+    });
     y += 36;
   }
 }
@@ -397,7 +404,7 @@ void TForm3::ActualizarProtocolo() {
 
 // The test buttons work on the test panel, one at a time.
 void TForm3::ActualizarPruebas() {
-  HabilitarHijos(Panel1, RadioGroup1->ItemIndex() != 1 && !probando_);
+  HabilitarHijos(Panel1, RadioGroup1->ItemIndex() != 1);
 }
 
 void TForm3::PonerProbando(bool probando) {
@@ -429,91 +436,68 @@ void TForm3::AceptarClick() {
   accept();
 }
 
-void TForm3::Cargar() {
-  MaskEdit2->setText(
-      QStringLiteral("%1").arg(e_.CanalEntradasPLC, 4, 16, QLatin1Char('0')).toUpper());
-  MaskEdit1->setText(QString::fromStdString(e_.CanalSalidasPLC));
-  RadioGroup3->SetItemIndex(plc_.ModoPLC());
-  RadioGroup2->SetItemIndex(plc_.PuertoSerie());
-  RadioGroup4->SetItemIndex(plc_.NBitsStop());
-  RadioGroup5->SetItemIndex(plc_.Velocidad());
-  RadioGroup6->SetItemIndex(plc_.Paridad());
-  RadioGroup7->SetItemIndex(plc_.NBits());
-
-  const enlace::AjustesModbus& a = modos_.Modbus().Ajustes();
-  linea_host_link_ = LineaMostrada();
-  linea_rtu_ = {a.velocidad, a.paridad, io::nb8, a.stop};
-  protocolo_mostrado_ = static_cast<int>(a.protocolo);
+void TForm3::Cargar(const enlace::Ajustes& a) {
+  MaskEdit2->setText(QStringLiteral("%1").arg(a.canal_entradas, 4, 16, QLatin1Char('0')).toUpper());
+  MaskEdit1->setText(QString::fromStdString(a.canal_salidas));
+  RadioGroup3->SetItemIndex(a.plc.modo);
+  RadioGroup2->SetItemIndex(a.plc.puerto);
+  linea_host_link_ = {a.plc.velocidad, a.plc.paridad, a.plc.nbits, a.plc.stop};
+  linea_rtu_ = {a.modbus.velocidad, a.modbus.paridad, io::nb8, a.modbus.stop};
+  protocolo_mostrado_ = static_cast<int>(a.modbus.protocolo);
   RadioGroup8->SetItemIndex(protocolo_mostrado_);
   MostrarLinea(BorradorDe(protocolo_mostrado_));
-  Edit2->setText(QString::fromStdString(a.direccion));
-  SpinEdit1->setValue(a.puerto);
-  SpinEdit2->setValue(a.unidad);
-  SpinEdit3->setValue(a.esclavo);
-  SpinEdit4->setValue(a.sin_peticiones_ms / 1000.0);
+  Edit2->setText(QString::fromStdString(a.modbus.direccion));
+  SpinEdit1->setValue(a.modbus.puerto);
+  SpinEdit2->setValue(a.modbus.unidad);
+  SpinEdit3->setValue(a.modbus.esclavo);
+  SpinEdit4->setValue(a.modbus.sin_peticiones_ms / 1000.0);
   ActualizarProtocolo();
 }
 
-void TForm3::Aplicar() {
-  BorradorDe(protocolo_mostrado_) = LineaMostrada();
-  // Each step may raise; what was applied before it stays applied.
-  e_.CanalEntradasPLC = io::ConvertirHex(MaskEdit2->text().toStdString());
-  sim::PonerCanalSalidasPLC(e_, MaskEdit1->text().toStdString());
-  plc_.SetModoPLC(static_cast<io::TModoPLC>(RadioGroup3->ItemIndex()),
-                  [this](std::optional<std::string> error) {
-                    if (error) {
-                      emit Aplicado();
-                      MostrarError(QString::fromStdString(*error));
-                      return;
-                    }
-                    EjecutarManejador([this] {
-                      if (rotulos_modo_) rotulos_modo_();
-                      AplicarModbus();
-                      // The line is not reconfigured while open.
-                      if (!plc_.Conectado()) AplicarLinea();
-                    });
-                    emit Aplicado();
-                  });
-}
-
-void TForm3::AplicarLinea() {
-  const Linea& l = linea_host_link_;
-  plc_.SetParidad(static_cast<io::TParidad>(l.paridad));
-  plc_.SetNBits(static_cast<io::TNBits>(l.bits));
-  plc_.SetEspera(EsperaDeTexto(Edit1->text()));
-  plc_.SetPuertoSerie(static_cast<io::TPuertoSerie>(RadioGroup2->ItemIndex()));
-  plc_.SetNBitsStop(static_cast<io::TBitsStop>(l.stop));
-  plc_.SetVelocidad(static_cast<io::TVelocidadPuerto>(l.velocidad));
-}
-
-// While a PLC link is open only the time-out is applied, as only the mode
-// and the channels are for Host Link.
-void TForm3::AplicarModbus() {
-  enlace::AjustesModbus a = modos_.Modbus().Ajustes();
-  a.sin_peticiones_ms = static_cast<int>(std::lround(SpinEdit4->value() * 1000));
-  if (!modos_.PLCOcupado()) {
-    a.protocolo = static_cast<enlace::Protocolo>(RadioGroup8->ItemIndex());
-    // An address that is no address was refused by "Aceptar" when TCP is
-    // chosen; for another protocol the last good one stays.
-    try {
-      a.direccion = enlace::LeerDireccionIPv4(Edit2->text().trimmed().toStdString());
-    } catch (const io::ErrorMaqueta&) {
-      if (a.protocolo == enlace::Protocolo::kModbusTcp) throw;
-    }
-    a.puerto = SpinEdit1->value();
-    a.unidad = SpinEdit2->value();
-    a.esclavo = SpinEdit3->value();
-    a.velocidad = static_cast<io::TVelocidadPuerto>(linea_rtu_.velocidad);
-    a.paridad = static_cast<io::TParidad>(linea_rtu_.paridad);
-    a.stop = static_cast<io::TBitsStop>(linea_rtu_.stop);
+// What the session then applies: the line of each protocol as last shown
+// in the groups, an address that is no address left as it was (for Modbus
+// TCP "Aceptar" refused it already).
+enlace::Ajustes TForm3::Leido(const enlace::Ajustes& a) const {
+  enlace::Ajustes r = a;
+  Linea host_link = linea_host_link_;
+  Linea rtu = linea_rtu_;
+  (protocolo_mostrado_ == kModbusRtu ? rtu : host_link) = LineaMostrada();
+  r.canal_entradas = io::ConvertirHex(MaskEdit2->text().toStdString());
+  r.canal_salidas = MaskEdit1->text().toStdString();
+  r.plc.modo = static_cast<io::TModoPLC>(RadioGroup3->ItemIndex());
+  r.plc.puerto = static_cast<io::TPuertoSerie>(RadioGroup2->ItemIndex());
+  r.plc.espera = EsperaDeTexto(Edit1->text());
+  r.plc.velocidad = static_cast<io::TVelocidadPuerto>(host_link.velocidad);
+  r.plc.paridad = static_cast<io::TParidad>(host_link.paridad);
+  r.plc.nbits = static_cast<io::TNBits>(host_link.bits);
+  r.plc.stop = static_cast<io::TBitsStop>(host_link.stop);
+  r.modbus.protocolo = static_cast<enlace::Protocolo>(RadioGroup8->ItemIndex());
+  try {
+    r.modbus.direccion = enlace::LeerDireccionIPv4(Edit2->text().trimmed().toStdString());
+  } catch (const io::ErrorMaqueta&) {
   }
-  modos_.PonerAjustesModbus(a);
+  r.modbus.puerto = SpinEdit1->value();
+  r.modbus.unidad = SpinEdit2->value();
+  r.modbus.esclavo = SpinEdit3->value();
+  r.modbus.velocidad = static_cast<io::TVelocidadPuerto>(rtu.velocidad);
+  r.modbus.paridad = static_cast<io::TParidad>(rtu.paridad);
+  r.modbus.stop = static_cast<io::TBitsStop>(rtu.stop);
+  r.modbus.sin_peticiones_ms = static_cast<int>(std::lround(SpinEdit4->value() * 1000));
+  return r;
 }
 
 void TForm3::Configuracin1Click() {
-  Cargar();
+  const enlace::Ajustes actuales = sesion_.AjustesUsuario();
+  Cargar(actuales);
   if (exec() != QDialog::Accepted) return;
-  Aplicar();
+  sesion_.PonerComunicaciones(Leido(actuales), [this](std::optional<std::string> error) {
+    emit Aplicado(!error);
+    if (error) MostrarError(QString::fromStdString(*error));
+  });
+}
+
+void TForm3::PonerEspera(int ms) {
+  Edit1->setText(QString::number(ms));
 }
 
 void TForm3::MostrarRespuesta(QPushButton* boton, const QString& texto, const QString& original) {
@@ -574,7 +558,7 @@ void TForm3::Button3Click() {
                                         : QStringLiteral("Sin comunicación");
       },
       [this, original](const QString& texto) {
-        if (label31_) PonerTexto(label31_, texto);
+        emit EstadoComunicacion(texto);
         MostrarRespuesta(Button3, texto, original);
       });
 }

@@ -9,9 +9,11 @@
 // line of its own (8 data bits, 9600 8E1 at the start), every other choice
 // shows Host Link's. The port is the same for both.
 //
-// What reaches the PLC (the mode command, the model query, the test) runs
-// on the exchange thread; meanwhile and while an answer is on show the test
-// buttons are disabled, and the window goes on.
+// The dialog works on a copy of the session's settings and gives it back on
+// "Aceptar"; the session applies it. What reaches the PLC (the mode
+// command, the model query, the test) runs on the exchange thread;
+// meanwhile and while an answer is on show the test buttons take no click,
+// and the window goes on.
 #pragma once
 
 #include <QDialog>
@@ -20,9 +22,8 @@
 #include <functional>
 #include <vector>
 
-#include "link/modos.h"
-#include "link/plc.h"
-#include "sim/estado.h"
+#include "link/ajustes.h"
+#include "link/sesion.h"
 
 class QButtonGroup;
 class QDoubleSpinBox;
@@ -62,16 +63,24 @@ class TForm3 : public QDialog {
   // How long a test button shows its answer.
   static constexpr int kMuestraRespuestaMs = 750;
 
-  // `label31` is the main window's status line, which the communication
-  // test also writes; `rotulos_modo` refreshes the main window's captions
-  // after "Aceptar". `modos` holds the protocol and the Modbus settings.
-  TForm3(sim::EstadoMaqueta& estado, enlace::EnlacePLC& plc, enlace::Modos& modos, QLabel* label31,
-         std::function<void()> rotulos_modo, QWidget* padre = nullptr);
+  // The settings come from `sesion` and go back to it; the link's state
+  // (open, busy) decides what may change.
+  explicit TForm3(enlace::Sesion& sesion, QWidget* padre = nullptr);
 
-  // Loads the current values, shows the dialog and applies it on "Aceptar".
-  // A mode change for an open link goes to the PLC first; the rest is
-  // applied when it was accepted.
+  // Loads the session's settings, shows the dialog and hands them back on
+  // "Aceptar". A mode change for an open link goes to the PLC first; the
+  // rest is applied when it was accepted.
   void Configuracin1Click();
+  // The controls set from `a`, and the settings the controls show now
+  // (with `a`'s values where no control shows them).
+  void Cargar(const enlace::Ajustes& a);
+  enlace::Ajustes Leido(const enlace::Ajustes& a) const;
+  // The time-out field is not loaded with the others at each opening: it
+  // keeps what was typed in it. It shows the session's at the start and
+  // after "Valores iniciales".
+  void PonerEspera(int ms);
+  // Every control from the session's settings, the time-out too.
+  void Recargar();
   void RadioGroup1Click();
   // The protocol group: the line groups show the chosen protocol's line and
   // only the fields of that protocol are enabled.
@@ -79,13 +88,16 @@ class TForm3 : public QDialog {
   void Button1Click();
   void Button2Click();
   void Button3Click();
-  // True while a test button's command runs or its answer is on show.
+  // True while a test button's command runs or its answer is on show: the
+  // test buttons take no click then.
   bool Probando() const { return probando_; }
 
  signals:
-  // The configuration accepted was applied, wholly or up to a step that
-  // failed.
-  void Aplicado();
+  // The configuration accepted was applied, wholly (true) or up to a step
+  // that failed.
+  void Aplicado(bool completo);
+  // The communication test's answer, for the main window's status line.
+  void EstadoComunicacion(const QString& texto);
 
  public:
   GrupoRadio* RadioGroup1;
@@ -134,10 +146,6 @@ class TForm3 : public QDialog {
   void CrearCanales();
   void CrearProtocolo();
   void AceptarClick();
-  void Cargar();
-  void Aplicar();
-  void AplicarLinea();
-  void AplicarModbus();
   // The line groups: what they show now, and a line put into them.
   struct Linea {
     int velocidad, paridad, bits, stop;
@@ -157,11 +165,9 @@ class TForm3 : public QDialog {
   // `original`.
   void MostrarRespuesta(QPushButton* boton, const QString& texto, const QString& original);
 
-  sim::EstadoMaqueta& e_;
+  enlace::Sesion& sesion_;
   enlace::EnlacePLC& plc_;
   enlace::Modos& modos_;
-  QLabel* label31_;
-  std::function<void()> rotulos_modo_;
   bool probando_ = false;
   // The lines being edited, Host Link's and Modbus RTU's, and the protocol
   // whose line the groups show.

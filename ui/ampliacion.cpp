@@ -63,13 +63,13 @@ void TForm1::PonerAmpliacion(int porcentaje) {
 }
 
 void TForm1::Ampliacion100Click() {
-  PonerAmpliacion(100);
+  CambiarAjustes([](enlace::Ajustes& a) { a.vista.ampliacion = 100; });
 }
 void TForm1::Ampliacion150Click() {
-  PonerAmpliacion(150);
+  CambiarAjustes([](enlace::Ajustes& a) { a.vista.ampliacion = 150; });
 }
 void TForm1::Ampliacion200Click() {
-  PonerAmpliacion(200);
+  CambiarAjustes([](enlace::Ajustes& a) { a.vista.ampliacion = 200; });
 }
 
 }  // namespace ui

@@ -65,10 +65,12 @@ void Aplicacion::MostrarError(const QString& mensaje) {
     return;
   }
   mostrandoError_ = true;
+  emit CajaDeError(true);
   QMessageBox caja(QMessageBox::Critical, QString::fromLatin1(kTituloAplicacion),
                    TextoError(mensaje), QMessageBox::Ok, activeWindow());
   caja.exec();
   mostrandoError_ = false;
+  emit CajaDeError(false);
 }
 
 bool Aplicacion::notify(QObject* receptor, QEvent* evento) {

@@ -30,6 +30,10 @@ class Aplicacion : public QApplication {
   // standard error.
   void MostrarError(const QString& mensaje);
 
+ signals:
+  // The error box opened (true) or closed: the session waits meanwhile.
+  void CajaDeError(bool abierta);
+
  private:
   bool mostrandoError_ = false;
 };

@@ -164,11 +164,16 @@ TEST_F(CicloManual, LampsAndBeepOnlyInTheCycleOfADetectorChange) {
 
 TEST_F(CicloManual, TheDrawingComesRightAfterTheStepAndRestFollowsTwoQuietCycles) {
   std::vector<std::array<bool, 8>> vistos;
-  const auto dibujar = [&] { vistos.push_back(e.Detectores); };
-  enlace::ResultadoCiclo r = ciclo.Ejecutar(dibujar);
+  const auto ciclo_y_dibujo = [&] {
+    enlace::ResultadoCiclo r = ciclo.Ejecutar();
+    EXPECT_EQ(r.escena.has_value(), r.redibujar);
+    if (r.escena) vistos.push_back(r.escena->Detectores);
+    return r;
+  };
+  enlace::ResultadoCiclo r = ciclo_y_dibujo();
   int ciclos = 1;
   while (!r.reposo && ciclos < 50) {
-    r = ciclo.Ejecutar(dibujar);
+    r = ciclo_y_dibujo();
     ++ciclos;
   }
   ASSERT_TRUE(r.reposo) << "the rig never came to rest";
@@ -176,10 +181,10 @@ TEST_F(CicloManual, TheDrawingComesRightAfterTheStepAndRestFollowsTwoQuietCycles
   EXPECT_EQ(vistos.back(), e.Detectores)
       << "the last drawing shows the detectors the cycle before derived";
   const std::size_t dibujos = vistos.size();
-  for (int i = 0; i < 5; ++i) EXPECT_TRUE(ciclo.Ejecutar(dibujar).reposo);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(ciclo_y_dibujo().reposo);
   EXPECT_EQ(vistos.size(), dibujos) << "nothing is drawn at rest";
   e.Salidas[8] = true;
-  EXPECT_FALSE(ciclo.Ejecutar(dibujar).reposo) << "an output change wakes it";
+  EXPECT_FALSE(ciclo_y_dibujo().reposo) << "an output change wakes it";
 }
 
 // --- Captions of each mode, with the devices' sources in their slots ------

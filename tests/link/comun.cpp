@@ -30,7 +30,7 @@ Enlace::~Enlace() {
 void Enlace::ConectarPLC() {
   bool hecho = false;
   std::optional<std::string> error;
-  enlace->ModosConexion().BotonSerieClick(1, [&](enlace::VistaModo, std::optional<std::string> e) {
+  enlace->ModosConexion().BotonSerieClick([&](enlace::VistaModo, std::optional<std::string> e) {
     error = std::move(e);
     hecho = true;
   });

@@ -68,12 +68,11 @@ class ModoModbus : public prueba::Enlace {
   std::optional<std::string> PulsarPLC() {
     bool hecho = false;
     std::optional<std::string> error;
-    enlace->ModosConexion().BotonSerieClick(1,
-                                            [&](enlace::VistaModo v, std::optional<std::string> e) {
-                                              vista = std::move(v);
-                                              error = std::move(e);
-                                              hecho = true;
-                                            });
+    enlace->ModosConexion().BotonSerieClick([&](enlace::VistaModo v, std::optional<std::string> e) {
+      vista = std::move(v);
+      error = std::move(e);
+      hecho = true;
+    });
     EXPECT_TRUE(prueba::Esperar([&] { return hecho; })) << "the connection never ended";
     return error;
   }

@@ -55,7 +55,7 @@ TEST_F(Modos, AWindowlessSessionWithThePLC) {
   Ciclo();
   bool hecho = false;
   const enlace::VistaModo inicio =
-      M().BotonSerieClick(1, [&](enlace::VistaModo v, std::optional<std::string> error) {
+      M().BotonSerieClick([&](enlace::VistaModo v, std::optional<std::string> error) {
         EXPECT_FALSE(error);
         EXPECT_EQ(v.modelo, "Modelo: CQM1/CPM1");
         EXPECT_EQ(v.estado, "Estado: comunicación correcta");
@@ -84,7 +84,7 @@ TEST_F(Modos, AWindowlessSessionWithThePLC) {
 TEST_F(Modos, LeavingTheProgramClosesTheLinkAndSetsTheBoardIdle) {
   ASSERT_NO_FATAL_FAILURE(ConectarPLC());
   M().BotoninvesClick();  // closes the PLC link on the way
-  M().BotonSerieClick(1, {});
+  M().BotonSerieClick({});
   ASSERT_TRUE(prueba::Esperar([&] { return !M().Conectando(); }));
   // The board mode ended with the connection; enter it again beside the link.
   e.ModoInves = true;

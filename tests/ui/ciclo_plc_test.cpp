@@ -18,8 +18,8 @@ namespace {
 
 using prueba::ConDispositivos;
 using prueba::Lugares;
-using prueba::PiezasDeLaDemo;
 using prueba::Piezas;
+using prueba::PiezasDeLaDemo;
 
 const std::string kEjemplos = MAQUETA_EJEMPLOS;
 

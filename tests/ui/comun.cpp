@@ -14,7 +14,8 @@ namespace prueba {
 Ventana::Ventana() : f(std::make_unique<ui::TForm1>()), e(f->Estado()) {
   f->TimerCiclo->stop();
   f->PonerPitido([this] { ++pitidos; });
-  QObject::connect(f.get(), &ui::TForm1::Dibujado, [this] { dibujos.push_back(e); });
+  QObject::connect(f.get(), &ui::TForm1::Dibujado,
+                   [this](const sim::EstadoMaqueta& d) { dibujos.push_back(d); });
 }
 
 void Ventana::Ciclos(int n) {

@@ -153,7 +153,7 @@ TEST_F(Dialogo, WithTheLinkOpenOnlyChannelsAndModeAreApplied) {
   esperada[1] = io::mpRun;
   EXPECT_EQ(Linea(), esperada);
   EXPECT_TRUE(plc.Conectado());
-  EXPECT_EQ(SinLecturas(Recibido()), Trama("@00SC03", "53"))
+  EXPECT_EQ(SinLecturas(SinLecturas(Recibido()), "0010"), Trama("@00SC03", "53"))
       << "the new mode reaches the PLC at once";
   EXPECT_EQ(emulador->Modo(), plc::ModoPLC::kRun);
   EXPECT_EQ(e.CanalSalidasPLC, "0010");
@@ -265,7 +265,11 @@ class BotonesPrueba : public Dialogo {
     EXPECT_TRUE(form3.Probando()) << "the buttons wait meanwhile";
     EXPECT_TRUE(prueba::Esperar([&] { return boton->text() != original || !form3.Probando(); }));
     const QString durante = boton->text();
-    EXPECT_FALSE(boton->isEnabled());
+    EXPECT_TRUE(boton->isEnabled()) << "the answer is read in the button, not greyed";
+    const std::string recibido = emulador->Recibido();
+    boton->click();
+    EXPECT_EQ(boton->text(), durante) << "a click meanwhile is refused";
+    EXPECT_EQ(emulador->Recibido(), recibido) << "and sends nothing";
     QElapsedTimer reloj;
     reloj.start();
     EXPECT_TRUE(prueba::Esperar([&] { return !form3.Probando(); }));

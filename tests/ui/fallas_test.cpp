@@ -101,7 +101,8 @@ TEST(FallasPLC, TwoHundredConnectionsLeaveNoDescriptorOpen) {
   ASSERT_TRUE(conectarYSalir());
   const int antes = DescriptoresAbiertos();
   for (int i = 0; i < 200; ++i) {
-    ASSERT_TRUE(conectarYSalir()) << "connection " << i << ": " << cajas.Textos().join(" | ").toStdString();
+    ASSERT_TRUE(conectarYSalir()) << "connection " << i << ": "
+                                  << cajas.Textos().join(" | ").toStdString();
   }
   EXPECT_EQ(DescriptoresAbiertos(), antes);
   EXPECT_TRUE(cajas.Textos().isEmpty()) << cajas.Textos().join(" | ").toStdString();

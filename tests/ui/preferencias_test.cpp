@@ -163,7 +163,6 @@ TEST(Preferencias, WhatTheUserChangesComesBackInTheNextWindowWithoutConnecting) 
   EXPECT_EQ(e.Opciones.ColorEmbolo, 0x123456u);
   EXPECT_FALSE(e.Opciones.DibujarBase);
   EXPECT_FALSE(g->Base1->isChecked());
-  EXPECT_TRUE(e.Opciones.Independientes);
   EXPECT_TRUE(g->Independientes1->isChecked());
   EXPECT_TRUE(e.SonidoActivo);
   EXPECT_TRUE(g->Sonido2->isChecked());
@@ -182,6 +181,8 @@ TEST(Preferencias, WhatTheUserChangesComesBackInTheNextWindowWithoutConnecting) 
 
   // Nothing of it connects: manual mode, no link open, no server.
   for (int k = 0; k < 5; ++k) g->Animador();
+  for (int k = 0; k < 100 && !e.Opciones.Independientes; ++k) g->Animador();
+  EXPECT_TRUE(e.Opciones.Independientes) << "from the first rest on";
   EXPECT_TRUE(e.ModoManual);
   EXPECT_FALSE(e.ModoSerie);
   EXPECT_FALSE(e.ModoInves);

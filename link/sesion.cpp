@@ -1,0 +1,505 @@
+#include "link/sesion.h"
+
+#include <QMetaObject>
+#include <QScopedValueRollback>
+#include <QTimer>
+#include <chrono>
+#include <climits>
+#include <exception>
+
+#include "sim/maqueta.h"
+
+namespace enlace {
+
+namespace {
+
+// The board's port says once, when it cannot be used, why: the notice
+// comes on the exchange thread and is passed on on the session's.
+std::unique_ptr<io::RegistrosPuerto> ConAviso(std::unique_ptr<io::RegistrosPuerto> registros,
+                                              Sesion* sesion,
+                                              std::function<void(const std::string&)> avisar) {
+  if (auto* ppdev = dynamic_cast<io::RegistrosPpdev*>(registros.get())) {
+    ppdev->PonerAviso([sesion, avisar = std::move(avisar)](const std::string& mensaje) {
+      QMetaObject::invokeMethod(
+          sesion, [avisar, mensaje] { avisar(mensaje); }, Qt::QueuedConnection);
+    });
+  }
+  return registros;
+}
+
+// A band of the drawing: a click strictly between desde and hasta sends
+// the rig to a place (0..9) or a column station.
+struct Zona {
+  int desde, hasta;
+  void (*preset)(sim::EstadoMaqueta&);
+};
+
+constexpr Zona kFilaPar[] = {{INT_MIN, 155, &sim::ira0},
+                             {155, 235, &sim::ira8},
+                             {235, 315, &sim::ira6},
+                             {315, 395, &sim::ira4},
+                             {395, 520, &sim::ira2}};
+constexpr Zona kFilaImpar[] = {{INT_MIN, 155, &sim::ira9},
+                               {155, 235, &sim::ira7},
+                               {235, 315, &sim::ira5},
+                               {315, 395, &sim::ira3},
+                               {395, 466, &sim::ira1}};
+constexpr Zona kFilaColumna[] = {{INT_MIN, 50, &sim::irA270},
+                                 {50, 130, &sim::IrA180},
+                                 {130, 210, &sim::IrA90},
+                                 {210, 300, &sim::IrA00}};
+
+bool Entre(int desde, int v, int hasta) {
+  return desde < v && v < hasta;
+}
+
+template <std::size_t N>
+void Fila(sim::EstadoMaqueta& e, const Zona (&zonas)[N], int x) {
+  for (const Zona& z : zonas) {
+    if (Entre(z.desde, x, z.hasta)) z.preset(e);
+  }
+}
+
+// The drawing options one by one, so that a change of the user's leaves
+// alone what the demo changed in the others.
+void CopiarCambiadas(const sim::OpcionesDibujo& nuevas, const sim::OpcionesDibujo& antes,
+                     sim::OpcionesDibujo& destino) {
+  using O = sim::OpcionesDibujo;
+  for (bool O::*campo :
+       {&O::DibujarBase, &O::DibujarGrua, &O::DibujarBrazo, &O::DibujarMano, &O::DibujarAire,
+        &O::DibujarNombres, &O::ActuadoresTransparentes, &O::Independientes}) {
+    if (nuevas.*campo != antes.*campo) destino.*campo = nuevas.*campo;
+  }
+  for (sim::Color O::*campo :
+       {&O::ColorAireComprimido, &O::ColorAire, &O::ColorPieza, &O::ColorEmbolo}) {
+    if (nuevas.*campo != antes.*campo) destino.*campo = nuevas.*campo;
+  }
+}
+
+}  // namespace
+
+Sesion::Sesion(Dispositivos d, std::unique_ptr<AlmacenAjustes> almacen, QObject* padre)
+    : QObject(padre),
+      almacen_(almacen ? std::move(almacen) : std::make_unique<AlmacenEnMemoria>()),
+      timer_ciclo_(new QTimer(this)),
+      timer_demo_(new QTimer(this)) {
+  auto registros = ConAviso(std::move(d.registros), this,
+                            [this](const std::string& mensaje) { emit Aviso(mensaje); });
+  enlace_ = std::make_unique<Enlace>(estado_, this, std::move(registros), std::move(d.linea),
+                                     std::move(d.lineas_modbus));
+  timer_ciclo_->setObjectName(QStringLiteral("TimerCiclo"));
+  timer_ciclo_->setInterval(kPeriodoCicloMs);
+  timer_ciclo_->setTimerType(Qt::PreciseTimer);
+  timer_demo_->setObjectName(QStringLiteral("TimerDemo"));
+  timer_demo_->setInterval(kPeriodoDemoMs);
+  connect(timer_ciclo_, &QTimer::timeout, this, &Sesion::Animador);
+  connect(timer_demo_, &QTimer::timeout, this, &Sesion::TimerDemoTimer);
+
+  Inicio();
+  // Only what the store holds is applied: a first run starts as ever, and
+  // nothing here opens a connection.
+  const TextosAjustes iniciales = ATextos(ajustes_);
+  std::vector<std::string> claves;
+  for (const auto& [clave, valor] : iniciales) claves.push_back(clave);
+  Ajustes cargados = DeTextos(almacen_->Leer(claves), ajustes_);
+  // "Independientes" keeps the carries of the moment it is ticked; a
+  // restored tick takes those of the first rest, the rig at place 1, as if
+  // the user had ticked it then.
+  independientes_pendiente_ = cargados.dibujo.Independientes;
+  cargados.dibujo.Independientes = false;
+  try {
+    Aplicar(cargados);
+  } catch (const std::exception&) {
+    // A stored value the links refuse: the start value stays.
+  }
+  if (independientes_pendiente_) ajustes_.dibujo.Independientes = true;
+  guardados_ = ATextos(AjustesUsuario());
+  timer_ciclo_->start();
+}
+
+Sesion::~Sesion() {
+  CerrarAlSalir();
+}
+
+// The start values of the rig state, as the main window's creation sets
+// them.
+void Sesion::Inicio() {
+  estado_.VelocidadGeneral = 80;
+  estado_.ModoManual = true;
+  estado_.Opciones.ActuadoresTransparentes = false;
+  estado_.ModoSerie = false;
+  sim::PonerCanalSalidasPLC(estado_, "0100");
+  estado_.ModoInves = false;
+  estado_.Opciones.ColorAireComprimido = sim::clBlue;
+  estado_.Opciones.ColorAire = sim::clAqua;
+  estado_.Opciones.ColorPieza = sim::clNavy;
+  estado_.Opciones.ColorEmbolo = sim::clSilver;
+  for (int k : {1, 3, 4, 6}) estado_.Salidas[static_cast<std::size_t>(k)] = true;
+  estado_.NombreActuador = {"A", "B", "C", "D"};
+  ajustes_ = AjustesIniciales();
+}
+
+Ajustes Sesion::AjustesIniciales() {
+  return Ajustes{};
+}
+
+// --- The cycle ---------------------------------------------------------------
+
+void Sesion::Animador() {
+  if (en_ciclo_ || pausa_ || cerrada_) return;
+  const QScopedValueRollback<bool> guarda(en_ciclo_, true);
+  ResultadoCiclo r = CicloMaqueta().Ejecutar();
+  reposo_ = !r.redibujar;
+  const bool poner_independientes = independientes_pendiente_ && r.reposo && !r.error;
+  if (poner_independientes && !r.escena) r.escena = estado_;
+  emit Ciclado(r);
+  if (r.error) {
+    enlace_->Tramas().Fallo(*r.error, std::chrono::steady_clock::now());
+    VistaModo v = TrasModo(enlace_->ModosConexion().FallaEnCiclo());
+    emit FalloEnCiclo(v, *r.error);
+    return;
+  }
+  if (poner_independientes) {
+    independientes_pendiente_ = false;
+    estado_.Opciones.Independientes = ajustes_.dibujo.Independientes;
+  }
+  if (r.reposo && PuedeDormir()) {
+    timer_ciclo_->stop();
+    dormido_ = true;
+  }
+}
+
+// At rest in manual mode, with no demo and no connection under way, the
+// next cycle would repeat this one: the timer sleeps until something wakes
+// it.
+bool Sesion::PuedeDormir() const {
+  return estado_.ModoManual && !estado_.ModoSerie && !estado_.ModoInves && !DemoEnMarcha() &&
+         !Conectando() && !independientes_pendiente_;
+}
+
+// Only a cycle that put itself to sleep is woken: one detached for the PLC
+// connection stays detached until the connection ends.
+void Sesion::Despertar() {
+  if (!dormido_ || cerrada_) return;
+  dormido_ = false;
+  timer_ciclo_->start();
+}
+
+void Sesion::PonerPausa(bool pausa) {
+  if (pausa == pausa_) return;
+  pausa_ = pausa;
+  enlace_->Hilo().Pausar(pausa);
+  if (!pausa) {
+    enlace_->PLC().Fuente().DescartarError();
+    enlace_->Inves().Fuente().DescartarError();
+  }
+}
+
+// --- Manual commands -----------------------------------------------------------
+
+// Valve k (0..3) has the even coil S(2k) and the odd coil S(2k+1); a click
+// leaves exactly one of them on.
+bool Sesion::ConmutarValvula(int valvula) {
+  auto& s = estado_.Salidas;
+  const auto par = static_cast<std::size_t>(2 * valvula);
+  const auto impar = par + 1;
+  if (s[par] == s[impar]) {
+    if (valvula < 3) {
+      s[par] = !s[impar];
+    } else {
+      s[impar] = !s[par];
+    }
+  }
+  s[par] = !s[par];
+  s[impar] = !s[impar];
+  Despertar();
+  return true;
+}
+
+bool Sesion::ConmutarMano() {
+  estado_.Salidas[8] = !estado_.Salidas[8];
+  Despertar();
+  return true;
+}
+
+bool Sesion::ConmutarPieza() {
+  estado_.Salidas[9] = !estado_.Salidas[9];
+  Despertar();
+  return true;
+}
+
+std::optional<sim::EstadoMaqueta> Sesion::PulsarEnPantalla(int x, int y) {
+  if (!ajustes_.vista.click_en_pantalla) return std::nullopt;
+  Despertar();
+  if (y < 174) Fila(estado_, kFilaPar, x);
+  if (Entre(174, y, 266)) Fila(estado_, kFilaImpar, x);
+  if (y > 266) Fila(estado_, kFilaColumna, x);
+  std::optional<sim::EstadoMaqueta> dibujar;
+  if (Entre(470, x, 520)) {
+    // The hand's open-or-close box.
+    if (Entre(245, y, 285)) estado_.Salidas[8] = !estado_.Salidas[8];
+    dibujar = estado_;
+  }
+  // The feeder's output box.
+  if (Entre(474, x, 510) && Entre(209, y, 230)) estado_.Salidas[9] = !estado_.Salidas[9];
+  return dibujar;
+}
+
+void Sesion::Preset(void (*preset)(sim::EstadoMaqueta&)) {
+  preset(estado_);
+  Despertar();
+}
+
+void Sesion::IrALugar(int lugar) {
+  if (lugar < 0 || lugar > 9) return;
+  sim::ira(estado_, lugar);
+  Despertar();
+}
+void Sesion::IrA00() {
+  Preset(&sim::IrA00);
+}
+void Sesion::IrA90() {
+  Preset(&sim::IrA90);
+}
+void Sesion::IrA180() {
+  Preset(&sim::IrA180);
+}
+void Sesion::irA270() {
+  Preset(&sim::irA270);
+}
+
+// --- The demo ------------------------------------------------------------------
+
+void Sesion::Demo1Click() {
+  if (DemoEnMarcha()) {
+    timer_demo_->stop();
+    demo_en_pausa_ = false;
+  } else {
+    timer_demo_->start();
+  }
+  Despertar();
+  emit DemoCambiada(DemoEnMarcha());
+}
+
+bool Sesion::DemoEnMarcha() const {
+  return timer_demo_->isActive() || demo_en_pausa_;
+}
+
+// The cycle moves the rig; the tick only looks whether the last cycle found
+// it at rest. A step thus begins once the redraws of the last move, which
+// show the detectors of the end of the stroke, have been made, and the rig
+// moves at the cycle's pace alone.
+void Sesion::TimerDemoTimer() {
+  sim::AvanzarDemo(estado_, reposo_);
+  reposo_ = false;
+  Despertar();
+}
+
+// --- Settings ------------------------------------------------------------------
+
+Ajustes Sesion::AjustesUsuario() const {
+  Ajustes a = ajustes_;
+  a.plc = enlace_->PLC().Ajustes();
+  a.modbus = enlace_->Modbus().Ajustes();
+  a.canal_salidas = estado_.CanalSalidasPLC;
+  a.canal_entradas = estado_.CanalEntradasPLC;
+  a.nombres = estado_.NombreActuador;
+  a.sonido = estado_.SonidoActivo;
+  a.velocidad_general = estado_.VelocidadGeneral;
+  return a;
+}
+
+void Sesion::Aplicar(const Ajustes& a) {
+  const Ajustes antes = AjustesUsuario();
+  for (int k = 0; k < 4; ++k) {
+    sim::PonerNombreActuador(estado_, k, a.nombres[static_cast<std::size_t>(k)]);
+  }
+  CopiarCambiadas(a.dibujo, antes.dibujo, estado_.Opciones);
+  ajustes_.dibujo = a.dibujo;
+  estado_.SonidoActivo = a.sonido;
+  estado_.VelocidadGeneral = static_cast<std::uint8_t>(a.velocidad_general);
+  for (std::size_t s = 0; s < 8; ++s) {
+    if (a.velocidad_por_salida[s] != antes.velocidad_por_salida[s]) {
+      estado_.VelocidadPorSalida[s] = a.velocidad_por_salida[s];
+    }
+  }
+  ajustes_.velocidad_por_salida = a.velocidad_por_salida;
+  ajustes_.vista = a.vista;
+  if (a.canal_salidas != antes.canal_salidas || a.canal_entradas != antes.canal_entradas) {
+    estado_.CanalEntradasPLC = a.canal_entradas;
+    sim::PonerCanalSalidasPLC(estado_, a.canal_salidas);
+    AplicarCanales();
+  }
+  // The links check their own: each step may raise, and what was applied
+  // before it stays applied.
+  EnlacePLC& plc = enlace_->PLC();
+  if (a.plc.modo != antes.plc.modo) plc.SetModoPLC(a.plc.modo, {});
+  if (a.plc != plc.Ajustes()) AplicarLinea(a.plc);
+  if (a.modbus != antes.modbus) enlace_->ModosConexion().PonerAjustesModbus(a.modbus);
+}
+
+void Sesion::AplicarLinea(const AjustesPLC& a) {
+  EnlacePLC& plc = enlace_->PLC();
+  plc.SetParidad(a.paridad);
+  plc.SetNBits(a.nbits);
+  plc.SetEspera(a.espera);
+  plc.SetPuertoSerie(a.puerto);
+  plc.SetNBitsStop(a.stop);
+  plc.SetVelocidad(a.velocidad);
+}
+
+// The exchange reads and writes the channels set now, from its next
+// transaction on.
+void Sesion::AplicarCanales() {
+  enlace_->PLC().PonerCanales(estado_);
+}
+
+void Sesion::PonerOpcionDibujo(bool sim::OpcionesDibujo::*opcion, bool valor) {
+  estado_.Opciones.*opcion = valor;
+  ajustes_.dibujo.*opcion = valor;
+  independientes_pendiente_ =
+      independientes_pendiente_ && opcion != &sim::OpcionesDibujo::Independientes;
+  Guardar();
+  Despertar();
+}
+
+void Sesion::PonerColor(sim::Color sim::OpcionesDibujo::*color, sim::Color valor) {
+  estado_.Opciones.*color = valor;
+  ajustes_.dibujo.*color = valor;
+  Guardar();
+}
+
+void Sesion::PonerAjustes(const Ajustes& a) {
+  struct AlSalir {
+    Sesion& s;
+    ~AlSalir() {
+      s.Guardar();
+      s.Despertar();
+    }
+  } al_salir{*this};
+  Aplicar(a);
+}
+
+void Sesion::PonerComunicaciones(const Ajustes& a,
+                                 std::function<void(std::optional<std::string>)> fin) {
+  // The channels at once, then the PLC's mode, which goes to an open link
+  // first; the rest when the PLC took it.
+  Ajustes canales = AjustesUsuario();
+  canales.canal_salidas = a.canal_salidas;
+  canales.canal_entradas = a.canal_entradas;
+  PonerAjustes(canales);
+  enlace_->PLC().SetModoPLC(a.plc.modo,
+                            [this, a, fin = std::move(fin)](std::optional<std::string> error) {
+                              if (!error) {
+                                try {
+                                  PonerAjustesEnlace(a);
+                                } catch (const std::exception& e) {
+                                  error = e.what();
+                                }
+                              }
+                              Guardar();
+                              if (fin) fin(error);
+                            });
+}
+
+// While a PLC link is open only what may change then is applied: the
+// Modbus time-out; the line waits for the link to close.
+void Sesion::PonerAjustesEnlace(const Ajustes& a) {
+  Modos& modos = enlace_->ModosConexion();
+  AjustesModbus modbus = enlace_->Modbus().Ajustes();
+  modbus.sin_peticiones_ms = a.modbus.sin_peticiones_ms;
+  if (!modos.PLCOcupado()) modbus = a.modbus;
+  modos.PonerAjustesModbus(modbus);
+  if (!enlace_->PLC().Conectado()) AplicarLinea(a.plc);
+}
+
+void Sesion::PonerAjustesDeOrden(const Ajustes& a) {
+  Aplicar(a);
+  // Neither kept nor forgotten: the store keeps what it had.
+  guardados_ = ATextos(AjustesUsuario());
+  Despertar();
+}
+
+bool Sesion::PuedeVolverAValoresIniciales() const {
+  return !enlace_->ModosConexion().PLCOcupado() && !Conectando();
+}
+
+void Sesion::ValoresIniciales() {
+  if (!PuedeVolverAValoresIniciales()) return;
+  independientes_pendiente_ = false;
+  Aplicar(AjustesIniciales());
+  almacen_->BorrarGrupos(GruposAjustes());
+  guardados_ = ATextos(AjustesUsuario());
+  Despertar();
+}
+
+// Writes what changed since the last write, at once.
+void Sesion::Guardar() {
+  const TextosAjustes ahora = ATextos(AjustesUsuario());
+  TextosAjustes cambiados;
+  for (const auto& [clave, valor] : ahora) {
+    const auto antes = guardados_.find(clave);
+    if (antes == guardados_.end() || antes->second != valor) cambiados[clave] = valor;
+  }
+  if (cambiados.empty()) return;
+  almacen_->Escribir(cambiados);
+  guardados_ = ahora;
+}
+
+// --- Modes ---------------------------------------------------------------------
+
+// What a mode change asks of the demo, and the cycle woken to show it.
+VistaModo Sesion::TrasModo(VistaModo v) {
+  if (v.demo && !*v.demo) {
+    timer_demo_->stop();
+    if (demo_en_pausa_) demo_en_pausa_ = false;
+    emit DemoCambiada(false);
+  }
+  Despertar();
+  return v;
+}
+
+VistaModo Sesion::BotonManualClick() {
+  return TrasModo(enlace_->ModosConexion().BotonManualClick());
+}
+
+VistaModo Sesion::BotonSerieClick(FinConexion fin) {
+  // Nothing runs while the link is set up: no cycle, and no demo tick,
+  // which would move the rig behind the drawing's back.
+  timer_ciclo_->stop();
+  dormido_ = false;
+  if (timer_demo_->isActive()) {
+    timer_demo_->stop();
+    demo_en_pausa_ = true;
+  }
+  return enlace_->ModosConexion().BotonSerieClick(
+      [this, fin = std::move(fin)](VistaModo v, std::optional<std::string> error) {
+        if (demo_en_pausa_ && !(v.demo && !*v.demo)) {
+          demo_en_pausa_ = false;
+          timer_demo_->start();
+        }
+        if (!cerrada_) timer_ciclo_->start();
+        v = TrasModo(std::move(v));
+        if (fin) fin(std::move(v), std::move(error));
+      });
+}
+
+VistaModo Sesion::BotoninvesClick() {
+  return TrasModo(enlace_->ModosConexion().BotoninvesClick());
+}
+
+void Sesion::PonerAverias(const sim::Averias& averias) {
+  sim::PonerAverias(estado_, averias);
+  Despertar();
+}
+
+void Sesion::CerrarAlSalir() {
+  if (cerrada_) return;
+  cerrada_ = true;
+  // First of all no cycle may run any more.
+  timer_ciclo_->stop();
+  timer_demo_->stop();
+  enlace_->ModosConexion().CerrarAlSalir();
+}
+
+}  // namespace enlace
