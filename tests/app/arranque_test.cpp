@@ -27,9 +27,8 @@ std::string Escribir(const QTemporaryDir& dir, const char* nombre, const std::st
 
 TEST(LeerAverias, AGoodFileGivesItsFaults) {
   std::string error;
-  const auto averias =
-      app::LeerAverias(std::string(MAQUETA_FUENTES) + "/examples/averias/d0-siempre-apagado.ini",
-                       error);
+  const auto averias = app::LeerAverias(
+      std::string(MAQUETA_FUENTES) + "/examples/averias/d0-siempre-apagado.ini", error);
   ASSERT_TRUE(averias) << error;
   sim::Averias esperadas;
   esperadas.Detector[0] = sim::fdSiempreApagado;
@@ -61,14 +60,18 @@ TEST(LeerAverias, AFileThatCannotBeUsedGivesNoFaultAndItsMessage) {
 }
 
 // The program, started as a user or a script starts it, on the offscreen
-// platform.
+// platform; with --sin-ventana, on a machine with no display at all.
 class Programa : public ::testing::Test {
  protected:
   void Arrancar(const QStringList& argumentos) {
     proceso.setProgram(QStringLiteral(MAQUETA_PROGRAMA));
     proceso.setArguments(argumentos);
     QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
-    entorno.insert("QT_QPA_PLATFORM", "offscreen");
+    if (argumentos.contains("--sin-ventana")) {
+      for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) entorno.remove(v);
+    } else {
+      entorno.insert("QT_QPA_PLATFORM", "offscreen");
+    }
     entorno.insert("XDG_CONFIG_HOME", dir.path());
     proceso.setProcessEnvironment(entorno);
     proceso.start();
@@ -86,11 +89,9 @@ class Programa : public ::testing::Test {
   QProcess proceso;
 };
 
-TEST_F(Programa, SigtermEndsTheRecordComplete) {
-  const QString vcd = dir.filePath("clase.vcd");
-  Arrancar({"--registro", vcd});
-  QThread::msleep(1500);  // the rig goes to place 1 and rests there
-  EXPECT_EQ(Terminar(), 0);
+// A whole-run record as the program leaves it: header, every signal, and
+// a last time stamp no earlier than `hasta_ms`.
+void ComprobarVCD(const QString& vcd, long long hasta_ms) {
   QFile fichero(vcd);
   ASSERT_TRUE(fichero.open(QIODevice::ReadOnly));
   const QString texto = QString::fromUtf8(fichero.readAll());
@@ -104,7 +105,28 @@ TEST_F(Programa, SigtermEndsTheRecordComplete) {
   const QStringList lineas = texto.trimmed().split('\n');
   ASSERT_FALSE(lineas.isEmpty());
   ASSERT_TRUE(lineas.back().startsWith('#')) << lineas.back().toStdString();
-  EXPECT_GE(lineas.back().mid(1).toLongLong(), 1000) << "the record runs to the end";
+  EXPECT_GE(lineas.back().mid(1).toLongLong(), hasta_ms) << "the record runs to the end";
+}
+
+TEST_F(Programa, SigtermEndsTheRecordComplete) {
+  const QString vcd = dir.filePath("clase.vcd");
+  Arrancar({"--registro", vcd});
+  QThread::msleep(1500);  // the rig goes to place 1 and rests there
+  EXPECT_EQ(Terminar(), 0);
+  ComprobarVCD(vcd, 1000);
+}
+
+// No display, no window: the session runs for its time and ends by itself.
+TEST_F(Programa, WithoutAWindowItRunsForItsDurationAndLeavesTheRecordComplete) {
+  const QString vcd = dir.filePath("sin-ventana.vcd");
+  QElapsedTimer reloj;
+  reloj.start();
+  Arrancar({"--sin-ventana", "--registro", vcd, "--duracion", "1,5"});
+  ASSERT_TRUE(proceso.waitForFinished(10000));
+  EXPECT_GE(reloj.elapsed(), 1500);
+  EXPECT_EQ(proceso.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(proceso.exitCode(), 0) << proceso.readAllStandardError().toStdString();
+  ComprobarVCD(vcd, 1400);
 }
 
 TEST_F(Programa, AnUnwritableRecordOrABadModbusAddressEndsAtOnce) {
@@ -117,6 +139,11 @@ TEST_F(Programa, AnUnwritableRecordOrABadModbusAddressEndsAtOnce) {
   ASSERT_TRUE(proceso.waitForFinished(10000));
   EXPECT_EQ(proceso.exitCode(), 2);
   EXPECT_TRUE(QString::fromUtf8(proceso.readAllStandardError()).contains("--modbus-tcp"));
+
+  Arrancar({"--sin-ventana", "--duracion", "0"});
+  ASSERT_TRUE(proceso.waitForFinished(10000));
+  EXPECT_EQ(proceso.exitCode(), 2);
+  EXPECT_TRUE(QString::fromUtf8(proceso.readAllStandardError()).contains("--duracion"));
 }
 
 // A free port on loopback, found by listening on port 0.
@@ -126,9 +153,9 @@ int PuertoLibre() {
   return s.serverPort();
 }
 
-TEST_F(Programa, ModbusTcpFromTheCommandLine) {
-  const int puerto = PuertoLibre();
-  Arrancar({"--modbus-tcp", QStringLiteral("127.0.0.1:%1").arg(puerto)});
+// libmodbus's client on `puerto` drives A to 0 through holding register 0
+// and reads D1 come on.
+void UnClienteModbusLlevaAA0(int puerto) {
   modbus_t* cliente = modbus_new_tcp("127.0.0.1", puerto);
   ASSERT_NE(cliente, nullptr);
   QElapsedTimer reloj;
@@ -153,7 +180,31 @@ TEST_F(Programa, ModbusTcpFromTheCommandLine) {
   EXPECT_EQ(detectores[0], 0);
   modbus_close(cliente);
   modbus_free(cliente);
+}
+
+TEST_F(Programa, ModbusTcpFromTheCommandLine) {
+  const int puerto = PuertoLibre();
+  Arrancar({"--modbus-tcp", QStringLiteral("127.0.0.1:%1").arg(puerto)});
+  UnClienteModbusLlevaAA0(puerto);
   EXPECT_EQ(Terminar(), 0);
+}
+
+TEST_F(Programa, WithoutAWindowAModbusClientDrivesTheRig) {
+  const int puerto = PuertoLibre();
+  Arrancar({"--sin-ventana", "--modbus-tcp", QStringLiteral("127.0.0.1:%1").arg(puerto)});
+  UnClienteModbusLlevaAA0(puerto);
+  EXPECT_EQ(Terminar(), 0);
+}
+
+// A server that cannot listen is of no use with no window: the run ends.
+TEST_F(Programa, WithoutAWindowAPortInUseEndsTheRunWithItsMessage) {
+  QTcpServer ocupado;
+  ASSERT_TRUE(ocupado.listen(QHostAddress::LocalHost, 0));
+  Arrancar(
+      {"--sin-ventana", "--modbus-tcp", QStringLiteral("127.0.0.1:%1").arg(ocupado.serverPort())});
+  ASSERT_TRUE(proceso.waitForFinished(10000));
+  EXPECT_EQ(proceso.exitCode(), 1);
+  EXPECT_TRUE(QString::fromUtf8(proceso.readAllStandardError()).contains("ya está en uso"));
 }
 
 TEST_F(Programa, ABadScenarioStartsWithNoFault) {

@@ -142,3 +142,32 @@ TEST(Opciones, LaAyudaDaCadaOpcionDeLaTabla) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Opciones, LaDuracionEnSegundos) {
+  using std::chrono::milliseconds;
+  const struct {
+    const char* texto;
+    std::optional<milliseconds> ms;
+  } casos[] = {
+      {"5", milliseconds(5000)},
+      {"2,5", milliseconds(2500)},
+      {"0.25", milliseconds(250)},
+      {"0,001", milliseconds(1)},
+      {"604800", app::kDuracionMaxima},
+      {"0", std::nullopt},
+      {"0,0001", std::nullopt},
+      {"604800,001", std::nullopt},
+      {"", std::nullopt},
+      {"-1", std::nullopt},
+      {"5s", std::nullopt},
+      {"1,", std::nullopt},
+      {",5", milliseconds(500)},
+      {"1.2.3", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+  };
+  for (const auto& c : casos) EXPECT_EQ(app::LeerDuracion(c.texto), c.ms) << c.texto;
+}
+
+}  // namespace
