@@ -9,7 +9,7 @@
 
 #include "banco.h"
 #include "io/Curplc.h"
-#include "tools/plc/hostlink_plc.h"
+#include "plc/hostlink_plc.h"
 
 namespace {
 

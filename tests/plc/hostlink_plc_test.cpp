@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cliente.h"
-#include "tools/plc/hostlink_plc.h"
+#include "plc/hostlink_plc.h"
 
 namespace {
 
