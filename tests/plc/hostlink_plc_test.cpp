@@ -1,5 +1,7 @@
 // The emulator is the other end of every serial test: its own answers are
 // checked here against the worked frames of the Host Link manuals.
+#include "plc/hostlink_plc.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "cliente.h"
-#include "plc/hostlink_plc.h"
 
 namespace {
 
