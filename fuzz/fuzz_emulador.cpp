@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/plc/hostlink_plc.h"
+#include "plc/hostlink_plc.h"
 
 namespace {
 

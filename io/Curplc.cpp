@@ -1,9 +1,7 @@
 #include "io/Curplc.h"
 
 #include <chrono>
-#include <cstdio>
 #include <exception>
-#include <string_view>
 
 #include "io/espera.h"
 
@@ -11,92 +9,29 @@ namespace io {
 
 namespace {
 
-// Integer in upper-case hexadecimal, at least four digits, never cut.
-std::string Hex4(int valor) {
-  char texto[16];
-  std::snprintf(texto, sizeof texto, "%04X", static_cast<unsigned>(valor));
-  return texto;
-}
-
-bool LlevaCodigoFin(std::string_view orden) {
-  for (std::string_view c : {"RR", "WR", "KS", "KR", "KC", "SC", "MM"}) {
-    if (orden == c) return true;
+plc::ModoPLC ModoDelPLC(TModoPLC modo) {
+  switch (modo) {
+    case mpRun:
+      return plc::ModoPLC::kRun;
+    case mpProgram:
+      return plc::ModoPLC::kProgram;
+    case mpMonitor:
+      break;
   }
-  return false;
+  return plc::ModoPLC::kMonitor;
 }
 
 }  // namespace
 
 std::string CodigoModo(TModoPLC modo) {
-  switch (modo) {
-    case mpRun:
-      return "03";
-    case mpProgram:
-      return "00";
-    case mpMonitor:
-      break;
-  }
-  return "02";
-}
-
-std::string CalcularFCS(const std::string& texto) {
-  unsigned char fcs = 0;
-  for (char c : texto) fcs ^= static_cast<unsigned char>(c);
-  char hex[3];
-  std::snprintf(hex, sizeof hex, "%02X", fcs);
-  return hex;
-}
-
-std::string SignificadoCodigoFin(const std::string& codigo) {
-  static constexpr struct {
-    const char* codigo;
-    const char* significado;
-  } kCodigos[] = {
-      {"00", "fin normal"},
-      {"01", "no ejecutable en modo RUN"},
-      {"02", "no ejecutable en modo MONITOR"},
-      {"03", "memoria de usuario protegida contra escritura"},
-      {"04", "dirección fuera de rango"},
-      {"13", "error de FCS"},
-      {"14", "error de formato"},
-      {"15", "dato de entrada fuera de rango o no BCD"},
-      {"16", "orden no admitida"},
-      {"18", "error de longitud de trama"},
-      {"19", "no ejecutable"},
-      {"23", "memoria de usuario protegida"},
-      {"A3", "abortada por error de FCS en los datos enviados"},
-      {"A4", "abortada por error de formato en los datos enviados"},
-      {"A5", "abortada por error de número de entrada en los datos enviados"},
-      {"A8", "abortada por error de longitud de trama en los datos enviados"},
-  };
-  for (const auto& c : kCodigos) {
-    if (codigo == c.codigo) return c.significado;
-  }
-  return "código desconocido";
-}
-
-bool RespondeA(const std::string& cabecera, const std::string& linea) {
-  return linea.size() >= 5 && cabecera.size() >= 2 && linea.compare(0, 3, "@00") == 0 &&
-         linea.compare(3, 2, cabecera, 0, 2) == 0;
+  return std::string(plc::CodigoModo(ModoDelPLC(modo)));
 }
 
 std::string ComprobarRespuesta(const std::string& cabecera, const std::string& respuesta) {
-  const std::size_t n = respuesta.size();
-  if (n < 10) throw ErrorMaqueta("El PLC no contesta");
-  if (!RespondeA(cabecera, respuesta) || respuesta[n - 1] != '*') {
-    throw ErrorMaqueta("Error de Trama");
-  }
-  if (CalcularFCS(respuesta.substr(0, n - 3)) != respuesta.substr(n - 3, 2)) {
-    throw ErrorMaqueta("Error en la comunicación");
-  }
-  const std::string orden = cabecera.substr(0, 2);
-  const std::string codigo = respuesta.substr(5, 2);
-  if (LlevaCodigoFin(orden) && codigo != "00") {
-    throw ErrorRechazo("El PLC rechaza la orden " + orden + " (código " + codigo + ": " +
-                           SignificadoCodigoFin(codigo) + ")",
-                       codigo);
-  }
-  return respuesta.substr(7, n - 10);
+  plc::RespuestaComprobada r = plc::ComprobarRespuesta(cabecera, respuesta);
+  if (r.fallo == plc::FalloRespuesta::kRechazo) throw ErrorRechazo(r.mensaje, r.codigo);
+  if (!r.Valida()) throw ErrorMaqueta(r.mensaje);
+  return std::move(r.datos);
 }
 
 TCurPLC::TCurPLC(std::unique_ptr<LineaSerie> linea) : TCurSerie(std::move(linea)) {
@@ -168,15 +103,14 @@ void TCurPLC::CancelarForzadoAunqueEsteEnRun() {
 
 void TCurPLC::ComandoPLC(const std::string& cabecera, const std::string& datos,
                          std::string& respuesta) {
-  const std::string cuerpo = "@00" + cabecera + datos;
-  const std::string trama = cuerpo + CalcularFCS(cuerpo) + "*\r";
+  const std::string trama = plc::TramaOrden(cabecera, datos) + '\r';
   // A late reply to an earlier command may be waiting: it answers nothing
   // now.
   Descartar();
   Enviar(trama);
   // Enviar returns once the driver has the bytes, not once they are out.
   const int plazo =
-      TiempoEnLinea(trama.size() + 1) + Espera() + TiempoEnLinea(kLongitudMaximaTrama);
+      TiempoEnLinea(trama.size() + 1) + Espera() + TiempoEnLinea(plc::kLongitudMaximaTrama);
   respuesta = RecibirRespuesta(cabecera,
                                std::chrono::steady_clock::now() + std::chrono::milliseconds(plazo));
   respuesta = ComprobarRespuesta(cabecera, respuesta);
@@ -186,7 +120,7 @@ std::string TCurPLC::RecibirRespuesta(const std::string& cabecera, Instante limi
   std::string otra;
   std::string linea;
   while (RecibirHasta(linea, limite)) {
-    if (RespondeA(cabecera, linea)) return linea;
+    if (plc::RespondeA(cabecera, linea)) return linea;
     if (!linea.empty()) otra = linea;
   }
   return otra;
@@ -200,12 +134,12 @@ int TCurPLC::LeerCanal(const std::string& canal) {
 
 void TCurPLC::EscribirCanal(int canal, int valor) {
   std::string respuesta;
-  ComandoPLC("WR", Hex4(canal) + Hex4(valor), respuesta);
+  ComandoPLC("WR", plc::Hex4(canal) + plc::Hex4(valor), respuesta);
 }
 
 void TCurPLC::Forzar(const char* cabecera, int canal, const std::string& bit) {
   std::string respuesta;
-  ComandoPLC(cabecera, Hex4(canal) + bit, respuesta);
+  ComandoPLC(cabecera, plc::Hex4(canal) + bit, respuesta);
   forzado_ = true;
 }
 
@@ -224,14 +158,10 @@ void TCurPLC::CancelarForzado() {
 }
 
 void TCurPLC::LeerModelo(std::string& modelo) {
-  modelo = "No es CQM1 ni CPM1 ni C20H";
+  modelo = plc::kModeloNoAdmitido;
   std::string datos;
   ComandoPLC("MM", "", datos);
-  if (datos == "11") {
-    modelo = "CQM1/CPM1";
-  } else if (datos == "12") {
-    modelo = "C20H";
-  }
+  if (plc::ModeloAdmitido(datos)) modelo = plc::NombreModelo(datos);
 }
 
 bool TCurPLC::PruebaComunicacion() {

@@ -1,7 +1,8 @@
 // TCurPLC: Host Link (C-mode) commands to an Omron PLC (CQM1, CPM1, C20H) over
-// the port of TCurSerie. One operation per command; each one drops whatever
-// is waiting on the line, sends a frame, waits for the reply that echoes its
-// unit and header and checks it (ComprobarRespuesta). No retry: a failure
+// the port of TCurSerie, on the codec of plc/hostlink.h. One operation per
+// command; each one drops whatever is waiting on the line, sends a frame,
+// waits for the reply that echoes its unit and header and checks it
+// (ComprobarRespuesta). No retry: a failure
 // raises ErrorMaqueta and the caller decides. A late reply to an earlier
 // command is never taken for the answer to a later one with another header.
 //
@@ -12,12 +13,12 @@
 // Not thread-safe: one thread at a time may drive an object.
 #pragma once
 
-#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "io/Curserie.h"
+#include "plc/hostlink.h"
 
 namespace io {
 
@@ -26,11 +27,11 @@ enum TModoPLC { mpRun, mpMonitor, mpProgram };
 // The two characters SC carries for a mode: "03", "02", "00".
 std::string CodigoModo(TModoPLC modo);
 
-// Exclusive-or of every character, as two upper-case hexadecimal digits.
-std::string CalcularFCS(const std::string& texto);
-
-// The longest Host Link frame, "*" and CR included.
-inline constexpr std::size_t kLongitudMaximaTrama = 131;
+// Exclusive-or of every character, as two upper-case hexadecimal digits
+// (plc::Fcs).
+inline std::string CalcularFCS(const std::string& texto) {
+  return plc::Fcs(texto);
+}
 
 // An answer whose end code is not "00": the PLC understood the command and
 // refused it. Codigo() is the end code, "01" for example.
@@ -44,25 +45,10 @@ class ErrorRechazo : public ErrorMaqueta {
   std::string codigo_;
 };
 
-// Spanish meaning of a Host Link end code ("01" -> "no ejecutable en modo
-// RUN"); "código desconocido" for codes outside the table.
-std::string SignificadoCodigoFin(const std::string& codigo);
-
-// True when `linea` starts as the reply to the command with header
-// `cabecera` does: "@00" and the header's first two letters ("KSCIO " is
-// answered "@00KS...").
-bool RespondeA(const std::string& cabecera, const std::string& linea);
-
-// The checks of one reply line (without its CR) to the command with header
-// `cabecera` ("RR", "KSCIO ", ...). Returns the data: the reply less "@00",
-// header, end code, FCS and "*". Raises, in this order of checks:
-//   fewer than 10 characters          "El PLC no contesta"
-//   not "@00" + the command's two header letters, or not "...*":
-//                                      "Error de Trama"
-//   FCS wrong                          "Error en la comunicación"
-//   RR WR KS KR KC SC MM, end code not "00", as ErrorRechazo:
-//     "El PLC rechaza la orden WR (código 01: no ejecutable en modo RUN)"
-// TS has no end code: its echo is returned from the 8th character on.
+// plc::ComprobarRespuesta, its failures raised: "El PLC no contesta",
+// "Error de Trama" and "Error en la comunicación" as ErrorMaqueta, a refusal
+// ("El PLC rechaza la orden WR (código 01: ...)") as ErrorRechazo. Returns
+// the data.
 std::string ComprobarRespuesta(const std::string& cabecera, const std::string& respuesta);
 
 class TCurPLC : public TCurSerie {
@@ -91,7 +77,7 @@ class TCurPLC : public TCurSerie {
   // + CR and waits for the reply: the first line that echoes "@00" and the
   // header. Other lines that come meanwhile are skipped. The reply must end
   // within Espera, plus the time the command and the longest frame
-  // (kLongitudMaximaTrama) take on the wire; no character may take longer
+  // (plc::kLongitudMaximaTrama) take on the wire; no character may take longer
   // than Espera. When no reply came, the last other line is checked in its
   // place ("Error de Trama"), or "El PLC no contesta" is raised.
   // `respuesta` holds the whole reply line while the checks run and the data

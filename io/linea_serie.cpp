@@ -22,10 +22,16 @@ namespace {
 
 speed_t Velocidad(int baudios) {
   switch (baudios) {
+    case 1200:
+      return B1200;
     case 2400:
       return B2400;
+    case 4800:
+      return B4800;
     case 19200:
       return B19200;
+    case 38400:
+      return B38400;
     default:
       return B9600;
   }
@@ -76,7 +82,54 @@ bool LineaColgada(int error) {
 
 constexpr short kColgada = POLLHUP | POLLERR | POLLNVAL;
 
+// A pseudo-terminal keeps 8 bits without parity whatever it is told, and
+// the C library then reports the setting as failed. The line is usable all
+// the same when everything else took: bytes pass unchanged, there is no
+// framing to get wrong.
+bool PseudoterminalEnModoCrudo(int fd, const termios& pedido, LlamadasTermios& llamadas) {
+  constexpr unsigned kPrimerEsclavo = 136, kUltimoEsclavo = 143;  // /dev/pts/*
+  struct stat datos {};
+  if (errno != EINVAL || ::fstat(fd, &datos) != 0 || !S_ISCHR(datos.st_mode) ||
+      major(datos.st_rdev) < kPrimerEsclavo || major(datos.st_rdev) > kUltimoEsclavo) {
+    return false;
+  }
+  termios t{};
+  return llamadas.LeerAtributos(fd, t) == 0 && t.c_iflag == pedido.c_iflag &&
+         t.c_oflag == pedido.c_oflag && t.c_lflag == pedido.c_lflag &&
+         t.c_cc[VMIN] == pedido.c_cc[VMIN] && t.c_cc[VTIME] == pedido.c_cc[VTIME];
+}
+
+// The attributes of ConfigurarTerminal.
+void AjustarAtributos(termios& t, const AjustesLinea& ajustes) {
+  ::cfmakeraw(&t);
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+  t.c_cflag |= CLOCAL | CREAD | TamanoCaracter(ajustes.bits_datos) |
+               BanderasParidad(ajustes.paridad) | (ajustes.bits_stop == 2 ? CSTOPB : 0);
+  t.c_cc[VMIN] = ajustes.lectura_espera_byte ? 1 : 0;
+  t.c_cc[VTIME] = 0;
+  const speed_t velocidad = Velocidad(ajustes.baudios);
+  ::cfsetispeed(&t, velocidad);
+  ::cfsetospeed(&t, velocidad);
+}
+
 }  // namespace
+
+bool ConfigurarTerminal(int fd, const AjustesLinea& ajustes, LlamadasTermios& llamadas) {
+  termios t{};
+  if (llamadas.LeerAtributos(fd, t) != 0) return false;
+  AjustarAtributos(t, ajustes);
+  if (llamadas.PonerAtributos(fd, t) == 0) return true;
+  const int causa = errno;
+  if (PseudoterminalEnModoCrudo(fd, t, llamadas)) return true;
+  errno = causa;
+  return false;
+}
+
+bool ConfigurarTerminal(int fd, const AjustesLinea& ajustes) {
+  LlamadasTermios llamadas;
+  return ConfigurarTerminal(fd, ajustes, llamadas);
+}
 
 int LlamadasTermios::LeerAtributos(int fd, termios& atributos) {
   return ::tcgetattr(fd, &atributos);
@@ -165,41 +218,13 @@ std::string MensajeApertura(const std::string& dispositivo, int causa) {
 
 void LineaTermios::Configurar(const AjustesLinea& ajustes) {
   const ErrorMaqueta error("No se pudo configurar el puerto");
-  termios t{};
-  if (llamadas_->LeerAtributos(fd_, t) != 0) throw error;
-  ::cfmakeraw(&t);
-  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
-  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-  t.c_cflag |= CLOCAL | CREAD | TamanoCaracter(ajustes.bits_datos) |
-               BanderasParidad(ajustes.paridad) | (ajustes.bits_stop == 2 ? CSTOPB : 0);
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
-  const speed_t velocidad = Velocidad(ajustes.baudios);
-  if (::cfsetispeed(&t, velocidad) != 0 || ::cfsetospeed(&t, velocidad) != 0) throw error;
-  if (llamadas_->PonerAtributos(fd_, t) != 0 && !PseudoterminalEnModoCrudo(t)) throw error;
+  if (!ConfigurarTerminal(fd_, ajustes, *llamadas_)) throw error;
   // DTR and RTS inactive. A pseudo-terminal has no modem lines and answers
   // ENOTTY (some drivers EINVAL): nothing to clear there.
   int lineas = TIOCM_DTR | TIOCM_RTS;
   if (llamadas_->Ioctl(fd_, TIOCMBIC, &lineas) != 0 && errno != ENOTTY && errno != EINVAL) {
     throw error;
   }
-}
-
-// A pseudo-terminal keeps 8 bits without parity whatever it is told, and
-// the C library then reports the setting as failed. The line is usable all
-// the same when everything else took: bytes pass unchanged, there is no
-// framing to get wrong.
-bool LineaTermios::PseudoterminalEnModoCrudo(const termios& pedido) {
-  constexpr unsigned kPrimerEsclavo = 136, kUltimoEsclavo = 143;  // /dev/pts/*
-  struct stat datos {};
-  if (errno != EINVAL || ::fstat(fd_, &datos) != 0 || !S_ISCHR(datos.st_mode) ||
-      major(datos.st_rdev) < kPrimerEsclavo || major(datos.st_rdev) > kUltimoEsclavo) {
-    return false;
-  }
-  termios t{};
-  return llamadas_->LeerAtributos(fd_, t) == 0 && t.c_iflag == pedido.c_iflag &&
-         t.c_oflag == pedido.c_oflag && t.c_lflag == pedido.c_lflag &&
-         t.c_cc[VMIN] == pedido.c_cc[VMIN] && t.c_cc[VTIME] == pedido.c_cc[VTIME];
 }
 
 void LineaTermios::Escribir(std::string_view bytes) {

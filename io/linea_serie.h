@@ -1,7 +1,8 @@
 // The byte level under TCurSerie: one serial device opened with its line
 // settings, bytes written, one byte read within a time-out. LineaTermios is
 // the real one (devices and pseudo-terminals); a test may hand TCurSerie any
-// other implementation.
+// other implementation. ConfigurarTerminal is the one termios set-up of the
+// project: LineaTermios and the PLC emulator's line both use it.
 #pragma once
 
 #include <memory>
@@ -23,6 +24,10 @@ struct AjustesLinea {
   int bits_stop = 1;  // 1 or 2
   // The longest a write waits for room in the driver before it fails.
   int espera_escritura_ms = 100;
+  // A read that finds nothing waits for one byte (VMIN 1), for a program
+  // that reads the line without polling it first; else it returns at once
+  // (VMIN 0), as LineaTermios wants: it waits in poll(), with a bound.
+  bool lectura_espera_byte = false;
 };
 
 class LineaSerie {
@@ -61,6 +66,19 @@ class LlamadasTermios {
   virtual int Abrir(const std::string& dispositivo, int modo);  // open
 };
 
+// Configures the terminal open on `fd` for `ajustes`, through `llamadas`:
+// raw (no echo, no line editing, no translation, no parity check or
+// stripping on input), no flow control, CLOCAL | CREAD, the read of
+// lectura_espera_byte, and the speed (1200 to 38400 baud; any other gives
+// 9600), data bits, parity and stop bits; the device and the write wait are
+// not used. A pseudo-terminal keeps 8 bits without parity whatever it is
+// told: it counts as configured when everything else took. False, with
+// errno set, on failure. Modem lines, exclusive use and the descriptor's
+// own flags are the caller's business.
+bool ConfigurarTerminal(int fd, const AjustesLinea& ajustes, LlamadasTermios& llamadas);
+// The same with the real system calls.
+bool ConfigurarTerminal(int fd, const AjustesLinea& ajustes);
+
 // Why `dispositivo` did not open, as the user reads it and with what to do
 // about it; `causa` is the errno of the failure (EBUSY: another program
 // holds the line).
@@ -88,7 +106,6 @@ class LineaTermios : public LineaSerie {
   // 0, or why the line could not be taken (EBUSY: another program has it).
   int Reservar(int fd);
   void Configurar(const AjustesLinea& ajustes);
-  bool PseudoterminalEnModoCrudo(const termios& pedido);
 
   std::unique_ptr<LlamadasTermios> llamadas_;
   int fd_ = -1;

@@ -3,66 +3,16 @@
 #include <cstdio>
 #include <vector>
 
-#include "io/Curplc.h"
+#include "plc/hostlink.h"
 
 namespace io {
 
 namespace {
 
-constexpr struct {
-  const char* codigo;
-  const char* texto;
-} kCodigosFin[] = {
-    {"00", "fin normal"},
-    {"01", "el autómata está en RUN; póngalo en MONITOR para escribir"},
-    {"02", "no se puede en modo MONITOR; ponga el autómata en PROGRAM"},
-    {"03",
-     "la memoria de usuario está protegida contra escritura; quite la protección en el "
-     "autómata"},
-    {"04", "dirección fuera de rango; revise los canales en Comunicaciones"},
-    {"13",
-     "error de FCS: la orden llegó dañada al autómata; revise el cable y que los dos usen "
-     "9600 baudios, 7 bits, paridad par y 2 bits de parada"},
-    {"14",
-     "error de formato: el autómata no entiende la orden; revise los canales en "
-     "Comunicaciones"},
-    {"15",
-     "canal fuera de rango o no BCD: ese canal no existe en este autómata (el CPM1 tiene "
-     "0000 a 0019 y 0200 a 0255); elija otro en Comunicaciones"},
-    {"16", "orden no admitida por este autómata"},
-    {"18",
-     "error de longitud de trama: la orden llegó cortada o con caracteres de más; revise el "
-     "cable y la velocidad"},
-    {"19", "no se puede ejecutar ahora; pruebe otra vez o cambie el modo del autómata"},
-    {"23", "memoria de usuario protegida; quite la protección en el autómata"},
-    {"A3", "abortada por un error de FCS en los datos enviados; revise el cable"},
-    {"A4", "abortada por un error de formato en los datos enviados"},
-    {"A5", "abortada por un número de canal erróneo en los datos enviados; revise los canales"},
-    {"A8", "abortada por un error de longitud en los datos enviados; revise el cable"},
-    {"IC",
-     "el autómata no conoce la orden; compruebe que es un Omron CQM1, CPM1 o C20H en modo "
-     "Host Link"},
-};
-
-constexpr struct {
-  const char* codigo;
-  const char* nombre;
-} kModelos[] = {
-    {"11", "CQM1/CPM1"}, {"12", "C20H"},   {"01", "C250"},   {"02", "C500"},
-    {"03", "C120"},      {"0E", "C2000"},  {"10", "C1000H"}, {"20", "CV500"},
-    {"21", "CV1000"},    {"22", "CV2000"}, {"30", "CS/CJ"},
-};
-
 constexpr const char* kControl[] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL",
                                     "BS",  "TAB", "LF",  "VT",  "FF",  "CR",  "SO",  "SI",
                                     "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
                                     "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
-
-std::string Hex4(int valor) {
-  char texto[16];
-  std::snprintf(texto, sizeof texto, "%04X", static_cast<unsigned>(valor));
-  return texto;
-}
 
 bool EsHex(std::string_view s) {
   if (s.empty()) return false;
@@ -110,46 +60,8 @@ std::string SenalesDePalabra(char letra, unsigned valor, int cuantas) {
   return s;
 }
 
-// A frame taken apart: "@" unit header body FCS "*", then carriage returns.
-struct Partes {
-  std::string_view texto;  // without the carriage returns at the end
-  bool conRetorno = false;
-  std::string_view unidad, cabecera, cuerpo, fcs;
-  std::string fcsCalculado;
-  std::string fallo;   // the frame's form is wrong: why
-  bool corta = false;  // "@**" frames: no unit, no FCS
-};
-
-Partes Separar(std::string_view bytes) {
-  Partes p;
-  std::size_t n = bytes.size();
-  while (n > 0 && bytes[n - 1] == '\r') --n;
-  p.conRetorno = n < bytes.size();
-  p.texto = bytes.substr(0, n);
-  const std::string_view t = p.texto;
-  if (t.empty()) {
-    p.fallo = "trama vacía";
-  } else if (t[0] != '@') {
-    p.fallo = "no empieza por @";
-  } else if (t.substr(0, 3) == "@**") {
-    p.corta = true;
-    p.cuerpo = t.substr(3);
-  } else if (t.back() != '*') {
-    p.fallo = "incompleta: falta el * final";
-  } else if (t.size() < 8) {
-    p.fallo = "demasiado corta";
-  } else {
-    p.unidad = t.substr(1, 2);
-    p.cabecera = t.substr(3, 2);
-    p.cuerpo = t.substr(5, t.size() - 8);
-    p.fcs = t.substr(t.size() - 3, 2);
-    p.fcsCalculado = CalcularFCS(std::string(t.substr(0, t.size() - 3)));
-  }
-  return p;
-}
-
 // The faults of a frame's form, unit and FCS, each after "; ".
-std::string FallosComunes(const Partes& p, TramaDecodificada& d) {
+std::string FallosComunes(const plc::PartesTrama& p, TramaDecodificada& d) {
   std::string s;
   auto anadir = [&](const std::string& texto) {
     s += "; " + texto;
@@ -159,18 +71,18 @@ std::string FallosComunes(const Partes& p, TramaDecodificada& d) {
     anadir("unidad " + std::string(p.unidad) + " (el programa usa la 00)");
   }
   if (!p.fcs.empty()) {
-    d.fcs = p.fcs == p.fcsCalculado ? EstadoFcs::kCorrecto : EstadoFcs::kIncorrecto;
+    d.fcs = p.fcs == p.fcs_calculado ? EstadoFcs::kCorrecto : EstadoFcs::kIncorrecto;
   }
-  if (!p.fcs.empty() && p.fcs != p.fcsCalculado) {
-    anadir("FCS incorrecto: llega " + std::string(p.fcs) + ", debería ser " + p.fcsCalculado);
+  if (!p.fcs.empty() && p.fcs != p.fcs_calculado) {
+    anadir("FCS incorrecto: llega " + std::string(p.fcs) + ", debería ser " + p.fcs_calculado);
   }
-  if (!p.conRetorno) anadir("sin <CR> final");
+  if (!p.con_retorno) anadir("sin <CR> final");
   return s;
 }
 
 // The bit a forced-bit command names, as the rig signal it carries.
 std::string NombreBit(const std::string& canal, int bit, const CanalesPLC& canales) {
-  if (canal == Hex4(canales.entradas) && bit <= 7) return " (D" + std::to_string(bit) + ")";
+  if (canal == plc::Hex4(canales.entradas) && bit <= 7) return " (D" + std::to_string(bit) + ")";
   if (canal == canales.salidas && bit <= 9) return " (S" + std::to_string(bit) + ")";
   return "";
 }
@@ -201,7 +113,7 @@ std::string SignificadoOrden(std::string_view cabecera, std::string_view cuerpo,
     const std::string canal(cuerpo.substr(0, 4));
     if (cuerpo.size() == 8) {
       std::string s = "Escribir canal " + canal + ": " + std::string(cuerpo.substr(4));
-      if (canal == Hex4(canales.entradas))
+      if (canal == plc::Hex4(canales.entradas))
         s += " → " + SenalesDePalabra('D', LeerHex(cuerpo.substr(4)), 8);
       return s;
     }
@@ -271,22 +183,12 @@ std::string TextoVisible(std::string_view bytes) {
 }
 
 std::string ExplicarCodigoFin(std::string_view codigo) {
-  for (const auto& c : kCodigosFin) {
-    if (codigo == c.codigo) return std::string(codigo) + ": " + c.texto;
-  }
-  return TextoVisible(codigo) + ": código de fin desconocido";
-}
-
-std::string NombreModelo(std::string_view codigo) {
-  for (const auto& m : kModelos) {
-    if (codigo == m.codigo) return m.nombre;
-  }
-  return "";
+  return TextoVisible(codigo) + ": " + plc::ExplicarCodigoFin(codigo);
 }
 
 TramaDecodificada DecodificarOrden(std::string_view bytes, const CanalesPLC& canales) {
   TramaDecodificada d = Base(bytes);
-  const Partes p = Separar(bytes);
+  const plc::PartesTrama p = plc::SepararTrama(bytes);
   if (!p.fallo.empty()) {
     d.error = true;
     d.significado = "Trama no reconocida: " + p.fallo;
@@ -301,7 +203,7 @@ TramaDecodificada DecodificarOrden(std::string_view bytes, const CanalesPLC& can
       d.error = true;
       d.significado = "Trama no reconocida: «@**» seguido de «" + TextoVisible(p.cuerpo) + "»";
     }
-    if (!p.conRetorno) {
+    if (!p.con_retorno) {
       d.error = true;
       d.significado += "; sin <CR> final";
     }
@@ -315,7 +217,7 @@ TramaDecodificada DecodificarOrden(std::string_view bytes, const CanalesPLC& can
 TramaDecodificada DecodificarRespuesta(std::string_view bytes, std::string_view orden,
                                        const CanalesPLC& canales) {
   TramaDecodificada d = Base(bytes);
-  const Partes p = Separar(bytes);
+  const plc::PartesTrama p = plc::SepararTrama(bytes);
   if (!p.fallo.empty() || p.corta) {
     d.error = true;
     d.significado =
@@ -323,7 +225,7 @@ TramaDecodificada DecodificarRespuesta(std::string_view bytes, std::string_view 
     return d;
   }
   // The command this answers, when it is known and well formed.
-  const Partes o = Separar(orden);
+  const plc::PartesTrama o = plc::SepararTrama(orden);
   const bool conOrden = o.fallo.empty() && !o.corta && !orden.empty();
   bool ignorado = false;
   const std::string resumen =
@@ -383,17 +285,18 @@ TramaDecodificada DecodificarRespuesta(std::string_view bytes, std::string_view 
     s += ": " + std::string(datos);
     if (datos.size() == 4 && !canal.empty()) {
       if (canal == canales.salidas) s += " → " + SenalesDePalabra('S', LeerHex(datos), 10);
-      if (canal == Hex4(canales.entradas)) s += " → " + SenalesDePalabra('D', LeerHex(datos), 8);
+      if (canal == plc::Hex4(canales.entradas))
+        s += " → " + SenalesDePalabra('D', LeerHex(datos), 8);
     }
     d.significado = s + sufijo;
     return d;
   }
   if (p.cabecera == "MM") {
-    const std::string modelo = NombreModelo(datos);
+    const std::string modelo(plc::NombreModelo(datos));
     std::string s = "Leer el modelo: ";
     if (modelo.empty()) {
       s += "código «" + TextoVisible(datos) + "» desconocido (no es CQM1 ni CPM1 ni C20H)";
-    } else if (datos != "11" && datos != "12") {
+    } else if (!plc::ModeloAdmitido(datos)) {
       s += modelo + " (no es CQM1 ni CPM1 ni C20H)";
     } else {
       s += modelo;

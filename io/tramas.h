@@ -8,8 +8,9 @@
 //   "@00KC0149*\r"          ->  "Anular los forzados: rechazada. 01: el autómata
 //                                está en RUN; póngalo en MONITOR para escribir"
 //
-// Pure functions over the bytes; DecodificadorTramas pairs each reply with
-// the command it answers.
+// Pure functions over the bytes, on the codec of plc/hostlink.h (frames
+// taken apart, FCS, end codes, models); DecodificadorTramas pairs each
+// reply with the command it answers.
 #pragma once
 
 #include <string>
@@ -29,15 +30,13 @@ struct CanalesPLC {
 // ("<CR>", "<LF>", "<NUL>"...), and bytes above 126 as "<0xNN>".
 std::string TextoVisible(std::string_view bytes);
 
-// An end code with what it means and what to do about it:
+// An end code with what it means and what to do about it, from the table
+// of plc/hostlink.h:
 //   "01: el autómata está en RUN; póngalo en MONITOR para escribir".
 // Knows 00 to 23, A3 to A8 and IC (the reply to an unknown command);
-// anything else is "XX: código de fin desconocido".
+// anything else is "XX: código de fin desconocido", the code shown with
+// TextoVisible.
 std::string ExplicarCodigoFin(std::string_view codigo);
-
-// The model a MM reply names ("CQM1/CPM1", "C20H", "C250"...), or "" for a
-// code outside the table.
-std::string NombreModelo(std::string_view codigo);
 
 enum class EstadoFcs { kSinFcs, kCorrecto, kIncorrecto };
 

@@ -1,23 +1,16 @@
 #include "link/plc.h"
 
-#include <cstdio>
-
 #include "io/error.h"
+#include "plc/hostlink.h"
 
 namespace enlace {
 
 namespace {
 
-std::string Hex4(int valor) {
-  char texto[16];
-  std::snprintf(texto, sizeof texto, "%04X", static_cast<unsigned>(valor));
-  return texto;
-}
-
 Rotulos RotulosPLC(const sim::EstadoMaqueta& e) {
   // The input channel is shown with the four hexadecimal digits it is
   // addressed by, so the captions always name the channel really written.
-  const std::string entradas = Hex4(e.CanalEntradasPLC);
+  const std::string entradas = plc::Hex4(e.CanalEntradasPLC);
   Rotulos r;
   r.titulo_entradas = "Entradas PLC";
   r.subtitulo_entradas = "(Por el Canal " + entradas + ")";

@@ -9,69 +9,11 @@
 
 #include "banco.h"
 #include "io/Curplc.h"
-#include "tools/plc/hostlink_plc.h"
+#include "plc/hostlink_plc.h"
 
 namespace {
 
 using io::TCurPLC;
-
-TEST(CalcularFCS, OrExclusivoEnDosDigitos) {
-  const struct {
-    const char* texto;
-    const char* fcs;
-  } casos[] = {
-      {"", "00"},
-      {"@00RR00000001", "41"},
-      {"@00SC02", "52"},
-      {"@00RR01000001", "40"},
-      {"@00RR000015", "44"},
-      {"\xff", "FF"},  // a byte above 127 stays one byte
-  };
-  for (const auto& c : casos) EXPECT_EQ(TCurPLC::CalcularFCS(c.texto), c.fcs) << c.texto;
-}
-
-TEST(ComprobarRespuesta, DatosOMensaje) {
-  const struct {
-    const char* cabecera;
-    const char* respuesta;
-    const char* datos;    // when it passes
-    const char* mensaje;  // when it raises
-  } casos[] = {
-      {"RR", "@00RR00001544*", "0015", nullptr},
-      {"WR", "@00WR0045*", "", nullptr},  // exactly 10 characters
-      // TS: the first two echoed characters are taken for an end code.
-      {"TS", "@00TS00123456789abcdef71*", "123456789abcdef", nullptr},
-      {"TS", "@00TS13123456789abcdef73*", "123456789abcdef", nullptr},
-      {"RR", "", nullptr, "El PLC no contesta"},
-      {"RR", "@00RR001*", nullptr, "El PLC no contesta"},  // 9 characters
-      {"RR", "#00RR00001544*", nullptr, "Error de Trama"},
-      {"RR", "@00RR00001544#", nullptr, "Error de Trama"},
-      {"RR", "@01RR00001545*", nullptr, "Error de Trama"},  // unit 01, FCS right
-      {"RR", "@00RR00001545*", nullptr, "Error en la comunicación"},
-      {"RR", "@00RR00001544*\n", nullptr, "Error de Trama"},
-      {"RR", "@00RR0000154a*", nullptr, "Error en la comunicación"},  // case counts
-      {"WR", "@00WR0144*", nullptr,
-       "El PLC rechaza la orden WR (código 01: no ejecutable en modo RUN)"},
-      {"KSCIO ", "@00KS0159*", nullptr,
-       "El PLC rechaza la orden KS (código 01: no ejecutable en modo RUN)"},
-      {"RR", "@00RR1342*", nullptr, "El PLC rechaza la orden RR (código 13: error de FCS)"},
-      {"SC", "@00SC1958*", nullptr, "El PLC rechaza la orden SC (código 19: no ejecutable)"},
-      {"MM", "@00MM7F31*", nullptr, "El PLC rechaza la orden MM (código 7F: código desconocido)"},
-      // The reply to another command, FCS right.
-      {"RR", "@00SC0050*", nullptr, "Error de Trama"},
-      {"KSCIO ", "@00KR0059*", nullptr, "Error de Trama"},
-  };
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.respuesta);
-    std::string datos;
-    const std::string mensaje =
-        Mensaje([&] { datos = io::ComprobarRespuesta(c.cabecera, c.respuesta); });
-    EXPECT_EQ(mensaje, c.mensaje ? c.mensaje : "");
-    if (c.datos) {
-      EXPECT_EQ(datos, c.datos);
-    }
-  }
-}
 
 class PLC : public ConEmulador {
  protected:
@@ -215,14 +157,15 @@ TEST_F(PLC, ForzarBitsHastaCancelar) {
 }
 
 TEST_F(PLC, ElPLCRechazaOrdenesEnModoRUN) {
+  const std::string kEnRun = "el autómata está en RUN; póngalo en MONITOR para escribir";
   Abrir();
   plc_.SetModoPLC(io::mpRun);
   EXPECT_EQ(Mensaje([&] { plc_.EscribirCanal(0, 1); }),
-            "El PLC rechaza la orden WR (código 01: no ejecutable en modo RUN)");
+            "El PLC rechaza la orden WR (código 01: " + kEnRun + ")");
   EXPECT_EQ(Mensaje([&] { plc_.ForzarSet(0, "00"); }),
-            "El PLC rechaza la orden KS (código 01: no ejecutable en modo RUN)");
+            "El PLC rechaza la orden KS (código 01: " + kEnRun + ")");
   EXPECT_EQ(Mensaje([&] { plc_.CancelarForzado(); }),
-            "El PLC rechaza la orden KC (código 01: no ejecutable en modo RUN)");
+            "El PLC rechaza la orden KC (código 01: " + kEnRun + ")");
   EXPECT_FALSE(plc_.Forzado());
   EXPECT_EQ(emulador_.Palabra(0), 0);
   EXPECT_EQ(plc_.LeerCanal("0000"), 0);  // reading is fine in RUN

@@ -14,7 +14,7 @@
 #include "io/inves.h"
 #include "io/registros_decodificar.h"
 #include "io/tramas_observadas.h"
-#include "tools/plc/hostlink_plc.h"
+#include "plc/hostlink_plc.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The scan, instruction by instruction, on a clock the test drives: truth
 // tables for the logic, timing tables for what remembers.
-#include "tools/plc/automata.h"
+#include "plc/automata.h"
 
 #include <gtest/gtest.h>
 

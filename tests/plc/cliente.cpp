@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "tools/plc/hostlink_plc.h"
+#include "plc/hostlink_plc.h"
 
 Cliente::Cliente(const std::string& ruta) {
   fd_ = ::open(ruta.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -10,16 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "plc/automata.h"
 #include "sim/maqueta.h"
 #include "tests/apoyo/demo.h"
-#include "tools/plc/automata.h"
+#include "tools/plc/fichero_programa.h"
 
 namespace {
 
 using plc::Area;
 using prueba::Lugares;
-using prueba::PiezasDeLaDemo;
 using prueba::Piezas;
+using prueba::PiezasDeLaDemo;
 
 const std::string kEjemplos = MAQUETA_EJEMPLOS;
 

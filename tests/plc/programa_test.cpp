@@ -1,6 +1,6 @@
 // Reading programs in Omron mnemonics: the forms an operand or an
 // instruction may take, and what the reader says about everything else.
-#include "tools/plc/programa.h"
+#include "plc/programa.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -8,6 +8,8 @@
 
 #include <string>
 #include <vector>
+
+#include "tools/plc/fichero_programa.h"
 
 namespace {
 

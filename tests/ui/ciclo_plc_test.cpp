@@ -12,7 +12,7 @@
 #include "comun.h"
 #include "sim/maqueta.h"
 #include "tests/apoyo/demo.h"
-#include "tools/plc/programa.h"
+#include "tools/plc/fichero_programa.h"
 
 namespace {
 

@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "io/linea_serie.h"
+
 namespace plc {
 
 namespace {
@@ -25,45 +27,26 @@ namespace {
   throw std::runtime_error(que + ": " + std::strerror(errno));
 }
 
-speed_t Velocidad(int baudios) {
-  switch (baudios) {
-    case 1200:
-      return B1200;
-    case 2400:
-      return B2400;
-    case 4800:
-      return B4800;
-    case 19200:
-      return B19200;
-    case 38400:
-      return B38400;
-    default:
-      return B9600;
+// The line settings of `baudios` and `formato`; 8N1 for a format that is
+// not one.
+io::AjustesLinea Ajustes(int baudios, const std::string& formato) {
+  io::AjustesLinea ajustes;
+  ajustes.baudios = baudios;
+  ajustes.lectura_espera_byte = true;
+  if (FormatoValido(formato)) {
+    ajustes.bits_datos = formato[0] - '0';
+    ajustes.paridad = formato[1] == 'E'   ? io::ParidadLinea::kPar
+                      : formato[1] == 'O' ? io::ParidadLinea::kImpar
+                                          : io::ParidadLinea::kNinguna;
+    ajustes.bits_stop = formato[2] - '0';
   }
+  return ajustes;
 }
 
-void ConfigurarLinea(int fd, int baudios, const std::string& formato) {
-  termios t{};
-  if (::tcgetattr(fd, &t) != 0) Fallo("tcgetattr");
-  ::cfmakeraw(&t);
-  t.c_cflag |= CLOCAL | CREAD;
-  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
-  if (formato.size() == 3) {
-    static constexpr tcflag_t kTamanos[] = {CS5, CS6, CS7, CS8};
-    const int bits = formato[0] - '5';
-    t.c_cflag |= bits >= 0 && bits <= 3 ? kTamanos[bits] : CS8;
-    if (formato[1] == 'E') t.c_cflag |= PARENB;
-    if (formato[1] == 'O') t.c_cflag |= PARENB | PARODD;
-    if (formato[2] == '2') t.c_cflag |= CSTOPB;
-  } else {
-    t.c_cflag |= CS8;
+void ConfigurarLinea(int fd, const std::string& ruta, int baudios, const std::string& formato) {
+  if (!io::ConfigurarTerminal(fd, Ajustes(baudios, formato))) {
+    Fallo(ruta + ": no se pudo configurar la línea");
   }
-  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  ::cfsetispeed(&t, Velocidad(baudios));
-  ::cfsetospeed(&t, Velocidad(baudios));
-  if (::tcsetattr(fd, TCSANOW, &t) != 0) Fallo("tcsetattr");
 }
 
 }  // namespace
@@ -132,7 +115,7 @@ void EmuladorPLC::AbrirPseudoterminal() {
   const int esclavo = ::open(nombre, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (esclavo < 0) Fallo(ruta_);
   try {
-    ConfigurarLinea(esclavo, 9600, "8N1");
+    ConfigurarLinea(esclavo, ruta_, 9600, "8N1");
   } catch (...) {
     ::close(esclavo);
     throw;
@@ -156,7 +139,7 @@ void EmuladorPLC::AbrirDispositivo(const OpcionesEmulador& opciones) {
   if (fd_ < 0) Fallo(ruta_);
   const int banderas = ::fcntl(fd_, F_GETFL);
   if (banderas < 0 || ::fcntl(fd_, F_SETFL, banderas & ~O_NONBLOCK) != 0) Fallo(ruta_);
-  ConfigurarLinea(fd_, opciones.baudios, opciones.formato);
+  ConfigurarLinea(fd_, ruta_, opciones.baudios, opciones.formato);
   hay_cliente_ = true;  // a real line is always there
 }
 

@@ -36,9 +36,10 @@
 #include <thread>
 #include <vector>
 
-#include "tools/plc/automata.h"
-#include "tools/plc/hostlink_plc.h"
-#include "tools/plc/programa.h"
+#include "plc/automata.h"
+#include "plc/hostlink_plc.h"
+#include "plc/programa.h"
+#include "tools/plc/fichero_programa.h"
 
 namespace plc {
 

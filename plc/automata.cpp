@@ -1,4 +1,4 @@
-#include "tools/plc/automata.h"
+#include "plc/automata.h"
 
 #include <algorithm>
 #include <set>

@@ -1,4 +1,4 @@
-#include "tools/plc/hostlink_plc.h"
+#include "plc/hostlink_plc.h"
 
 #include <cctype>
 #include <cstdio>
@@ -8,15 +8,6 @@
 namespace plc {
 
 namespace {
-
-// A frame with its "*" and CR (or its delimiter CR) is at most this long.
-constexpr std::size_t kTramaMaxima = 131;
-
-std::string Hex(unsigned valor, int digitos) {
-  char texto[16];
-  std::snprintf(texto, sizeof texto, "%0*X", digitos, valor);
-  return texto;
-}
 
 // One to four decimal digits; -1 otherwise.
 int Decimal(std::string_view texto) {
@@ -43,15 +34,6 @@ int Hexadecimal(std::string_view texto) {
   return valor;
 }
 
-std::string Trama(const std::string& texto) {
-  return texto + Fcs(texto) + "*";
-}
-
-std::string Respuesta(std::string_view cabecera, std::string_view codigo,
-                      std::string_view datos = {}) {
-  return Trama("@00" + std::string(cabecera) + std::string(codigo) + std::string(datos));
-}
-
 const char* NombreModo(ModoPLC modo) {
   switch (modo) {
     case ModoPLC::kProgram:
@@ -65,12 +47,6 @@ const char* NombreModo(ModoPLC modo) {
 }
 
 }  // namespace
-
-std::string Fcs(std::string_view texto) {
-  unsigned char x = 0;
-  for (char c : texto) x ^= static_cast<unsigned char>(c);
-  return Hex(x, 2);
-}
 
 std::optional<std::string> PLCHostLink::Atender(std::string_view linea) {
   const bool inicializar = linea.substr(0, 3) == "@**";
@@ -88,10 +64,11 @@ std::optional<std::string> PLCHostLink::Atender(std::string_view linea) {
   if (linea.size() < 5 || linea[0] != '@') return std::nullopt;
   if (linea.substr(1, 2) != "00") return std::nullopt;  // another unit's frame
   const std::string_view cabecera = linea.substr(3, 2);
-  if (linea.size() + 1 > kTramaMaxima) return Respuesta(cabecera, "18");  // with its CR
-  if (linea.size() < 8 || linea.back() != '*') return Respuesta(cabecera, "14");
+  if (linea.size() + 1 > kLongitudMaximaTrama)
+    return TramaRespuesta(cabecera, "18");  // with its CR
+  if (linea.size() < 8 || linea.back() != '*') return TramaRespuesta(cabecera, "14");
   const std::size_t fin = linea.size() - 3;
-  if (Fcs(linea.substr(0, fin)) != linea.substr(fin, 2)) return Respuesta(cabecera, "13");
+  if (Fcs(linea.substr(0, fin)) != linea.substr(fin, 2)) return TramaRespuesta(cabecera, "13");
   if (abortar) return std::nullopt;  // ABORT: no reply
   return Ejecutar(cabecera, linea.substr(5, fin - 5));
 }
@@ -103,47 +80,42 @@ std::string PLCHostLink::Ejecutar(std::string_view cabecera, std::string_view te
   if (cabecera == "KC") return CancelarForzados(texto);
   if (cabecera == "SC") return CambiarModo(texto);
   if (cabecera == "MM") {
-    return texto.empty() ? Respuesta("MM", "00", Hex(static_cast<unsigned>(modelo_), 2))
-                         : Respuesta("MM", "14");
+    return texto.empty() ? TramaRespuesta("MM", "00", Hex(static_cast<unsigned>(modelo_), 2))
+                         : TramaRespuesta("MM", "14");
   }
-  if (cabecera == "TS") return Respuesta("TS", texto.size() <= 122 ? texto : "14");
-  return Trama("@00IC");
+  if (cabecera == "TS")
+    return texto.size() <= 122 ? TramaRespuesta("TS", "", texto) : TramaRespuesta("TS", "14");
+  return TramaRespuesta("IC", "");
 }
 
 std::string PLCHostLink::LeerPalabras(std::string_view texto) {
-  if (texto.size() != 8) return Respuesta("RR", "14");
+  if (texto.size() != 8) return TramaRespuesta("RR", "14");
   const int primera = Decimal(texto.substr(0, 4));
   const int cuantas = Decimal(texto.substr(4, 4));
-  if (primera < 0 || cuantas < 1 || primera + cuantas > kPalabras) return Respuesta("RR", "15");
+  if (primera < 0 || cuantas < 1 || primera + cuantas > kPalabras)
+    return TramaRespuesta("RR", "15");
   std::string datos;
   for (int i = 0; i < cuantas; ++i) datos += Hex(Palabra(primera + i), 4);
-  if (cuantas <= kPalabrasPrimeraTrama) return Respuesta("RR", "00", datos);
-  // Divided: the first frame carries 30 words, each later one up to 31;
-  // every frame but the last ends with its FCS alone (then the CR).
-  const std::size_t primera_trama = 4 * kPalabrasPrimeraTrama;
-  const std::string cabeza = "@00RR00" + datos.substr(0, primera_trama);
-  for (std::size_t i = primera_trama; i < datos.size(); i += 4 * kPalabrasTramaSiguiente) {
-    const std::string parte = datos.substr(i, 4 * kPalabrasTramaSiguiente);
-    const bool ultima = i + parte.size() == datos.size();
-    siguientes_.push_back(ultima ? Trama(parte) : parte + Fcs(parte));
-  }
-  return cabeza + Fcs(cabeza);
+  std::vector<std::string> tramas = TramasLectura(datos);
+  siguientes_.assign(std::make_move_iterator(tramas.begin() + 1),
+                     std::make_move_iterator(tramas.end()));
+  return std::move(tramas.front());
 }
 
 std::string PLCHostLink::EscribirPalabras(std::string_view texto) {
-  if (texto.size() < 8 || (texto.size() - 4) % 4 != 0) return Respuesta("WR", "14");
+  if (texto.size() < 8 || (texto.size() - 4) % 4 != 0) return TramaRespuesta("WR", "14");
   const int primera = Decimal(texto.substr(0, 4));
   const int cuantas = static_cast<int>((texto.size() - 4) / 4);
-  if (primera < 0 || primera + cuantas - 1 > kUltimaEscribible) return Respuesta("WR", "15");
+  if (primera < 0 || primera + cuantas - 1 > kUltimaEscribible) return TramaRespuesta("WR", "15");
   std::vector<std::uint16_t> valores;
   for (int i = 0; i < cuantas; ++i) {
     const int v = Hexadecimal(texto.substr(4 + 4 * i, 4));
-    if (v < 0) return Respuesta("WR", "15");
+    if (v < 0) return TramaRespuesta("WR", "15");
     valores.push_back(static_cast<std::uint16_t>(v));
   }
-  if (modo_ == ModoPLC::kRun) return Respuesta("WR", "01");
+  if (modo_ == ModoPLC::kRun) return TramaRespuesta("WR", "01");
   for (int i = 0; i < cuantas; ++i) PonerPalabra(primera + i, valores[i]);
-  return Respuesta("WR", "00");
+  return TramaRespuesta("WR", "00");
 }
 
 namespace {
@@ -171,7 +143,7 @@ constexpr AreaForzable kAreasForzables[] = {
 
 std::string PLCHostLink::Forzar(std::string_view texto, bool set) {
   const char* cabecera = set ? "KS" : "KR";
-  if (texto.size() != 10) return Respuesta(cabecera, "14");
+  if (texto.size() != 10) return TramaRespuesta(cabecera, "14");
   const int palabra = Decimal(texto.substr(4, 4));
   const int bit = Decimal(texto.substr(8, 2));
   const AreaForzable* area = nullptr;
@@ -180,32 +152,26 @@ std::string PLCHostLink::Forzar(std::string_view texto, bool set) {
   }
   const int ultimo_bit = area != nullptr && area->area == Area::kTC ? 0 : 15;
   if (area == nullptr || palabra < 0 || palabra > area->ultima || bit < 0 || bit > ultimo_bit) {
-    return Respuesta(cabecera, "15");
+    return TramaRespuesta(cabecera, "15");
   }
-  if (modo_ == ModoPLC::kRun) return Respuesta(cabecera, "01");
+  if (modo_ == ModoPLC::kRun) return TramaRespuesta(cabecera, "01");
   memoria_.Forzar(area->area, palabra, bit, set);
-  return Respuesta(cabecera, "00");
+  return TramaRespuesta(cabecera, "00");
 }
 
 std::string PLCHostLink::CancelarForzados(std::string_view texto) {
-  if (!texto.empty()) return Respuesta("KC", "14");
-  if (modo_ == ModoPLC::kRun) return Respuesta("KC", "01");
+  if (!texto.empty()) return TramaRespuesta("KC", "14");
+  if (modo_ == ModoPLC::kRun) return TramaRespuesta("KC", "01");
   memoria_.CancelarForzados();  // the bits keep the state they were forced to
-  return Respuesta("KC", "00");
+  return TramaRespuesta("KC", "00");
 }
 
 std::string PLCHostLink::CambiarModo(std::string_view texto) {
-  if (texto.size() != 2) return Respuesta("SC", "14");
-  if (texto == "00") {
-    modo_ = ModoPLC::kProgram;
-  } else if (texto == "02") {
-    modo_ = ModoPLC::kMonitor;
-  } else if (texto == "03") {
-    modo_ = ModoPLC::kRun;
-  } else {
-    return Respuesta("SC", "15");
-  }
-  return Respuesta("SC", "00");
+  if (texto.size() != 2) return TramaRespuesta("SC", "14");
+  const std::optional<ModoPLC> modo = ModoDeCodigo(texto);
+  if (!modo) return TramaRespuesta("SC", "15");
+  modo_ = *modo;
+  return TramaRespuesta("SC", "00");
 }
 
 std::optional<std::string> Receptor::Byte(char c, Instante t) {

@@ -1,4 +1,4 @@
-#include "tools/plc/memoria.h"
+#include "plc/memoria.h"
 
 #include <stdexcept>
 

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/plc/memoria.h"
+#include "plc/memoria.h"
 
 namespace plc {
 
@@ -96,8 +96,6 @@ struct ProgramaLeido {
 };
 
 ProgramaLeido LeerPrograma(std::string_view texto);
-// Reads the file and its program; a file that cannot be read is one error.
-ProgramaLeido LeerFicheroPrograma(const std::string& ruta);
 
 // "LD", "KEEP(11)", ...: the instruction's name as the console shows it.
 std::string NombreInstruccion(Codigo codigo);

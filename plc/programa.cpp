@@ -1,12 +1,9 @@
-#include "tools/plc/programa.h"
+#include "plc/programa.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
-#include <exception>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -615,25 +612,6 @@ class Compilador {
 
 ProgramaLeido LeerPrograma(std::string_view texto) {
   return Compilador().Leer(texto);
-}
-
-ProgramaLeido LeerFicheroPrograma(const std::string& ruta) {
-  std::ifstream fichero(ruta, std::ios::binary);
-  std::string texto;
-  bool leido = fichero.is_open();
-  try {
-    if (leido) {
-      texto.assign(std::istreambuf_iterator<char>(fichero), std::istreambuf_iterator<char>());
-    }
-  } catch (const std::exception&) {
-    leido = false;  // a directory, a device that fails...
-  }
-  if (!leido || fichero.bad()) {
-    ProgramaLeido error;
-    error.errores.push_back("no se pudo leer el programa " + ruta);
-    return error;
-  }
-  return LeerPrograma(texto);
 }
 
 std::string NombreInstruccion(Codigo codigo) {

@@ -29,8 +29,8 @@
 #include <optional>
 #include <vector>
 
-#include "tools/plc/memoria.h"
-#include "tools/plc/programa.h"
+#include "plc/memoria.h"
+#include "plc/programa.h"
 
 namespace plc {
 

@@ -2,8 +2,9 @@
 // words 0000 to 0255 and the other areas of memoria.h), forced bits, the
 // operating mode and the model code; how command lines are cut out of the
 // bytes of the line; faults that a test or a teacher can switch on; and the
-// control lines that set and read all of that. Pure logic, no I/O:
-// EmuladorPLC (emulador.h) puts it on a line.
+// control lines that set and read all of that. Frames come from the codec
+// of hostlink.h. Pure logic, no I/O: EmuladorPLC (tools/plc/emulador.h)
+// puts it on a line.
 #pragma once
 
 #include <chrono>
@@ -13,31 +14,23 @@
 #include <string>
 #include <string_view>
 
-#include "tools/plc/memoria.h"
+#include "plc/hostlink.h"
+#include "plc/memoria.h"
 
 namespace plc {
-
-enum class ModoPLC { kProgram, kMonitor, kRun };
-
-// Exclusive-or of the characters, as two upper-case hexadecimal digits.
-std::string Fcs(std::string_view texto);
 
 class PLCHostLink {
  public:
   static constexpr int kPalabras = 256;          // words 0000 to 0255 are read
   static constexpr int kUltimaEscribible = 252;  // WR, KS, KR up to 0252
-  // Words of an RR reply in its first frame, and in each later frame of a
-  // divided reply.
-  static constexpr int kPalabrasPrimeraTrama = 30;
-  static constexpr int kPalabrasTramaSiguiente = 31;
 
   // One command line, without its CR. Returns the reply frame without its
   // CR, or nothing when the PLC stays silent: "@**" (link reset), XZ
   // (abort), frames for another unit, and noise that does not start a
-  // frame. A reply too long for one frame is divided: this frame ends with
-  // its FCS and no "*", and each following line (the host sends a lone CR,
-  // an empty line here; any other command counts as one) gets the next
-  // frame; "@**" or XZ instead ends the reply.
+  // frame. An RR reply too long for one frame is divided (TramasLectura):
+  // this frame ends with its FCS and no "*", and each following line (the
+  // host sends a lone CR, an empty line here; any other command counts as
+  // one) gets the next frame; "@**" or XZ instead ends the reply.
   std::optional<std::string> Atender(std::string_view linea);
 
   // The IR word as the PLC sees it; forced bits included.
