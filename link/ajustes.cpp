@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "io/error.h"
+#include "plc/hostlink.h"
 
 namespace enlace {
 
@@ -62,12 +63,6 @@ std::optional<sim::Color> Color(const std::string& texto) {
 bool EsCanal(const std::string& texto) {
   return texto.size() == 4 &&
          std::all_of(texto.begin(), texto.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string Hex4(int valor) {
-  char texto[8];
-  std::snprintf(texto, sizeof texto, "%04X", static_cast<unsigned>(valor) & 0xFFFF);
-  return texto;
 }
 
 template <typename T>
@@ -124,7 +119,7 @@ void ClavesComunicaciones(std::vector<Clave>& t) {
                  return true;
                }});
   t.push_back({"comunicaciones/canal_entradas",
-               [](const Ajustes& a) { return Hex4(a.canal_entradas); },
+               [](const Ajustes& a) { return plc::Hex4(a.canal_entradas); },
                [](Ajustes& a, const std::string& t) {
                  if (!EsCanal(t)) return false;
                  a.canal_entradas = io::ConvertirHex(t);
