@@ -48,6 +48,7 @@ struct OpcionesDibujo {
   Color ColorAire = clAqua;
   Color ColorPieza = clNavy;
   Color ColorEmbolo = clSilver;
+  bool operator==(const OpcionesDibujo&) const = default;
 };
 
 struct EstadoMaqueta {

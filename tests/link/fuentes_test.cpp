@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -374,6 +375,40 @@ TEST_F(ModoInves, ADetectorChangeRewritesAllEightOutputsAndLeavesNineAndTen) {
   for (int i = 0; i < 3; ++i) Ciclo();
   Leer(Placa());
   EXPECT_TRUE(Datos().empty()) << "nothing while the detectors are steady";
+}
+
+}  // namespace
+
+namespace {
+
+// In board mode a detector changes, and at once a PLC connection fails and
+// board mode comes back: the board gets that state all the same. The
+// exchange thread is held meanwhile, so that the state is still waiting
+// when the connection detaches the board.
+TEST_F(ModoInves, ADetectorStateWaitingWhenAConnectionFailsReachesTheBoard) {
+  Placa().EscribirDetectores({0, 1, 0, 1, 0, 0, 0, 0});
+  Escritos(Placa());
+  registros->BorrarEscrituras();
+
+  std::promise<void> soltar;
+  std::shared_future<void> suelto = soltar.get_future().share();
+  enlace->Hilo().Encargar([suelto] { suelto.wait(); });
+  Placa().EscribirDetectores({0, 1, 0, 1, 0, 1, 0, 0});  // D5 comes on
+  emulador->Falla(plc::FallaPLC::kSilencio);
+  enlace->PLC().SetEspera(50);
+  bool hecho = false;
+  std::optional<std::string> error;
+  enlace->ModosConexion().BotonSerieClick([&](enlace::VistaModo, std::optional<std::string> fallo) {
+    error = std::move(fallo);
+    hecho = true;
+  });
+  soltar.set_value();
+  ASSERT_TRUE(prueba::Esperar([&] { return hecho; }));
+  EXPECT_EQ(error, std::optional<std::string>("No existe Conexión\rConecta primero"));
+  EXPECT_TRUE(e.ModoInves) << "board mode comes back";
+  Escritos(Placa());
+  ASSERT_FALSE(Datos().empty()) << "the waiting state was written";
+  EXPECT_EQ(Datos().back(), 0x2A) << "D1, D3 and D5 on the board's outputs 2, 4 and 6";
 }
 
 }  // namespace

@@ -1,0 +1,278 @@
+// A whole manual session driven through the session alone: no application
+// object with widgets, no window. The test runs the cycles and the demo's
+// ticks itself, in the ratio of their timers.
+#include "link/sesion.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+#include "demo.h"
+#include "io/registros.h"
+#include "sim/maqueta.h"
+
+namespace {
+
+class Sesion : public ::testing::Test {
+ protected:
+  Sesion() {
+    auto almacen = std::make_unique<enlace::AlmacenEnMemoria>();
+    guardado = almacen.get();
+    enlace::Dispositivos d;
+    d.registros = std::make_unique<io::RegistrosSimulados>();
+    sesion = std::make_unique<enlace::Sesion>(std::move(d), std::move(almacen));
+    sesion->TimerCiclo()->stop();
+    QObject::connect(sesion.get(), &enlace::Sesion::Ciclado,
+                     [this](const enlace::ResultadoCiclo& r) {
+                       if (r.escena) escenas.push_back(*r.escena);
+                     });
+  }
+
+  void Ciclos(int n) {
+    for (int i = 0; i < n; ++i) sesion->Animador();
+  }
+  // Cycles until the rig rests (the cycle then sleeps: manual mode).
+  bool Reposo() {
+    for (int i = 0; i < 1000; ++i) {
+      sesion->Animador();
+      if (sesion->Dormido()) return true;
+    }
+    return false;
+  }
+  const sim::EstadoMaqueta& e() const { return sesion->Estado(); }
+  int LugarDeLaMano() const {
+    for (int n = 1; n <= 10; ++n) {
+      if (e().ManoEn[n]) return n;
+    }
+    return 0;
+  }
+
+  enlace::AlmacenEnMemoria* guardado = nullptr;
+  std::unique_ptr<enlace::Sesion> sesion;
+  std::vector<sim::EstadoMaqueta> escenas;
+};
+
+TEST_F(Sesion, StartsAsTheWindowDidAndRestsAtPlaceOne) {
+  EXPECT_TRUE(e().ModoManual);
+  EXPECT_EQ(e().VelocidadGeneral, 80);
+  EXPECT_EQ(e().CanalSalidasPLC, "0100");
+  ASSERT_TRUE(Reposo());
+  EXPECT_EQ(LugarDeLaMano(), 1);
+  EXPECT_FALSE(escenas.empty()) << "each move asked for a drawing";
+  EXPECT_TRUE(guardado->Textos().empty()) << "nothing is written that nobody changed";
+}
+
+// The valve buttons: each switches its valve, and the rig follows.
+TEST_F(Sesion, TheValveButtonsMoveEachActuatorToItsOtherEnd) {
+  ASSERT_TRUE(Reposo());
+  const struct {
+    int valvula;
+    int actuador;
+  } casos[] = {{0, sim::A}, {1, sim::B}, {2, sim::C}, {3, sim::D}};
+  for (const auto& c : casos) {
+    const int antes = e().Posiciones[static_cast<std::size_t>(c.actuador)];
+    EXPECT_TRUE(sesion->ConmutarValvula(c.valvula)) << "draws at once";
+    EXPECT_FALSE(sesion->Dormido()) << "a press wakes the cycle";
+    ASSERT_TRUE(Reposo());
+    const int despues = e().Posiciones[static_cast<std::size_t>(c.actuador)];
+    EXPECT_EQ(despues, antes == 0 ? sim::kLimite[c.actuador] : 0) << "valve " << c.valvula;
+  }
+  sesion->ConmutarMano();
+  EXPECT_TRUE(e().Salidas[8]);
+  sesion->ConmutarPieza();
+  EXPECT_TRUE(e().Salidas[9]);
+  ASSERT_TRUE(Reposo());
+}
+
+TEST_F(Sesion, PresetsAndClickZonesTakeTheHandToEachPlace) {
+  for (int lugar = 0; lugar <= 9; ++lugar) {
+    sesion->IrALugar(lugar);
+    ASSERT_TRUE(Reposo());
+    EXPECT_EQ(LugarDeLaMano(), lugar == 0 ? 10 : lugar) << "ira" << lugar;
+  }
+  // A click on a place's band of the drawing is the same preset.
+  const struct {
+    int x, y, lugar;
+  } zonas[] = {{100, 100, 10}, {200, 100, 8}, {430, 100, 2}, {100, 200, 9}, {430, 200, 1}};
+  for (const auto& z : zonas) {
+    EXPECT_FALSE(sesion->PulsarEnPantalla(z.x, z.y)) << "no drawing outside the hand's box";
+    ASSERT_TRUE(Reposo());
+    EXPECT_EQ(LugarDeLaMano(), z.lugar) << z.x << ", " << z.y;
+  }
+  // The hand's box toggles S8 and draws at once; with "Click en pantalla"
+  // off nothing happens.
+  const bool mano = e().Salidas[8];
+  const auto dibujo = sesion->PulsarEnPantalla(490, 260);
+  ASSERT_TRUE(dibujo.has_value());
+  EXPECT_EQ(dibujo->Salidas[8], !mano);
+  enlace::Ajustes a = sesion->AjustesUsuario();
+  a.vista.click_en_pantalla = false;
+  sesion->PonerAjustes(a);
+  EXPECT_FALSE(sesion->PulsarEnPantalla(490, 260));
+  EXPECT_EQ(e().Salidas[8], !mano);
+}
+
+// Speeds are steps per cycle: A crosses its 160 pixels in 2 cycles at
+// "Extrema" and in 160 at "Muy Baja"; an actuator's own speed in one
+// direction overrides the general one there.
+TEST_F(Sesion, SpeedsSetHowManyCyclesAStrokeTakes) {
+  ASSERT_TRUE(Reposo());
+  const auto carrera = [this] {
+    sesion->ConmutarValvula(0);
+    int ciclos = 0;
+    const int destino = e().Posiciones[sim::A] == 0 ? 160 : 0;
+    while (e().Posiciones[sim::A] != destino && ciclos < 1000) {
+      sesion->Animador();
+      ++ciclos;
+    }
+    Reposo();
+    return ciclos;
+  };
+  EXPECT_EQ(carrera(), 2);
+  enlace::Ajustes a = sesion->AjustesUsuario();
+  a.velocidad_general = 1;
+  sesion->PonerAjustes(a);
+  EXPECT_EQ(carrera(), 160);
+  a.velocidad_por_salida[0] = 40;
+  a.velocidad_por_salida[1] = 40;
+  sesion->PonerAjustes(a);
+  EXPECT_EQ(carrera(), 160) << "the slower of the two wins";
+  a.velocidad_general = 80;
+  sesion->PonerAjustes(a);
+  EXPECT_EQ(carrera(), 4);
+  EXPECT_EQ(guardado->Textos().at("velocidad/general"), "80");
+  EXPECT_EQ(guardado->Textos().at("velocidad/salida0"), "40");
+}
+
+// The demo through a whole cycle, ticks and cycles in the ratio of their
+// timers (a tick every 100 ms, a cycle every 40): the pieces go out and
+// come back as the demo's own reference run leaves them, and what the demo
+// changes is never kept.
+TEST_F(Sesion, TheDemoRunsAWholeCycleAndKeepsNothingItChanged) {
+  const prueba::PiezasDeLaDemo referencia = prueba::CorrerLaDemo();
+  ASSERT_TRUE(Reposo());
+  sesion->Demo1Click();
+  EXPECT_TRUE(sesion->DemoEnMarcha());
+  prueba::Piezas tras_reparto{}, tras_recogida{};
+  for (int ms = 0; e().PasoDemo < 73 && ms < 3'600'000; ms += 20) {
+    if (ms % 40 == 0) sesion->Animador();
+    if (ms % 100 == 0) {
+      if (e().PasoDemo == 72) tras_recogida = e().PiezaEn;
+      const int antes = e().PasoDemo;
+      sesion->TimerDemoTimer();
+      if (antes == 36 && e().PasoDemo == 37) tras_reparto = e().PiezaEn;
+    }
+  }
+  ASSERT_EQ(e().PasoDemo, 73);
+  EXPECT_EQ(prueba::Lugares(tras_reparto), prueba::Lugares(referencia.tras_reparto));
+  EXPECT_EQ(prueba::Lugares(tras_recogida), prueba::Lugares(referencia.tras_recogida));
+  sesion->Demo1Click();
+  EXPECT_FALSE(sesion->DemoEnMarcha());
+
+  // The demo made A fast one way and slow the other (and switched the
+  // transparent actuators, once per tick of its step 35): the rig runs so
+  // in this run, and nothing of it is kept.
+  EXPECT_EQ(e().VelocidadPorSalida[0], 4);
+  EXPECT_EQ(e().VelocidadPorSalida[1], 60);
+  const bool transparentes = e().Opciones.ActuadoresTransparentes;
+  EXPECT_EQ(sesion->AjustesUsuario().velocidad_por_salida[0], 80);
+  EXPECT_FALSE(sesion->AjustesUsuario().dibujo.ActuadoresTransparentes);
+  EXPECT_TRUE(guardado->Textos().empty());
+  // A choice of the user's afterwards is kept, and only it.
+  enlace::Ajustes a = sesion->AjustesUsuario();
+  a.dibujo.ColorPieza = sim::clRed;
+  sesion->PonerAjustes(a);
+  EXPECT_EQ(e().Opciones.ActuadoresTransparentes, transparentes)
+      << "the demo's change stays in the run";
+  EXPECT_EQ(e().VelocidadPorSalida[0], 4);
+  EXPECT_EQ(guardado->Textos().size(), 1u);
+  EXPECT_EQ(guardado->Textos().at("colores/piezas"), "#FF0000");
+}
+
+// A tick does not move the rig: the cycle alone does, so the demo runs at
+// the cycle's pace, and a step begins only once the redraws of the last
+// move are done: the last drawing before each step shows the detectors of
+// the rig at rest.
+TEST_F(Sesion, EachDemoStepBeginsWithTheLampsOfTheRestDrawn) {
+  ASSERT_TRUE(Reposo());
+  sesion->Demo1Click();
+  int pasos = 0;
+  for (int ms = 0; e().PasoDemo < 20 && ms < 600'000; ms += 20) {
+    if (ms % 40 == 0) sesion->Animador();
+    if (ms % 100 != 0) continue;
+    const auto posiciones = e().Posiciones;
+    const int antes = e().PasoDemo;
+    sesion->TimerDemoTimer();
+    EXPECT_EQ(e().Posiciones, posiciones) << "a tick moves nothing";
+    if (e().PasoDemo == antes || antes == 0) continue;
+    ++pasos;
+    ASSERT_FALSE(escenas.empty());
+    EXPECT_EQ(escenas.back().Detectores, e().Detectores) << "step " << e().PasoDemo;
+    EXPECT_EQ(escenas.back().Posiciones, e().Posiciones) << "step " << e().PasoDemo;
+  }
+  EXPECT_GE(pasos, 18);
+}
+
+TEST_F(Sesion, AtRestInManualModeTheCycleSleepsAndAnyCommandWakesIt) {
+  sesion->TimerCiclo()->start();
+  ASSERT_TRUE(Reposo());
+  EXPECT_FALSE(sesion->TimerCiclo()->isActive());
+  sesion->IrALugar(5);
+  EXPECT_TRUE(sesion->TimerCiclo()->isActive());
+  ASSERT_TRUE(Reposo());
+  sesion->Demo1Click();
+  EXPECT_TRUE(sesion->TimerCiclo()->isActive());
+  Ciclos(50);
+  EXPECT_FALSE(sesion->Dormido()) << "no sleep while the demo runs";
+  sesion->Demo1Click();
+}
+
+// The record round trip: what a first session kept, the next one starts
+// with; a value the store holds that is no valid value is left out.
+TEST(SesionAjustes, WhatOneSessionKeepsTheNextStartsWith) {
+  enlace::Ajustes cambiados = enlace::Sesion::AjustesIniciales();
+  cambiados.plc.puerto = io::pscom4;
+  cambiados.plc.espera = 350;
+  cambiados.canal_salidas = "0010";
+  cambiados.canal_entradas = 0x42;
+  cambiados.nombres = {"XY", "", "C", "DD"};
+  cambiados.dibujo.DibujarBase = false;
+  cambiados.dibujo.ColorEmbolo = 0x123456;
+  cambiados.sonido = true;
+  cambiados.velocidad_general = 20;
+  cambiados.velocidad_por_salida[3] = 44;
+  cambiados.vista.ampliacion = 150;
+  cambiados.vista.electrovalvulas = false;
+  cambiados.modbus.protocolo = enlace::Protocolo::kModbusTcp;
+  cambiados.modbus.puerto = 5555;
+
+  enlace::TextosAjustes guardados;
+  {
+    auto almacen = std::make_unique<enlace::AlmacenEnMemoria>();
+    auto* a = almacen.get();
+    enlace::Dispositivos d;
+    d.registros = std::make_unique<io::RegistrosSimulados>();
+    enlace::Sesion s(std::move(d), std::move(almacen));
+    s.PonerAjustes(cambiados);
+    EXPECT_EQ(s.AjustesUsuario(), cambiados);
+    guardados = a->Textos();
+  }
+  guardados["velocidad/salida5"] = "noventa";
+  guardados["comunicaciones/canal_salidas"] = "12";
+  auto almacen = std::make_unique<enlace::AlmacenEnMemoria>();
+  almacen->Escribir(guardados);
+  enlace::Dispositivos d;
+  d.registros = std::make_unique<io::RegistrosSimulados>();
+  enlace::Sesion s(std::move(d), std::move(almacen));
+  enlace::Ajustes esperados = cambiados;
+  esperados.canal_salidas = "0100";
+  EXPECT_EQ(s.AjustesUsuario(), esperados);
+  EXPECT_EQ(s.Estado().CanalEntradasPLC, 0x42);
+  EXPECT_EQ(s.Estado().NombreActuador[0], "XY");
+  EXPECT_EQ(s.Estado().VelocidadPorSalida[3], 44);
+  EXPECT_FALSE(s.Estado().ModoSerie) << "no stored setting connects";
+}
+
+}  // namespace
