@@ -240,14 +240,25 @@ class Lector {
     if (!Unica(std::string("cilindro.") + letra)) return;
     const std::vector<std::string_view> palabras = Palabras(valor);
     const std::string tipo = palabras.empty() ? std::string() : Normalizar(palabras.front());
-    const int numero = palabras.size() == 2 ? Numero(palabras[1]).value_or(-1) : -1;
+    const std::optional<int> dado = palabras.size() == 2 ? Numero(palabras[1]) : std::nullopt;
+    const int numero = dado.value_or(-1);
     AveriaCilindro& c = averias_.Cilindro[static_cast<std::size_t>(actuador)];
     const std::string canonica = std::string("«cilindro.") + letra + " = " + tipo + "»";
+    // A number given but out of its range is said so, with the range.
+    const auto fuera = [&](int minimo, int maximo, const std::string& que, const std::string& ejemplo) {
+      if (dado) {
+        return Error(std::string("«cilindro.") + letra + " = " + tipo + " " +
+                     std::to_string(*dado) + "»: " + std::to_string(*dado) +
+                     " está fuera de rango; " + que + " va de " + std::to_string(minimo) +
+                     " a " + std::to_string(maximo) + ", por ejemplo «" + ejemplo + "».");
+      }
+      Error(canonica + " necesita " + que + ", un número de " + std::to_string(minimo) + " a " +
+            std::to_string(maximo) + ", por ejemplo «" + ejemplo + "».");
+    };
     if (tipo == "lento") {
       if (numero < kFactorLentoMinimo || numero > kFactorLentoMaximo) {
-        return Error(canonica + " necesita cuántas veces más lento, un número de " +
-                     std::to_string(kFactorLentoMinimo) + " a " +
-                     std::to_string(kFactorLentoMaximo) + ", por ejemplo «lento 3».");
+        return fuera(kFactorLentoMinimo, kFactorLentoMaximo, "cuántas veces más lento",
+                     "lento 3");
       }
       c = {fcLento, numero};
       return;
@@ -255,9 +266,8 @@ class Lector {
     if (tipo == "atascado") {
       const int limite = kLimite[actuador];
       if (numero < 1 || numero >= limite) {
-        return Error(canonica + " necesita la posición donde se queda, un número de 1 a " +
-                     std::to_string(limite - 1) + ", por ejemplo «atascado " +
-                     std::to_string(limite / 2) + "».");
+        return fuera(1, limite - 1, "la posición donde se queda",
+                     "atascado " + std::to_string(limite / 2));
       }
       c = {fcAtascado, numero};
       return;

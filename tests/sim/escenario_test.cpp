@@ -199,8 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "Línea 3: «cilindro.B = lento» necesita cuántas veces más lento, un número de 2 "
                  "a 20, por ejemplo «lento 3»."},
         CasoMalo{"LentoUno", "cilindro.B = lento 1",
-                 "Línea 3: «cilindro.B = lento» necesita cuántas veces más lento, un número de 2 "
-                 "a 20, por ejemplo «lento 3»."},
+                 "Línea 3: «cilindro.B = lento 1»: 1 está fuera de rango; cuántas veces más lento "
+                 "va de 2 a 20, por ejemplo «lento 3»."},
+        CasoMalo{"LentoCincuenta", "cilindro.B = lento 50",
+                 "Línea 3: «cilindro.B = lento 50»: 50 está fuera de rango; cuántas veces más "
+                 "lento va de 2 a 20, por ejemplo «lento 3»."},
         CasoMalo{"LentoDecimal", "cilindro.B = lento 2.5",
                  "Línea 3: «cilindro.B = lento» necesita cuántas veces más lento, un número de 2 "
                  "a 20, por ejemplo «lento 3»."},
@@ -208,11 +211,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "Línea 3: «cilindro.B = lento» necesita cuántas veces más lento, un número de 2 "
                  "a 20, por ejemplo «lento 3»."},
         CasoMalo{"AtascadoEnElExtremo", "cilindro.C = atascado 80",
-                 "Línea 3: «cilindro.C = atascado» necesita la posición donde se queda, un número "
-                 "de 1 a 79, por ejemplo «atascado 40»."},
+                 "Línea 3: «cilindro.C = atascado 80»: 80 está fuera de rango; la posición donde "
+                 "se queda va de 1 a 79, por ejemplo «atascado 40»."},
         CasoMalo{"AtascadoEnCero", "cilindro.A = atascado 0",
-                 "Línea 3: «cilindro.A = atascado» necesita la posición donde se queda, un número "
-                 "de 1 a 159, por ejemplo «atascado 80»."},
+                 "Línea 3: «cilindro.A = atascado 0»: 0 está fuera de rango; la posición donde se "
+                 "queda va de 1 a 159, por ejemplo «atascado 80»."},
         CasoMalo{"AtascadoNegativo", "cilindro.D = atascado -5",
                  "Línea 3: «cilindro.D = atascado» necesita la posición donde se queda, un número "
                  "de 1 a 79, por ejemplo «atascado 40»."},
@@ -248,8 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoMalo{"VariosErrores", "mano = suelta\nmano = suelta-pieza\ncilindro.B = lento 0",
                  "Línea 3: «mano» no admite «suelta»; el único valor es «suelta-pieza».\n"
                  "Línea 4: «mano» ya aparece en la línea 3; cada avería va en una sola línea.\n"
-                 "Línea 5: «cilindro.B = lento» necesita cuántas veces más lento, un número de 2 "
-                 "a 20, por ejemplo «lento 3»."}),
+                 "Línea 5: «cilindro.B = lento 0»: 0 está fuera de rango; cuántas veces más lento "
+                 "va de 2 a 20, por ejemplo «lento 3»."}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
 TEST(Escenario, ManyBadLinesAreSummedUp) {
