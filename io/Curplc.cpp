@@ -56,16 +56,46 @@ void TCurPLC::SetModoPLC(TModoPLC valor) {
 
 void TCurPLC::Abrir() {
   if (Conectado()) return;
+  fallo_conexion_.clear();
   TCurSerie::Abrir();
+  if (!Conectado()) return;
   try {
     Enviar("@**");
     Dormir(200);
     std::string respuesta;
     ComandoPLC("SC", CodigoModo(modo_), respuesta);
     Dormir(200);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    fallo_conexion_ = DescribirLinea() + ": " + CausaFallo(error.what(), Espera()) + ".";
     Cerrar();
   }
+}
+
+// The port and its line as a user checks them against the PLC's.
+std::string TCurPLC::DescribirLinea() const {
+  static const char* const kVelocidades[] = {"2400", "9600", "19200"};
+  static const char kParidades[] = {'N', 'E', 'O', 'M', 'S'};
+  const std::string ruta = RutaDispositivo(PuertoSerie());
+  return "COM" + std::to_string(PuertoSerie() + 1) + " (" + ruta + "), " +
+         kVelocidades[Velocidad()] + " baudios " + std::to_string(NBits() + 5) +
+         kParidades[Paridad()] + std::to_string(NBitsStop() + 1);
+}
+
+// What a failed SC says about the line, and what to look at.
+std::string TCurPLC::CausaFallo(const std::string& mensaje, int espera_ms) {
+  if (mensaje == "El PLC no contesta") {
+    return "el autómata no contestó en " + std::to_string(espera_ms) +
+           " ms; compruebe que está encendido, el cable y el puerto elegido";
+  }
+  if (mensaje == "Error de Trama") {
+    return "lo que llegó no es una respuesta del autómata; compruebe que la velocidad y el "
+           "formato de la línea son los del autómata";
+  }
+  if (mensaje == "Error en la comunicación") {
+    return "la respuesta llegó con el FCS mal: ruido en el cable, o el autómata usa otra "
+           "paridad o velocidad";
+  }
+  return mensaje;
 }
 
 void TCurPLC::Cerrar() {

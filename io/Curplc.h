@@ -64,6 +64,11 @@ class TCurPLC : public TCurSerie {
   void SetModoPLC(TModoPLC valor);
   // True from the first answered KS or KR on, for the life of the object.
   bool Forzado() const { return forzado_; }
+  // Why the last Abrir left the link closed though the port opened: the
+  // port, its line and what came back instead of the answer to SC, in one
+  // Spanish sentence ("COM2 (/dev/ttyS1), 9600 baudios 7E2: el autómata no
+  // contestó en 200 ms."); empty when it opened or the port did not.
+  const std::string& FalloConexion() const { return fallo_conexion_; }
 
   // Never raises; Conectado() is true only when the PLC answered the SC.
   void Abrir() override;
@@ -97,11 +102,14 @@ class TCurPLC : public TCurSerie {
 
  private:
   void Forzar(const char* cabecera, int canal, const std::string& bit);
+  std::string DescribirLinea() const;
+  static std::string CausaFallo(const std::string& mensaje, int espera_ms);
   std::string RecibirRespuesta(const std::string& cabecera, Instante limite);
   void CancelarForzadoAunqueEsteEnRun();
 
   TModoPLC modo_ = mpMonitor;
   bool forzado_ = false;
+  std::string fallo_conexion_;
 };
 
 }  // namespace io

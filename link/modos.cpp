@@ -100,6 +100,11 @@ VistaModo Modos::BotonSerieClick(FinConexion fin) {
           throw io::ErrorMaqueta(plc.FalloApertura());
         }
         io::Dormir(kEsperaModeloMs);
+        // The PLC did not take the link: the fixed message, and below it the
+        // port, its line and what came back.
+        if (!plc.Conectado() && !plc.FalloConexion().empty()) {
+          throw io::ErrorMaqueta("No existe Conexión\rConecta primero\r" + plc.FalloConexion());
+        }
         std::string modelo;
         plc.LeerModelo(modelo);
         pasos->modelo = modelo;

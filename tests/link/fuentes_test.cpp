@@ -404,7 +404,9 @@ TEST_F(ModoInves, ADetectorStateWaitingWhenAConnectionFailsReachesTheBoard) {
   });
   soltar.set_value();
   ASSERT_TRUE(prueba::Esperar([&] { return hecho; }));
-  EXPECT_EQ(error, std::optional<std::string>("No existe Conexión\rConecta primero"));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->rfind("No existe Conexión\rConecta primero\rCOM2 (", 0), 0u) << *error;
+  EXPECT_NE(error->find("no contestó en 50 ms"), std::string::npos) << *error;
   EXPECT_TRUE(e.ModoInves) << "board mode comes back";
   Escritos(Placa());
   ASSERT_FALSE(Datos().empty()) << "the waiting state was written";

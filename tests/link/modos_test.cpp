@@ -99,3 +99,39 @@ TEST_F(Modos, LeavingTheProgramClosesTheLinkAndSetsTheBoardIdle) {
 }
 
 }  // namespace
+
+namespace {
+
+// A PLC that does not take the link: the fixed message, then the port, its
+// line and what came back, as the frame monitor would have shown it.
+TEST_F(Modos, AConnectionThatFailsSaysThePortTheLineAndTheCause) {
+  const struct {
+    plc::FallaPLC falla;
+    const char* causa;
+  } casos[] = {
+      {plc::FallaPLC::kSilencio, "el autómata no contestó en 100 ms"},
+      {plc::FallaPLC::kFcsErroneo, "la respuesta llegó con el FCS mal"},
+      {plc::FallaPLC::kBasura, "lo que llegó no es una respuesta del autómata"},
+  };
+  enlace->PLC().SetEspera(100);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.causa);
+    emulador->Falla(c.falla);
+    std::optional<std::string> error;
+    bool hecho = false;
+    M().BotonSerieClick([&](enlace::VistaModo, std::optional<std::string> fallo) {
+      error = std::move(fallo);
+      hecho = true;
+    });
+    ASSERT_TRUE(prueba::Esperar([&] { return hecho; }));
+    ASSERT_TRUE(error);
+    const std::string inicio = "No existe Conexión\rConecta primero\rCOM2 (" +
+                               emulador->RutaEsclavo() + "), 9600 baudios 7E2: ";
+    EXPECT_EQ(error->rfind(inicio, 0), 0u) << *error;
+    EXPECT_NE(error->find(c.causa), std::string::npos) << *error;
+    EXPECT_FALSE(e.ModoSerie);
+    emulador->Normal();
+  }
+}
+
+}  // namespace
