@@ -75,9 +75,10 @@ void TCurPLC::Abrir() {
 std::string TCurPLC::DescribirLinea() const {
   static const char* const kVelocidades[] = {"2400", "9600", "19200"};
   static const char kParidades[] = {'N', 'E', 'O', 'M', 'S'};
-  const std::string ruta = RutaDispositivo(PuertoSerie());
-  return "COM" + std::to_string(PuertoSerie() + 1) + " (" + ruta + "), " +
-         kVelocidades[Velocidad()] + " baudios " + std::to_string(NBits() + 5) +
+  const std::string puerto = Dispositivo().empty()
+                                 ? "COM" + std::to_string(PuertoSerie() + 1) + " (" + Ruta() + ")"
+                                 : Ruta();
+  return puerto + ", " + kVelocidades[Velocidad()] + " baudios " + std::to_string(NBits() + 5) +
          kParidades[Paridad()] + std::to_string(NBitsStop() + 1);
 }
 
@@ -85,10 +86,10 @@ std::string TCurPLC::DescribirLinea() const {
 std::string TCurPLC::CausaFallo(const std::string& mensaje, int espera_ms) {
   if (mensaje == "El PLC no contesta") {
     return "el autómata no contestó en " + std::to_string(espera_ms) +
-           " ms; compruebe que está encendido, el cable y el puerto elegido";
+           " ms; comprueba que está encendido, el cable y el puerto elegido";
   }
   if (mensaje == "Error de Trama") {
-    return "lo que llegó no es una respuesta del autómata; compruebe que la velocidad y el "
+    return "lo que llegó no es una respuesta del autómata; comprueba que la velocidad y el "
            "formato de la línea son los del autómata";
   }
   if (mensaje == "Error en la comunicación") {

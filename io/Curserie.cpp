@@ -5,6 +5,8 @@
 #include <exception>
 #include <utility>
 
+#include "io/puertos.h"
+
 namespace io {
 
 std::string RutaDispositivo(TPuertoSerie puerto) {
@@ -63,6 +65,18 @@ void TCurSerie::SetPuertoSerie(TPuertoSerie valor) {
   puerto_ = valor;
 }
 
+void TCurSerie::SetDispositivo(const std::string& ruta) {
+  ComprobarCerrado("Puerto conectado\rNo es posible cambiar\rde puerto");
+  if (!ruta.empty() && !RutaDispositivoValida(ruta)) {
+    throw ErrorMaqueta("El dispositivo debe ser una ruta completa, como /dev/ttyUSB0");
+  }
+  dispositivo_ = ruta;
+}
+
+std::string TCurSerie::Ruta() const {
+  return dispositivo_.empty() ? RutaDispositivo(puerto_) : dispositivo_;
+}
+
 void TCurSerie::SetVelocidad(TVelocidadPuerto valor) {
   ComprobarCerrado("Puerto conectado\rNo es posible cambiar\rla velocidad actual");
   velocidad_ = valor;
@@ -81,6 +95,7 @@ void TCurSerie::Abrir() {
   fallo_apertura_.clear();
   try {
     AjustesLinea ajustes = AjustesDe(puerto_, velocidad_, paridad_, nbits_, nbits_stop_);
+    ajustes.dispositivo = Ruta();
     ajustes.espera_escritura_ms = espera_;
     linea_->Abrir(ajustes);
     linea_abierta_ = true;

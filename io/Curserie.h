@@ -12,7 +12,8 @@
 // closed: Conectado() is false and the device is free to open again.
 //
 // "COM1" to "COM4" open the device named by the environment variable
-// MAQUETA_COM1 to MAQUETA_COM4 when it is set, else /dev/ttyS0 to /dev/ttyS3.
+// MAQUETA_COM1 to MAQUETA_COM4 when it is set, else /dev/ttyS0 to /dev/ttyS3;
+// a device path set with SetDispositivo (a USB adapter) is opened instead.
 #pragma once
 
 #include <chrono>
@@ -66,6 +67,12 @@ class TCurSerie {
   void SetNBits(TNBits valor);
   void SetNBitsStop(TBitsStop valor);
   void SetPuertoSerie(TPuertoSerie valor);
+  // A device to open instead of the COM port ("" goes back to the port):
+  // an absolute path (RutaDispositivoValida), else raises.
+  void SetDispositivo(const std::string& ruta);
+  const std::string& Dispositivo() const { return dispositivo_; }
+  // The path Abrir opens.
+  std::string Ruta() const;
   void SetVelocidad(TVelocidadPuerto valor);
   // 0 to 10000 ms; 0 means "only what has already arrived".
   void SetEspera(int valor);
@@ -111,6 +118,7 @@ class TCurSerie {
 
   std::unique_ptr<LineaSerie> linea_;
   TPuertoSerie puerto_ = psCom2;
+  std::string dispositivo_;
   TVelocidadPuerto velocidad_ = vp9600;
   int espera_ = 100;
   bool conectado_ = false;

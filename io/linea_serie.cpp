@@ -205,8 +205,8 @@ std::string MensajeApertura(const std::string& dispositivo, int causa) {
              "Ciérralo y vuelve a conectar";
     case CausaApertura::kNoExiste:
       return "No se pudo abrir " + puerto +
-             ": el puerto no existe.\r¿Está conectado el adaptador? Elige otro puerto en "
-             "Comunicaciones → Configuración";
+             ": el puerto no existe.\r¿Está conectado el adaptador? Elige el puerto o el "
+             "adaptador en Comunicaciones → Configuración → Puerto Serie";
     case CausaApertura::kNoEsSerie:
       return "No se pudo abrir " + puerto + ": no es un puerto serie";
     case CausaApertura::kOtra:

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "io/error.h"
+#include "io/puertos.h"
 #include "plc/hostlink.h"
 
 namespace enlace {
@@ -101,6 +102,12 @@ Clave ClaveBooleana(std::string nombre, R Ajustes::*registro, bool R::*campo) {
 void ClavesComunicaciones(std::vector<Clave>& t) {
   t.push_back(ClaveEntera("comunicaciones/puerto", io::psCom1, io::pscom4, &Ajustes::plc,
                           &AjustesPLC::puerto));
+  t.push_back({"comunicaciones/dispositivo", [](const Ajustes& a) { return a.plc.dispositivo; },
+               [](Ajustes& a, const std::string& texto) {
+                 if (!texto.empty() && !io::RutaDispositivoValida(texto)) return false;
+                 a.plc.dispositivo = texto;
+                 return true;
+               }});
   t.push_back(ClaveEntera("comunicaciones/velocidad", io::vp2400, io::vp19200, &Ajustes::plc,
                           &AjustesPLC::velocidad));
   t.push_back(ClaveEntera("comunicaciones/paridad", io::tpSinParidad, io::tpEspacio, &Ajustes::plc,

@@ -1,5 +1,6 @@
 #include "link/modos.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "io/error.h"
@@ -84,7 +85,8 @@ VistaModo Modos::BotonSerieClick(FinConexion fin) {
   plc_.Fuente().Desactivar();
   inves_.Fuente().Suspender();
   VistaModo inicio;
-  inicio.puerto = "COM" + std::to_string(plc_.PuertoSerie() + 1) + "      ";
+  inicio.puerto = plc_.NombrePuerto();
+  inicio.puerto->resize(std::max<std::size_t>(inicio.puerto->size(), 10), ' ');
 
   auto pasos = std::make_shared<PasosSerie>();
   const AjustesPLC ajustes = plc_.Ajustes();

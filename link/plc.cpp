@@ -1,6 +1,7 @@
 #include "link/plc.h"
 
 #include "io/error.h"
+#include "io/puertos.h"
 #include "plc/hostlink.h"
 
 namespace enlace {
@@ -82,6 +83,19 @@ void EnlacePLC::SetPuertoSerie(io::TPuertoSerie valor) {
   ComprobarCerrado();
   ajustes_.puerto = valor;
 }
+void EnlacePLC::SetDispositivo(const std::string& ruta) {
+  ComprobarCerrado();
+  if (!ruta.empty() && !io::RutaDispositivoValida(ruta)) {
+    throw io::ErrorMaqueta("El dispositivo debe ser una ruta completa, como /dev/ttyUSB0");
+  }
+  ajustes_.dispositivo = ruta;
+}
+
+std::string EnlacePLC::NombrePuerto() const {
+  if (ajustes_.dispositivo.empty()) return "COM" + std::to_string(ajustes_.puerto + 1);
+  return io::NombreCorto(ajustes_.dispositivo);
+}
+
 void EnlacePLC::SetVelocidad(io::TVelocidadPuerto valor) {
   ComprobarCerrado();
   ajustes_.velocidad = valor;
@@ -137,6 +151,7 @@ void EnlacePLC::Abrir(io::TCurPLC& plc, const AjustesPLC& a) {
     plc.SetNBits(a.nbits);
     plc.SetNBitsStop(a.stop);
     plc.SetPuertoSerie(a.puerto);
+    plc.SetDispositivo(a.dispositivo);
     plc.SetVelocidad(a.velocidad);
     plc.SetEspera(a.espera);
     plc.SetModoPLC(a.modo);

@@ -27,6 +27,8 @@ struct AjustesPLC {
   io::TBitsStop stop = io::bs2;
   int espera = 200;  // ms per reply character
   io::TModoPLC modo = io::mpMonitor;
+  // A device to open instead of the COM port (a USB adapter); "" for none.
+  std::string dispositivo;
   bool operator==(const AjustesPLC&) const = default;
 };
 
@@ -53,6 +55,11 @@ class EnlacePLC : private Dispositivo {
   int Espera() const { return ajustes_.espera; }
   io::TModoPLC ModoPLC() const { return ajustes_.modo; }
   void SetPuertoSerie(io::TPuertoSerie valor);
+  void SetDispositivo(const std::string& ruta);
+  const std::string& Dispositivo() const { return ajustes_.dispositivo; }
+  // The caption of the "Comunicación:" button for the port in use: "COM2",
+  // or a USB adapter's short name ("USB0").
+  std::string NombrePuerto() const;
   void SetVelocidad(io::TVelocidadPuerto valor);
   void SetParidad(io::TParidad valor);
   void SetNBits(io::TNBits valor);

@@ -344,6 +344,7 @@ void Sesion::AplicarLinea(const AjustesPLC& a) {
   plc.SetNBits(a.nbits);
   plc.SetEspera(a.espera);
   plc.SetPuertoSerie(a.puerto);
+  plc.SetDispositivo(a.dispositivo);
   plc.SetNBitsStop(a.stop);
   plc.SetVelocidad(a.velocidad);
 }

@@ -1,6 +1,7 @@
 #include "ui/MenuCom.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <memory>
 
 #include "io/error.h"
+#include "io/puertos.h"
 #include "ui/aplicacion.h"
 #include "ui/controles.h"
 #include "ui/letras.h"
@@ -111,8 +113,8 @@ TForm3::TForm3(enlace::Sesion& sesion, QWidget* padre)
   setWindowTitle(QStringLiteral("Comunicaciones"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint |
                  Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  // The design's 434 x 242, and below it the protocol.
-  setFixedSize(434, 372);
+  // The design's 434 x 242, and below it the protocol and the device.
+  setFixedSize(434, 404);
   CrearControles();
   Recargar();
 }
@@ -145,6 +147,49 @@ void TForm3::CrearControles() {
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
   CrearCanales();
   CrearProtocolo();
+  CrearDispositivo();
+}
+
+void TForm3::CrearDispositivo() {
+  Label19 = Rotulo(QStringLiteral("Otro dispositivo:"), 6, 378, this);
+  Label19->setObjectName(QStringLiteral("Label19"));
+  ComboBox1 = new QComboBox(this);
+  ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+  ComboBox1->setEditable(true);
+  ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+  ComboBox1->setGeometry(110, 374, 318, 24);
+  Label19->setEnabled(false);
+  ComboBox1->setEnabled(false);
+  ComboBox1->setToolTip(
+      QStringLiteral("Un adaptador USB-serie, por su nombre fijo de /dev/serial/by-id, o la ruta "
+                     "de un dispositivo; en blanco, el puerto COM elegido arriba"));
+}
+
+// The adapters plugged in now, the one in use first selected; a path that
+// is not among them is shown as typed.
+void TForm3::ListarDispositivos(const std::string& elegido) {
+  ComboBox1->clear();
+  ComboBox1->addItem(QString(), QString());
+  for (const io::DispositivoSerie& d : io::DispositivosSerie()) {
+    ComboBox1->addItem(QStringLiteral("%1 (%2)").arg(QString::fromStdString(d.nombre),
+                                                     QString::fromStdString(d.equipo)),
+                       QString::fromStdString(d.ruta));
+  }
+  const int indice = ComboBox1->findData(QString::fromStdString(elegido));
+  if (indice >= 0) {
+    ComboBox1->setCurrentIndex(indice);
+  } else {
+    ComboBox1->setCurrentIndex(0);
+    ComboBox1->setEditText(QString::fromStdString(elegido));
+  }
+}
+
+std::string TForm3::DispositivoElegido() const {
+  const int indice = ComboBox1->currentIndex();
+  if (indice > 0 && ComboBox1->currentText() == ComboBox1->itemText(indice)) {
+    return ComboBox1->itemData(indice).toString().toStdString();
+  }
+  return ComboBox1->currentText().trimmed().toStdString();
 }
 
 void TForm3::CrearPanelPruebas() {
@@ -350,6 +395,8 @@ void TForm3::CrearProtocolo() {
 
 void TForm3::RadioGroup1Click() {
   HabilitarHijos(Panel2, RadioGroup1->ItemIndex() == 1);
+  Label19->setEnabled(RadioGroup1->ItemIndex() == 1);
+  ComboBox1->setEnabled(RadioGroup1->ItemIndex() == 1);
   ActualizarPruebas();
   ActualizarProtocolo();
 }
@@ -423,6 +470,13 @@ void TForm3::AceptarClick() {
       return;
     }
   }
+  if (const std::string d = DispositivoElegido(); !d.empty() && !io::RutaDispositivoValida(d)) {
+    QMessageBox::warning(
+        this, QStringLiteral("Maqueta"),
+        QStringLiteral("El dispositivo debe ser una ruta completa, como /dev/ttyUSB0."));
+    ComboBox1->setFocus();
+    return;
+  }
   if (RadioGroup8->ItemIndex() == kModbusTcp && Edit2->isEnabled()) {
     try {
       enlace::LeerDireccionIPv4(Edit2->text().trimmed().toStdString());
@@ -441,6 +495,7 @@ void TForm3::Cargar(const enlace::Ajustes& a) {
   MaskEdit1->setText(QString::fromStdString(a.canal_salidas));
   RadioGroup3->SetItemIndex(a.plc.modo);
   RadioGroup2->SetItemIndex(a.plc.puerto);
+  ListarDispositivos(a.plc.dispositivo);
   linea_host_link_ = {a.plc.velocidad, a.plc.paridad, a.plc.nbits, a.plc.stop};
   linea_rtu_ = {a.modbus.velocidad, a.modbus.paridad, io::nb8, a.modbus.stop};
   protocolo_mostrado_ = static_cast<int>(a.modbus.protocolo);
@@ -466,6 +521,7 @@ enlace::Ajustes TForm3::Leido(const enlace::Ajustes& a) const {
   r.canal_salidas = MaskEdit1->text().toStdString();
   r.plc.modo = static_cast<io::TModoPLC>(RadioGroup3->ItemIndex());
   r.plc.puerto = static_cast<io::TPuertoSerie>(RadioGroup2->ItemIndex());
+  r.plc.dispositivo = DispositivoElegido();
   r.plc.espera = EsperaDeTexto(Edit1->text());
   r.plc.velocidad = static_cast<io::TVelocidadPuerto>(host_link.velocidad);
   r.plc.paridad = static_cast<io::TParidad>(host_link.paridad);
@@ -525,9 +581,10 @@ void TForm3::Preguntar(std::function<QString(io::TCurPLC&)> orden,
 }
 
 void TForm3::Button1Click() {
-  const QString texto = plc_.Conectado()
-                            ? QStringLiteral("CONECTADO EN COM%1").arg(plc_.PuertoSerie() + 1)
-                            : QStringLiteral("CONECTA PRIMERO");
+  const QString texto =
+      plc_.Conectado()
+          ? QStringLiteral("CONECTADO EN %1").arg(QString::fromStdString(plc_.NombrePuerto()))
+          : QStringLiteral("CONECTA PRIMERO");
   MostrarRespuesta(Button1, texto, QStringLiteral("Text de conexión"));
 }
 

@@ -26,6 +26,7 @@
 #include "link/sesion.h"
 
 class QButtonGroup;
+class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
@@ -134,6 +135,10 @@ class TForm3 : public QDialog {
   QLabel* Label17;
   QDoubleSpinBox* SpinEdit4;  // seconds without a request; 0 never
   QLabel* Label18;            // the map
+  // Another serial device than COM1 to COM4: the USB adapters present, by
+  // their stable names, or a path typed in; empty: the COM port chosen.
+  QLabel* Label19;
+  QComboBox* ComboBox1;
 
  protected:
   // Whatever opens it, the protocol controls follow the PLC link of now.
@@ -145,6 +150,9 @@ class TForm3 : public QDialog {
   void CrearPanelConfiguracion();
   void CrearCanales();
   void CrearProtocolo();
+  void CrearDispositivo();
+  void ListarDispositivos(const std::string& elegido);
+  std::string DispositivoElegido() const;
   void AceptarClick();
   // The line groups: what they show now, and a line put into them.
   struct Linea {

@@ -1,5 +1,11 @@
 // A serial port that does not open: one box that says why and what to do,
 // the link closed, and the rig left in manual mode.
+#include "io/puertos.h"
+
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <cerrno>
 
@@ -105,6 +111,71 @@ TEST(PuertoParalelo, TheMessageSaysWhyAndWhatToDo) {
     EXPECT_NE(m.find(c.contiene), std::string::npos) << m;
     EXPECT_NE(m.find("la controladora queda desconectada"), std::string::npos) << m;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A USB adapter, or any serial device, chosen in the dialog by its path:
+// the PLC button opens it, the button names it, and it is kept for the next
+// run. COM2 itself leads nowhere here.
+TEST_F(ConDispositivos, ADeviceChosenInTheDialogIsOpenedNamedAndKept) {
+  ::setenv("MAQUETA_COM2", "/nonexistent/maqueta-test-port", 1);
+  const std::string ruta = emulador->RutaEsclavo();
+  prueba::CuandoHaya<ui::TForm3>([&ruta](ui::TForm3* d) {
+    d->RadioGroup1->Elemento(1)->click();
+    d->ComboBox1->setEditText(QString::fromStdString(ruta));
+    d->BitBtn1->click();
+  });
+  f->Configuracin1->trigger();
+  EXPECT_EQ(f->CurPLC1.Dispositivo(), ruta);
+
+  prueba::Cajas cajas(*f, 0);
+  ASSERT_NO_FATAL_FAILURE(ConectarPLC());
+  EXPECT_TRUE(cajas.Textos().isEmpty()) << cajas.Textos().join(" | ").toStdString();
+  const QString nombre = QString::fromStdString(io::NombreCorto(ruta));
+  EXPECT_EQ(f->SpeedButton7->text().trimmed(), nombre);
+  Pulsar(f->BotonManual);
+  f.reset();
+
+  auto g = std::make_unique<ui::TForm1>();
+  g->TimerCiclo->stop();
+  EXPECT_EQ(g->CurPLC1.Dispositivo(), ruta) << "kept for the next run";
+  QString mostrado;
+  prueba::CuandoHaya<ui::TForm3>([&mostrado](ui::TForm3* d) {
+    mostrado = d->ComboBox1->currentText();
+    d->BitBtn2->click();
+  });
+  g->Configuracin1->trigger();
+  EXPECT_EQ(mostrado.toStdString(), ruta);
+}
+
+// A path that is no path is refused in the dialog, and a device that is
+// not there says where to choose another.
+TEST_F(ConDispositivos, ADeviceThatIsNotThereSaysWhereToChooseAnother) {
+  QString aviso;
+  prueba::CuandoHaya<ui::TForm3>([&aviso](ui::TForm3* d) {
+    d->RadioGroup1->Elemento(1)->click();
+    d->ComboBox1->setEditText("ttyUSB0");
+    prueba::CuandoHaya<QMessageBox>([&aviso](QMessageBox* caja) {
+      aviso = caja->text();
+      caja->accept();
+    });
+    d->BitBtn1->click();
+    d->ComboBox1->setEditText("/dev/maqueta-no-existe");
+    d->BitBtn1->click();
+  });
+  f->Configuracin1->trigger();
+  EXPECT_TRUE(aviso.contains("ruta completa")) << aviso.toStdString();
+  prueba::Cajas cajas(*f, 0);
+  Pulsar(f->BotonSerie);
+  ASSERT_TRUE(EsperarConexion());
+  ASSERT_EQ(cajas.Textos().size(), 1);
+  EXPECT_TRUE(cajas.Textos().front().contains(
+      QString::fromUtf8("Comunicaciones → Configuración → Puerto Serie")))
+      << cajas.Textos().front().toStdString();
+  ComprobarManual(*f);
 }
 
 }  // namespace
