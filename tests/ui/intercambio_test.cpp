@@ -1,7 +1,9 @@
 // The exchange with the PLC where it meets the window's own pauses: an error
 // box, a connection under way, the channel set in the dialog. Against the
 // emulator on a pseudo-terminal.
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -104,6 +106,52 @@ TEST_F(ConDispositivos, OnlyTheChannelSetReachesThePLCFromTheFirstRead) {
   EXPECT_EQ(Recibido().find("@00RR0010"), std::string::npos);
   EXPECT_NE(Recibido().find("@00RR0020"), std::string::npos);
   EXPECT_EQ(e.Posiciones[sim::A], 160);
+}
+
+}  // namespace
+
+namespace {
+
+// Closes every error box that opens with the keyboard, as a user pressing
+// Return does, and keeps its text.
+class CajasConTeclado {
+ public:
+  CajasConTeclado() {
+    vigia_.setInterval(5);
+    QObject::connect(&vigia_, &QTimer::timeout, [this] {
+      auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (caja == nullptr || !caja->isVisible()) return;
+      textos << caja->text();
+      QTest::keyClick(caja, Qt::Key_Return);
+    });
+    vigia_.start();
+  }
+  QStringList textos;
+
+ private:
+  QTimer vigia_;
+};
+
+// After a box dismissed with the keyboard, the next line fault still gives
+// its box before the rig goes back to manual mode.
+TEST_F(ConDispositivos, AfterABoxClosedWithTheKeyboardTheNextFaultStillGivesItsBox) {
+  f->CurPLC1.SetEspera(100);
+  CajasConTeclado cajas;
+  for (int vez = 1; vez <= 3; ++vez) {
+    SCOPED_TRACE(vez);
+    ASSERT_NO_FATAL_FAILURE(ConectarPLC());
+    emulador->Falla(plc::FallaPLC::kSilencio);
+    f->TimerCiclo->start();
+    ASSERT_TRUE(prueba::Esperar([&] { return cajas.textos.size() == vez; }, 5000))
+        << "no box for fault " << vez;
+    QTest::qWait(100);
+    EXPECT_EQ(cajas.textos.size(), vez) << "one box";
+    EXPECT_TRUE(e.ModoManual);
+    EXPECT_FALSE(e.ModoSerie);
+    f->TimerCiclo->stop();
+    emulador->Normal();
+    EsperarHilo();
+  }
 }
 
 }  // namespace
