@@ -36,13 +36,20 @@ for p in "${PAQUETES[@]}"; do
   fi
 done
 
-if [ ${#faltan[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "Instalando: ${faltan[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${faltan[@]}"
+
+if [ ${#faltan[@]} -gt 0 ]; then
+  echo "Instalando: ${faltan[*]}"
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${faltan[@]}"
+fi
+
+# A package can be marked installed while a file of it is gone (a trimmed
+# image): the forms need uic, which qt6-base-dev-tools ships.
+if [ ! -x /usr/lib/qt6/libexec/uic ]; then
+  echo "Reinstalando: qt6-base-dev-tools (falta uic)"
+  [ ${#faltan[@]} -gt 0 ] || $SUDO apt-get update -qq
+  $SUDO apt-get install --reinstall -y -qq --no-install-recommends qt6-base-dev-tools
+fi
