@@ -69,7 +69,7 @@ TEST(MaquetaPLC, Opciones) {
     if (c.codigo == 0) {
       EXPECT_EQ(s.texto.rfind("esclavo: /dev/pts/", 0), 0u) << s.texto;
     } else {
-      EXPECT_NE(s.texto.find("pruebe maqueta-plc --help"), std::string::npos) << s.texto;
+      EXPECT_NE(s.texto.find("prueba maqueta-plc --help"), std::string::npos) << s.texto;
     }
   }
 }

@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
   }
   const std::optional<Argumentos> argumentos = Leer(argc, argv);
   if (!argumentos) {
-    std::cerr << "maqueta-plc: opciones no válidas; pruebe maqueta-plc --help\n";
+    std::cerr << "maqueta-plc: opciones no válidas; prueba maqueta-plc --help\n";
     return 2;
   }
   std::optional<plc::Programa> programa;
