@@ -539,6 +539,7 @@ void TForm1::FormCreate() {
   MostrarAjustes();
   const enlace::Ajustes a = sesion_.AjustesUsuario();
   if (a.nombres != enlace::Sesion::AjustesIniciales().nombres) ActualizarNombres();
+  PonerRotulosValvulas(enlace::RotulosValvulas(estado_));
 }
 
 void TForm1::FormDestroy() {
@@ -589,12 +590,7 @@ void TForm1::Pintar(const enlace::ResultadoCiclo& r) {
   if (r.error) return;
   if (r.salidas_cambiadas) {
     if (pizarra) Pizarra->Texto(4, 21, QStringLiteral("Cambiando Salidas"));
-    QLabel* valvulas[4] = {Label25, Label26, Label27, Label28};
-    for (std::size_t v = 0; v < 4; ++v) {
-      if (const auto& rotulo = r.rotulos_valvulas[v]) {
-        PonerTexto(valvulas[v], QString::fromStdString(*rotulo));
-      }
-    }
+    PonerRotulosValvulas(r.rotulos_valvulas);
     if (r.colores_salidas) {
       QLabel* salidas[10] = {Label11, Label12, Label13, Label14, Label15,
                              Label16, Label17, Label18, Label19, Label10};
@@ -608,6 +604,13 @@ void TForm1::Pintar(const enlace::ResultadoCiclo& r) {
     if (r.pitido && pitido_) pitido_();
     Lampara* lamparas[8] = {Shape1, Shape2, Shape3, Shape4, Shape5, Shape6, Shape7, Shape8};
     for (std::size_t k = 0; k < 8; ++k) lamparas[k]->PonerColor(r.lamparas[k]);
+  }
+}
+
+void TForm1::PonerRotulosValvulas(const std::array<std::optional<std::string>, 4>& rotulos) {
+  QLabel* valvulas[4] = {Label25, Label26, Label27, Label28};
+  for (std::size_t v = 0; v < 4; ++v) {
+    if (rotulos[v]) PonerTexto(valvulas[v], QString::fromStdString(*rotulos[v]));
   }
 }
 
@@ -632,6 +635,8 @@ void TForm1::RotulosModo() {
 void TForm1::MostrarVista(const enlace::VistaModo& v) {
   if (v.demo && Demo1->isEnabled() != *v.demo) Demo1->setEnabled(*v.demo);
   if (v.rotulos) PonerRotulos(*v.rotulos);
+  // Whatever mode starts, the valve labels name the valves as they stand.
+  PonerRotulosValvulas(enlace::RotulosValvulas(estado_));
   if (v.puerto_activo) puertoActivo_ = *v.puerto_activo;
   SpeedButton7->setEnabled(puertoActivo_ && !Conectando());
   if (v.modelo) PonerTexto(Label21, QString::fromStdString(*v.modelo));
@@ -940,6 +945,7 @@ void TForm1::ActualizarNombres() {
   for (int k = 0; k < 4; ++k) {
     items[k]->setText(QStringLiteral("Actuador '%1'").arg(Nombre(estado_, k)));
   }
+  PonerRotulosValvulas(enlace::RotulosValvulas(estado_));
   if (estado_.Opciones.DibujarNombres) Dibujar();
   if (diagrama_ != nullptr) {
     diagrama_->PonerNombres(
@@ -971,6 +977,7 @@ void TForm1::ValoresIniciales1Click() {
   QAction* items[4] = {ActuadorN11, ActuadorN21, ActuadorN31, ActuadorN41};
   for (int k = 0; k < 4; ++k) items[k]->setText(QString::fromUtf8(kActuadoresIniciales[k]));
   if (diagrama_ != nullptr) diagrama_->PonerNombres({"A", "B", "C", "D"});
+  PonerRotulosValvulas(enlace::RotulosValvulas(estado_));
   RotulosModo();
   Dibujar();
 }

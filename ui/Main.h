@@ -391,6 +391,7 @@ class TForm1 : public QMainWindow {
   void Pintar(const enlace::ResultadoCiclo& r);
   void MostrarVista(const enlace::VistaModo& v);
   void PonerRotulos(const enlace::Rotulos& r);
+  void PonerRotulosValvulas(const std::array<std::optional<std::string>, 4>& rotulos);
   void RotulosModo();
   // While the PLC connection runs: the mode buttons and the communication
   // controls are disabled and the cycle is detached.
