@@ -20,6 +20,7 @@
 #include <QGroupBox>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "link/ajustes.h"
@@ -34,22 +35,39 @@ class QSpinBox;
 class QPushButton;
 class QRadioButton;
 
+namespace Ui {
+class TForm3;
+}
+
 namespace ui {
 
 // A captioned group of radio buttons with one selected item, laid out in
-// one column.
+// one column, as the classic radio group: its items and the selected one
+// are properties, set in the form.
 class GrupoRadio : public QGroupBox {
   Q_OBJECT
+  Q_PROPERTY(QStringList elementos READ Elementos WRITE PonerElementos)
+  Q_PROPERTY(int itemIndex READ ItemIndex WRITE SetItemIndex)
  public:
-  GrupoRadio(const QString& titulo, const QStringList& elementos, QWidget* padre);
+  explicit GrupoRadio(QWidget* padre = nullptr);
+
+  QStringList Elementos() const;
+  // One radio button per item, in the group's font but never bold: only
+  // the caption is.
+  void PonerElementos(const QStringList& elementos);
   int ItemIndex() const;
   void SetItemIndex(int indice);
   QRadioButton* Elemento(int indice) const { return botones_.at(indice); }
+  int Cuenta() const { return static_cast<int>(botones_.size()); }
 
  signals:
   void Click();
 
+ protected:
+  void changeEvent(QEvent* evento) override;
+
  private:
+  void LetraElementos();
   QButtonGroup* grupo_;
   std::vector<QRadioButton*> botones_;
 };
@@ -67,6 +85,7 @@ class TForm3 : public QDialog {
   // The settings come from `sesion` and go back to it; the link's state
   // (open, busy) decides what may change.
   explicit TForm3(enlace::Sesion& sesion, QWidget* padre = nullptr);
+  ~TForm3() override;
 
   // Loads the session's settings, shows the dialog and hands them back on
   // "Aceptar". A mode change for an open link goes to the PLC first; the
@@ -84,7 +103,11 @@ class TForm3 : public QDialog {
   void Recargar();
   void RadioGroup1Click();
   // The protocol group: the line groups show the chosen protocol's line and
-  // only the fields of that protocol are enabled.
+  // only the fields of that protocol are enabled: Host Link's mode, time-out
+  // and channels, Modbus RTU's slave and its line (always 8 data bits),
+  // Modbus TCP's address, port and unit; the serial line, the port and the
+  // device for both serial protocols; the time without requests for both
+  // Modbus.
   void RadioGroup8Click();
   void Button1Click();
   void Button2Click();
@@ -145,12 +168,7 @@ class TForm3 : public QDialog {
   void showEvent(QShowEvent* evento) override;
 
  private:
-  void CrearControles();
-  void CrearPanelPruebas();
-  void CrearPanelConfiguracion();
-  void CrearCanales();
-  void CrearProtocolo();
-  void CrearDispositivo();
+  void Conectar();
   void ListarDispositivos(const std::string& elegido);
   std::string DispositivoElegido() const;
   void AceptarClick();
@@ -173,6 +191,7 @@ class TForm3 : public QDialog {
   // `original`.
   void MostrarRespuesta(QPushButton* boton, const QString& texto, const QString& original);
 
+  std::unique_ptr<Ui::TForm3> ui_;
   enlace::Sesion& sesion_;
   enlace::EnlacePLC& plc_;
   enlace::Modos& modos_;

@@ -4,16 +4,15 @@
 #include <QColor>
 #include <QFile>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <stdexcept>
 
 #include "ui/letras.h"
+#include "ui_monitor.h"
 
 namespace ui {
 
@@ -172,49 +171,27 @@ QString ModeloMonitor::Texto() const {
 // ---- The window ----
 
 MonitorTramas::MonitorTramas(io::ColaTramas& cola, QWidget* padre)
-    : QWidget(padre, Qt::Window), cola_(cola), modelo_(new ModeloMonitor(this)) {
-  setObjectName("MonitorTramas");
-  setWindowTitle(QStringLiteral("Monitor de tramas"));
-  setFont(LetraUi(11));
+    : QWidget(padre, Qt::Window),
+      ui_(std::make_unique<Ui::MonitorTramas>()),
+      cola_(cola),
+      modelo_(new ModeloMonitor(this)) {
+  ui_->setupUi(this);
+  LetrasDeFormulario(this);
+  BotonPausa = ui_->BotonPausa;
+  BotonBorrar = ui_->BotonBorrar;
+  BotonGuardar = ui_->BotonGuardar;
+  CasillaSeguir = ui_->CasillaSeguir;
+  Tabla = ui_->Tabla;
+  Resumen = ui_->Resumen;
   modelo_->PonerOrigen(cola.Origen());
 
-  auto* botones = new QHBoxLayout;
-  auto boton = [&](const char* nombre, const QString& texto) {
-    auto* b = new QPushButton(texto, this);
-    b->setObjectName(nombre);
-    botones->addWidget(b);
-    return b;
-  };
-  BotonPausa = boton("BotonPausa", QStringLiteral("Pausa"));
-  BotonBorrar = boton("BotonBorrar", QStringLiteral("Borrar"));
-  BotonGuardar = boton("BotonGuardar", QStringLiteral("Guardar..."));
-  CasillaSeguir = new QCheckBox(QStringLiteral("Seguir la última"), this);
-  CasillaSeguir->setObjectName("CasillaSeguir");
-  CasillaSeguir->setChecked(true);
-  botones->addWidget(CasillaSeguir);
-  botones->addStretch();
-
-  Tabla = new QTableView(this);
-  Tabla->setObjectName("Tabla");
   Tabla->setModel(modelo_);
-  Tabla->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 9));
-  Tabla->setSelectionBehavior(QAbstractItemView::SelectRows);
-  Tabla->setWordWrap(false);
-  Tabla->verticalHeader()->hide();
   Tabla->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   Tabla->verticalHeader()->setDefaultSectionSize(Tabla->fontMetrics().height() + 4);
-  Tabla->horizontalHeader()->setStretchLastSection(true);
   Tabla->setColumnWidth(ModeloMonitor::kTiempo, 90);
   Tabla->setColumnWidth(ModeloMonitor::kSentido, 24);
   Tabla->setColumnWidth(ModeloMonitor::kTrama, 260);
   Tabla->setColumnWidth(ModeloMonitor::kFcs, 80);
-  Resumen = new QLabel(this);
-  Resumen->setObjectName("Resumen");
-
-  auto* columna = new QVBoxLayout(this);
-  columna->addLayout(botones);
-  columna->addWidget(Tabla, 1);
-  columna->addWidget(Resumen);
 
   reloj_ = new QTimer(this);
   reloj_->setInterval(kRefresco_ms);
@@ -226,8 +203,9 @@ MonitorTramas::MonitorTramas(io::ColaTramas& cola, QWidget* padre)
   });
   connect(BotonGuardar, &QPushButton::clicked, this, &MonitorTramas::GuardarComo);
   ActualizarResumen();
-  resize(900, 480);
 }
+
+MonitorTramas::~MonitorTramas() = default;
 
 void MonitorTramas::showEvent(QShowEvent* evento) {
   QWidget::showEvent(evento);

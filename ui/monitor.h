@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "io/registros_decodificar.h"
@@ -23,6 +24,10 @@ class QLabel;
 class QPushButton;
 class QTableView;
 class QTimer;
+
+namespace Ui {
+class MonitorTramas;
+}
 
 namespace ui {
 
@@ -84,6 +89,7 @@ class MonitorTramas : public QWidget {
 
   // The queue must outlive the window; its origin is the window's time zero.
   explicit MonitorTramas(io::ColaTramas& cola, QWidget* padre = nullptr);
+  ~MonitorTramas() override;
 
   ModeloMonitor& Modelo() { return *modelo_; }
   // Takes what waits in the queue (unless paused); the timer calls it.
@@ -109,6 +115,7 @@ class MonitorTramas : public QWidget {
   void ActualizarResumen();
   void GuardarComo();
 
+  std::unique_ptr<Ui::MonitorTramas> ui_;
   io::ColaTramas& cola_;
   ModeloMonitor* modelo_;
   QTimer* reloj_;

@@ -2,13 +2,15 @@
 #include <QColorDialog>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QToolTip>
 
 #include "comun.h"
-#include "render/nombres.h"
 #include "ui/boton.h"
+#include "ui/nombres.h"
 
 namespace {
 
@@ -113,7 +115,7 @@ TEST_F(Ventana, ColourDialogOpensOnTheLastChosenColourAndAlwaysRedraws) {
 }
 
 void EscribirNombres(const QString (&textos)[4], bool aceptar) {
-  prueba::CuandoHaya<TForm5>([=](TForm5* d) {
+  prueba::CuandoHaya<ui::TForm5>([=](ui::TForm5* d) {
     QLineEdit* edits[4] = {d->Edit1, d->Edit2, d->Edit3, d->Edit4};
     for (int k = 0; k < 4; ++k) {
       edits[k]->clear();
