@@ -65,7 +65,8 @@ constexpr const char* kInstrucciones =
     "CMP(20), NOP(00) o END(01)";
 constexpr const char* kFormasBit = "un bit como 000.01, 0.01, 00001, 0000.01, HR 10.05 o TIM 000";
 constexpr const char* kFormasPalabra =
-    "una palabra (000 a 255, HR 00 a 99, LR 00 a 63 o AR 00 a 27) o una constante como #00FF";
+    "una palabra (000 a 255, HR 00 a 99, LR 00 a 63, AR 00 a 27, TIM 000 o CNT 000) o una "
+    "constante como #00FF";
 constexpr int kUltimaEscribible = 252;  // SR 253 to 255 are flags the program only reads
 constexpr int kSaltoMaximo = 49;
 constexpr int kTemporizadores = 512;
@@ -199,13 +200,33 @@ class Lector {
     std::string_view prefijo, resto;
     Separar(op, prefijo, resto);
     if (prefijo == "DM") return Falla(Comillas(op) + ": el área DM no se emula");
-    const int palabra =
-        prefijo == "TIM" || prefijo == "CNT" || prefijo == "TR" ? -1 : Digitos(resto, 1, 4);
+    if (prefijo == "TIM" || prefijo == "CNT") {
+      const int n = Digitos(resto, 1, 3);
+      if (n < 0 || n >= kTemporizadores) {
+        return Falla(Comillas(op) + ": se esperaba " + std::string(prefijo) + " 000 a " +
+                     std::string(prefijo) + " 511");
+      }
+      if (bcd) {
+        return Falla(Comillas(op) +
+                     ": la consigna no puede ser el valor actual de un temporizador o contador; "
+                     "se esperaba de #0000 a #9999 (BCD) o una palabra");
+      }
+      w = {false, Area::kTC, n, 0};
+      return true;
+    }
+    const int palabra = prefijo == "TR" ? -1 : Digitos(resto, 1, 4);
     if (palabra < 0) {
       return Falla(Comillas(op) + " no es una palabra: se esperaba " + kFormasPalabra);
     }
     const DatosArea a = AreaDe(prefijo);
-    if (palabra > a.ultima) return Falla(Comillas(op) + ": la palabra va de " + a.rango);
+    if (palabra > a.ultima) {
+      // "TIM 000 0300": a set value without its "#".
+      const std::string pista = bcd && prefijo.empty()
+                                    ? "; una consigna constante lleva #, como #" +
+                                          std::string(4 - resto.size(), '0') + std::string(resto)
+                                    : "";
+      return Falla(Comillas(op) + ": la palabra va de " + a.rango + pista);
+    }
     w = {false, a.area, palabra, 0};
     return true;
   }
@@ -470,6 +491,7 @@ class Compilador {
     return true;
   }
 
+  // A timer's or counter's present value may be written too.
   static bool PalabraEscribible(const OperandoPalabra& w, const std::string& op, Lector& lector) {
     if (w.constante) {
       lector.error = "MOV(21) no puede escribir en la constante " + Comillas(op);

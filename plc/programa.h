@@ -67,7 +67,8 @@ struct OperandoBit {
   int bit = 0;
 };
 
-// A word of an area, or a constant.
+// A word of an area, or a constant. Area::kTC is the present value of
+// timer or counter `palabra`, in BCD.
 struct OperandoPalabra {
   bool constante = false;
   Area area = Area::kIR;

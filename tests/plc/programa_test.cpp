@@ -68,7 +68,8 @@ TEST(LeerPrograma, FormasDeUnaPalabra) {
       {"0100", false, Area::kIR, 100, 0},    {"0", false, Area::kIR, 0, 0},
       {"255", false, Area::kIR, 255, 0},     {"HR 05", false, Area::kHR, 5, 0},
       {"HR99", false, Area::kHR, 99, 0},     {"LR 63", false, Area::kLR, 63, 0},
-      {"AR 27", false, Area::kAR, 27, 0},
+      {"AR 27", false, Area::kAR, 27, 0},    {"TIM 000", false, Area::kTC, 0, 0},
+      {"CNT 511", false, Area::kTC, 511, 0}, {"tim5", false, Area::kTC, 5, 0},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.texto);
@@ -243,7 +244,15 @@ TEST(LeerPrograma, Errores) {
         "lectura"}},
       {"LD 000.00\nCMP(20) 100.01 #0001\nEND\n",
        {"línea 2: «100.01» no es una palabra: se esperaba una palabra (000 a 255, HR 00 a 99, "
-        "LR 00 a 63 o AR 00 a 27) o una constante como #00FF"}},
+        "LR 00 a 63, AR 00 a 27, TIM 000 o CNT 000) o una constante como #00FF"}},
+      {"LD 000.00\nCMP(20) CNT 512 #0001\nEND\n",
+       {"línea 2: «CNT 512»: se esperaba CNT 000 a CNT 511"}},
+      {"LD 000.00\nTIM 001 TIM 000\nEND\n",
+       {"línea 2: «TIM 000»: la consigna no puede ser el valor actual de un temporizador o "
+        "contador; se esperaba de #0000 a #9999 (BCD) o una palabra"}},
+      {"LD 000.00\nTIM 001 0300\nEND\n",
+       {"línea 2: «0300»: la palabra va de 000 a 255; una consigna constante lleva #, como "
+        "#0300"}},
       {"LD 000.00\nJMP(04) 50\nEND\n",
        {"línea 2: «50»: se esperaba un número de salto de 00 a 49"}},
       {"LD 000.00\nJMP(04) 01\nLD 000.01\nOUT 100.00\nEND\n",
