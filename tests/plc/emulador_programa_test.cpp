@@ -171,6 +171,17 @@ TEST(EmuladorConPrograma, OrdenesDeControl) {
                 " no se carga (sigue el anterior):\n"
                 "  línea 2: «100.16»: el bit va de 00 a 15\n"
                 "  falta END(01) al final del programa\n");
+  // Warnings follow, and the program loads.
+  const Fichero avisos("LD 000.00\nOUT 100.00\nLD 000.01\nOUT 100.00\nEND\nLD 000.02\n");
+  EXPECT_EQ(emulador.Orden("programa " + avisos.Ruta()),
+            "programa " + avisos.Ruta() +
+                " cargado: 5 instrucciones\n"
+                "aviso: línea 4: OUT 100.00 escribe el mismo bit que el OUT de la línea 2: en "
+                "cada ciclo queda lo que escriba el último\n"
+                "aviso: línea 6: lo que sigue al END(01) de la línea 5 no se lee: el programa "
+                "acaba en END(01)\n");
+  EXPECT_EQ(emulador.Orden("programa " + bueno.Ruta()),
+            "programa " + bueno.Ruta() + " cargado: 5 instrucciones\n");
   EXPECT_EQ(emulador.Orden("programa /no/existe"),
             "error: el programa /no/existe no se carga (sigue el anterior):\n"
             "  no se pudo leer el programa /no/existe\n");

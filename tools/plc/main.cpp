@@ -213,11 +213,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::optional<plc::Programa> programa;
+  std::string avisos;  // shown once the emulator runs, after the program's line
   if (!argumentos->programa.empty()) {
     plc::ProgramaLeido leido = plc::LeerFicheroPrograma(argumentos->programa);
+    for (const plc::Aviso& a : leido.avisos) avisos += "aviso: " + plc::TextoAviso(a) + "\n";
     if (!leido.programa) {
       std::cerr << "maqueta-plc: el programa " << argumentos->programa << " no se carga:\n";
       for (const std::string& e : leido.errores) std::cerr << "  " << e << "\n";
+      std::cerr << avisos;
       return 1;
     }
     programa = std::move(leido.programa);
@@ -248,7 +251,7 @@ int main(int argc, char** argv) {
       const std::size_t instrucciones = programa->instrucciones.size();
       emulador.CargarPrograma(std::move(*programa), argumentos->programa);
       Escribir("programa " + argumentos->programa + " cargado: " + std::to_string(instrucciones) +
-               " instrucciones\n");
+               " instrucciones\n" + avisos);
     }
     Controlar(emulador, senales);
     if (!enlace.empty()) ::unlink(enlace.c_str());
