@@ -37,7 +37,8 @@ TEST(MaquetaPLC, LaAyudaDiceQueNoEmula) {
   for (const char* parte :
        {"Uso: maqueta-plc", "No emula:", "DM", "varias tramas", "octavo bit", "LR (0000 a 0063)",
         "set PALABRA VALOR", "--linea N,F", "--ciclo MS", "--programa FICHERO", "KEEP(11)", "TIMH",
-        "programa [FICHERO]", "traza on|off"}) {
+        "programa [FICHERO]", "traza on|off", "RR, RH, RC, RG, WR, WH", "MS dice el modo", "254.00",
+        "aviso", "1 MiB"}) {
     EXPECT_NE(s.texto.find(parte), std::string::npos) << parte;
   }
 }
