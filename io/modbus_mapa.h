@@ -2,7 +2,7 @@
 // one request. libmodbus parses the request from bytes in memory and builds
 // the reply against the map; the bytes reach it, and the reply comes back,
 // through a socket pair made for the request, so that neither libmodbus nor
-// the map's lock ever waits on a peer. The servers' threads and the fuzz
+// the map's lock ever waits on a peer. The servers and the fuzz
 // target use this; the rig goes through ServidorModbus.
 #pragma once
 

@@ -1,5 +1,6 @@
 #include "io/modbus_servidor.h"
 
+#include "io/error.h"
 #include "io/modbus_mapa.h"
 
 namespace io {
@@ -60,8 +61,12 @@ void ServidorModbus::AnotarRechazado() {
 }
 
 void ServidorModbus::Fallar(const std::string& mensaje) {
-  std::lock_guard cerrojo(mutex_);
-  if (estado_.error.empty()) estado_.error = mensaje;
+  if (fallo_.empty()) fallo_ = mensaje.empty() ? "Error desconocido" : mensaje;
+  throw ErrorMaqueta(fallo_);
+}
+
+void ServidorModbus::ComprobarFallo() const {
+  if (!fallo_.empty()) throw ErrorMaqueta(fallo_);
 }
 
 OpcionesModbusRtu OpcionesModbusRtuEn(TPuertoSerie puerto) {

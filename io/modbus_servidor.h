@@ -1,8 +1,10 @@
 // The rig as a Modbus server (slave), so that any PLC that speaks Modbus TCP
 // or Modbus RTU can drive it. libmodbus parses every request and builds its
-// reply; the server runs on a thread of its own, and the rig reads the
-// outputs and writes the detectors through the thread-safe calls of
-// ServidorModbus.
+// reply. The server has no thread: its owner calls Atender in a loop, and
+// each call waits a bounded time for the sockets or the line, serves what
+// arrived and returns, so the owner's thread is free to stop or to run
+// other work between calls. The rig reads the outputs and writes the
+// detectors from any other thread.
 //
 // The map (addresses from 0, as they travel on the wire):
 //   coils 0-9             S0-S9, read and written by the PLC
@@ -17,21 +19,17 @@
 // when it carries no data: otherwise its end cannot be found and it is
 // dropped as noise).
 //
-// Threads: every public call may come from any thread. The constructor
-// starts serving before it returns, or raises ErrorMaqueta with the Spanish
-// message and starts nothing. The destructor stops serving and joins the
-// thread without waiting on any peer (TCP at once; RTU within 50 ms, plus a
-// reply still being written to the line).
+// The constructor listens or opens the line, or raises ErrorMaqueta with
+// the Spanish message and holds nothing. The destructor closes everything
+// at once, without waiting on any peer.
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "io/Curserie.h"
@@ -52,7 +50,6 @@ class TraductorModbus;
 enum class ResultadoTrama : int;
 
 struct EstadoModbus {
-  std::string error;              // why the server stopped serving; "" while it serves
   int clientes = 0;               // Modbus TCP connections open now
   std::uint64_t peticiones = 0;   // requests for this server (exceptions included)
   std::uint64_t ajenas = 0;       // well-formed requests for another unit, ignored
@@ -77,6 +74,14 @@ class ServidorModbus {
   // compares.
   std::chrono::milliseconds SinPeticiones() const;
 
+  // Waits up to `espera` for requests, clients and the time-outs of either,
+  // and serves what arrived (TCP returns after the first activity; a reply
+  // being written to an RTU line may add its time). Raises
+  // ErrorMaqueta with the Spanish message when the server can serve no
+  // more (the listening socket or the line lost), and again at every later
+  // call. One thread at a time; the calls above may come from any other.
+  virtual void Atender(std::chrono::milliseconds espera) = 0;
+
  protected:
   using Reloj = std::chrono::steady_clock;
 
@@ -86,13 +91,17 @@ class ServidorModbus {
   void Anotar(ResultadoTrama resultado);
   void AnotarClientes(int clientes);
   void AnotarRechazado();
-  void Fallar(const std::string& mensaje);
+  // Raises the message, and remembers it for the later calls of Atender.
+  [[noreturn]] void Fallar(const std::string& mensaje);
+  // Raises again what Fallar raised, if anything.
+  void ComprobarFallo() const;
 
  private:
   std::unique_ptr<MapaModbus> mapa_;
   mutable std::mutex mutex_;  // guards what follows
   EstadoModbus estado_;
   Reloj::time_point ultima_peticion_;
+  std::string fallo_;  // serving thread only
 };
 
 struct OpcionesModbusTcp {
@@ -102,7 +111,8 @@ struct OpcionesModbusTcp {
 };
 
 // Listens in the constructor; raises, for instance, "El puerto 5020 ya está
-// en uso".
+// en uso". Atender polls the listening socket and the clients, all
+// non-blocking, so that no client can hold up the others.
 class ServidorModbusTcp final : public ServidorModbus {
  public:
   explicit ServidorModbusTcp(const OpcionesModbusTcp& opciones = {});
@@ -111,19 +121,20 @@ class ServidorModbusTcp final : public ServidorModbus {
   // The port listened on (the one chosen by the system when asked for 0).
   int Puerto() const { return puerto_; }
 
+  void Atender(std::chrono::milliseconds espera) override;
+
  private:
   struct Conexion;
-  void Servir();
-  void Bucle(std::vector<Conexion>& conexiones);
-  bool Aceptar(std::vector<Conexion>& conexiones);
-  bool Atender(Conexion& conexion, short eventos);
+  bool Aceptar();
+  bool Servir(Conexion& conexion, short eventos);
   bool Tramitar(Conexion& conexion);
 
   int escucha_ = -1;
-  int despertar_ = -1;  // eventfd: written once to stop the thread
   int puerto_ = 0;
   std::unique_ptr<TraductorModbus> traductor_;
-  std::thread hilo_;
+  std::vector<Conexion> conexiones_;
+  // After running out of descriptors, the listening socket rests until then.
+  Reloj::time_point pausa_hasta_{};
 };
 
 struct OpcionesModbusRtu {
@@ -142,23 +153,24 @@ OpcionesModbusRtu OpcionesModbusRtuEn(TPuertoSerie puerto);
 // Opens the line in the constructor (raises "puerto no abierto" or "No se
 // pudo configurar el puerto" as the Host Link port does). Requests for
 // another slave are ignored; a broadcast (address 0) is applied and never
-// answered. A line that fails later stops the server with the line's
-// message in Estado().error.
+// answered. A line that fails later makes Atender raise the line's
+// message.
 class ServidorModbusRtu final : public ServidorModbus {
  public:
   explicit ServidorModbusRtu(const OpcionesModbusRtu& opciones,
                              std::unique_ptr<LineaSerie> linea = CrearLineaTermios());
   ~ServidorModbusRtu() override;
 
+  void Atender(std::chrono::milliseconds espera) override;
+
  private:
-  void Servir();
-  bool Tramitar(std::vector<std::uint8_t>& trama);
-  void DescartarHastaSilencio();
+  bool Tramitar();
 
   std::unique_ptr<LineaSerie> linea_;
   std::unique_ptr<TraductorModbus> traductor_;
-  std::atomic<bool> parar_{false};
-  std::thread hilo_;
+  std::vector<std::uint8_t> trama_;  // the bytes of a request arriving
+  bool descartando_ = false;         // after a bad frame, until the line is quiet
+  Reloj::time_point ultimo_byte_{};
 };
 
 }  // namespace io

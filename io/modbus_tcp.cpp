@@ -1,11 +1,11 @@
-// Modbus TCP: one thread polls the listening socket and up to four clients,
-// all non-blocking, so that no client can hold up the others or the stop.
+// Modbus TCP: each call of Atender polls the listening socket and up to
+// four clients, all non-blocking, so that no client can hold up the others
+// or the caller.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <system_error>
+#include <utility>
 
 #include "io/error.h"
 #include "io/modbus_mapa.h"
@@ -146,87 +147,88 @@ ServidorModbusTcp::ServidorModbusTcp(const OpcionesModbusTcp& opciones) {
   traductor_ = std::make_unique<TraductorModbus>(TransporteModbus::kTcp, opciones.unidad);
   escucha_ = Escuchar(opciones.direccion, opciones.puerto);
   puerto_ = PuertoLocal(escucha_);
-  despertar_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  try {
-    if (despertar_ < 0) throw std::system_error(errno, std::system_category());
-    hilo_ = std::thread(&ServidorModbusTcp::Servir, this);
-  } catch (const std::system_error&) {
-    ::close(escucha_);
-    if (despertar_ >= 0) ::close(despertar_);
-    throw ErrorMaqueta("No se pudo arrancar el servidor Modbus");
-  }
 }
 
 ServidorModbusTcp::~ServidorModbusTcp() {
-  const std::uint64_t uno = 1;
-  while (::write(despertar_, &uno, sizeof uno) < 0 && errno == EINTR) {
-  }
-  hilo_.join();
+  for (const Conexion& c : conexiones_) ::close(c.fd);
   ::close(escucha_);
-  ::close(despertar_);
 }
 
-void ServidorModbusTcp::Servir() {
-  std::vector<Conexion> conexiones;
-  try {
-    Bucle(conexiones);
-  } catch (const std::exception& e) {
-    Fallar(e.what());
-  }
-  for (const Conexion& c : conexiones) {
-    if (c.fd >= 0) ::close(c.fd);
-  }
-  AnotarClientes(0);
-}
-
-// Until told to stop, or until the system fails it.
-void ServidorModbusTcp::Bucle(std::vector<Conexion>& conexiones) {
+void ServidorModbusTcp::Atender(std::chrono::milliseconds espera) {
+  ComprobarFallo();
+  const auto ahora = Reloj::now();
+  const bool escuchando = ahora >= pausa_hasta_;
   std::vector<pollfd> esperas;
-  Reloj::time_point pausa_hasta{};
-  for (;;) {
-    const auto ahora = Reloj::now();
-    esperas.clear();
-    esperas.push_back({despertar_, POLLIN, 0});
-    // A negative descriptor is left out by poll().
-    esperas.push_back({ahora >= pausa_hasta ? escucha_ : -1, POLLIN, 0});
-    int espera_ms = ahora >= pausa_hasta ? -1 : MilisegundosHasta(pausa_hasta, ahora);
-    for (const Conexion& c : conexiones) {
-      // No more requests are read while replies wait to be sent.
-      esperas.push_back({c.fd, static_cast<short>(c.salida.empty() ? POLLIN : POLLOUT), 0});
-      if (c.Pendiente()) {
-        const int resta = MilisegundosHasta(c.progreso + kPlazo, ahora);
-        espera_ms = espera_ms < 0 ? resta : std::min(espera_ms, resta);
-      }
-    }
-    if (::poll(esperas.data(), esperas.size(), espera_ms) < 0) {
-      if (errno == EINTR) continue;
-      Fallar("El servidor Modbus TCP se detuvo (" + std::system_category().message(errno) + ")");
-      return;
-    }
-    if (esperas[0].revents != 0) return;
-    for (std::size_t i = 0; i < conexiones.size(); ++i) {
-      if (!Atender(conexiones[i], esperas[2 + i].revents)) {
-        ::close(conexiones[i].fd);
-        conexiones[i].fd = -1;
-      }
-    }
-    std::erase_if(conexiones, [](const Conexion& c) { return c.fd < 0; });
-    if ((esperas[1].revents & POLLIN) != 0 && !Aceptar(conexiones)) {
-      pausa_hasta = Reloj::now() + kPausaSinDescriptores;
-    }
-    AnotarClientes(static_cast<int>(conexiones.size()));
+  esperas.reserve(1 + conexiones_.size());
+  // A negative descriptor is left out by poll().
+  esperas.push_back({escuchando ? escucha_ : -1, POLLIN, 0});
+  int espera_ms = static_cast<int>(std::clamp<long long>(espera.count(), 0, INT_MAX));
+  if (!escuchando) espera_ms = std::min(espera_ms, MilisegundosHasta(pausa_hasta_, ahora));
+  for (const Conexion& c : conexiones_) {
+    // No more requests are read while replies wait to be sent.
+    esperas.push_back({c.fd, static_cast<short>(c.salida.empty() ? POLLIN : POLLOUT), 0});
+    if (c.Pendiente())
+      espera_ms = std::min(espera_ms, MilisegundosHasta(c.progreso + kPlazo, ahora));
   }
+  if (::poll(esperas.data(), esperas.size(), espera_ms) < 0) {
+    if (errno == EINTR) return;
+    Fallar("El servidor Modbus TCP se detuvo (" + std::system_category().message(errno) + ")");
+  }
+  // Every client, with events or not: the time-outs are checked too.
+  for (std::size_t i = 0; i < conexiones_.size(); ++i) {
+    if (!Servir(conexiones_[i], esperas[1 + i].revents)) {
+      ::close(conexiones_[i].fd);
+      conexiones_[i].fd = -1;
+    }
+  }
+  std::erase_if(conexiones_, [](const Conexion& c) { return c.fd < 0; });
+  const short escucha = esperas[0].revents;
+  if (escucha != 0 && !Aceptar()) pausa_hasta_ = Reloj::now() + kPausaSinDescriptores;
+  // A listening socket that reports an error or a hang-up without failing
+  // accept() is lost all the same.
+  if ((escucha & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+    int error = 0;
+    socklen_t n = sizeof error;
+    if (::getsockopt(escucha_, SOL_SOCKET, SO_ERROR, &error, &n) != 0 || error == 0) error = EINVAL;
+    Fallar("El servidor Modbus TCP se detuvo (" + std::system_category().message(error) + ")");
+  }
+  AnotarClientes(static_cast<int>(conexiones_.size()));
 }
 
-// Takes every pending connection; false when out of descriptors.
-bool ServidorModbusTcp::Aceptar(std::vector<Conexion>& conexiones) {
+// Takes every pending connection; false when out of descriptors. Raises
+// when the listening socket itself has failed.
+bool ServidorModbusTcp::Aceptar() {
   for (;;) {
     const int fd = ::accept4(escucha_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      return errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM;
+      switch (errno) {
+        case EINTR:
+        case ECONNABORTED:
+          continue;
+        case EAGAIN:
+        case EMFILE:
+        case ENFILE:
+        case ENOBUFS:
+        case ENOMEM:
+          return errno == EAGAIN;
+        // Errors of the connection being taken, which accept() passes on:
+        // the next poll tries again.
+        case ENETDOWN:
+        case EPROTO:
+        case ENOPROTOOPT:
+        case EHOSTDOWN:
+        case ENONET:
+        case EHOSTUNREACH:
+        case EOPNOTSUPP:
+        case ENETUNREACH:
+        case EPERM:
+          return true;
+        default:
+          Fallar("El servidor Modbus TCP se detuvo (" + std::system_category().message(errno) +
+                 ")");
+      }
     }
-    if (conexiones.size() >= static_cast<std::size_t>(kClientesModbusTcp)) {
+    if (conexiones_.size() >= static_cast<std::size_t>(kClientesModbusTcp)) {
       ::close(fd);
       AnotarRechazado();
       continue;
@@ -235,13 +237,13 @@ bool ServidorModbusTcp::Aceptar(std::vector<Conexion>& conexiones) {
     Conexion c;
     c.fd = fd;
     c.progreso = Reloj::now();
-    conexiones.push_back(std::move(c));
+    conexiones_.push_back(std::move(c));
   }
 }
 
 // Reads, answers and sends what the events allow; false when the connection
 // is to be closed.
-bool ServidorModbusTcp::Atender(Conexion& c, short eventos) {
+bool ServidorModbusTcp::Servir(Conexion& c, short eventos) {
   const auto ahora = Reloj::now();
   if ((eventos & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
   if ((eventos & POLLIN) != 0) {

@@ -1,7 +1,8 @@
 // The Modbus servers against libmodbus's own client: over loopback TCP on a
 // port the system picks, and over a pseudo-terminal for RTU (the client
 // holds the master side; a pseudo-terminal ignores speed and parity). Raw
-// sockets and raw bytes play the clients that misbehave.
+// sockets and raw bytes play the clients that misbehave. A thread of the
+// test serves, as link/'s serving thread does.
 #include <arpa/inet.h>
 #include <modbus.h>
 #include <netinet/in.h>
@@ -11,12 +12,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -60,6 +64,38 @@ Bytes Leer(int fd, std::size_t n, int ms) {
   }
   return leidos;
 }
+
+// Calls Atender in a loop on a thread of its own until destroyed, or until
+// it raises: Error() then has the message.
+class Sirviente {
+ public:
+  explicit Sirviente(io::ServidorModbus& servidor)
+      : hilo_([this, &servidor] {
+          while (!parar_) {
+            try {
+              servidor.Atender(5ms);
+            } catch (const io::ErrorMaqueta& e) {
+              std::lock_guard cerrojo(mutex_);
+              error_ = e.what();
+              return;
+            }
+          }
+        }) {}
+  ~Sirviente() {
+    parar_ = true;
+    hilo_.join();
+  }
+  std::optional<std::string> Error() const {
+    std::lock_guard cerrojo(mutex_);
+    return error_;
+  }
+
+ private:
+  std::atomic<bool> parar_{false};
+  mutable std::mutex mutex_;
+  std::optional<std::string> error_;
+  std::thread hilo_;
+};
 
 void Escribir(int fd, const Bytes& bytes) {
   ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -154,6 +190,7 @@ class ConServidor : public ::testing::TestWithParam<Via> {
       servidor_ = std::make_unique<io::ServidorModbusRtu>(opciones);
       cliente_ = std::make_unique<Cliente>(Cliente::Rtu(pty_->maestro));
     }
+    sirviente_ = std::make_unique<Sirviente>(*servidor_);
   }
 
   // The outputs as the PLC reads them through both views, which must agree.
@@ -171,6 +208,7 @@ class ConServidor : public ::testing::TestWithParam<Via> {
 
   std::unique_ptr<Pty> pty_;
   std::unique_ptr<io::ServidorModbus> servidor_;
+  std::unique_ptr<Sirviente> sirviente_;
   std::unique_ptr<Cliente> cliente_;
 };
 
@@ -309,7 +347,7 @@ TEST_P(ConServidor, FuncionesYValoresNoAdmitidos) {
 TEST_P(ConServidor, EstadoCuentaLasPeticionesYElTiempoSinEllas) {
   ASSERT_TRUE(Esperar([&] { return servidor_->SinPeticiones() >= 30ms; }));
   const io::EstadoModbus antes = servidor_->Estado();
-  EXPECT_EQ(antes.error, "");
+  EXPECT_FALSE(sirviente_->Error());
   EXPECT_EQ(antes.peticiones, 0u);
   std::uint8_t bits[io::kSalidasModbus];
   ASSERT_EQ(modbus_read_bits(**cliente_, 0, io::kSalidasModbus, bits), io::kSalidasModbus);
@@ -329,6 +367,7 @@ INSTANTIATE_TEST_SUITE_P(Modbus, ConServidor, ::testing::Values(Via::kTcp, Via::
 class ModbusTcp : public ::testing::Test {
  protected:
   io::ServidorModbusTcp servidor_{io::OpcionesModbusTcp{.puerto = 0}};
+  Sirviente sirviente_{servidor_};
 
   bool Lee(Cliente& c) {
     std::uint8_t bits[io::kSalidasModbus];
@@ -471,11 +510,13 @@ TEST_F(ModbusTcp, UnidadesQueAtiende) {
 
 TEST_F(ModbusTcp, ParaSinEsperarALosClientes) {
   auto servidor = std::make_unique<io::ServidorModbusTcp>(io::OpcionesModbusTcp{.puerto = 0});
+  auto sirviente = std::make_unique<Sirviente>(*servidor);
   Cliente c = Cliente::Tcp(servidor->Puerto());
   ASSERT_TRUE(Lee(c));
   Enchufe colgado(servidor->Puerto());
   colgado.Enviar({0, 1, 0});
   Enchufe callado(servidor->Puerto());
+  sirviente.reset();
   servidor.reset();
   EXPECT_FALSE(Lee(c));
   EXPECT_TRUE(colgado.CerradoPorElServidor(100));
@@ -484,6 +525,7 @@ TEST_F(ModbusTcp, ParaSinEsperarALosClientes) {
 
 TEST(ModbusTcpEscucha, TodasLasInterfacesSoloSiSePide) {
   io::ServidorModbusTcp todas(io::OpcionesModbusTcp{.direccion = "0.0.0.0", .puerto = 0});
+  Sirviente sirviente(todas);
   Cliente c = Cliente::Tcp(todas.Puerto());
   std::uint16_t r;
   EXPECT_EQ(modbus_read_registers(*c, 0, 1, &r), 1);
@@ -560,6 +602,7 @@ class ModbusRtu : public ::testing::Test {
     io::OpcionesModbusRtu opciones;
     opciones.linea.dispositivo = pty_.nombre;
     servidor_ = std::make_unique<io::ServidorModbusRtu>(opciones);
+    sirviente_ = std::make_unique<Sirviente>(*servidor_);
   }
   bool Lee(modbus_t* c) {
     std::uint8_t bits[io::kSalidasModbus];
@@ -568,6 +611,7 @@ class ModbusRtu : public ::testing::Test {
 
   Pty pty_;
   std::unique_ptr<io::ServidorModbusRtu> servidor_;
+  std::unique_ptr<Sirviente> sirviente_;
   Cliente cliente_ = Cliente::Rtu(pty_.maestro);
 };
 
@@ -644,8 +688,10 @@ TEST_F(ModbusRtu, OpcionesDelCOM) {
 TEST_F(ModbusRtu, LineaPerdidaDetieneElServidorConSuMensaje) {
   ASSERT_TRUE(Lee(*cliente_));
   pty_.Cerrar();
-  EXPECT_TRUE(Esperar([&] { return !servidor_->Estado().error.empty(); }));
-  EXPECT_EQ(servidor_->Estado().error, io::kMensajeLineaPerdida);
+  EXPECT_TRUE(Esperar([&] { return sirviente_->Error().has_value(); }));
+  EXPECT_EQ(sirviente_->Error(), io::kMensajeLineaPerdida);
+  // Raised again at every later call.
+  EXPECT_EQ(Mensaje([&] { servidor_->Atender(0ms); }), io::kMensajeLineaPerdida);
 }
 
 TEST(ModbusRtuApertura, MensajesDeError) {
