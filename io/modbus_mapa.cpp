@@ -59,10 +59,20 @@ bool FuncionAdmitida(int funcion) {
   }
 }
 
-// Function codes 1 to 127 name requests; the others are reserved for
-// exception replies.
+// Function codes 1 to 127 name requests; 0 names none, and the others are
+// reserved for exception replies.
 bool FuncionValida(int funcion) {
   return funcion >= 1 && funcion <= 127;
+}
+
+// The Modbus CRC of the bytes, as it travels: low byte first.
+std::uint16_t Crc(const std::uint8_t* datos, std::size_t n) {
+  std::uint16_t crc = 0xFFFF;
+  for (std::size_t i = 0; i < n; ++i) {
+    crc ^= datos[i];
+    for (int b = 0; b < 8; ++b) crc = (crc & 1u) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1;
+  }
+  return crc;
 }
 
 bool EscribeRegistros(int funcion) {
@@ -204,6 +214,17 @@ std::string TraductorModbus::Excepcion(const std::uint8_t* peticion, int codigo)
   return Recoger();
 }
 
+// Exception 01 for a code that names no function: the reply carries the
+// code with its top bit set (libmodbus would add 0x80 and lose the bit of
+// 80 to FF).
+std::string TraductorModbus::ExcepcionSinFuncion(const std::uint8_t* peticion) {
+  const int cabecera = modbus_get_header_length(ctx_);
+  std::uint8_t copia[MODBUS_TCP_MAX_ADU_LENGTH] = {};
+  std::copy(peticion, peticion + cabecera + 1, copia);
+  copia[cabecera] &= 0x7F;
+  return Excepcion(copia, MODBUS_EXCEPTION_ILLEGAL_FUNCTION);
+}
+
 Tramitacion TraductorModbus::Tramitar(MapaModbus& mapa, const std::uint8_t* datos, std::size_t n) {
   Tramitacion t;
   if (n == 0) return t;
@@ -231,12 +252,16 @@ int TraductorModbus::AnalizarTcp(const std::uint8_t* datos, std::size_t n, std::
                                  Tramitacion& t) {
   t.consumidos = n;
   t.resultado = ResultadoTrama::kRespondida;
-  if (n < 8 || !FuncionValida(datos[7])) {
+  if (n < 8) {
     t.resultado = ResultadoTrama::kDefectuosa;
     return 0;
   }
   if (!Nuestra(datos[6])) {
     t.resultado = ResultadoTrama::kAjena;
+    return 0;
+  }
+  if (!FuncionValida(datos[7])) {
+    t.respuesta = ExcepcionSinFuncion(datos);
     return 0;
   }
   const int rc = Analizar(datos, n, peticion);
@@ -262,6 +287,7 @@ int TraductorModbus::AnalizarRtu(const std::uint8_t* datos, std::size_t n, std::
   t.consumidos = n;
   t.resultado = ResultadoTrama::kDefectuosa;
   if (datos[0] > 247) return 0;
+  if (n >= 2 && !FuncionValida(datos[1])) return SinFuncionRtu(datos, n, t);
   modbus_set_slave(ctx_, datos[0]);
   const int rc = Analizar(datos, n, peticion);
   if (rc <= 0) {
@@ -272,7 +298,6 @@ int TraductorModbus::AnalizarRtu(const std::uint8_t* datos, std::size_t n, std::
     return 0;
   }
   t.consumidos = static_cast<std::size_t>(rc);
-  if (!FuncionValida(peticion[1])) return 0;
   if (!Nuestra(datos[0])) {
     t.resultado = ResultadoTrama::kAjena;
     return 0;
@@ -284,6 +309,30 @@ int TraductorModbus::AnalizarRtu(const std::uint8_t* datos, std::size_t n, std::
     return 0;
   }
   return rc;
+}
+
+// A code that names no function over RTU: like any function without data,
+// the address, the code and the CRC. libmodbus itself would wait for four
+// bytes of data after code 0.
+int TraductorModbus::SinFuncionRtu(const std::uint8_t* datos, std::size_t n, Tramitacion& t) {
+  constexpr std::size_t kLongitud = 4;
+  if (n < kLongitud) {
+    t.resultado = ResultadoTrama::kIncompleta;
+    t.consumidos = 0;
+    return 0;
+  }
+  t.consumidos = kLongitud;
+  t.resultado = ResultadoTrama::kDefectuosa;
+  if (Crc(datos, 2) != (datos[2] | (datos[3] << 8))) return 0;
+  if (!Nuestra(datos[0])) {
+    t.resultado = ResultadoTrama::kAjena;
+  } else if (datos[0] == MODBUS_BROADCAST_ADDRESS) {
+    t.resultado = ResultadoTrama::kDifundida;
+  } else {
+    t.resultado = ResultadoTrama::kRespondida;
+    t.respuesta = ExcepcionSinFuncion(datos);
+  }
+  return 0;
 }
 
 }  // namespace io

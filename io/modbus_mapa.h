@@ -85,6 +85,8 @@ class TraductorModbus {
   int AnalizarRtu(const std::uint8_t* datos, std::size_t n, std::uint8_t* peticion, Tramitacion& t);
   int Analizar(const std::uint8_t* datos, std::size_t n, std::uint8_t* peticion);
   std::string Excepcion(const std::uint8_t* peticion, int codigo);
+  std::string ExcepcionSinFuncion(const std::uint8_t* peticion);
+  int SinFuncionRtu(const std::uint8_t* datos, std::size_t n, Tramitacion& t);
   std::string Recoger();
   bool Nuestra(int unidad) const;
   void AbrirPar();

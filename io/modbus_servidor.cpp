@@ -55,9 +55,9 @@ void ServidorModbus::AnotarClientes(int clientes) {
   estado_.clientes = clientes;
 }
 
-void ServidorModbus::AnotarRechazado() {
+void ServidorModbus::AnotarDesalojado() {
   std::lock_guard cerrojo(mutex_);
-  ++estado_.rechazados;
+  ++estado_.desalojados;
 }
 
 void ServidorModbus::Fallar(const std::string& mensaje) {

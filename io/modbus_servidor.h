@@ -17,7 +17,8 @@
 // (illegal data address), a bad quantity or value exception 03; a function
 // other than 01-06, 0F, 10, 11, 16 and 17 gets exception 01 (over RTU only
 // when it carries no data: otherwise its end cannot be found and it is
-// dropped as noise).
+// dropped as noise). So do the codes that name no function, 00 and 80 to
+// FF; their exception reply keeps the code with its top bit set.
 //
 // The constructor listens or opens the line, or raises ErrorMaqueta with
 // the Spanish message and holds nothing. The destructor closes everything
@@ -42,7 +43,10 @@ inline constexpr int kDetectoresModbus = 8;
 using SalidasModbus = std::array<bool, kSalidasModbus>;
 using DetectoresModbus = std::array<bool, kDetectoresModbus>;
 
-// Modbus TCP serves this many clients at once; one more is closed at once.
+// Modbus TCP serves this many clients at once. When one more connects, the
+// one that has gone longest without a request is closed to make room, as
+// the Ethernet modules of PLCs do: clients that vanished without closing
+// never keep a PLC out.
 inline constexpr int kClientesModbusTcp = 4;
 
 class MapaModbus;
@@ -54,7 +58,7 @@ struct EstadoModbus {
   std::uint64_t peticiones = 0;   // requests for this server (exceptions included)
   std::uint64_t ajenas = 0;       // well-formed requests for another unit, ignored
   std::uint64_t defectuosas = 0;  // frames that were not a request: bad CRC, cut short...
-  std::uint64_t rechazados = 0;   // TCP connections closed at once: all places taken
+  std::uint64_t desalojados = 0;  // TCP clients closed to make room for a new one
   // Since the last request for this server, or since the start when none came.
   std::chrono::milliseconds sin_peticiones{0};
 };
@@ -90,7 +94,7 @@ class ServidorModbus {
   // Bookkeeping of the serving thread.
   void Anotar(ResultadoTrama resultado);
   void AnotarClientes(int clientes);
-  void AnotarRechazado();
+  void AnotarDesalojado();
   // Raises the message, and remembers it for the later calls of Atender.
   [[noreturn]] void Fallar(const std::string& mensaje);
   // Raises again what Fallar raised, if anything.
@@ -108,7 +112,20 @@ struct OpcionesModbusTcp {
   std::string direccion = "127.0.0.1";  // an IPv4 address; "0.0.0.0" is every interface
   int puerto = 5020;                    // 0 takes any free port (see Puerto())
   int unidad = 1;                       // unit id answered, 1 to 247; 0 and 255 are answered too
+  // A client that has sent no whole request for this long is closed; 0
+  // never closes one for its silence. Up to an hour.
+  std::chrono::milliseconds inactividad{60'000};
+  // A frame begun and not completed, or replies not taken, for this long:
+  // the client is closed, its stream can no longer be trusted. Counted from
+  // the frame's first byte, so a client that trickles bytes cannot hold its
+  // place either.
+  std::chrono::milliseconds plazo_trama{1'000};
 };
+
+// The longest idle time-out a TCP server takes, and its message.
+inline constexpr std::chrono::milliseconds kInactividadMaxima{3'600'000};
+inline constexpr char kMensajeInactividad[] =
+    "El tiempo de inactividad de una conexión Modbus debe estar entre 0 y 3600 s";
 
 // Listens in the constructor; raises, for instance, "El puerto 5020 ya está
 // en uso". Atender polls the listening socket and the clients, all
@@ -128,7 +145,11 @@ class ServidorModbusTcp final : public ServidorModbus {
   bool Aceptar();
   bool Servir(Conexion& conexion, short eventos);
   bool Tramitar(Conexion& conexion);
+  // When `conexion` is to be closed if nothing happens before.
+  Reloj::time_point Plazo(const Conexion& conexion) const;
 
+  std::chrono::milliseconds inactividad_;
+  std::chrono::milliseconds plazo_trama_;
   int escucha_ = -1;
   int puerto_ = 0;
   std::unique_ptr<TraductorModbus> traductor_;

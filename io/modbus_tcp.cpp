@@ -1,6 +1,6 @@
 // Modbus TCP: each call of Atender polls the listening socket and up to
 // four clients, all non-blocking, so that no client can hold up the others
-// or the caller.
+// or the caller, and closes the clients whose time is up.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -24,9 +24,6 @@ namespace {
 
 using Reloj = std::chrono::steady_clock;
 
-// A client that leaves a frame half sent, or does not take its replies, for
-// this long is dropped: its stream can no longer be trusted.
-constexpr auto kPlazo = std::chrono::milliseconds(1000);
 // After running out of descriptors, the pending connections wait this long.
 constexpr auto kPausaSinDescriptores = std::chrono::milliseconds(100);
 // Peers that vanish without closing (a cable pulled, a PLC switched off)
@@ -135,15 +132,20 @@ struct ServidorModbusTcp::Conexion {
   std::vector<std::uint8_t> entrada;  // at most one frame begun
   std::string salida;                 // replies not yet taken by the socket
   bool fin = false;                   // the client will send nothing more
-  Reloj::time_point progreso;         // the last byte in or out
-
-  bool Pendiente() const { return !entrada.empty() || !salida.empty(); }
+  Reloj::time_point inicio_trama;     // the first byte of the frame begun
+  Reloj::time_point envio;            // the last reply byte the socket took
+  Reloj::time_point actividad;        // the last whole request, or the connection
 };
 
-ServidorModbusTcp::ServidorModbusTcp(const OpcionesModbusTcp& opciones) {
+ServidorModbusTcp::ServidorModbusTcp(const OpcionesModbusTcp& opciones)
+    : inactividad_(opciones.inactividad), plazo_trama_(opciones.plazo_trama) {
   if (opciones.unidad < 1 || opciones.unidad > 247) {
     throw ErrorMaqueta("La unidad Modbus debe estar entre 1 y 247");
   }
+  if (inactividad_.count() < 0 || inactividad_ > kInactividadMaxima) {
+    throw ErrorMaqueta(kMensajeInactividad);
+  }
+  if (plazo_trama_.count() <= 0) plazo_trama_ = OpcionesModbusTcp{}.plazo_trama;
   traductor_ = std::make_unique<TraductorModbus>(TransporteModbus::kTcp, opciones.unidad);
   escucha_ = Escuchar(opciones.direccion, opciones.puerto);
   puerto_ = PuertoLocal(escucha_);
@@ -152,6 +154,14 @@ ServidorModbusTcp::ServidorModbusTcp(const OpcionesModbusTcp& opciones) {
 ServidorModbusTcp::~ServidorModbusTcp() {
   for (const Conexion& c : conexiones_) ::close(c.fd);
   ::close(escucha_);
+}
+
+ServidorModbusTcp::Reloj::time_point ServidorModbusTcp::Plazo(const Conexion& c) const {
+  auto plazo = Reloj::time_point::max();
+  if (!c.entrada.empty()) plazo = std::min(plazo, c.inicio_trama + plazo_trama_);
+  if (!c.salida.empty()) plazo = std::min(plazo, c.envio + plazo_trama_);
+  if (inactividad_.count() > 0) plazo = std::min(plazo, c.actividad + inactividad_);
+  return plazo;
 }
 
 void ServidorModbusTcp::Atender(std::chrono::milliseconds espera) {
@@ -167,8 +177,9 @@ void ServidorModbusTcp::Atender(std::chrono::milliseconds espera) {
   for (const Conexion& c : conexiones_) {
     // No more requests are read while replies wait to be sent.
     esperas.push_back({c.fd, static_cast<short>(c.salida.empty() ? POLLIN : POLLOUT), 0});
-    if (c.Pendiente())
-      espera_ms = std::min(espera_ms, MilisegundosHasta(c.progreso + kPlazo, ahora));
+    if (const auto plazo = Plazo(c); plazo != Reloj::time_point::max()) {
+      espera_ms = std::min(espera_ms, MilisegundosHasta(plazo, ahora));
+    }
   }
   if (::poll(esperas.data(), esperas.size(), espera_ms) < 0) {
     if (errno == EINTR) return;
@@ -229,14 +240,17 @@ bool ServidorModbusTcp::Aceptar() {
       }
     }
     if (conexiones_.size() >= static_cast<std::size_t>(kClientesModbusTcp)) {
-      ::close(fd);
-      AnotarRechazado();
-      continue;
+      const auto desalojada = std::min_element(
+          conexiones_.begin(), conexiones_.end(),
+          [](const Conexion& a, const Conexion& b) { return a.actividad < b.actividad; });
+      ::close(desalojada->fd);
+      conexiones_.erase(desalojada);
+      AnotarDesalojado();
     }
     AjustarConexion(fd);
     Conexion c;
     c.fd = fd;
-    c.progreso = Reloj::now();
+    c.actividad = Reloj::now();
     conexiones_.push_back(std::move(c));
   }
 }
@@ -250,8 +264,8 @@ bool ServidorModbusTcp::Servir(Conexion& c, short eventos) {
     std::uint8_t trozo[512];
     const ssize_t n = ::recv(c.fd, trozo, sizeof trozo, MSG_DONTWAIT);
     if (n > 0) {
+      if (c.entrada.empty()) c.inicio_trama = ahora;
       c.entrada.insert(c.entrada.end(), trozo, trozo + n);
-      c.progreso = ahora;
       if (!Tramitar(c)) return false;
     } else if (n == 0) {
       c.fin = true;
@@ -263,7 +277,7 @@ bool ServidorModbusTcp::Servir(Conexion& c, short eventos) {
     const ssize_t n = ::send(c.fd, c.salida.data(), c.salida.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n > 0) {
       c.salida.erase(0, static_cast<std::size_t>(n));
-      c.progreso = ahora;
+      c.envio = ahora;
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -273,8 +287,8 @@ bool ServidorModbusTcp::Servir(Conexion& c, short eventos) {
     }
   }
   // A client that closed its side still gets the replies it asked for.
-  if (c.fin) return !c.salida.empty();
-  return !(c.Pendiente() && ahora - c.progreso >= kPlazo);
+  if (c.fin) return !c.salida.empty() && ahora < c.envio + plazo_trama_;
+  return ahora < Plazo(c);
 }
 
 // Answers every whole frame received; false when the stream has lost its
@@ -292,10 +306,16 @@ bool ServidorModbusTcp::Tramitar(Conexion& c) {
     if (longitud == 0 || n < static_cast<std::size_t>(longitud)) break;
     Tramitacion t = traductor_->Tramitar(Mapa(), datos, static_cast<std::size_t>(longitud));
     Anotar(t.resultado);
+    const auto ahora = Reloj::now();
+    if (c.salida.empty()) c.envio = ahora;
     c.salida += t.respuesta;
+    c.actividad = ahora;
     inicio += static_cast<std::size_t>(longitud);
   }
+  if (inicio == 0) return true;
   c.entrada.erase(c.entrada.begin(), c.entrada.begin() + static_cast<std::ptrdiff_t>(inicio));
+  // What is left begins the next frame.
+  c.inicio_trama = Reloj::now();
   return true;
 }
 

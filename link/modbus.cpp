@@ -102,6 +102,9 @@ void Comprobar(const AjustesModbus& a) {
   if (a.sin_peticiones_ms < 0 || a.sin_peticiones_ms > kPlazoMaximoMs) {
     throw io::ErrorMaqueta("El tiempo sin peticiones debe estar entre 0 y 3600 s");
   }
+  if (a.inactividad_ms < 0 || a.inactividad_ms > io::kInactividadMaxima.count()) {
+    throw io::ErrorMaqueta(io::kMensajeInactividad);
+  }
 }
 
 }  // namespace
@@ -266,6 +269,7 @@ std::unique_ptr<io::ServidorModbus> EnlaceModbus::Crear(const AjustesModbus& a,
       opciones.direccion = a.direccion;
       opciones.puerto = a.puerto;
       opciones.unidad = a.unidad;
+      opciones.inactividad = std::chrono::milliseconds(a.inactividad_ms);
       return std::make_unique<io::ServidorModbusTcp>(opciones);
     }
     case Protocolo::kModbusRtu: {

@@ -43,6 +43,10 @@ struct AjustesModbus {
   std::string direccion = "127.0.0.1";
   int puerto = 5020;  // 0 takes any free port (for tests)
   int unidad = 1;
+  // A TCP client that sends no request for this long is closed, so that a
+  // PLC switched off without closing frees its place; 0 never closes one.
+  // Up to an hour.
+  int inactividad_ms = 60'000;
   // Modbus RTU: the slave address answered and the line format.
   int esclavo = 1;
   io::TVelocidadPuerto velocidad = io::vp9600;

@@ -112,9 +112,11 @@ class Enchufe {
     EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   }
   ~Enchufe() { Cerrar(); }
-  void Enviar(const Bytes& bytes) {
-    ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(bytes.size()));
+  void Enviar(const Bytes& bytes) { ASSERT_TRUE(Enviado(bytes)); }
+  // Whether the bytes went: false once the server has closed the connection.
+  bool Enviado(const Bytes& bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(bytes.size());
   }
   Bytes Recibir(std::size_t n, int ms = 1000) { return Leer(fd_, n, ms); }
   // True when the server closes the connection within `ms`.
@@ -325,6 +327,11 @@ TEST_P(ConServidor, FuncionesYValoresNoAdmitidos) {
     std::uint8_t excepcion;
   } casos[] = {
       {"leer estado de excepción (07)", {0x01, 0x07}, MODBUS_EXCEPTION_ILLEGAL_FUNCTION},
+      // Codes that name no function: the reply keeps the code, top bit set.
+      {"código 00", {0x01, 0x00}, MODBUS_EXCEPTION_ILLEGAL_FUNCTION},
+      {"código 80", {0x01, 0x80}, MODBUS_EXCEPTION_ILLEGAL_FUNCTION},
+      {"código 81", {0x01, 0x81}, MODBUS_EXCEPTION_ILLEGAL_FUNCTION},
+      {"código FF", {0x01, 0xFF}, MODBUS_EXCEPTION_ILLEGAL_FUNCTION},
       {"leer 0 bobinas", {0x01, 0x01, 0x00, 0x00, 0x00, 0x00}, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE},
       {"bobina a 0x1234",
        {0x01, 0x05, 0x00, 0x00, 0x12, 0x34},
@@ -378,24 +385,80 @@ class ModbusTcp : public ::testing::Test {
   }
 };
 
-TEST_F(ModbusTcp, CuatroClientesALaVezYElQuintoSeCierra) {
+// Four places; a fifth client takes the place of the one that has gone
+// longest without a request, however early the others came.
+TEST_F(ModbusTcp, ElQuintoClienteDesalojaAlQueLlevaMasSinPedir) {
   std::vector<Cliente> clientes;
-  for (int i = 0; i < io::kClientesModbusTcp; ++i)
+  for (int i = 0; i < io::kClientesModbusTcp; ++i) {
     clientes.push_back(Cliente::Tcp(servidor_.Puerto()));
-  for (auto& c : clientes) EXPECT_TRUE(Lee(c));
-  ASSERT_TRUE(Clientes(4));
+    ASSERT_TRUE(Clientes(i + 1));
+  }
+  for (int i : {0, 2, 3}) EXPECT_TRUE(Lee(clientes[i])) << i;  // the second stays silent
+  Enchufe callado_antes(servidor_.Puerto());  // now the fifth: evicts the second at once
+  ASSERT_TRUE(Esperar([&] { return servidor_.Estado().desalojados == 1; }));
+  EXPECT_FALSE(Lee(clientes[1])) << "the silent one made room";
+  for (int i : {0, 2, 3}) EXPECT_TRUE(Lee(clientes[i])) << i;
 
-  Cliente quinto = Cliente::Tcp(servidor_.Puerto());  // the system completes the handshake
-  EXPECT_FALSE(Lee(quinto));
-  EXPECT_TRUE(Esperar([&] { return servidor_.Estado().rechazados == 1; }));
-  for (auto& c : clientes) EXPECT_TRUE(Lee(c));
-
-  // A place left free is taken by the next one.
-  clientes.erase(clientes.begin());
-  ASSERT_TRUE(Clientes(3));
-  Cliente otro = Cliente::Tcp(servidor_.Puerto());
-  EXPECT_TRUE(Lee(otro));
+  // Four silent raw clients cannot keep the next one out either.
+  std::vector<std::unique_ptr<Enchufe>> callados;
+  for (int i = 0; i < io::kClientesModbusTcp; ++i) {
+    callados.push_back(std::make_unique<Enchufe>(servidor_.Puerto()));
+  }
+  ASSERT_TRUE(Esperar([&] { return servidor_.Estado().desalojados == 5; }));
+  EXPECT_TRUE(callado_antes.CerradoPorElServidor());
+  Cliente quinto = Cliente::Tcp(servidor_.Puerto());
+  EXPECT_TRUE(Lee(quinto));
+  EXPECT_TRUE(callados[0]->CerradoPorElServidor()) << "the longest silent one made room";
   EXPECT_EQ(servidor_.Estado().clientes, 4);
+}
+
+// A client that trickles a frame one byte at a time, each byte well in
+// time for the last, is closed once the frame has taken longer than the
+// frame's time-out; with no frame time-out to speak of, the idle time-out
+// closes it as it closes a client that says nothing, since only whole
+// requests count. One that keeps asking stays.
+TEST(ModbusTcpPlazos, QuienGoteaOCallaNoRetieneSuSitio) {
+  using Reloj = std::chrono::steady_clock;
+  const struct {
+    const char* caso;
+    io::OpcionesModbusTcp opciones;
+    bool callado_cerrado;
+    std::chrono::milliseconds antes_no;  // nothing closed before this
+  } casos[] = {
+      {"plazo de trama", {.puerto = 0, .inactividad = 0ms, .plazo_trama = 150ms}, false, 150ms},
+      {"inactividad", {.puerto = 0, .inactividad = 250ms, .plazo_trama = 10s}, true, 250ms},
+  };
+  const Bytes peticion = TramaTcp(1, 1, kLeerBobinas);
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.caso);
+    io::ServidorModbusTcp servidor(caso.opciones);
+    Sirviente sirviente(servidor);
+    std::vector<std::unique_ptr<Enchufe>> enchufes;  // two trickle, the last says nothing
+    for (int i = 0; i < 3; ++i) enchufes.push_back(std::make_unique<Enchufe>(servidor.Puerto()));
+    Cliente fiel = Cliente::Tcp(servidor.Puerto());
+    const auto inicio = Reloj::now();
+    std::vector<std::optional<Reloj::duration>> cierre(enchufes.size());
+    for (std::size_t byte = 0; byte < 8; ++byte) {
+      for (std::size_t i = 0; i < enchufes.size(); ++i) {
+        if (cierre[i]) continue;
+        const bool gotea = i < 2;
+        if (enchufes[i]->CerradoPorElServidor(0) ||
+            (gotea && !enchufes[i]->Enviado({peticion[byte]}))) {
+          cierre[i] = Reloj::now() - inicio;
+        }
+      }
+      std::uint8_t bits[io::kSalidasModbus];
+      ASSERT_EQ(modbus_read_bits(*fiel, 0, io::kSalidasModbus, bits), io::kSalidasModbus);
+      std::this_thread::sleep_for(60ms);
+    }
+    for (std::size_t i = 0; i < enchufes.size(); ++i) {
+      const bool debe = i < 2 || caso.callado_cerrado;
+      EXPECT_EQ(cierre[i].has_value(), debe) << i;
+      if (cierre[i]) EXPECT_GE(*cierre[i], caso.antes_no - 20ms) << i;
+    }
+    EXPECT_EQ(servidor.Estado().clientes, caso.callado_cerrado ? 1 : 2);
+    EXPECT_FALSE(sirviente.Error());
+  }
 }
 
 TEST_F(ModbusTcp, ClientesQueDesaparecenYVuelven) {
@@ -451,7 +514,10 @@ TEST_F(ModbusTcp, TramasMalformadas) {
        {0, 5, 0, 0, 0, 3, 1, 0x81, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE},
        false},
       {"otra unidad", TramaTcp(6, 7, kLeerBobinas), {}, false},
-      {"función 81", TramaTcp(7, 1, {0x81, 0x02}), {}, false},
+      {"código 81",
+       TramaTcp(7, 1, {0x81, 0x02}),
+       {0, 7, 0, 0, 0, 3, 1, 0x81, MODBUS_EXCEPTION_ILLEGAL_FUNCTION},
+       false},
   };
   for (const auto& caso : casos) {
     Enchufe e(servidor_.Puerto());
@@ -659,7 +725,7 @@ TEST_F(ModbusRtu, RuidoEnLaLineaSeDescarta) {
       {"dirección reservada", {0xFF, 0xFF, 0x01, 0x02}},
       {"trama cortada", Bytes(peticion.begin(), peticion.begin() + 5)},
       {"longitud imposible", ConCrc({0x01, 0x10, 0x00, 0x00, 0x00, 0x7B, 0xFF})},
-      {"función 81", ConCrc({0x01, 0x81})},
+      {"código 81 con datos", ConCrc({0x01, 0x81, 0x02})},
   };
   std::uint64_t defectuosas = 0;
   for (const auto& caso : casos) {

@@ -310,6 +310,22 @@ TEST_F(ModoModbus, ALostListeningSocketIsAnErrorOfTheCycleOnce) {
   EXPECT_TRUE(e.ModoManual);
 }
 
+// The idle time-out of the settings is the server's: a client that says
+// nothing for longer loses its connection, and the rig goes on.
+TEST_F(ModoModbus, AClientSilentForTheIdleTimeOutIsClosed) {
+  AjustesModbus a = Tcp();
+  a.inactividad_ms = 150;
+  Elegir(a);
+  const std::optional<std::string> error = PulsarPLC();
+  ASSERT_FALSE(error) << *error;
+  auto cliente = Cliente::Tcp(enlace->Modbus().PuertoEscucha());
+  ASSERT_TRUE(cliente.Discretas());
+  ASSERT_TRUE(prueba::Esperar([&] { return enlace->Modbus().Servidor()->Estado().clientes == 0; }));
+  EXPECT_FALSE(cliente.Discretas()) << "closed by the server";
+  EXPECT_FALSE(Ciclo().error);
+  EXPECT_TRUE(e.ModoSerie);
+}
+
 TEST_F(ModoModbus, ABusyPortLeavesThePreviousModeUntouched) {
   io::OpcionesModbusTcp otro;
   otro.puerto = 0;
@@ -413,6 +429,8 @@ TEST_F(ModoModbus, SettingsOutOfRangeAreRefusedWhole) {
        "La dirección 'ordenador' no es una dirección IPv4 como 127.0.0.1 (o 0.0.0.0 para todas)"},
       {"time-out", [](AjustesModbus& a) { a.sin_peticiones_ms = -1; },
        "El tiempo sin peticiones debe estar entre 0 y 3600 s"},
+      {"idle time-out", [](AjustesModbus& a) { a.inactividad_ms = 3'600'001; },
+       "El tiempo de inactividad de una conexión Modbus debe estar entre 0 y 3600 s"},
   };
   const AjustesModbus antes = Ajustes();
   for (const auto& caso : casos) {
