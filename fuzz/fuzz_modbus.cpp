@@ -135,25 +135,30 @@ void Tcp(io::TraductorModbus& traductor, io::MapaModbus& mapa, const std::uint8_
 }
 
 // As the RTU server does: the bytes arrive a few at a time (one by one on
-// a slow line), and each time what has gathered is handed over.
+// a slow line), and each time what has gathered is handed over. What has
+// gathered is always the input from `inicio` to `fin`, so it is handed over
+// in place.
 void Rtu(io::TraductorModbus& traductor, io::MapaModbus& mapa, const std::uint8_t* d, std::size_t n,
          std::size_t de_cada_vez) {
-  Bytes trama;
-  for (std::size_t i = 0; i < n; i += de_cada_vez) {
-    trama.insert(trama.end(), d + i, d + std::min(n, i + de_cada_vez));
-    while (!trama.empty()) {
-      const io::Tramitacion t = traductor.Tramitar(mapa, trama.data(), trama.size());
-      ComprobarRtu(t, trama.data(), trama.size());
+  std::size_t inicio = 0;
+  for (std::size_t fin = std::min(n, de_cada_vez); inicio < n;
+       fin = std::min(n, fin + de_cada_vez)) {
+    while (inicio < fin) {
+      const std::uint8_t* trama = d + inicio;
+      const std::size_t m = fin - inicio;
+      const io::Tramitacion t = traductor.Tramitar(mapa, trama, m);
+      ComprobarRtu(t, trama, m);
       if (t.resultado == io::ResultadoTrama::kIncompleta) {
-        if (trama.size() >= MODBUS_RTU_MAX_ADU_LENGTH) trama.clear();
+        if (m >= MODBUS_RTU_MAX_ADU_LENGTH) inicio = fin;
         break;
       }
       if (t.resultado == io::ResultadoTrama::kDefectuosa) {
-        trama.clear();
+        inicio = fin;
         break;
       }
-      trama.erase(trama.begin(), trama.begin() + static_cast<std::ptrdiff_t>(t.consumidos));
+      inicio += t.consumidos;
     }
+    if (fin == n) break;
   }
 }
 

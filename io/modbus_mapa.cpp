@@ -1,6 +1,5 @@
 #include "io/modbus_mapa.h"
 
-#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -65,6 +64,31 @@ bool FuncionValida(int funcion) {
   return funcion >= 1 && funcion <= 127;
 }
 
+// The length of the PDU that starts with the function code at `pdu[0]`,
+// as libmodbus delimits a request: the code, the fields of its function,
+// then the bytes its byte count announces; any other code, alone. 0 while
+// the `n` bytes there are too few to tell.
+std::size_t LongitudPdu(const std::uint8_t* pdu, std::size_t n) {
+  switch (pdu[0]) {
+    case MODBUS_FC_READ_COILS:
+    case MODBUS_FC_READ_DISCRETE_INPUTS:
+    case MODBUS_FC_READ_HOLDING_REGISTERS:
+    case MODBUS_FC_READ_INPUT_REGISTERS:
+    case MODBUS_FC_WRITE_SINGLE_COIL:
+    case MODBUS_FC_WRITE_SINGLE_REGISTER:
+      return 5;
+    case MODBUS_FC_WRITE_MULTIPLE_COILS:
+    case MODBUS_FC_WRITE_MULTIPLE_REGISTERS:
+      return n < 6 ? 0 : 6 + pdu[5];
+    case MODBUS_FC_MASK_WRITE_REGISTER:
+      return 7;
+    case MODBUS_FC_WRITE_AND_READ_REGISTERS:
+      return n < 10 ? 0 : 10 + pdu[9];
+    default:
+      return 1;
+  }
+}
+
 // The Modbus CRC of the bytes, as it travels: low byte first.
 std::uint16_t Crc(const std::uint8_t* datos, std::size_t n) {
   std::uint16_t crc = 0xFFFF;
@@ -84,45 +108,50 @@ bool EscribeRegistros(int funcion) {
 }  // namespace
 
 MapaModbus::MapaModbus()
-    : mapa_(modbus_mapping_new_start_address(0, kSalidasModbus, 0, kDetectoresModbus, 0, 1, 0, 1)) {
-  if (mapa_ == nullptr) throw ErrorMaqueta("No se pudo preparar el mapa Modbus");
-}
-
-MapaModbus::~MapaModbus() {
-  modbus_mapping_free(mapa_);
-}
+    : mapa_{.nb_bits = kSalidasModbus,
+            .start_bits = 0,
+            .nb_input_bits = kDetectoresModbus,
+            .start_input_bits = 0,
+            .nb_input_registers = 1,
+            .start_input_registers = 0,
+            .nb_registers = 1,
+            .start_registers = 0,
+            .tab_bits = bobinas_,
+            .tab_input_bits = discretas_,
+            .tab_input_registers = &registro_entrada_,
+            .tab_registers = &registro_} {}
 
 SalidasModbus MapaModbus::Salidas() const {
   std::lock_guard cerrojo(mutex_);
   SalidasModbus salidas{};
-  for (int k = 0; k < kSalidasModbus; ++k) salidas[k] = mapa_->tab_bits[k] != 0;
+  for (int k = 0; k < kSalidasModbus; ++k) salidas[k] = mapa_.tab_bits[k] != 0;
   return salidas;
 }
 
 DetectoresModbus MapaModbus::Detectores() const {
   std::lock_guard cerrojo(mutex_);
   DetectoresModbus detectores{};
-  for (int k = 0; k < kDetectoresModbus; ++k) detectores[k] = mapa_->tab_input_bits[k] != 0;
+  for (int k = 0; k < kDetectoresModbus; ++k) detectores[k] = mapa_.tab_input_bits[k] != 0;
   return detectores;
 }
 
 void MapaModbus::PonerDetectores(const DetectoresModbus& detectores) {
   std::lock_guard cerrojo(mutex_);
-  for (int k = 0; k < kDetectoresModbus; ++k) mapa_->tab_input_bits[k] = detectores[k] ? 1 : 0;
-  mapa_->tab_input_registers[0] = Palabra(mapa_->tab_input_bits, kDetectoresModbus);
+  for (int k = 0; k < kDetectoresModbus; ++k) mapa_.tab_input_bits[k] = detectores[k] ? 1 : 0;
+  mapa_.tab_input_registers[0] = Palabra(mapa_.tab_input_bits, kDetectoresModbus);
 }
 
-int MapaModbus::Responder(modbus_t* ctx, const std::uint8_t* peticion, int longitud) {
+int MapaModbus::Responder(modbus_t* ctx, const std::uint8_t* peticion, std::size_t longitud) {
   const int funcion = peticion[modbus_get_header_length(ctx)];
   std::lock_guard cerrojo(mutex_);
-  const int rc = modbus_reply(ctx, peticion, longitud, mapa_);
+  const int rc = modbus_reply(ctx, peticion, static_cast<int>(longitud), &mapa_);
   // After a refused write the views already agree; doing this anyway is
   // harmless.
   if (funcion == MODBUS_FC_WRITE_SINGLE_COIL || funcion == MODBUS_FC_WRITE_MULTIPLE_COILS) {
-    mapa_->tab_registers[0] = Palabra(mapa_->tab_bits, kSalidasModbus);
+    mapa_.tab_registers[0] = Palabra(mapa_.tab_bits, kSalidasModbus);
   } else if (EscribeRegistros(funcion)) {
-    mapa_->tab_registers[0] &= kMascaraSalidas;
-    PonerBits(mapa_->tab_registers[0], mapa_->tab_bits, kSalidasModbus);
+    mapa_.tab_registers[0] &= kMascaraSalidas;
+    PonerBits(mapa_.tab_registers[0], mapa_.tab_bits, kSalidasModbus);
   }
   return rc;
 }
@@ -138,45 +167,28 @@ int LongitudTramaTcp(const std::uint8_t* datos, std::size_t n) {
 
 TraductorModbus::TraductorModbus(TransporteModbus transporte, int unidad)
     : transporte_(transporte), unidad_(unidad) {
-  // The contexts are never connected: they only lend their backend
-  // (framing, check sum, reply header) to the socket pair.
+  // The context is never connected: it only lends its backend (reply
+  // header, check sum) to the socket pair.
   ctx_ = transporte == TransporteModbus::kTcp ? modbus_new_tcp("127.0.0.1", MODBUS_TCP_DEFAULT_PORT)
                                               : modbus_new_rtu("/dev/null", 9600, 'N', 8, 1);
   if (ctx_ == nullptr) throw ErrorMaqueta("No se pudo preparar el servidor Modbus");
-  // The request is all in the pair and followed by an end of file, so
-  // libmodbus never has to wait; its shortest waits are only a safeguard.
-  // The response time-out is also what it sleeps before discarding input
-  // after some exceptions.
-  modbus_set_indication_timeout(ctx_, 0, 1);
-  modbus_set_byte_timeout(ctx_, 0, 1);
+  // What libmodbus sleeps before discarding input after some exceptions;
+  // there is never any input to discard.
   modbus_set_response_timeout(ctx_, 0, 1);
-}
-
-TraductorModbus::~TraductorModbus() {
-  modbus_free(ctx_);  // leaves any socket alone
-}
-
-void TraductorModbus::AbrirPar() {
   int par[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, par) != 0) {
+    modbus_free(ctx_);
     throw ErrorMaqueta("No se pudo preparar el servidor Modbus: demasiados ficheros abiertos");
   }
   lado_libmodbus_ = par[0];
   lado_nuestro_ = par[1];
-  // libmodbus waits on its socket with select(): a descriptor beyond
-  // FD_SETSIZE would write past the fd_set.
-  if (lado_libmodbus_ >= FD_SETSIZE) {
-    CerrarPar();
-    throw ErrorMaqueta("No se pudo preparar el servidor Modbus: demasiados ficheros abiertos");
-  }
   modbus_set_socket(ctx_, lado_libmodbus_);
 }
 
-void TraductorModbus::CerrarPar() noexcept {
-  modbus_set_socket(ctx_, -1);
-  if (lado_libmodbus_ >= 0) ::close(lado_libmodbus_);
-  if (lado_nuestro_ >= 0) ::close(lado_nuestro_);
-  lado_libmodbus_ = lado_nuestro_ = -1;
+TraductorModbus::~TraductorModbus() {
+  modbus_free(ctx_);  // leaves the socket alone
+  ::close(lado_libmodbus_);
+  ::close(lado_nuestro_);
 }
 
 bool TraductorModbus::Nuestra(int unidad) const {
@@ -186,26 +198,16 @@ bool TraductorModbus::Nuestra(int unidad) const {
   return transporte_ == TransporteModbus::kTcp && unidad == MODBUS_TCP_SLAVE;
 }
 
-// modbus_receive over the bytes; returns what it returns, with its errno.
-// Bytes that end before the request does read as ECONNRESET (the end of
-// file), not as a time-out.
-int TraductorModbus::Analizar(const std::uint8_t* datos, std::size_t n, std::uint8_t* peticion) {
-  n = std::min<std::size_t>(n, MODBUS_MAX_ADU_LENGTH);
-  if (::send(lado_nuestro_, datos, n, MSG_DONTWAIT | MSG_NOSIGNAL) != static_cast<ssize_t>(n) ||
-      ::shutdown(lado_nuestro_, SHUT_WR) != 0) {
-    errno = EIO;
-    return -1;
-  }
-  return modbus_receive(ctx_, peticion);
-}
-
+// The reply libmodbus has just written to its side of the pair. It writes
+// each reply at once, and a reply is far shorter than the buffer.
 std::string TraductorModbus::Recoger() {
   std::string respuesta;
-  char trozo[512];
+  char trozo[1024];
   for (;;) {
     const ssize_t n = ::recv(lado_nuestro_, trozo, sizeof trozo, MSG_DONTWAIT);
     if (n <= 0) return respuesta;
     respuesta.append(trozo, static_cast<std::size_t>(n));
+    if (static_cast<std::size_t>(n) < sizeof trozo) return respuesta;
   }
 }
 
@@ -228,17 +230,18 @@ std::string TraductorModbus::ExcepcionSinFuncion(const std::uint8_t* peticion) {
 Tramitacion TraductorModbus::Tramitar(MapaModbus& mapa, const std::uint8_t* datos, std::size_t n) {
   Tramitacion t;
   if (n == 0) return t;
-  AbrirPar();
-  struct Cierre {
-    TraductorModbus* traductor;
-    ~Cierre() { traductor->CerrarPar(); }
-  } cierre{this};
-  std::uint8_t peticion[MODBUS_MAX_ADU_LENGTH] = {};
-  const int longitud = transporte_ == TransporteModbus::kTcp ? AnalizarTcp(datos, n, peticion, t)
-                                                             : AnalizarRtu(datos, n, peticion, t);
+  const int longitud =
+      transporte_ == TransporteModbus::kTcp ? AnalizarTcp(datos, n, t) : AnalizarRtu(datos, n, t);
   if (longitud <= 0) return t;
-  LimitarEscrituraYLectura(peticion, modbus_get_header_length(ctx_), longitud);
-  mapa.Responder(ctx_, peticion, longitud);
+  const int cabecera = modbus_get_header_length(ctx_);
+  if (datos[cabecera] == MODBUS_FC_WRITE_AND_READ_REGISTERS) {
+    std::uint8_t peticion[MODBUS_MAX_ADU_LENGTH];
+    std::copy(datos, datos + longitud, peticion);
+    LimitarEscrituraYLectura(peticion, cabecera, longitud);
+    mapa.Responder(ctx_, peticion, longitud);
+  } else {
+    mapa.Responder(ctx_, datos, longitud);
+  }
   t.respuesta = Recoger();
   if (t.resultado == ResultadoTrama::kRespondida && t.respuesta.empty()) {
     t.resultado = ResultadoTrama::kDefectuosa;
@@ -246,10 +249,9 @@ Tramitacion TraductorModbus::Tramitar(MapaModbus& mapa, const std::uint8_t* dato
   return t;
 }
 
-// The length of the request in `peticion` when the map is to answer it;
-// otherwise 0, with `t` already telling what happened.
-int TraductorModbus::AnalizarTcp(const std::uint8_t* datos, std::size_t n, std::uint8_t* peticion,
-                                 Tramitacion& t) {
+// The length of the request when the map is to answer it; otherwise 0,
+// with `t` already telling what happened (and holding any exception).
+int TraductorModbus::AnalizarTcp(const std::uint8_t* datos, std::size_t n, Tramitacion& t) {
   t.consumidos = n;
   t.resultado = ResultadoTrama::kRespondida;
   if (n < 8) {
@@ -260,79 +262,55 @@ int TraductorModbus::AnalizarTcp(const std::uint8_t* datos, std::size_t n, std::
     t.resultado = ResultadoTrama::kAjena;
     return 0;
   }
+  // The MBAP length delimits the frame: whatever the function, the stream
+  // stays in step and the client gets an answer.
   if (!FuncionValida(datos[7])) {
     t.respuesta = ExcepcionSinFuncion(datos);
     return 0;
   }
-  const int rc = Analizar(datos, n, peticion);
-  // The MBAP length delimits the frame: whatever the function, the stream
-  // stays in step and the client gets an answer.
   if (!FuncionAdmitida(datos[7])) {
     t.respuesta = Excepcion(datos, MODBUS_EXCEPTION_ILLEGAL_FUNCTION);
     return 0;
   }
-  if (rc != static_cast<int>(n)) {
+  if (7 + LongitudPdu(datos + 7, n - 7) != n) {
     t.respuesta = Excepcion(datos, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
     return 0;
   }
-  return rc;
+  return static_cast<int>(n);
 }
 
-int TraductorModbus::AnalizarRtu(const std::uint8_t* datos, std::size_t n, std::uint8_t* peticion,
-                                 Tramitacion& t) {
-  // Addresses above 247 are reserved: nothing valid starts that way. For
-  // the others libmodbus checks the CRC only of the slave it serves, so it
-  // is told to serve this one and the address is judged afterwards; a
-  // request for another slave is then simply not answered.
+// Addresses above 247 are reserved: nothing valid starts that way. A
+// request for another slave is delimited and its CRC checked like one for
+// this one, so that what follows it is not taken for noise.
+int TraductorModbus::AnalizarRtu(const std::uint8_t* datos, std::size_t n, Tramitacion& t) {
   t.consumidos = n;
   t.resultado = ResultadoTrama::kDefectuosa;
   if (datos[0] > 247) return 0;
-  if (n >= 2 && !FuncionValida(datos[1])) return SinFuncionRtu(datos, n, t);
-  modbus_set_slave(ctx_, datos[0]);
-  const int rc = Analizar(datos, n, peticion);
-  if (rc <= 0) {
-    if (rc < 0 && errno == ECONNRESET) {
-      t.resultado = ResultadoTrama::kIncompleta;
-      t.consumidos = 0;
-    }
+  const std::size_t pdu = n < 2 ? 0 : LongitudPdu(datos + 1, n - 1);
+  const std::size_t longitud = 1 + pdu + 2;
+  if (pdu > 0 && longitud > MODBUS_RTU_MAX_ADU_LENGTH) return 0;
+  if (pdu == 0 || n < longitud) {
+    t.resultado = ResultadoTrama::kIncompleta;
+    t.consumidos = 0;
     return 0;
   }
-  t.consumidos = static_cast<std::size_t>(rc);
+  if (Crc(datos, longitud - 2) != (datos[longitud - 2] | (datos[longitud - 1] << 8))) return 0;
+  t.consumidos = longitud;
   if (!Nuestra(datos[0])) {
     t.resultado = ResultadoTrama::kAjena;
     return 0;
   }
   const bool difusion = datos[0] == MODBUS_BROADCAST_ADDRESS;
   t.resultado = difusion ? ResultadoTrama::kDifundida : ResultadoTrama::kRespondida;
-  if (!FuncionAdmitida(peticion[1])) {
-    if (!difusion) t.respuesta = Excepcion(peticion, MODBUS_EXCEPTION_ILLEGAL_FUNCTION);
+  if (!FuncionValida(datos[1])) {
+    if (!difusion) t.respuesta = ExcepcionSinFuncion(datos);
     return 0;
   }
-  return rc;
-}
-
-// A code that names no function over RTU: like any function without data,
-// the address, the code and the CRC. libmodbus itself would wait for four
-// bytes of data after code 0.
-int TraductorModbus::SinFuncionRtu(const std::uint8_t* datos, std::size_t n, Tramitacion& t) {
-  constexpr std::size_t kLongitud = 4;
-  if (n < kLongitud) {
-    t.resultado = ResultadoTrama::kIncompleta;
-    t.consumidos = 0;
+  if (!FuncionAdmitida(datos[1])) {
+    if (!difusion) t.respuesta = Excepcion(datos, MODBUS_EXCEPTION_ILLEGAL_FUNCTION);
     return 0;
   }
-  t.consumidos = kLongitud;
-  t.resultado = ResultadoTrama::kDefectuosa;
-  if (Crc(datos, 2) != (datos[2] | (datos[3] << 8))) return 0;
-  if (!Nuestra(datos[0])) {
-    t.resultado = ResultadoTrama::kAjena;
-  } else if (datos[0] == MODBUS_BROADCAST_ADDRESS) {
-    t.resultado = ResultadoTrama::kDifundida;
-  } else {
-    t.resultado = ResultadoTrama::kRespondida;
-    t.respuesta = ExcepcionSinFuncion(datos);
-  }
-  return 0;
+  return static_cast<int>(longitud);
 }
 
 }  // namespace io

@@ -1,9 +1,11 @@
 // Under the Modbus servers: the map they share with the rig, and the path of
-// one request. libmodbus parses the request from bytes in memory and builds
-// the reply against the map; the bytes reach it, and the reply comes back,
-// through a socket pair made for the request, so that neither libmodbus nor
-// the map's lock ever waits on a peer. The servers and the fuzz
-// target use this; the rig goes through ServidorModbus.
+// one request, from its bytes to the bytes of its reply. The request is
+// delimited and checked here (its length from its function, as libmodbus
+// delimits one; the CRC over RTU; the unit); libmodbus then builds the
+// reply against the map and writes it to one end of a socket pair kept for
+// the purpose, whence it is read back at once. Nothing on this path waits
+// on a peer, and it makes no system call but that write and read. The
+// servers and the fuzz target use it; the rig goes through ServidorModbus.
 #pragma once
 
 #include <modbus.h>
@@ -18,12 +20,10 @@
 namespace io {
 
 // The libmodbus mapping of the rig (see io/modbus_servidor.h) behind one
-// lock. Thread-safe.
+// lock; its tables are members, so it allocates nothing. Thread-safe.
 class MapaModbus {
  public:
-  // Raises ErrorMaqueta when libmodbus cannot allocate it.
   MapaModbus();
-  ~MapaModbus();
   MapaModbus(const MapaModbus&) = delete;
   MapaModbus& operator=(const MapaModbus&) = delete;
 
@@ -35,10 +35,14 @@ class MapaModbus {
   friend class TraductorModbus;
   // modbus_reply on the map, then both views of the outputs made equal
   // again after a write through one of them.
-  int Responder(modbus_t* ctx, const std::uint8_t* peticion, int longitud);
+  int Responder(modbus_t* ctx, const std::uint8_t* peticion, std::size_t longitud);
 
   mutable std::mutex mutex_;
-  modbus_mapping_t* mapa_;
+  std::uint8_t bobinas_[kSalidasModbus] = {};
+  std::uint8_t discretas_[kDetectoresModbus] = {};
+  std::uint16_t registro_ = 0;
+  std::uint16_t registro_entrada_ = 0;
+  modbus_mapping_t mapa_;
 };
 
 enum class TransporteModbus { kTcp, kRtu };
@@ -62,11 +66,12 @@ struct Tramitacion {
 // start a Modbus frame (protocol other than 0, length outside 2 to 254).
 int LongitudTramaTcp(const std::uint8_t* datos, std::size_t n);
 
-// One libmodbus context, for one thread.
+// One libmodbus context and its socket pair, for one thread at a time.
 class TraductorModbus {
  public:
   // `unidad`: the unit id (TCP) or slave address (RTU) answered, 1 to 247.
-  // Raises ErrorMaqueta when libmodbus cannot make the context.
+  // Raises ErrorMaqueta when libmodbus cannot make the context or the
+  // process is out of descriptors.
   TraductorModbus(TransporteModbus transporte, int unidad);
   ~TraductorModbus();
   TraductorModbus(const TraductorModbus&) = delete;
@@ -76,28 +81,22 @@ class TraductorModbus {
   // frame whose contents do not fill it exactly gets exception 03.
   // RTU: the bytes gathered from the line so far; the request at their
   // front, once complete, is dealt with and `consumidos` says where the
-  // next one starts. Raises ErrorMaqueta only when the process is out of
-  // descriptors.
+  // next one starts. Never raises.
   Tramitacion Tramitar(MapaModbus& mapa, const std::uint8_t* datos, std::size_t n);
 
  private:
-  int AnalizarTcp(const std::uint8_t* datos, std::size_t n, std::uint8_t* peticion, Tramitacion& t);
-  int AnalizarRtu(const std::uint8_t* datos, std::size_t n, std::uint8_t* peticion, Tramitacion& t);
-  int Analizar(const std::uint8_t* datos, std::size_t n, std::uint8_t* peticion);
+  int AnalizarTcp(const std::uint8_t* datos, std::size_t n, Tramitacion& t);
+  int AnalizarRtu(const std::uint8_t* datos, std::size_t n, Tramitacion& t);
   std::string Excepcion(const std::uint8_t* peticion, int codigo);
   std::string ExcepcionSinFuncion(const std::uint8_t* peticion);
-  int SinFuncionRtu(const std::uint8_t* datos, std::size_t n, Tramitacion& t);
   std::string Recoger();
   bool Nuestra(int unidad) const;
-  void AbrirPar();
-  void CerrarPar() noexcept;
 
   TransporteModbus transporte_;
   int unidad_;
   modbus_t* ctx_ = nullptr;
-  // The pair of the request being dealt with.
-  int lado_libmodbus_ = -1;  // the context's socket
-  int lado_nuestro_ = -1;    // the request goes in here, the reply comes out
+  int lado_libmodbus_ = -1;  // the context's socket: libmodbus writes the reply here
+  int lado_nuestro_ = -1;    // and it is read here
 };
 
 }  // namespace io
