@@ -1,10 +1,10 @@
-// The Modbus request path fed arbitrary bytes: libmodbus's parser and reply
-// builder over the rig's map, framed as Modbus TCP (MBAP header) or as
-// Modbus RTU (the bytes of a line). The first byte chooses the transport
-// (and, for RTU, how the bytes arrive), the second sets the detectors. Whatever comes: no crash,
-// every reply is well formed for the request it answers, the detectors stay as the rig set them,
-// and both views of the outputs still agree.
-#include <sys/prctl.h>
+// The Modbus request path the servers use fed arbitrary bytes, framed as
+// Modbus TCP (MBAP header) or as Modbus RTU (the bytes of a line). The first
+// byte chooses the transport (and, for RTU, how the bytes arrive), the
+// second sets the detectors. Whatever comes: no crash, every reply is well
+// formed for the request it answers, the detectors stay as the rig set
+// them, and both views of the outputs still agree.
+#include <modbus.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -90,7 +90,7 @@ void ComprobarRtu(const io::Tramitacion& t, const std::uint8_t* datos, std::size
 
 // The map as a PLC reads it, through the same path: coils and holding
 // register agree, discrete inputs and input register are the detectors.
-void ComprobarMapa(io::TraductorModbus& traductor, io::MapaModbus& mapa, bool rtu,
+void ComprobarMapa(const io::TraductorModbus& traductor, io::MapaModbus& mapa, bool rtu,
                    const io::DetectoresModbus& detectores) {
   Exigir(mapa.Detectores() == detectores);
   // The two data bytes of a read reply, first one low.
@@ -122,7 +122,7 @@ void ComprobarMapa(io::TraductorModbus& traductor, io::MapaModbus& mapa, bool rt
 }
 
 // As the TCP server does: frame after frame while the headers make sense.
-void Tcp(io::TraductorModbus& traductor, io::MapaModbus& mapa, const std::uint8_t* d,
+void Tcp(const io::TraductorModbus& traductor, io::MapaModbus& mapa, const std::uint8_t* d,
          std::size_t n) {
   while (n > 0) {
     const int longitud = io::LongitudTramaTcp(d, n);
@@ -138,8 +138,8 @@ void Tcp(io::TraductorModbus& traductor, io::MapaModbus& mapa, const std::uint8_
 // a slow line), and each time what has gathered is handed over. What has
 // gathered is always the input from `inicio` to `fin`, so it is handed over
 // in place.
-void Rtu(io::TraductorModbus& traductor, io::MapaModbus& mapa, const std::uint8_t* d, std::size_t n,
-         std::size_t de_cada_vez) {
+void Rtu(const io::TraductorModbus& traductor, io::MapaModbus& mapa, const std::uint8_t* d,
+         std::size_t n, std::size_t de_cada_vez) {
   std::size_t inicio = 0;
   for (std::size_t fin = std::min(n, de_cada_vez); inicio < n;
        fin = std::min(n, fin + de_cada_vez)) {
@@ -164,26 +164,16 @@ void Rtu(io::TraductorModbus& traductor, io::MapaModbus& mapa, const std::uint8_
 
 }  // namespace
 
-// libmodbus sleeps for the response time-out (set to 1 us) before some
-// exceptions; with the usual 50 us of timer slack that sleep would dominate
-// the run.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ::prctl(PR_SET_TIMERSLACK, 1UL);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) {
   if (n < 2) return 0;
-  // One context per transport for the whole run, as a server thread keeps
-  // its own: what one input leaves behind must not trouble the next.
-  static io::TraductorModbus tcp(io::TransporteModbus::kTcp, kUnidad);
-  static io::TraductorModbus rtu(io::TransporteModbus::kRtu, kUnidad);
+  const io::TraductorModbus tcp(io::TransporteModbus::kTcp, kUnidad);
+  const io::TraductorModbus rtu(io::TransporteModbus::kRtu, kUnidad);
   const bool es_rtu = (datos[0] & 1) != 0;
   io::DetectoresModbus detectores;
   for (int k = 0; k < io::kDetectoresModbus; ++k) detectores[k] = ((datos[1] >> k) & 1) != 0;
   io::MapaModbus mapa;
   mapa.PonerDetectores(detectores);
-  io::TraductorModbus& traductor = es_rtu ? rtu : tcp;
+  const io::TraductorModbus& traductor = es_rtu ? rtu : tcp;
   if (es_rtu) {
     // Bits 1-3 of the first byte: how many bytes arrive together, 1 to 8.
     Rtu(traductor, mapa, datos + 2, n - 2, 1 + ((datos[0] >> 1) & 7));

@@ -2,6 +2,8 @@
 // gathered to libmodbus after every byte, so that a request is answered as
 // soon as its last byte is in; a pause ends whatever was arriving. What
 // was gathered stays between calls.
+#include <modbus.h>
+
 #include <algorithm>
 #include <climits>
 

@@ -1,10 +1,11 @@
 // The rig as a Modbus server (slave), so that any PLC that speaks Modbus TCP
-// or Modbus RTU can drive it. libmodbus parses every request and builds its
-// reply. The server has no thread: its owner calls Atender in a loop, and
-// each call waits a bounded time for the sockets or the line, serves what
-// arrived and returns, so the owner's thread is free to stop or to run
-// other work between calls. The rig reads the outputs and writes the
-// detectors from any other thread.
+// or Modbus RTU can drive it. Each request is checked and answered in
+// memory (io/modbus_mapa.h), with the replies libmodbus gives. The server
+// has no thread: its owner calls Atender in a loop, and each call waits a
+// bounded time for the sockets or the line, serves what arrived and
+// returns, so the owner's thread is free to stop or to run other work
+// between calls. The rig reads the outputs and writes the detectors from
+// any other thread.
 //
 // The map (addresses from 0, as they travel on the wire):
 //   coils 0-9             S0-S9, read and written by the PLC

@@ -3,6 +3,7 @@
 // or the caller, and closes the clients whose time is up.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <modbus.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -22,11 +23,13 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "banco.h"
+#include "io/modbus_mapa.h"
 #include "io/modbus_servidor.h"
 #include "tests/apoyo/cliente_modbus.h"
 
@@ -365,7 +368,173 @@ TEST_P(ConServidor, EstadoCuentaLasPeticionesYElTiempoSinEllas) {
   EXPECT_EQ(despues.defectuosas, 0u);
 }
 
+// ---------------------------------------------------------------------------
+// The request path beside libmodbus's own modbus_reply: the same requests,
+// the same replies byte for byte, the same map afterwards.
+
+// The rig's map as libmodbus keeps it, with the rules the rig adds: coils
+// 0-9 and holding register 0 two views of the same ten outputs, the bits
+// of the register beyond them dropped. modbus_reply writes each reply to a
+// socket pair, whence it is read.
+class MapaLibmodbus {
+ public:
+  explicit MapaLibmodbus(Via via)
+      : ctx_(via == Via::kTcp ? modbus_new_tcp("127.0.0.1", 502)
+                              : modbus_new_rtu("/dev/null", 9600, 'N', 8, 1)),
+        mapa_(modbus_mapping_new(io::kSalidasModbus, io::kDetectoresModbus, 1, 1)) {
+    modbus_set_response_timeout(ctx_, 0, 1);  // what it sleeps before some exceptions
+    ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, par_);
+    modbus_set_socket(ctx_, par_[0]);
+  }
+  ~MapaLibmodbus() {
+    modbus_free(ctx_);
+    modbus_mapping_free(mapa_);
+    ::close(par_[0]);
+    ::close(par_[1]);
+  }
+
+  void PonerDetectores(std::uint8_t palabra) {
+    for (int k = 0; k < io::kDetectoresModbus; ++k) mapa_->tab_input_bits[k] = (palabra >> k) & 1;
+    mapa_->tab_input_registers[0] = palabra;
+  }
+  std::uint16_t Salidas() const { return mapa_->tab_registers[0]; }
+
+  Bytes Responder(Bytes peticion) {
+    const int cabecera = modbus_get_header_length(ctx_);
+    const int funcion = peticion[cabecera];
+    constexpr std::uint16_t kMascara = (1u << io::kSalidasModbus) - 1;
+    if (funcion == MODBUS_FC_WRITE_AND_READ_REGISTERS && peticion.size() > cabecera + 10u) {
+      peticion[cabecera + 10] &= kMascara >> 8;  // the read half shows what is kept
+    }
+    modbus_reply(ctx_, peticion.data(), static_cast<int>(peticion.size()), mapa_);
+    if (funcion == MODBUS_FC_WRITE_SINGLE_COIL || funcion == MODBUS_FC_WRITE_MULTIPLE_COILS) {
+      std::uint16_t palabra = 0;
+      for (int k = 0; k < io::kSalidasModbus; ++k) palabra |= mapa_->tab_bits[k] << k;
+      mapa_->tab_registers[0] = palabra;
+    } else {
+      mapa_->tab_registers[0] &= kMascara;
+      for (int k = 0; k < io::kSalidasModbus; ++k) {
+        mapa_->tab_bits[k] = (mapa_->tab_registers[0] >> k) & 1;
+      }
+    }
+    std::uint8_t respuesta[MODBUS_MAX_ADU_LENGTH];
+    const ssize_t n = ::recv(par_[1], respuesta, sizeof respuesta, MSG_DONTWAIT);
+    return n > 0 ? Bytes(respuesta, respuesta + n) : Bytes{};
+  }
+
+ private:
+  modbus_t* ctx_;
+  modbus_mapping_t* mapa_;
+  int par_[2] = {-1, -1};
+};
+
+// A request of a function the map answers. Each field is, half the time,
+// one the map accepts (an address inside it, a quantity that fits), and
+// otherwise one near the edges of the map and of the protocol's limits;
+// the byte counts of the writes are mostly right.
+Bytes PduAlAzar(std::mt19937& azar) {
+  const auto a_medias = [&azar] { return (azar() & 1) != 0; };
+  // One of the values, or now and then any 16-bit value.
+  const auto de = [&azar](std::initializer_list<int> valores) {
+    const int i = std::uniform_int_distribution<int>(0, static_cast<int>(valores.size()))(azar);
+    if (i == static_cast<int>(valores.size())) return static_cast<int>(azar() & 0xFFFF);
+    return *(valores.begin() + i);
+  };
+  const auto entre = [&azar](int desde, int hasta) {
+    return std::uniform_int_distribution<int>(desde, hasta)(azar);
+  };
+  const auto palabra = [](Bytes& b, int v) {
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+    b.push_back(static_cast<std::uint8_t>(v));
+  };
+  const auto datos = [&](Bytes& b, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(azar()));
+  };
+  const auto cuenta = [&](int correcta) {
+    const int desvio = a_medias() || a_medias() ? 0 : entre(-1, 1);
+    return static_cast<std::uint8_t>(std::clamp(correcta + desvio, 0, 240));
+  };
+  constexpr std::uint8_t kFunciones[] = {1, 2, 3, 4, 5, 6, 15, 16, 17, 22, 23};
+  Bytes pdu = {kFunciones[azar() % std::size(kFunciones)]};
+  const bool bits = pdu[0] == 1 || pdu[0] == 5 || pdu[0] == 15 || pdu[0] == 2;
+  const int tamano = pdu[0] == 2 ? io::kDetectoresModbus : bits ? io::kSalidasModbus : 1;
+  const int direccion = a_medias() ? entre(0, tamano - 1) : de({0, 1, 7, 8, 9, 10, 11, 0xFFFF});
+  const int cantidad =
+      a_medias()
+          ? entre(1, std::max(1, tamano - direccion))
+          : de({0, 1, 2, 8, 9, 10, 11, 121, 122, 123, 124, 125, 126, 1968, 1969, 2000, 2001});
+  switch (pdu[0]) {
+    case MODBUS_FC_WRITE_SINGLE_COIL:
+      palabra(pdu, direccion);
+      palabra(pdu, de({0xFF00, 0xFF00, 0x0000, 0x0000, 0x0001, 0xFFFF}));
+      break;
+    case MODBUS_FC_WRITE_MULTIPLE_COILS:
+    case MODBUS_FC_WRITE_MULTIPLE_REGISTERS:
+      palabra(pdu, direccion);
+      palabra(pdu, cantidad);
+      pdu.push_back(
+          cuenta(pdu[0] == MODBUS_FC_WRITE_MULTIPLE_COILS ? (cantidad + 7) / 8 : 2 * cantidad));
+      datos(pdu, pdu.back());
+      break;
+    case MODBUS_FC_REPORT_SLAVE_ID:
+      break;
+    case MODBUS_FC_MASK_WRITE_REGISTER:
+      palabra(pdu, direccion);
+      datos(pdu, 4);
+      break;
+    case MODBUS_FC_WRITE_AND_READ_REGISTERS: {
+      palabra(pdu, direccion);
+      palabra(pdu, cantidad);
+      palabra(pdu, a_medias() ? 0 : de({1, 2}));
+      const int escritos = a_medias() ? 1 : de({0, 2, 121, 122});
+      palabra(pdu, escritos);
+      pdu.push_back(cuenta(2 * escritos));
+      datos(pdu, pdu.back());
+      break;
+    }
+    default:  // the reads and the single register
+      palabra(pdu, direccion);
+      palabra(pdu, pdu[0] == MODBUS_FC_WRITE_SINGLE_REGISTER ? de({}) : cantidad);
+  }
+  return pdu;
+}
+
+class ContraLibmodbus : public ::testing::TestWithParam<Via> {};
+
+TEST_P(ContraLibmodbus, LasMismasRespuestasYElMismoMapa) {
+  io::MapaModbus mapa;
+  const io::TraductorModbus traductor(
+      GetParam() == Via::kTcp ? io::TransporteModbus::kTcp : io::TransporteModbus::kRtu, 1);
+  MapaLibmodbus referencia(GetParam());
+  std::mt19937 azar(20240611);
+  for (int i = 0; i < 4000; ++i) {
+    if (i % 50 == 0) {
+      const std::uint8_t detectores = static_cast<std::uint8_t>(azar());
+      io::DetectoresModbus d;
+      for (int k = 0; k < io::kDetectoresModbus; ++k) d[k] = (detectores >> k) & 1;
+      mapa.PonerDetectores(d);
+      referencia.PonerDetectores(detectores);
+    }
+    const Bytes pdu = PduAlAzar(azar);
+    Bytes trama;
+    if (GetParam() == Via::kTcp) {
+      trama = TramaTcp(static_cast<std::uint16_t>(i), 1, pdu);
+    } else {
+      trama = {1};
+      trama.insert(trama.end(), pdu.begin(), pdu.end());
+      trama = ConCrc(trama);
+    }
+    const io::Tramitacion t = traductor.Tramitar(mapa, trama.data(), trama.size());
+    const Bytes esperada = referencia.Responder(trama);
+    ASSERT_EQ(Bytes(t.respuesta.begin(), t.respuesta.end()), esperada)
+        << "petición " << i << ", función " << int{pdu[0]};
+    ASSERT_EQ(Palabra(mapa.Salidas()), referencia.Salidas()) << "petición " << i;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modbus, ConServidor, ::testing::Values(Via::kTcp, Via::kRtu),
+                         [](const auto& info) { return info.param == Via::kTcp ? "Tcp" : "Rtu"; });
+INSTANTIATE_TEST_SUITE_P(Modbus, ContraLibmodbus, ::testing::Values(Via::kTcp, Via::kRtu),
                          [](const auto& info) { return info.param == Via::kTcp ? "Tcp" : "Rtu"; });
 
 // ---------------------------------------------------------------------------
@@ -454,7 +623,9 @@ TEST(ModbusTcpPlazos, QuienGoteaOCallaNoRetieneSuSitio) {
     for (std::size_t i = 0; i < enchufes.size(); ++i) {
       const bool debe = i < 2 || caso.callado_cerrado;
       EXPECT_EQ(cierre[i].has_value(), debe) << i;
-      if (cierre[i]) EXPECT_GE(*cierre[i], caso.antes_no - 20ms) << i;
+      if (cierre[i]) {
+        EXPECT_GE(*cierre[i], caso.antes_no - 20ms) << i;
+      }
     }
     EXPECT_EQ(servidor.Estado().clientes, caso.callado_cerrado ? 1 : 2);
     EXPECT_FALSE(sirviente.Error());
