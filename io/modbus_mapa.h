@@ -14,6 +14,7 @@
 #include <string>
 
 #include "io/modbus_servidor.h"
+#include "io/modbus_tramas.h"
 
 namespace io {
 
@@ -41,8 +42,6 @@ class MapaModbus {
   std::uint16_t salidas_ = 0;     // bit k = Sk
   std::uint16_t detectores_ = 0;  // bit k = Dk
 };
-
-enum class TransporteModbus { kTcp, kRtu };
 
 enum class ResultadoTrama : int {
   kRespondida,  // a request for this server: the reply is in `respuesta`

@@ -51,7 +51,9 @@ using DetectoresModbus = std::array<bool, kDetectoresModbus>;
 inline constexpr int kClientesModbusTcp = 4;
 
 class MapaModbus;
+class ObservadorTramas;
 class TraductorModbus;
+enum class TransporteModbus;
 enum class ResultadoTrama : int;
 
 struct EstadoModbus {
@@ -87,6 +89,11 @@ class ServidorModbus {
   // call. One thread at a time; the calls above may come from any other.
   virtual void Atender(std::chrono::milliseconds espera) = 0;
 
+  // Every frame received and reply sent, and why a TCP client was closed,
+  // go to `observador` (null: nowhere), for the frame monitor. Set before
+  // serving; the observer must outlive the server.
+  void Observar(ObservadorTramas* observador) { observador_ = observador; }
+
  protected:
   using Reloj = std::chrono::steady_clock;
 
@@ -100,6 +107,12 @@ class ServidorModbus {
   [[noreturn]] void Fallar(const std::string& mensaje);
   // Raises again what Fallar raised, if anything.
   void ComprobarFallo() const;
+  // To the observer, if any: the frame received (`n` bytes, as delimited)
+  // and the reply sent to it, if any.
+  void Informar(TransporteModbus transporte, const std::string& cliente,
+                const std::uint8_t* recibida, std::size_t n, const std::string& respuesta);
+  // To the observer, if any: a fault of the traffic, in Spanish.
+  void InformarFallo(const std::string& mensaje);
 
  private:
   std::unique_ptr<MapaModbus> mapa_;
@@ -107,7 +120,11 @@ class ServidorModbus {
   EstadoModbus estado_;
   Reloj::time_point ultima_peticion_;
   std::string fallo_;  // serving thread only
+  ObservadorTramas* observador_ = nullptr;
 };
+
+// A time as the messages write it: "60 s", "1,5 s", "0,25 s".
+std::string TextoSegundos(std::chrono::milliseconds tiempo);
 
 struct OpcionesModbusTcp {
   std::string direccion = "127.0.0.1";  // an IPv4 address; "0.0.0.0" is every interface
@@ -143,12 +160,16 @@ class ServidorModbusTcp final : public ServidorModbus {
 
  private:
   struct Conexion;
+  // Why a connection is closed.
+  enum class Cierre { kNo, kCliente, kCabecera, kTrama, kRespuestas, kInactividad };
   bool Aceptar();
-  bool Servir(Conexion& conexion, short eventos);
+  Cierre Servir(Conexion& conexion, short eventos);
   bool Tramitar(Conexion& conexion);
   // When `conexion` is to be closed if nothing happens before.
   Reloj::time_point Plazo(const Conexion& conexion) const;
+  void Cerrar(Conexion& conexion, Cierre cierre);
 
+  int unidad_;
   std::chrono::milliseconds inactividad_;
   std::chrono::milliseconds plazo_trama_;
   int escucha_ = -1;
@@ -188,10 +209,16 @@ class ServidorModbusRtu final : public ServidorModbus {
  private:
   bool Tramitar();
 
+  // A bad frame and what followed it until the line was quiet: told to the
+  // observer once the line is quiet.
+  void InformarRuido();
+
+  int esclavo_;
   std::unique_ptr<LineaSerie> linea_;
   std::unique_ptr<TraductorModbus> traductor_;
   std::vector<std::uint8_t> trama_;  // the bytes of a request arriving
   bool descartando_ = false;         // after a bad frame, until the line is quiet
+  std::vector<std::uint8_t> ruido_;  // the bad frame and what is being discarded
   Reloj::time_point ultimo_byte_{};
 };
 

@@ -121,6 +121,18 @@ void AjustarConexion(int fd) {
   ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &kKeepAliveSondas, sizeof kKeepAliveSondas);
 }
 
+// "127.0.0.1:40512", as the frame monitor names a client.
+std::string DireccionCliente(int fd) {
+  sockaddr_in a{};
+  socklen_t n = sizeof a;
+  char ip[INET_ADDRSTRLEN] = "?";
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0 || a.sin_family != AF_INET ||
+      ::inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip) == nullptr) {
+    return "cliente " + std::to_string(fd);
+  }
+  return std::string(ip) + ":" + std::to_string(ntohs(a.sin_port));
+}
+
 int MilisegundosHasta(Reloj::time_point momento, Reloj::time_point ahora) {
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(momento - ahora).count();
   return static_cast<int>(std::clamp<long long>(ms, 0, INT_MAX));
@@ -130,6 +142,7 @@ int MilisegundosHasta(Reloj::time_point momento, Reloj::time_point ahora) {
 
 struct ServidorModbusTcp::Conexion {
   int fd = -1;
+  std::string cliente;                // its address, for the frame monitor
   std::vector<std::uint8_t> entrada;  // at most one frame begun
   std::string salida;                 // replies not yet taken by the socket
   bool fin = false;                   // the client will send nothing more
@@ -139,7 +152,9 @@ struct ServidorModbusTcp::Conexion {
 };
 
 ServidorModbusTcp::ServidorModbusTcp(const OpcionesModbusTcp& opciones)
-    : inactividad_(opciones.inactividad), plazo_trama_(opciones.plazo_trama) {
+    : unidad_(opciones.unidad),
+      inactividad_(opciones.inactividad),
+      plazo_trama_(opciones.plazo_trama) {
   if (opciones.unidad < 1 || opciones.unidad > 247) {
     throw ErrorMaqueta("La unidad Modbus debe estar entre 1 y 247");
   }
@@ -188,9 +203,9 @@ void ServidorModbusTcp::Atender(std::chrono::milliseconds espera) {
   }
   // Every client, with events or not: the time-outs are checked too.
   for (std::size_t i = 0; i < conexiones_.size(); ++i) {
-    if (!Servir(conexiones_[i], esperas[1 + i].revents)) {
-      ::close(conexiones_[i].fd);
-      conexiones_[i].fd = -1;
+    if (const Cierre cierre = Servir(conexiones_[i], esperas[1 + i].revents);
+        cierre != Cierre::kNo) {
+      Cerrar(conexiones_[i], cierre);
     }
   }
   std::erase_if(conexiones_, [](const Conexion& c) { return c.fd < 0; });
@@ -240,38 +255,41 @@ bool ServidorModbusTcp::Aceptar() {
                  ")");
       }
     }
+    AjustarConexion(fd);
+    Conexion c;
+    c.fd = fd;
+    c.cliente = DireccionCliente(fd);
+    c.actividad = Reloj::now();
     if (conexiones_.size() >= static_cast<std::size_t>(kClientesModbusTcp)) {
       const auto desalojada = std::min_element(
           conexiones_.begin(), conexiones_.end(),
           [](const Conexion& a, const Conexion& b) { return a.actividad < b.actividad; });
+      InformarFallo(desalojada->cliente + ": se cierra la conexión para atender a " + c.cliente +
+                    " (cuatro clientes a la vez como máximo)");
       ::close(desalojada->fd);
       conexiones_.erase(desalojada);
       AnotarDesalojado();
     }
-    AjustarConexion(fd);
-    Conexion c;
-    c.fd = fd;
-    c.actividad = Reloj::now();
     conexiones_.push_back(std::move(c));
   }
 }
 
-// Reads, answers and sends what the events allow; false when the connection
-// is to be closed.
-bool ServidorModbusTcp::Servir(Conexion& c, short eventos) {
+// Reads, answers and sends what the events allow; why the connection is
+// to be closed, if it is.
+ServidorModbusTcp::Cierre ServidorModbusTcp::Servir(Conexion& c, short eventos) {
   const auto ahora = Reloj::now();
-  if ((eventos & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+  if ((eventos & (POLLERR | POLLHUP | POLLNVAL)) != 0) return Cierre::kCliente;
   if ((eventos & POLLIN) != 0) {
     std::uint8_t trozo[512];
     const ssize_t n = ::recv(c.fd, trozo, sizeof trozo, MSG_DONTWAIT);
     if (n > 0) {
       if (c.entrada.empty()) c.inicio_trama = ahora;
       c.entrada.insert(c.entrada.end(), trozo, trozo + n);
-      if (!Tramitar(c)) return false;
+      if (!Tramitar(c)) return Cierre::kCabecera;
     } else if (n == 0) {
       c.fin = true;
     } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-      return false;
+      return Cierre::kCliente;
     }
   }
   while (!c.salida.empty()) {
@@ -284,12 +302,45 @@ bool ServidorModbusTcp::Servir(Conexion& c, short eventos) {
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       break;
     } else {
-      return false;
+      return Cierre::kCliente;
     }
   }
   // A client that closed its side still gets the replies it asked for.
-  if (c.fin) return !c.salida.empty() && ahora < c.envio + plazo_trama_;
-  return ahora < Plazo(c);
+  if (c.fin) {
+    if (c.salida.empty()) return Cierre::kCliente;
+    return ahora < c.envio + plazo_trama_ ? Cierre::kNo : Cierre::kRespuestas;
+  }
+  if (!c.entrada.empty() && ahora >= c.inicio_trama + plazo_trama_) return Cierre::kTrama;
+  if (!c.salida.empty() && ahora >= c.envio + plazo_trama_) return Cierre::kRespuestas;
+  if (inactividad_.count() > 0 && ahora >= c.actividad + inactividad_) return Cierre::kInactividad;
+  return Cierre::kNo;
+}
+
+// Closes the connection and tells the observer why, unless the client
+// itself went.
+void ServidorModbusTcp::Cerrar(Conexion& c, Cierre cierre) {
+  const std::string cerrada = ": se cierra la conexión";
+  switch (cierre) {
+    case Cierre::kNo:
+    case Cierre::kCliente:
+      break;
+    case Cierre::kCabecera:
+      InformarFallo(c.cliente + ": cabecera Modbus TCP no válida" + cerrada);
+      break;
+    case Cierre::kTrama:
+      InformarFallo(c.cliente + ": una trama sin terminar durante " + TextoSegundos(plazo_trama_) +
+                    cerrada);
+      break;
+    case Cierre::kRespuestas:
+      InformarFallo(c.cliente + ": no recoge las respuestas en " + TextoSegundos(plazo_trama_) +
+                    cerrada);
+      break;
+    case Cierre::kInactividad:
+      InformarFallo(c.cliente + ": ninguna petición en " + TextoSegundos(inactividad_) + cerrada);
+      break;
+  }
+  ::close(c.fd);
+  c.fd = -1;
 }
 
 // Answers every whole frame received; false when the stream has lost its
@@ -302,11 +353,19 @@ bool ServidorModbusTcp::Tramitar(Conexion& c) {
     const int longitud = LongitudTramaTcp(datos, n);
     if (longitud < 0) {
       Anotar(ResultadoTrama::kDefectuosa);
+      Informar(TransporteModbus::kTcp, c.cliente, datos,
+               std::min<std::size_t>(n, MODBUS_TCP_MAX_ADU_LENGTH), "");
       return false;
     }
     if (longitud == 0 || n < static_cast<std::size_t>(longitud)) break;
     Tramitacion t = traductor_->Tramitar(Mapa(), datos, static_cast<std::size_t>(longitud));
     Anotar(t.resultado);
+    Informar(TransporteModbus::kTcp, c.cliente, datos, static_cast<std::size_t>(longitud),
+             t.respuesta);
+    if (t.resultado == ResultadoTrama::kAjena) {
+      InformarFallo(c.cliente + ": la unidad " + std::to_string(datos[6]) +
+                    " no es la de este servidor (" + std::to_string(unidad_) + "): no se contesta");
+    }
     const auto ahora = Reloj::now();
     if (c.salida.empty()) c.envio = ahora;
     c.salida += t.respuesta;

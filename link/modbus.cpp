@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 
-#include <cstdio>
 #include <mutex>
 #include <utility>
 
@@ -63,20 +62,6 @@ int PuertoTcp(std::string_view texto) {
                            "' no es válido: debe ser un número entre 1 y 65535");
   }
   return puerto;
-}
-
-// Milliseconds as seconds the way they are written in Spanish: "5 s",
-// "1,5 s", "0,25 s".
-std::string Segundos(int ms) {
-  std::string texto = std::to_string(ms / 1000);
-  if (const int resto = ms % 1000; resto != 0) {
-    char decimales[8];
-    std::snprintf(decimales, sizeof decimales, "%03d", resto);
-    std::string d = decimales;
-    while (d.back() == '0') d.pop_back();
-    texto += "," + d;
-  }
-  return texto + " s";
 }
 
 void Comprobar(const AjustesModbus& a) {
@@ -221,7 +206,7 @@ class EnlaceModbus::FuenteModbus : public enlace::Fuente, public Sondeado {
     const int plazo = enlace_.sin_peticiones_ms_.load();
     if (plazo > 0 && servidor_->SinPeticiones().count() > plazo) {
       throw io::ErrorMaqueta("El autómata no ha enviado ninguna petición Modbus en " +
-                             Segundos(plazo));
+                             io::TextoSegundos(std::chrono::milliseconds(plazo)));
     }
   }
   void Fallo(const std::string& mensaje) override {
@@ -239,8 +224,9 @@ class EnlaceModbus::FuenteModbus : public enlace::Fuente, public Sondeado {
   std::optional<std::string> error_;
 };
 
-EnlaceModbus::EnlaceModbus(QObject* contexto, CrearLinea crear_linea)
+EnlaceModbus::EnlaceModbus(QObject* contexto, CrearLinea crear_linea, io::ObservadorTramas* tramas)
     : crear_linea_(std::move(crear_linea)),
+      tramas_(tramas),
       fuente_(std::make_unique<FuenteModbus>(*this)),
       hilo_(contexto) {}
 
@@ -270,13 +256,17 @@ std::unique_ptr<io::ServidorModbus> EnlaceModbus::Crear(const AjustesModbus& a,
       opciones.puerto = a.puerto;
       opciones.unidad = a.unidad;
       opciones.inactividad = std::chrono::milliseconds(a.inactividad_ms);
-      return std::make_unique<io::ServidorModbusTcp>(opciones);
+      auto servidor = std::make_unique<io::ServidorModbusTcp>(opciones);
+      servidor->Observar(tramas_);
+      return servidor;
     }
     case Protocolo::kModbusRtu: {
       io::OpcionesModbusRtu opciones = io::OpcionesModbusRtuEn(puerto);
       opciones.linea = io::AjustesDe(puerto, a.velocidad, a.paridad, io::nb8, a.stop);
       opciones.esclavo = a.esclavo;
-      return std::make_unique<io::ServidorModbusRtu>(opciones, crear_linea_());
+      auto servidor = std::make_unique<io::ServidorModbusRtu>(opciones, crear_linea_());
+      servidor->Observar(tramas_);
+      return servidor;
     }
     case Protocolo::kHostLink:
       break;

@@ -24,6 +24,7 @@
 #include "io/Curserie.h"
 #include "io/linea_serie.h"
 #include "io/modbus_servidor.h"
+#include "io/tramas_observadas.h"
 #include "link/fuente.h"
 #include "link/hilo.h"
 
@@ -82,8 +83,11 @@ class EnlaceModbus {
   static constexpr std::chrono::milliseconds kEsperaServidor{5};
 
   // `contexto` is the serving thread's, as for HiloIntercambio;
-  // `crear_linea` gives the serial line of each RTU server.
-  explicit EnlaceModbus(QObject* contexto, CrearLinea crear_linea = &io::CrearLineaTermios);
+  // `crear_linea` gives the serial line of each RTU server; every server
+  // tells `tramas` (null: nothing) its requests and replies, for the frame
+  // monitor, and it must outlive this object.
+  explicit EnlaceModbus(QObject* contexto, CrearLinea crear_linea = &io::CrearLineaTermios,
+                        io::ObservadorTramas* tramas = nullptr);
   // Stops serving, then destroys the server.
   ~EnlaceModbus();
   EnlaceModbus(const EnlaceModbus&) = delete;
@@ -121,6 +125,7 @@ class EnlaceModbus {
   class FuenteModbus;
 
   CrearLinea crear_linea_;
+  io::ObservadorTramas* tramas_;
   AjustesModbus ajustes_;
   // The time-out for a silent PLC, read by the serving thread.
   std::atomic<int> sin_peticiones_ms_{0};

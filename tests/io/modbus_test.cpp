@@ -31,6 +31,8 @@
 #include "banco.h"
 #include "io/modbus_mapa.h"
 #include "io/modbus_servidor.h"
+#include "io/modbus_tramas.h"
+#include "io/tramas_observadas.h"
 #include "tests/apoyo/cliente_modbus.h"
 
 namespace {
@@ -532,6 +534,223 @@ TEST_P(ContraLibmodbus, LasMismasRespuestasYElMismoMapa) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// The frames read back into Spanish for the frame monitor, and the server
+// telling the monitor's queue every request and reply.
+
+// The frame of `pdu` (hexadecimal, "01 00 00 00 0A") for unit 1, as bytes.
+std::string Trama(Via via, const std::string& pdu, std::uint8_t unidad = 1) {
+  Bytes p;
+  for (std::size_t i = 0; i + 1 < pdu.size(); i += 3) {
+    p.push_back(static_cast<std::uint8_t>(std::stoi(pdu.substr(i, 2), nullptr, 16)));
+  }
+  Bytes b;
+  if (via == Via::kTcp) {
+    b = TramaTcp(0x0102, unidad, p);
+  } else {
+    b = {unidad};
+    b.insert(b.end(), p.begin(), p.end());
+    b = ConCrc(b);
+  }
+  return std::string(b.begin(), b.end());
+}
+
+io::TransporteModbus Transporte(Via via) {
+  return via == Via::kTcp ? io::TransporteModbus::kTcp : io::TransporteModbus::kRtu;
+}
+
+TEST(TramasModbus, CadaFuncionYSuRespuesta) {
+  const std::string dir02 =
+      "02: dirección fuera del mapa; el simulador tiene las bobinas 0 a 9, las entradas discretas "
+      "0 a 7, el registro 0 y el registro de entrada 0";
+  const std::string fun01 =
+      "01: función no admitida; el simulador admite las funciones 1, 2, 3, 4, 5, 6, 15, 16, 17, 22 "
+      "y 23";
+  const struct {
+    std::string peticion;  // PDU
+    std::string significado;
+    std::string respuesta;  // PDU; "" when none is tried
+    std::string contestacion;
+    bool error_respuesta;
+  } casos[] = {
+      {"01 00 00 00 0A", "Leer las bobinas 0 a 9 (S0 a S9)", "01 02 05 02",
+       "Leer las bobinas 0 a 9: S0, S2 y S9 activas", false},
+      {"01 00 03 00 01", "Leer la bobina 3 (S3)", "01 01 00", "Leer la bobina 3: ninguna activa",
+       false},
+      {"01 00 0A 00 02", "Leer las bobinas 10 a 11", "81 02",
+       "Leer las bobinas 10 a 11: rechazada. " + dir02, true},
+      {"01 00 00 00 00", "Leer 0 bobinas desde la 0", "81 03",
+       "Leer 0 bobinas desde la 0: rechazada. 03: cantidad o valor no válidos", true},
+      {"02 00 00 00 08", "Leer las entradas discretas 0 a 7 (D0 a D7)", "02 01 12",
+       "Leer las entradas discretas 0 a 7: D1 y D4 activas", false},
+      {"03 00 00 00 01", "Leer el registro 0 (S0 a S9)", "03 02 00 03",
+       "Leer el registro 0: 0003 → S0 y S1 activas", false},
+      {"03 00 00 00 02", "Leer los registros 0 a 1", "83 02",
+       "Leer los registros 0 a 1: rechazada. " + dir02, true},
+      {"04 00 00 00 01", "Leer el registro de entrada 0 (D0 a D7)", "04 02 00 12",
+       "Leer el registro de entrada 0: 0012 → D1 y D4 activas", false},
+      {"05 00 03 FF 00", "Poner a 1 la bobina 3 (S3)", "05 00 03 FF 00",
+       "Poner a 1 la bobina 3: hecho", false},
+      {"05 00 09 00 00", "Poner a 0 la bobina 9 (S9)", "", "", false},
+      {"05 00 03 12 34", "Poner la bobina 3 a 1234, que no es un valor válido (FF00 o 0000)",
+       "85 03", "Poner la bobina 3 a 1234: rechazada. 03: cantidad o valor no válidos", true},
+      {"06 00 00 00 03", "Escribir el registro 0: 0003 → S0 y S1 activas", "06 00 00 00 03",
+       "Escribir el registro 0: hecho", false},
+      {"06 00 00 FC 02", "Escribir el registro 0: FC02 → S1 activa (los bits 10 a 15 no se usan)",
+       "", "", false},
+      {"06 00 05 00 03", "Escribir el registro 5: 0003", "", "", false},
+      {"0F 00 00 00 0A 02 05 02", "Escribir las bobinas 0 a 9: S0, S2 y S9 activas",
+       "0F 00 00 00 0A", "Escribir las bobinas 0 a 9: hecho", false},
+      {"10 00 00 00 01 02 00 03", "Escribir el registro 0: 0003 → S0 y S1 activas",
+       "10 00 00 00 01", "Escribir el registro 0: hecho", false},
+      {"10 00 00 00 02 04 00 03 00 00", "Escribir los registros 0 a 1: 0003 0000", "", "", false},
+      {"11", "Pedir la identificación del servidor", "11 0A B4 FF 4C 4D 42 33 2E 31 2E 36",
+       "Pedir la identificación del servidor: servidor B4, en marcha, «LMB3.1.6»", false},
+      {"16 00 00 F0 0F 01 00", "Aplicar una máscara al registro 0: Y F00F, O 0100",
+       "16 00 00 F0 0F 01 00", "Aplicar una máscara al registro 0: hecho", false},
+      {"17 00 00 00 01 00 00 00 01 02 03 FF",
+       "Escribir el registro 0 y leer el registro 0: escribe 03FF", "17 02 03 FF",
+       "Escribir el registro 0 y leer el registro 0: 03FF → S0, S1, S2, S3, S4, S5, S6, S7, S8 y "
+       "S9 activas",
+       false},
+      {"07", "Leer el estado de excepción: el simulador no la admite", "87 01",
+       "Leer el estado de excepción: rechazada. " + fun01, true},
+      {"2B 0E 01 00", "Identificación del dispositivo: el simulador no la admite", "", "", false},
+      {"41", "Función 41: el simulador no la admite", "", "", false},
+      {"00", "Código 00 (no es una función)", "80 01",
+       "Código 00 (no es una función): rechazada. " + fun01, true},
+      {"81", "Código 81 (no es una función)", "81 01",
+       "Código 81 (no es una función): rechazada. " + fun01, true},
+      // A reply that does not answer its request, and one whose request is
+      // not known.
+      {"01 00 00 00 0A", "Leer las bobinas 0 a 9 (S0 a S9)", "03 02 00 03",
+       "No contesta a la petición: función 03 para la 01", true},
+      {"", "", "01 02 05 02", "Leer bobinas: 05 02", false},
+  };
+  for (Via via : {Via::kTcp, Via::kRtu}) {
+    for (const auto& caso : casos) {
+      SCOPED_TRACE(caso.peticion + " / " + caso.respuesta + (via == Via::kTcp ? " TCP" : " RTU"));
+      const std::string peticion = caso.peticion.empty() ? "" : Trama(via, caso.peticion);
+      if (!peticion.empty()) {
+        const io::TramaModbusDecodificada d =
+            io::DecodificarPeticionModbus(peticion, Transporte(via));
+        EXPECT_EQ(d.significado, caso.significado);
+        EXPECT_FALSE(d.error);
+        EXPECT_EQ(d.crc, via == Via::kRtu ? "correcto" : "");
+      }
+      if (caso.respuesta.empty()) continue;
+      const io::TramaModbusDecodificada r =
+          io::DecodificarRespuestaModbus(Trama(via, caso.respuesta), peticion, Transporte(via));
+      EXPECT_EQ(r.significado, caso.contestacion);
+      EXPECT_EQ(r.error, caso.error_respuesta);
+    }
+  }
+  // The bytes as they travelled; the client named over TCP.
+  const io::TramaModbusDecodificada d = io::DecodificarModbus(
+      false, Trama(Via::kTcp, "01 00 00 00 0A"), "", io::TransporteModbus::kTcp, "127.0.0.1:40512");
+  EXPECT_EQ(d.visible, "01 02 00 00 00 06 01 01 00 00 00 0A");
+  EXPECT_EQ(d.significado, "127.0.0.1:40512: Leer las bobinas 0 a 9 (S0 a S9)");
+}
+
+TEST(TramasModbus, TramasQueNoSonPeticiones) {
+  std::string crc_malo = Trama(Via::kRtu, "01 00 00 00 0A");
+  crc_malo.back() ^= 0x55;
+  const struct {
+    Via via;
+    std::string bytes;
+    std::string significado;
+    std::string crc;
+  } casos[] = {
+      {Via::kRtu, crc_malo, "CRC incorrecto", "incorrecto"},
+      {Via::kRtu, std::string("\x01\x01\x00", 3), "Trama incompleta: 3 bytes", ""},
+      {Via::kRtu, Trama(Via::kRtu, "05 00 03 FF 00", 0),
+       "Poner a 1 la bobina 3 (S3) (difusión: sin respuesta)", "correcto"},
+      {Via::kTcp, std::string("\x00\x01\x00\x01\x00\x06\x01\x01\x00\x00\x00\x0A", 12),
+       "Cabecera MBAP no válida: protocolo 0001 en vez de 0000", ""},
+      {Via::kTcp, std::string("\x00\x01\x00\x00\x00\x06\x01\x01\x00\x00\x00", 11),
+       "Cabecera MBAP no válida: anuncia 6 bytes tras ella y hay 5", ""},
+      {Via::kTcp, Trama(Via::kTcp, "01 00 00"), "Leer bobinas: petición cortada", ""},
+      {Via::kTcp, Trama(Via::kTcp, "01 00 00 00 0A 00"),
+       "Leer las bobinas 0 a 9 (S0 a S9) (la longitud no cuadra con la función)", ""},
+  };
+  for (const auto& caso : casos) {
+    const io::TramaModbusDecodificada d =
+        io::DecodificarPeticionModbus(caso.bytes, Transporte(caso.via));
+    EXPECT_EQ(d.significado, caso.significado);
+    EXPECT_EQ(d.crc, caso.crc) << caso.significado;
+    EXPECT_EQ(d.error, caso.significado.find("difusión") == std::string::npos) << caso.significado;
+  }
+}
+
+TEST(TramasModbus, CadaExcepcionConLoQueSignifica) {
+  const struct {
+    int codigo;
+    const char* texto;
+  } casos[] = {
+      {0x01,
+       "01: función no admitida; el simulador admite las funciones 1, 2, 3, 4, 5, 6, 15, 16, 17, "
+       "22 y 23"},
+      {0x02,
+       "02: dirección fuera del mapa; el simulador tiene las bobinas 0 a 9, las entradas "
+       "discretas 0 a 7, el registro 0 y el registro de entrada 0"},
+      {0x03, "03: cantidad o valor no válidos"},
+      {0x04, "04: fallo del servidor"},
+      {0x05, "05: petición aceptada; la respuesta tardará"},
+      {0x06, "06: servidor ocupado; repita la petición más tarde"},
+      {0x07, "07: el servidor no pudo hacer lo pedido"},
+      {0x08, "08: error de paridad en la memoria del servidor"},
+      {0x09, "09: excepción desconocida"},
+      {0x0A, "0A: la pasarela no tiene camino hasta el destino"},
+      {0x0B, "0B: el destino no contestó a la pasarela"},
+      {0x0C, "0C: excepción desconocida"},
+      {0xFF, "FF: excepción desconocida"},
+  };
+  for (const auto& caso : casos) {
+    EXPECT_EQ(io::ExplicarExcepcionModbus(caso.codigo), caso.texto);
+  }
+}
+
+// What a client does reaches the monitor's queue: each request and its
+// reply, with the client's address over TCP.
+TEST_P(ConServidor, CadaPeticionYSuRespuestaLleganAlMonitor) {
+  io::ColaTramas cola;
+  sirviente_.reset();  // the observer is set before serving
+  servidor_->Observar(&cola);
+  sirviente_ = std::make_unique<Sirviente>(*servidor_);
+  ASSERT_EQ(modbus_write_bit(**cliente_, 3, 1), 1);
+  std::uint8_t bits[2];
+  ASSERT_EQ(modbus_read_bits(**cliente_, 10, 2, bits), -1);
+  std::vector<io::EventoTrama> eventos;
+  ASSERT_TRUE(Esperar([&] {
+    cola.Sacar(eventos);
+    return eventos.size() >= 4;
+  }));
+  ASSERT_EQ(eventos.size(), 4u);
+  std::string cliente;
+  if (GetParam() == Via::kTcp) {
+    sockaddr_in a{};
+    socklen_t n = sizeof a;
+    ASSERT_EQ(::getsockname(modbus_get_socket(**cliente_), reinterpret_cast<sockaddr*>(&a), &n), 0);
+    cliente = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  }
+  const std::string esperados[] = {
+      "← Poner a 1 la bobina 3 (S3)",
+      "→ Poner a 1 la bobina 3: hecho",
+      "← Leer las bobinas 10 a 11",
+      "→ Leer las bobinas 10 a 11: rechazada. 02: dirección fuera del mapa; el simulador tiene "
+      "las bobinas 0 a 9, las entradas discretas 0 a 7, el registro 0 y el registro de entrada 0",
+  };
+  for (std::size_t i = 0; i < 4; ++i) {
+    const io::EventoTrama& e = eventos[i];
+    ASSERT_EQ(e.tipo, io::EventoTrama::Tipo::kModbus);
+    EXPECT_EQ(e.cliente, cliente);
+    const bool enviada = e.sentido == io::Sentido::kEnviada;
+    const io::TramaModbusDecodificada d =
+        io::DecodificarModbus(enviada, e.texto, e.peticion, e.transporte, "");
+    EXPECT_EQ((enviada ? "→ " : "← ") + d.significado, esperados[i]);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modbus, ConServidor, ::testing::Values(Via::kTcp, Via::kRtu),
                          [](const auto& info) { return info.param == Via::kTcp ? "Tcp" : "Rtu"; });
 INSTANTIATE_TEST_SUITE_P(Modbus, ContraLibmodbus, ::testing::Values(Via::kTcp, Via::kRtu),
@@ -585,7 +804,8 @@ TEST_F(ModbusTcp, ElQuintoClienteDesalojaAlQueLlevaMasSinPedir) {
 // time for the last, is closed once the frame has taken longer than the
 // frame's time-out; with no frame time-out to speak of, the idle time-out
 // closes it as it closes a client that says nothing, since only whole
-// requests count. One that keeps asking stays.
+// requests count. One that keeps asking stays. The monitor is told why
+// each was closed.
 TEST(ModbusTcpPlazos, QuienGoteaOCallaNoRetieneSuSitio) {
   using Reloj = std::chrono::steady_clock;
   const struct {
@@ -593,14 +813,25 @@ TEST(ModbusTcpPlazos, QuienGoteaOCallaNoRetieneSuSitio) {
     io::OpcionesModbusTcp opciones;
     bool callado_cerrado;
     std::chrono::milliseconds antes_no;  // nothing closed before this
+    const char* motivo;
   } casos[] = {
-      {"plazo de trama", {.puerto = 0, .inactividad = 0ms, .plazo_trama = 150ms}, false, 150ms},
-      {"inactividad", {.puerto = 0, .inactividad = 250ms, .plazo_trama = 10s}, true, 250ms},
+      {"plazo de trama",
+       {.puerto = 0, .inactividad = 0ms, .plazo_trama = 150ms},
+       false,
+       150ms,
+       ": una trama sin terminar durante 0,15 s: se cierra la conexión"},
+      {"inactividad",
+       {.puerto = 0, .inactividad = 250ms, .plazo_trama = 10s},
+       true,
+       250ms,
+       ": ninguna petición en 0,25 s: se cierra la conexión"},
   };
   const Bytes peticion = TramaTcp(1, 1, kLeerBobinas);
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.caso);
     io::ServidorModbusTcp servidor(caso.opciones);
+    io::ColaTramas cola;
+    servidor.Observar(&cola);
     Sirviente sirviente(servidor);
     std::vector<std::unique_ptr<Enchufe>> enchufes;  // two trickle, the last says nothing
     for (int i = 0; i < 3; ++i) enchufes.push_back(std::make_unique<Enchufe>(servidor.Puerto()));
@@ -629,6 +860,13 @@ TEST(ModbusTcpPlazos, QuienGoteaOCallaNoRetieneSuSitio) {
     }
     EXPECT_EQ(servidor.Estado().clientes, caso.callado_cerrado ? 1 : 2);
     EXPECT_FALSE(sirviente.Error());
+    std::vector<io::EventoTrama> eventos;
+    cola.Sacar(eventos);
+    const auto cerradas = std::count_if(eventos.begin(), eventos.end(), [&](const auto& e) {
+      return e.tipo == io::EventoTrama::Tipo::kFallo && e.texto.ends_with(caso.motivo) &&
+             e.texto.starts_with("127.0.0.1:");
+    });
+    EXPECT_EQ(cerradas, caso.callado_cerrado ? 3 : 2);
   }
 }
 
