@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -707,6 +708,56 @@ TEST(TramasModbus, CadaExcepcionConLoQueSignifica) {
   };
   for (const auto& caso : casos) {
     EXPECT_EQ(io::ExplicarExcepcionModbus(caso.codigo), caso.texto);
+  }
+}
+
+// The monitor reads whatever a client sends: arbitrary bytes, and every
+// cut of real frames, as requests and as replies to one another, show
+// every byte and say something. Each frame is read from a buffer of its
+// own size, so that a sanitized build catches a read beyond it.
+TEST(TramasModbus, CualquierSecuenciaDeBytes) {
+  std::mt19937 azar(7);
+  std::vector<std::string> tramas;
+  for (int i = 0; i < 1500; ++i) {
+    std::string t(azar() % 24, '\0');
+    for (char& c : t) c = static_cast<char>(azar() % 4 == 0 ? azar() % 3 : azar());
+    tramas.push_back(t);
+  }
+  for (Via via : {Via::kTcp, Via::kRtu}) {
+    for (int i = 0; i < 150; ++i) {
+      Bytes pdu = PduAlAzar(azar);
+      if (i % 3 == 0) pdu[0] |= 0x80;  // as an exception would come
+      const std::string t = Trama(via, [&] {
+        std::string hex;
+        for (std::uint8_t b : pdu) {
+          char octeto[4];
+          std::snprintf(octeto, sizeof octeto, "%02X ", b);
+          hex += octeto;
+        }
+        return hex;
+      }());
+      for (std::size_t n = 0; n <= t.size(); n += 1 + n / 8) tramas.push_back(t.substr(0, n));
+    }
+  }
+  for (Via via : {Via::kTcp, Via::kRtu}) {
+    for (std::size_t i = 0; i < tramas.size(); ++i) {
+      const auto propio = [](const std::string& b) {
+        auto copia = std::make_unique<char[]>(b.size());
+        std::copy(b.begin(), b.end(), copia.get());
+        return copia;
+      };
+      const auto bytes = propio(tramas[i]);
+      const auto bytes_otra = propio(tramas[(i * 7919) % tramas.size()]);
+      const std::string_view t(bytes.get(), tramas[i].size());
+      const std::string_view otra(bytes_otra.get(), tramas[(i * 7919) % tramas.size()].size());
+      for (const io::TramaModbusDecodificada& d :
+           {io::DecodificarPeticionModbus(t, Transporte(via)),
+            io::DecodificarRespuestaModbus(t, otra, Transporte(via)),
+            io::DecodificarRespuestaModbus(t, "", Transporte(via))}) {
+        ASSERT_EQ(d.visible.size(), t.empty() ? 0 : 3 * t.size() - 1) << i;
+        ASSERT_FALSE(d.significado.empty()) << i;
+      }
+    }
   }
 }
 
