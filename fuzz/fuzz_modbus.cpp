@@ -11,13 +11,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "io/modbus_mapa.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 constexpr int kUnidad = 1;
 
 void Exigir(bool condicion) {
@@ -94,15 +92,21 @@ void ComprobarMapa(const io::TraductorModbus& traductor, io::MapaModbus& mapa, b
                    const io::DetectoresModbus& detectores) {
   Exigir(mapa.Detectores() == detectores);
   // The two data bytes of a read reply, first one low.
+  // The requests are built in place: an allocation per read would cost
+  // more than the read itself.
   const auto leer = [&](std::uint8_t funcion, std::uint8_t cuantos, std::size_t bytes) {
-    Bytes trama = rtu ? Bytes{kUnidad} : Bytes{0, 9, 0, 0, 0, 6, kUnidad};
-    trama.insert(trama.end(), {funcion, 0, 0, 0, cuantos});
-    if (rtu) {
-      const std::uint16_t crc = Crc(trama.data(), trama.size());
-      trama.push_back(static_cast<std::uint8_t>(crc));
-      trama.push_back(static_cast<std::uint8_t>(crc >> 8));
+    std::uint8_t trama[12] = {0, 9, 0, 0, 0, 6, kUnidad};
+    std::size_t n = rtu ? 1 : 7;
+    if (rtu) trama[0] = kUnidad;
+    for (std::uint8_t b : {funcion, std::uint8_t{0}, std::uint8_t{0}, std::uint8_t{0}, cuantos}) {
+      trama[n++] = b;
     }
-    const io::Tramitacion t = traductor.Tramitar(mapa, trama.data(), trama.size());
+    if (rtu) {
+      const std::uint16_t crc = Crc(trama, n);
+      trama[n++] = static_cast<std::uint8_t>(crc);
+      trama[n++] = static_cast<std::uint8_t>(crc >> 8);
+    }
+    const io::Tramitacion t = traductor.Tramitar(mapa, trama, n);
     Exigir(t.resultado == io::ResultadoTrama::kRespondida);
     const std::size_t inicio = rtu ? 3 : 9;
     Exigir(t.respuesta.size() == inicio + bytes + (rtu ? 2 : 0));
