@@ -160,7 +160,8 @@ VistaModo Modos::TerminarConexion(const PasosSerie& pasos,
 }
 
 // The server is made on the exchange thread, behind whatever PLC job is
-// queued, and handed to the window's thread in the completion.
+// queued, and handed to the window's thread in the completion, which hands
+// it to the Modbus serving thread (EnlaceModbus::Poner).
 VistaModo Modos::ConectarModbus(FinConexion fin) {
   conectando_ = true;
   auto servidor = std::make_shared<std::unique_ptr<io::ServidorModbus>>();
