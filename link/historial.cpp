@@ -1,11 +1,16 @@
 #include "link/historial.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fstream>
+#include <optional>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 
 #ifndef MAQUETA_VERSION
@@ -85,15 +90,31 @@ void FilaCSV(std::ostream& salida, std::uint64_t ciclo, std::int64_t ms, const V
   salida << '\n';
 }
 
-template <typename Escribir>
-void GuardarEn(const std::string& ruta, Escribir escribir) {
-  std::ofstream salida(ruta, std::ios::binary | std::ios::trunc);
-  if (!salida) {
-    throw std::runtime_error("No se pudo crear " + ruta + ": " + std::strerror(errno));
+// What is at `ruta` that must not be written to: a symbolic link, or
+// anything else that is not a regular file; empty when nothing is there or
+// a regular file is.
+std::string Impedimento(const std::string& ruta, bool enlaceValido) {
+  struct stat st {};
+  if (::lstat(ruta.c_str(), &st) != 0) return {};
+  if (S_ISLNK(st.st_mode)) return enlaceValido ? std::string() : "es un enlace simbólico";
+  if (!S_ISREG(st.st_mode)) return "no es un fichero normal";
+  return {};
+}
+
+bool EscribirTodo(int fd, std::string_view datos) {
+  while (!datos.empty()) {
+    const ssize_t n = ::write(fd, datos.data(), datos.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    datos.remove_prefix(static_cast<std::size_t>(n));
   }
-  escribir(salida);
-  salida.close();
-  if (salida.fail()) throw std::runtime_error("No se pudo escribir " + ruta);
+  return true;
+}
+
+std::string Texto(void (*escribir)(std::ostream&, const Traza&), const Traza& t) {
+  std::ostringstream salida;
+  escribir(salida, t);
+  return std::move(salida).str();
 }
 
 }  // namespace
@@ -284,20 +305,89 @@ std::string FechaActual() {
   return texto;
 }
 
+void GuardarFichero(const std::string& ruta, std::string_view contenido) {
+  const std::string crear = "No se pudo crear " + ruta + ": ";
+  if (const std::string impedimento = Impedimento(ruta, true); !impedimento.empty()) {
+    throw std::runtime_error(crear + impedimento);
+  }
+  struct stat antes {};
+  const bool habia = ::lstat(ruta.c_str(), &antes) == 0 && S_ISREG(antes.st_mode);
+  // A new file beside it: with O_EXCL nothing that is already there, a
+  // link least of all, is opened.
+  std::string nuevo;
+  int fd = -1;
+  for (int intento = 0; fd < 0 && intento < 100; ++intento) {
+    nuevo = ruta + ".guardando-" + std::to_string(::getpid()) + "-" + std::to_string(intento);
+    fd = ::open(nuevo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) throw std::runtime_error(crear + std::strerror(errno));
+  // A file written over keeps its permissions.
+  if (habia) ::fchmod(fd, antes.st_mode & 07777);
+  bool bien = EscribirTodo(fd, contenido);
+  int error = errno;
+  if (::close(fd) != 0 && bien) {
+    bien = false;
+    error = errno;
+  }
+  // rename replaces a link at `ruta` itself, not the file it points to.
+  if (bien && ::rename(nuevo.c_str(), ruta.c_str()) != 0) {
+    bien = false;
+    error = errno;
+  }
+  if (!bien) {
+    ::unlink(nuevo.c_str());
+    throw std::runtime_error("No se pudo escribir " + ruta + ": " + std::strerror(error));
+  }
+}
+
 void GuardarVCD(const std::string& ruta, const Traza& t) {
-  GuardarEn(ruta, [&](std::ostream& s) { EscribirVCD(s, t, FechaActual()); });
+  GuardarFichero(
+      ruta,
+      Texto([](std::ostream& s, const Traza& traza) { EscribirVCD(s, traza, FechaActual()); }, t));
 }
 
 void GuardarCSV(const std::string& ruta, const Traza& t) {
-  GuardarEn(ruta, [&](std::ostream& s) { EscribirCSV(s, t); });
+  GuardarFichero(ruta, Texto(&EscribirCSV, t));
 }
 
 // ---- EscritorVCD ----
 
 EscritorVCD::EscritorVCD(const std::string& ruta) : ruta_(ruta) {
-  fichero_ = std::fopen(ruta.c_str(), "wb");
-  if (!fichero_) {
-    throw std::runtime_error("No se pudo crear el registro " + ruta + ": " + std::strerror(errno));
+  const auto fallo = [&ruta](const std::string& motivo) {
+    return std::runtime_error("No se pudo crear el registro " + ruta + ": " + motivo);
+  };
+  // A device is not even opened (opening a serial port moves its lines).
+  if (std::string impedimento = Impedimento(ruta, false); !impedimento.empty()) {
+    throw fallo(impedimento);
+  }
+  // O_NOFOLLOW: a link that appeared since is refused, not followed;
+  // O_NONBLOCK: a pipe does not hold the program up. Nothing is emptied
+  // before the open file is known to be a regular file of one name.
+  const int fd =
+      ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    const std::string impedimento = Impedimento(ruta, false);
+    throw fallo(impedimento.empty() ? std::string(std::strerror(error)) : impedimento);
+  }
+  struct stat st {};
+  std::string motivo;
+  if (::fstat(fd, &st) != 0) {
+    motivo = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    motivo = "no es un fichero normal";
+  } else if (st.st_nlink > 1) {
+    motivo = "el fichero tiene otros nombres (enlaces duros)";
+  } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+             ::ftruncate(fd, 0) != 0) {
+    motivo = std::strerror(errno);
+  } else if ((fichero_ = ::fdopen(fd, "wb")) == nullptr) {
+    motivo = std::strerror(errno);
+  }
+  if (!motivo.empty()) {
+    ::close(fd);
+    throw fallo(motivo);
   }
   linea_.reserve(1024);
   // The header at once: a run stopped before its first cycle still leaves

@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "sim/estado.h"
 
@@ -152,8 +153,15 @@ void EscribirCSV(std::ostream& salida, const Traza& t);
 // The date for $date: the local time as "2024-05-17 10:42:03".
 std::string FechaActual();
 
-// Writes the export to a file; on failure raises std::runtime_error with a
-// Spanish message naming the file.
+// Writes `contenido` as the file `ruta`, whole or not at all: into a new
+// file beside it, then renamed over it. A symbolic link at `ruta` is
+// replaced by the file, never written through, so that its target is left
+// as it was; anything else there that is not a regular file (a folder, a
+// device) is refused. On failure raises std::runtime_error with a Spanish
+// message naming the file ("No se pudo crear RUTA: motivo").
+void GuardarFichero(const std::string& ruta, std::string_view contenido);
+
+// The exports, written by GuardarFichero.
 void GuardarVCD(const std::string& ruta, const Traza& t);
 void GuardarCSV(const std::string& ruta, const Traza& t);
 
@@ -165,8 +173,11 @@ void GuardarCSV(const std::string& ruta, const Traza& t);
 // calls it.
 class EscritorVCD {
  public:
-  // Creates or truncates the file; raises std::runtime_error
-  // ("No se pudo crear el registro RUTA: motivo") when it cannot.
+  // Creates the file, or empties a regular file of that name; raises
+  // std::runtime_error ("No se pudo crear el registro RUTA: motivo") when
+  // it cannot. It never writes through a link: a symbolic link, anything
+  // that is not a regular file (a device, a pipe) and a file with other
+  // names (hard links) are refused untouched.
   explicit EscritorVCD(const std::string& ruta);
   ~EscritorVCD();
   EscritorVCD(const EscritorVCD&) = delete;

@@ -1,5 +1,6 @@
 #include "ui/diagrama.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -636,9 +637,13 @@ void DiagramaSenales::ExportarCSV(const QString& ruta) const {
 }
 
 void DiagramaSenales::ExportarPNG(const QString& ruta) const {
-  if (!Imagen().save(ruta, "PNG")) {
+  QByteArray png;
+  QBuffer memoria(&png);
+  if (!memoria.open(QIODevice::WriteOnly) || !Imagen().save(&memoria, "PNG")) {
     throw std::runtime_error("No se pudo guardar " + ruta.toStdString());
   }
+  enlace::GuardarFichero(QFile::encodeName(ruta).toStdString(),
+                         std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
 }
 
 void DiagramaSenales::Exportar(const QString& titulo, const QString& filtro,

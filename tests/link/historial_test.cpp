@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -127,6 +133,10 @@ std::string Leer(const std::string& ruta) {
   std::stringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+void Escribir(const std::string& ruta, const std::string& texto) {
+  std::ofstream(ruta, std::ios::binary) << texto;
 }
 
 // A folder of its own for the files of one test, removed afterwards.
@@ -466,6 +476,54 @@ TEST(ExportarFicheros, GuardarYFallarConElNombreDelFichero) {
   }
 }
 
+// An export goes in whole or not at all, and never through a link: a
+// symbolic link is replaced by the file and what it pointed to is left as
+// it was; a folder or a pipe is refused; a file written over keeps its
+// permissions; nothing is left beside it.
+TEST(ExportarFicheros, NuncaEscribeAtravesDeUnEnlace) {
+  Carpeta carpeta;
+  const Corrida c(100);
+  const Traza t = c.historial.Copia();
+  std::ostringstream csv;
+  enlace::EscribirCSV(csv, t);
+  const std::string victima = carpeta / "victima.txt";
+  Escribir(victima, "intacto\n");
+  ASSERT_EQ(::symlink(victima.c_str(), (carpeta / "enlace.csv").c_str()), 0);
+  ASSERT_EQ(::symlink((carpeta / "nada.txt").c_str(), (carpeta / "roto.csv").c_str()), 0);
+  Escribir(carpeta / "viejo.csv", std::string(100000, 'x'));
+  ASSERT_EQ(::chmod((carpeta / "viejo.csv").c_str(), 0640), 0);
+  for (const char* nombre : {"enlace.csv", "roto.csv", "viejo.csv"}) {
+    SCOPED_TRACE(nombre);
+    enlace::GuardarCSV(carpeta / nombre, t);
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(std::filesystem::symlink_status(carpeta / nombre)));
+    EXPECT_EQ(Leer(carpeta / nombre), csv.str());
+  }
+  EXPECT_EQ(Leer(victima), "intacto\n");
+  EXPECT_FALSE(std::filesystem::exists(carpeta / "nada.txt"));
+  EXPECT_EQ(std::filesystem::status(carpeta / "viejo.csv").permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+
+  std::filesystem::create_directory(carpeta / "carpeta.vcd");
+  ASSERT_EQ(::mkfifo((carpeta / "tubo.vcd").c_str(), 0600), 0);
+  for (const char* nombre : {"carpeta.vcd", "tubo.vcd"}) {
+    const std::string ruta = carpeta / nombre;
+    try {
+      enlace::GuardarVCD(ruta, t);
+      ADD_FAILURE() << nombre << " no se rechazó";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "No se pudo crear " + ruta + ": no es un fichero normal");
+    }
+  }
+  std::set<std::string> nombres;
+  for (const auto& entrada : std::filesystem::directory_iterator(carpeta / "")) {
+    nombres.insert(entrada.path().filename().string());
+  }
+  EXPECT_EQ(nombres, (std::set<std::string>{"victima.txt", "enlace.csv", "roto.csv", "viejo.csv",
+                                            "carpeta.vcd", "tubo.vcd"}));
+}
+
 // ---- The VCD of a whole run ----
 
 TEST(EscritorVCD, ElFicheroCrecePorCicloYCerrarPoneElFinal) {
@@ -571,16 +629,80 @@ TEST(EscritorVCD, LosFallosSeDicenConElNombreDelFichero) {
     EXPECT_EQ(std::string(e.what()).rfind("No se pudo crear el registro /no/existe/r.vcd: ", 0), 0u)
         << e.what();
   }
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "sin /dev/full";
-  enlace::EscritorVCD lleno("/dev/full");
-  EXPECT_FALSE(lleno.Correcto());
-  EXPECT_EQ(lleno.Error().rfind("No se pudo escribir el registro /dev/full: ", 0), 0u)
-      << lleno.Error();
-  sim::EstadoMaqueta e;
-  e.DetectoresPublicados = e.Detectores;
-  lleno.Anotar(0, 0, e);  // nothing more is tried, nothing raised
-  lleno.Cerrar();
-  EXPECT_FALSE(lleno.Correcto());
+  // A file that may not grow past 64 bytes: its writes fail as on a full
+  // disk.
+  Carpeta carpeta;
+  const std::string ruta = carpeta / "lleno.vcd";
+  rlimit antes{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &antes), 0);
+  const auto senal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limite = antes;
+  limite.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+  {
+    enlace::EscritorVCD lleno(ruta);
+    EXPECT_FALSE(lleno.Correcto());
+    EXPECT_EQ(lleno.Error().rfind("No se pudo escribir el registro " + ruta + ": ", 0), 0u)
+        << lleno.Error();
+    sim::EstadoMaqueta e;
+    e.DetectoresPublicados = e.Detectores;
+    lleno.Anotar(0, 0, e);  // nothing more is tried, nothing raised
+    lleno.Cerrar();
+    EXPECT_FALSE(lleno.Correcto());
+  }
+  ::setrlimit(RLIMIT_FSIZE, &antes);
+  std::signal(SIGXFSZ, senal);
+  EXPECT_LE(std::filesystem::file_size(ruta), 64u);
+}
+
+// --registro never writes through a link: a symbolic link (to a file or to
+// nowhere), a file with another name, a pipe, a folder, a device are
+// refused untouched. The user's own file of that name is written over.
+TEST(EscritorVCD, NuncaEscribeAtravesDeUnEnlace) {
+  Carpeta carpeta;
+  const std::string victima = carpeta / "victima.txt";
+  Escribir(victima, "intacto\n");
+  ASSERT_EQ(::symlink(victima.c_str(), (carpeta / "enlace.vcd").c_str()), 0);
+  ASSERT_EQ(::symlink((carpeta / "nada.vcd").c_str(), (carpeta / "roto.vcd").c_str()), 0);
+  ASSERT_EQ(::link(victima.c_str(), (carpeta / "duro.vcd").c_str()), 0);
+  ASSERT_EQ(::mkfifo((carpeta / "tubo.vcd").c_str(), 0600), 0);
+  std::filesystem::create_directory(carpeta / "carpeta.vcd");
+  const struct {
+    std::string ruta;
+    const char* motivo;
+  } casos[] = {
+      {carpeta / "enlace.vcd", "es un enlace simbólico"},
+      {carpeta / "roto.vcd", "es un enlace simbólico"},
+      {carpeta / "duro.vcd", "el fichero tiene otros nombres (enlaces duros)"},
+      {carpeta / "tubo.vcd", "no es un fichero normal"},
+      {carpeta / "carpeta.vcd", "no es un fichero normal"},
+      {"/dev/full", "no es un fichero normal"},
+  };
+  for (const auto& c : casos) {
+    try {
+      enlace::EscritorVCD escritor(c.ruta);
+      ADD_FAILURE() << c.ruta << " no se rechazó";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "No se pudo crear el registro " + c.ruta + ": " + c.motivo);
+    }
+  }
+  EXPECT_EQ(Leer(victima), "intacto\n");
+  EXPECT_FALSE(std::filesystem::exists(carpeta / "nada.vcd"));
+
+  const std::string propio = carpeta / "clase.vcd";
+  std::string viejo;
+  for (int i = 0; i < 10000; ++i) viejo += "viejo\n";
+  Escribir(propio, viejo);
+  {
+    enlace::EscritorVCD escritor(propio);
+    sim::EstadoMaqueta e;
+    e.DetectoresPublicados = e.Detectores;
+    escritor.Anotar(0, 0, e);
+    escritor.Anotar(1, 40, e);
+  }
+  const std::string escrito = Leer(propio);
+  EXPECT_EQ(LeerVCD(escrito).fallo, "");
+  EXPECT_EQ(escrito.find("viejo"), std::string::npos) << "quedó algo del fichero anterior";
 }
 
 }  // namespace
