@@ -628,12 +628,20 @@ QImage DiagramaSenales::Imagen() const {
   return ImagenDiagrama(traza_, vista_, Lienzo->size().expandedTo(Lienzo->minimumSize()));
 }
 
+// The record as it is now: the window's copy, which stops at the pause,
+// brought up to date (under the record's lock, only what is new is copied).
+enlace::Traza DiagramaSenales::TodoLoAnotado() const {
+  enlace::Traza t = traza_;
+  historial_.Copiar(t);
+  return t;
+}
+
 void DiagramaSenales::ExportarVCD(const QString& ruta) const {
-  enlace::GuardarVCD(QFile::encodeName(ruta).toStdString(), traza_);
+  enlace::GuardarVCD(QFile::encodeName(ruta).toStdString(), TodoLoAnotado());
 }
 
 void DiagramaSenales::ExportarCSV(const QString& ruta) const {
-  enlace::GuardarCSV(QFile::encodeName(ruta).toStdString(), traza_);
+  enlace::GuardarCSV(QFile::encodeName(ruta).toStdString(), TodoLoAnotado());
 }
 
 void DiagramaSenales::ExportarPNG(const QString& ruta) const {
