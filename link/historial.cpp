@@ -22,30 +22,57 @@ namespace enlace {
 namespace {
 
 constexpr std::array<DescripcionSenal, kNumSenales> kSenales = {{
-    {"S0", 1},          {"S1", 1},      {"S2", 1}, {"S3", 1}, {"S4", 1}, {"S5", 1},
-    {"S6", 1},          {"S7", 1},      {"S8", 1}, {"S9", 1}, {"D0", 1}, {"D1", 1},
-    {"D2", 1},          {"D3", 1},      {"D4", 1}, {"D5", 1}, {"D6", 1}, {"D7", 1},
-    {"PiezaEnMano", 1}, {"ManoEn", 32}, {"A", 32}, {"B", 32}, {"C", 32}, {"D", 32},
+    {"S0", 1},          {"S1", 1},     {"S2", 1}, {"S3", 1}, {"S4", 1}, {"S5", 1},
+    {"S6", 1},          {"S7", 1},     {"S8", 1}, {"S9", 1}, {"D0", 1}, {"D1", 1},
+    {"D2", 1},          {"D3", 1},     {"D4", 1}, {"D5", 1}, {"D6", 1}, {"D7", 1},
+    {"PiezaEnMano", 1}, {"ManoEn", 4}, {"A", 8},  {"B", 7},  {"C", 7},  {"D", 7},
 }};
 
-// VCD identifiers: one printable character per signal, from '!'.
-char Identificador(int senal) {
-  return static_cast<char>('!' + senal);
+// VCD identifiers: one printable character per variable, from '!': first
+// the signals, in order, then the bits of the numbers, signal after signal.
+constexpr int kPrimerBit = kNumSenales;
+constexpr std::array<int, kNumSenales + 1> PrimerosBits() {
+  std::array<int, kNumSenales + 1> primeros{};
+  int siguiente = kPrimerBit;
+  for (int i = 0; i < kNumSenales; ++i) {
+    primeros[i] = siguiente;
+    if (!EsBit(i)) siguiente += kSenales[i].bits;
+  }
+  primeros[kNumSenales] = siguiente;
+  return primeros;
+}
+constexpr std::array<int, kNumSenales + 1> kPrimerosBits = PrimerosBits();
+static_assert('!' + kPrimerosBits[kNumSenales] - 1 <= '~', "one character per identifier");
+
+char Identificador(int variable) {
+  return static_cast<char>('!' + variable);
 }
 
-void ValorVCD(std::string& linea, int senal, std::int32_t valor) {
+void Linea(std::string& linea, char valor, int variable) {
+  linea += valor;
+  linea += Identificador(variable);
+  linea += '\n';
+}
+
+// The lines that give `senal` the value `valor`; of a number's bits, only
+// those that differ from `anterior` (all of them without it).
+void ValorVCD(std::string& linea, int senal, std::int32_t valor,
+              std::optional<std::int32_t> anterior = std::nullopt) {
   if (EsBit(senal)) {
-    linea += valor ? '1' : '0';
-  } else {
-    linea += 'b';
-    auto bits = static_cast<std::uint32_t>(valor);
-    int alto = 31;
-    while (alto > 0 && !((bits >> alto) & 1)) --alto;
-    for (int b = alto; b >= 0; --b) linea += ((bits >> b) & 1) ? '1' : '0';
-    linea += ' ';
+    Linea(linea, valor ? '1' : '0', senal);
+    return;
   }
+  linea += 'r';
+  linea += std::to_string(valor);
+  linea += ' ';
   linea += Identificador(senal);
   linea += '\n';
+  const auto bits = static_cast<std::uint32_t>(valor);
+  const auto antes = static_cast<std::uint32_t>(anterior.value_or(~valor));
+  for (int b = 0; b < kSenales[senal].bits; ++b) {
+    const std::uint32_t bit = (bits >> b) & 1;
+    if (bit != ((antes >> b) & 1)) Linea(linea, bit ? '1' : '0', kPrimerosBits[senal] + b);
+  }
 }
 
 std::string EncabezadoVCD(const std::string& fecha) {
@@ -54,18 +81,32 @@ std::string EncabezadoVCD(const std::string& fecha) {
   s += "$version\n\tmaqueta " MAQUETA_VERSION "\n$end\n";
   s += "$comment\n\tSalidas S0-S9 (S8 mano, S9 alimentador), detectores D0-D7,\n"
        "\tPiezaEnMano, ManoEn (lugar 1-10; 0 entre lugares) y posiciones de A-D\n"
-       "\ten pixeles (A 0-160, B, C y D 0-80).\n$end\n";
+       "\ten pixeles (A 0-160, B, C y D 0-80). ManoEn y A-D van como numeros\n"
+       "\t(real) y, bit a bit, en el modulo bits, para los visores que solo\n"
+       "\tleen senales de un bit (PulseView).\n$end\n";
   s += "$timescale 1 ms $end\n";
   s += "$scope module maqueta $end\n";
-  for (int i = 0; i < kNumSenales; ++i) {
-    const DescripcionSenal& d = kSenales[i];
-    s += d.bits == 1 ? "$var wire 1 " : "$var integer 32 ";
-    s += Identificador(i);
+  auto variable = [&s](const char* tipo, int id, const std::string& nombre) {
+    s += "$var ";
+    s += tipo;
     s += ' ';
-    s += d.nombre;
+    s += Identificador(id);
+    s += ' ';
+    s += nombre;
     s += " $end\n";
+  };
+  for (int i = 0; i < kNumSenales; ++i) {
+    variable(EsBit(i) ? "wire 1" : "real 64", i, kSenales[i].nombre);
   }
-  s += "$upscope $end\n$enddefinitions $end\n";
+  s += "$scope module bits $end\n";
+  for (int i = 0; i < kNumSenales; ++i) {
+    if (EsBit(i)) continue;
+    for (int b = 0; b < kSenales[i].bits; ++b) {
+      variable("wire 1", kPrimerosBits[i] + b,
+               std::string(kSenales[i].nombre) + " [" + std::to_string(b) + "]");
+    }
+  }
+  s += "$upscope $end\n$upscope $end\n$enddefinitions $end\n";
   return s;
 }
 
@@ -259,6 +300,7 @@ void EscribirVCD(std::ostream& salida, const Traza& t, const std::string& fecha)
   if (!t.empezada) return;
   salida << VolcadoInicial(t.inicial, t.msInicial);
   std::int64_t marca = t.msInicial;
+  ValoresSenales v = t.inicial;
   std::string linea;
   for (const Cambio& c : t.cambios) {
     // A viewer refuses time that goes back: such a change joins the last mark.
@@ -266,7 +308,8 @@ void EscribirVCD(std::ostream& salida, const Traza& t, const std::string& fecha)
       marca = c.ms;
       Marca(linea, marca);
     }
-    ValorVCD(linea, c.senal, c.valor);
+    ValorVCD(linea, c.senal, c.valor, v[c.senal]);
+    v[c.senal] = c.valor;
     if (linea.size() > 4096) {
       salida << linea;
       linea.clear();
@@ -426,7 +469,7 @@ void EscritorVCD::Anotar(std::uint64_t, std::int64_t ms, const sim::EstadoMaquet
     msEscrito_ = ms;
   }
   for (int i = 0; i < kNumSenales; ++i) {
-    if (v[i] != anterior_[i]) ValorVCD(linea_, i, v[i]);
+    if (v[i] != anterior_[i]) ValorVCD(linea_, i, v[i], anterior_[i]);
   }
   anterior_ = v;
   Escribir(linea_);

@@ -45,7 +45,7 @@ enum SenalRegistro : int {
 
 struct DescripcionSenal {
   const char* nombre;  // as in the exports: "S0", "D7", "PiezaEnMano", "A"
-  int bits;            // 1 for a flag; the exports write numbers as 32-bit integers
+  int bits;            // 1 for a flag; for a number, the bits its values take
 };
 
 const std::array<DescripcionSenal, kNumSenales>& SenalesHistorial();
@@ -137,10 +137,17 @@ class HistorialSenales {
 
 // ---- Exports ----
 
-// VCD (IEEE 1364 value change dump) as GTKWave reads it: time in ms, one
-// $var per signal under the names of SenalesHistorial, flags as 1-bit wires
-// and numbers as 32-bit integers, $dumpvars with the starting values, and
-// the time of the last cycle at the end. `fecha` goes into $date.
+// VCD (IEEE 1364 value change dump) that both GTKWave and sigrok (PulseView,
+// sigrok-cli, libsigrok 0.5.2 onwards) open: time in ms, one $var per signal
+// under the names of SenalesHistorial, $dumpvars with the starting values,
+// and the time of the last cycle at the end. `fecha` goes into $date.
+//
+// Flags are 1-bit wires. A number (ManoEn, A..D) is written twice: as a
+// `real`, which GTKWave shows as a number or as an analog trace, and bit by
+// bit as 1-bit wires "A [0]".."A [7]" in the module "bits", for sigrok.
+// libsigrok 0.5.2 reads only 1-bit wire and reg variables: it skips real
+// values, but a multi-bit value ("b1010 x") ends its reading of the file
+// there, so no vector value is ever written.
 void EscribirVCD(std::ostream& salida, const Traza& t, const std::string& fecha);
 
 // CSV, comma-separated, one header row ("ciclo,ms,S0,...,D"), then one row
