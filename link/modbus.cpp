@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -143,7 +144,7 @@ Rotulos RotulosModbus() {
   return r;
 }
 
-VistaModo VistaModbus(const AjustesModbus& a, int puerto_tcp, io::TPuertoSerie puerto_serie) {
+VistaModo VistaModbus(const AjustesModbus& a, int puerto_tcp, const std::string& puerto_serie) {
   VistaModo v;
   if (a.protocolo == Protocolo::kModbusTcp) {
     const std::string puerto = std::to_string(puerto_tcp);
@@ -154,7 +155,8 @@ VistaModo VistaModbus(const AjustesModbus& a, int puerto_tcp, io::TPuertoSerie p
     v.modelo = "Modelo: Modbus RTU";
     // No comma: the longest ("19200 8O2 esclavo 247") just fits the line.
     v.estado = "Estado: " + FormatoLinea(a) + " esclavo " + std::to_string(a.esclavo);
-    v.puerto = "COM" + std::to_string(puerto_serie + 1) + "      ";
+    v.puerto = puerto_serie;
+    v.puerto->resize(std::max<std::size_t>(v.puerto->size(), 10), ' ');
   }
   return v;
 }
@@ -174,6 +176,7 @@ class EnlaceModbus::FuenteModbus : public enlace::Fuente, public Sondeado {
       std::lock_guard cerrojo(mutex_);
       error_.reset();
     }
+    desde_ = std::chrono::steady_clock::now();
     servidor_ = servidor;
     if (servidor_ != nullptr) enlace_.hilo_.Sondear(this);
   }
@@ -195,6 +198,19 @@ class EnlaceModbus::FuenteModbus : public enlace::Fuente, public Sondeado {
     std::lock_guard cerrojo(mutex_);
     return std::exchange(error_, std::nullopt);
   }
+  // Window's thread, after a pause of the session: what failed meanwhile
+  // is forgotten, the PLC's silence counts again from now, and a server
+  // dropped from the polls is served again.
+  void DescartarError() {
+    bool fallido = false;
+    {
+      std::lock_guard cerrojo(mutex_);
+      fallido = error_.has_value();
+      error_.reset();
+    }
+    desde_ = std::chrono::steady_clock::now();
+    if (fallido && servidor_ != nullptr) enlace_.hilo_.Sondear(this);
+  }
   std::array<sim::Color, 10> ColoresSalidas(const sim::EstadoMaqueta& e) const override {
     return Colorear(e.SalidasLeidas, sim::clRed);
   }
@@ -204,7 +220,9 @@ class EnlaceModbus::FuenteModbus : public enlace::Fuente, public Sondeado {
   void Sondeo() override {
     servidor_->Atender(kEsperaServidor);
     const int plazo = enlace_.sin_peticiones_ms_.load();
-    if (plazo > 0 && servidor_->SinPeticiones().count() > plazo) {
+    const auto desde = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - desde_.load());
+    if (plazo > 0 && std::min(servidor_->SinPeticiones(), desde).count() > plazo) {
       throw io::ErrorMaqueta("El autómata no ha enviado ninguna petición Modbus en " +
                              io::TextoSegundos(std::chrono::milliseconds(plazo)));
     }
@@ -222,7 +240,12 @@ class EnlaceModbus::FuenteModbus : public enlace::Fuente, public Sondeado {
   io::ServidorModbus* servidor_ = nullptr;
   std::mutex mutex_;
   std::optional<std::string> error_;
+  std::atomic<std::chrono::steady_clock::time_point> desde_{};
 };
+
+void EnlaceModbus::DescartarError() {
+  fuente_->DescartarError();
+}
 
 EnlaceModbus::EnlaceModbus(QObject* contexto, CrearLinea crear_linea, io::ObservadorTramas* tramas)
     : crear_linea_(std::move(crear_linea)),
@@ -248,7 +271,8 @@ void EnlaceModbus::PonerAjustes(const AjustesModbus& ajustes) {
 }
 
 std::unique_ptr<io::ServidorModbus> EnlaceModbus::Crear(const AjustesModbus& a,
-                                                        io::TPuertoSerie puerto) const {
+                                                        io::TPuertoSerie puerto,
+                                                        const std::string& dispositivo) const {
   switch (a.protocolo) {
     case Protocolo::kModbusTcp: {
       io::OpcionesModbusTcp opciones;
@@ -263,6 +287,7 @@ std::unique_ptr<io::ServidorModbus> EnlaceModbus::Crear(const AjustesModbus& a,
     case Protocolo::kModbusRtu: {
       io::OpcionesModbusRtu opciones = io::OpcionesModbusRtuEn(puerto);
       opciones.linea = io::AjustesDe(puerto, a.velocidad, a.paridad, io::nb8, a.stop);
+      if (!dispositivo.empty()) opciones.linea.dispositivo = dispositivo;
       opciones.esclavo = a.esclavo;
       auto servidor = std::make_unique<io::ServidorModbusRtu>(opciones, crear_linea_());
       servidor->Observar(tramas_);

@@ -102,8 +102,9 @@ class EnlaceModbus {
   // A server for `ajustes` (TCP or RTU; for RTU on `puerto`), serving when
   // it returns; raises io::ErrorMaqueta with the server's message. Any
   // thread: it uses no member but the line factory.
-  std::unique_ptr<io::ServidorModbus> Crear(const AjustesModbus& ajustes,
-                                            io::TPuertoSerie puerto) const;
+  // `dispositivo`, when given, is opened for RTU instead of the COM port.
+  std::unique_ptr<io::ServidorModbus> Crear(const AjustesModbus& ajustes, io::TPuertoSerie puerto,
+                                            const std::string& dispositivo = "") const;
   // Window's thread: `servidor` becomes the one the source works with, and
   // the serving thread starts serving it.
   void Poner(std::unique_ptr<io::ServidorModbus> servidor);
@@ -120,6 +121,9 @@ class EnlaceModbus {
   enlace::Fuente& Fuente();
   // The thread that serves.
   HiloIntercambio& Hilo() { return hilo_; }
+  // After the session's pause: forgets a failure of that time and counts
+  // the PLC's silence from now.
+  void DescartarError();
 
  private:
   class FuenteModbus;
@@ -141,6 +145,7 @@ Rotulos RotulosModbus();
 // of `ajustes` runs: the protocol, then where it listens (TCP, on
 // `puerto_tcp`) or the slave and line (RTU, on `puerto_serie`). Only those
 // three fields are set.
-VistaModo VistaModbus(const AjustesModbus& ajustes, int puerto_tcp, io::TPuertoSerie puerto_serie);
+VistaModo VistaModbus(const AjustesModbus& ajustes, int puerto_tcp,
+                      const std::string& puerto_serie);
 
 }  // namespace enlace

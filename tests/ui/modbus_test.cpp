@@ -325,7 +325,7 @@ TEST_F(VentanaModbus, TheModbusTextsFitTheirBoxes) {
   rtu.paridad = io::tpImpar;
   rtu.stop = io::bs2;
   for (const enlace::VistaModo& v :
-       {enlace::VistaModbus(tcp, 65535, io::psCom1), enlace::VistaModbus(rtu, 0, io::pscom4)}) {
+       {enlace::VistaModbus(tcp, 65535, "COM1"), enlace::VistaModbus(rtu, 0, "COM4")}) {
     ui::PonerTexto(f->Label21, QString::fromStdString(*v.modelo));
     ui::PonerTexto(f->Label31, QString::fromStdString(*v.estado));
     cabe(f->Label21);
