@@ -1,23 +1,21 @@
-// The Modbus request path fed arbitrary bytes: libmodbus's parser and reply
-// builder over the rig's map, framed as Modbus TCP (MBAP header) or as
-// Modbus RTU (the bytes of a line). The first byte chooses the transport
-// (and, for RTU, how the bytes arrive), the second sets the detectors. Whatever comes: no crash,
-// every reply is well formed for the request it answers, the detectors stay as the rig set them,
-// and both views of the outputs still agree.
-#include <sys/prctl.h>
+// The Modbus request path the servers use fed arbitrary bytes, framed as
+// Modbus TCP (MBAP header) or as Modbus RTU (the bytes of a line). The first
+// byte chooses the transport (and, for RTU, how the bytes arrive), the
+// second sets the detectors. Whatever comes: no crash, every reply is well
+// formed for the request it answers, the detectors stay as the rig set
+// them, and both views of the outputs still agree.
+#include <modbus.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "io/modbus_mapa.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 constexpr int kUnidad = 1;
 
 void Exigir(bool condicion) {
@@ -90,19 +88,25 @@ void ComprobarRtu(const io::Tramitacion& t, const std::uint8_t* datos, std::size
 
 // The map as a PLC reads it, through the same path: coils and holding
 // register agree, discrete inputs and input register are the detectors.
-void ComprobarMapa(io::TraductorModbus& traductor, io::MapaModbus& mapa, bool rtu,
+void ComprobarMapa(const io::TraductorModbus& traductor, io::MapaModbus& mapa, bool rtu,
                    const io::DetectoresModbus& detectores) {
   Exigir(mapa.Detectores() == detectores);
   // The two data bytes of a read reply, first one low.
+  // The requests are built in place: an allocation per read would cost
+  // more than the read itself.
   const auto leer = [&](std::uint8_t funcion, std::uint8_t cuantos, std::size_t bytes) {
-    Bytes trama = rtu ? Bytes{kUnidad} : Bytes{0, 9, 0, 0, 0, 6, kUnidad};
-    trama.insert(trama.end(), {funcion, 0, 0, 0, cuantos});
-    if (rtu) {
-      const std::uint16_t crc = Crc(trama.data(), trama.size());
-      trama.push_back(static_cast<std::uint8_t>(crc));
-      trama.push_back(static_cast<std::uint8_t>(crc >> 8));
+    std::uint8_t trama[12] = {0, 9, 0, 0, 0, 6, kUnidad};
+    std::size_t n = rtu ? 1 : 7;
+    if (rtu) trama[0] = kUnidad;
+    for (std::uint8_t b : {funcion, std::uint8_t{0}, std::uint8_t{0}, std::uint8_t{0}, cuantos}) {
+      trama[n++] = b;
     }
-    const io::Tramitacion t = traductor.Tramitar(mapa, trama.data(), trama.size());
+    if (rtu) {
+      const std::uint16_t crc = Crc(trama, n);
+      trama[n++] = static_cast<std::uint8_t>(crc);
+      trama[n++] = static_cast<std::uint8_t>(crc >> 8);
+    }
+    const io::Tramitacion t = traductor.Tramitar(mapa, trama, n);
     Exigir(t.resultado == io::ResultadoTrama::kRespondida);
     const std::size_t inicio = rtu ? 3 : 9;
     Exigir(t.respuesta.size() == inicio + bytes + (rtu ? 2 : 0));
@@ -122,7 +126,7 @@ void ComprobarMapa(io::TraductorModbus& traductor, io::MapaModbus& mapa, bool rt
 }
 
 // As the TCP server does: frame after frame while the headers make sense.
-void Tcp(io::TraductorModbus& traductor, io::MapaModbus& mapa, const std::uint8_t* d,
+void Tcp(const io::TraductorModbus& traductor, io::MapaModbus& mapa, const std::uint8_t* d,
          std::size_t n) {
   while (n > 0) {
     const int longitud = io::LongitudTramaTcp(d, n);
@@ -135,50 +139,45 @@ void Tcp(io::TraductorModbus& traductor, io::MapaModbus& mapa, const std::uint8_
 }
 
 // As the RTU server does: the bytes arrive a few at a time (one by one on
-// a slow line), and each time what has gathered is handed over.
-void Rtu(io::TraductorModbus& traductor, io::MapaModbus& mapa, const std::uint8_t* d, std::size_t n,
-         std::size_t de_cada_vez) {
-  Bytes trama;
-  for (std::size_t i = 0; i < n; i += de_cada_vez) {
-    trama.insert(trama.end(), d + i, d + std::min(n, i + de_cada_vez));
-    while (!trama.empty()) {
-      const io::Tramitacion t = traductor.Tramitar(mapa, trama.data(), trama.size());
-      ComprobarRtu(t, trama.data(), trama.size());
+// a slow line), and each time what has gathered is handed over. What has
+// gathered is always the input from `inicio` to `fin`, so it is handed over
+// in place.
+void Rtu(const io::TraductorModbus& traductor, io::MapaModbus& mapa, const std::uint8_t* d,
+         std::size_t n, std::size_t de_cada_vez) {
+  std::size_t inicio = 0;
+  for (std::size_t fin = std::min(n, de_cada_vez); inicio < n;
+       fin = std::min(n, fin + de_cada_vez)) {
+    while (inicio < fin) {
+      const std::uint8_t* trama = d + inicio;
+      const std::size_t m = fin - inicio;
+      const io::Tramitacion t = traductor.Tramitar(mapa, trama, m);
+      ComprobarRtu(t, trama, m);
       if (t.resultado == io::ResultadoTrama::kIncompleta) {
-        if (trama.size() >= MODBUS_RTU_MAX_ADU_LENGTH) trama.clear();
+        if (m >= MODBUS_RTU_MAX_ADU_LENGTH) inicio = fin;
         break;
       }
       if (t.resultado == io::ResultadoTrama::kDefectuosa) {
-        trama.clear();
+        inicio = fin;
         break;
       }
-      trama.erase(trama.begin(), trama.begin() + static_cast<std::ptrdiff_t>(t.consumidos));
+      inicio += t.consumidos;
     }
+    if (fin == n) break;
   }
 }
 
 }  // namespace
 
-// libmodbus sleeps for the response time-out (set to 1 us) before some
-// exceptions; with the usual 50 us of timer slack that sleep would dominate
-// the run.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ::prctl(PR_SET_TIMERSLACK, 1UL);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) {
   if (n < 2) return 0;
-  // One context per transport for the whole run, as a server thread keeps
-  // its own: what one input leaves behind must not trouble the next.
-  static io::TraductorModbus tcp(io::TransporteModbus::kTcp, kUnidad);
-  static io::TraductorModbus rtu(io::TransporteModbus::kRtu, kUnidad);
+  const io::TraductorModbus tcp(io::TransporteModbus::kTcp, kUnidad);
+  const io::TraductorModbus rtu(io::TransporteModbus::kRtu, kUnidad);
   const bool es_rtu = (datos[0] & 1) != 0;
   io::DetectoresModbus detectores;
   for (int k = 0; k < io::kDetectoresModbus; ++k) detectores[k] = ((datos[1] >> k) & 1) != 0;
   io::MapaModbus mapa;
   mapa.PonerDetectores(detectores);
-  io::TraductorModbus& traductor = es_rtu ? rtu : tcp;
+  const io::TraductorModbus& traductor = es_rtu ? rtu : tcp;
   if (es_rtu) {
     // Bits 1-3 of the first byte: how many bytes arrive together, 1 to 8.
     Rtu(traductor, mapa, datos + 2, n - 2, 1 + ((datos[0] >> 1) & 7));

@@ -1,13 +1,8 @@
 #include "io/modbus_mapa.h"
 
-#include <sys/select.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <modbus.h>
 
-#include <algorithm>
-#include <cerrno>
-
-#include "io/error.h"
+#include <cstring>
 
 namespace io {
 
@@ -15,31 +10,23 @@ namespace {
 
 constexpr std::uint16_t kMascaraSalidas = (1u << kSalidasModbus) - 1;
 
-std::uint16_t Palabra(const std::uint8_t* bits, int n) {
-  std::uint16_t palabra = 0;
-  for (int k = 0; k < n; ++k) {
-    if (bits[k] != 0) palabra |= static_cast<std::uint16_t>(1u << k);
-  }
-  return palabra;
-}
+// The limits of libmodbus (and of the protocol) on the quantity of a
+// request; beyond them, or below 1, exception 03.
+constexpr int kMaximoLeerBits = MODBUS_MAX_READ_BITS;                 // 2000
+constexpr int kMaximoLeerRegistros = MODBUS_MAX_READ_REGISTERS;       // 125
+constexpr int kMaximoEscribirBits = MODBUS_MAX_WRITE_BITS;            // 1968
+constexpr int kMaximoEscribirRegistros = MODBUS_MAX_WRITE_REGISTERS;  // 123
+constexpr int kMaximoLecturaEn17 = MODBUS_MAX_WR_READ_REGISTERS;      // 125
+constexpr int kMaximoEscrituraEn17 = MODBUS_MAX_WR_WRITE_REGISTERS;   // 121
 
-// Write and read (17) reads back after writing: the bits that are no
-// output are dropped from the request, so that the reply shows what the
-// map keeps.
-void LimitarEscrituraYLectura(std::uint8_t* peticion, int cabecera, int longitud) {
-  if (peticion[cabecera] != MODBUS_FC_WRITE_AND_READ_REGISTERS) return;
-  const int escritos = (peticion[cabecera + 7] << 8) | peticion[cabecera + 8];
-  for (int i = 0; i < escritos && cabecera + 10 + 2 * i < longitud; ++i) {
-    peticion[cabecera + 10 + 2 * i] &= kMascaraSalidas >> 8;
-  }
-}
+// Report Server ID (11) answers as libmodbus does: its server id, "run",
+// then "LMB" and its version, so that nothing a PLC reads changed when the
+// replies stopped going through libmodbus.
+constexpr std::uint8_t kIdentificador = 0xB4;
+constexpr char kIdentificacion[] = "LMB" LIBMODBUS_VERSION_STRING;
 
-void PonerBits(std::uint16_t palabra, std::uint8_t* bits, int n) {
-  for (int k = 0; k < n; ++k) bits[k] = (palabra >> k) & 1u;
-}
-
-// What libmodbus answers against a mapping. Read Exception Status (07) is
-// left out: modbus_reply sends nothing for it.
+// The functions the map answers. Read Exception Status (07) is left out:
+// libmodbus has nothing to answer it with.
 bool FuncionAdmitida(int funcion) {
   switch (funcion) {
     case MODBUS_FC_READ_COILS:
@@ -59,62 +46,184 @@ bool FuncionAdmitida(int funcion) {
   }
 }
 
-// Function codes 1 to 127 name requests; the others are reserved for
-// exception replies.
-bool FuncionValida(int funcion) {
-  return funcion >= 1 && funcion <= 127;
+// The length of the PDU that starts with the function code at `pdu[0]`,
+// as libmodbus delimits a request: the code, the fields of its function,
+// then the bytes its byte count announces; any other code, alone. 0 while
+// the `n` bytes there are too few to tell.
+std::size_t LongitudPdu(const std::uint8_t* pdu, std::size_t n) {
+  switch (pdu[0]) {
+    case MODBUS_FC_READ_COILS:
+    case MODBUS_FC_READ_DISCRETE_INPUTS:
+    case MODBUS_FC_READ_HOLDING_REGISTERS:
+    case MODBUS_FC_READ_INPUT_REGISTERS:
+    case MODBUS_FC_WRITE_SINGLE_COIL:
+    case MODBUS_FC_WRITE_SINGLE_REGISTER:
+      return 5;
+    case MODBUS_FC_WRITE_MULTIPLE_COILS:
+    case MODBUS_FC_WRITE_MULTIPLE_REGISTERS:
+      return n < 6 ? 0 : 6 + pdu[5];
+    case MODBUS_FC_MASK_WRITE_REGISTER:
+      return 7;
+    case MODBUS_FC_WRITE_AND_READ_REGISTERS:
+      return n < 10 ? 0 : 10 + pdu[9];
+    default:
+      return 1;
+  }
 }
 
-bool EscribeRegistros(int funcion) {
-  return funcion == MODBUS_FC_WRITE_SINGLE_REGISTER ||
-         funcion == MODBUS_FC_WRITE_MULTIPLE_REGISTERS ||
-         funcion == MODBUS_FC_MASK_WRITE_REGISTER || funcion == MODBUS_FC_WRITE_AND_READ_REGISTERS;
+// The Modbus CRC of the bytes, as it travels: low byte first.
+std::uint16_t Crc(const std::uint8_t* datos, std::size_t n) {
+  std::uint16_t crc = 0xFFFF;
+  for (std::size_t i = 0; i < n; ++i) {
+    crc ^= datos[i];
+    for (int b = 0; b < 8; ++b) crc = (crc & 1u) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1;
+  }
+  return crc;
+}
+
+int Palabra(const std::uint8_t* p) {
+  return (p[0] << 8) | p[1];
+}
+
+void AnadirPalabra(std::string& s, int palabra) {
+  s += static_cast<char>((palabra >> 8) & 0xFF);
+  s += static_cast<char>(palabra & 0xFF);
+}
+
+// The exception PDU for function `funcion`: the code with its top bit set.
+void Excepcion(std::string& s, int funcion, int codigo) {
+  s += static_cast<char>(funcion | 0x80);
+  s += static_cast<char>(codigo);
+}
+
+// The reply PDU of a read of `cantidad` bits from `direccion` of a table
+// of `bits` bits held in `palabra`: the byte count, then the bits packed
+// from the lowest.
+void LeerBits(std::string& s, int funcion, int direccion, int cantidad, int bits, int palabra) {
+  if (cantidad < 1 || cantidad > kMaximoLeerBits) return Excepcion(s, funcion, 3);
+  if (direccion + cantidad > bits) return Excepcion(s, funcion, 2);
+  s += static_cast<char>(funcion);
+  s += static_cast<char>((cantidad + 7) / 8);
+  for (int i = 0; i < cantidad; i += 8) {
+    int byte = 0;
+    for (int k = 0; k < 8 && i + k < cantidad; ++k)
+      byte |= ((palabra >> (direccion + i + k)) & 1) << k;
+    s += static_cast<char>(byte);
+  }
+}
+
+void LeerRegistro(std::string& s, int funcion, int direccion, int cantidad, int palabra) {
+  if (cantidad < 1 || cantidad > kMaximoLeerRegistros) return Excepcion(s, funcion, 3);
+  if (direccion + cantidad > 1) return Excepcion(s, funcion, 2);
+  s += static_cast<char>(funcion);
+  s += static_cast<char>(2);
+  AnadirPalabra(s, palabra);
 }
 
 }  // namespace
 
-MapaModbus::MapaModbus()
-    : mapa_(modbus_mapping_new_start_address(0, kSalidasModbus, 0, kDetectoresModbus, 0, 1, 0, 1)) {
-  if (mapa_ == nullptr) throw ErrorMaqueta("No se pudo preparar el mapa Modbus");
-}
-
-MapaModbus::~MapaModbus() {
-  modbus_mapping_free(mapa_);
-}
-
 SalidasModbus MapaModbus::Salidas() const {
   std::lock_guard cerrojo(mutex_);
   SalidasModbus salidas{};
-  for (int k = 0; k < kSalidasModbus; ++k) salidas[k] = mapa_->tab_bits[k] != 0;
+  for (int k = 0; k < kSalidasModbus; ++k) salidas[k] = ((salidas_ >> k) & 1u) != 0;
   return salidas;
 }
 
 DetectoresModbus MapaModbus::Detectores() const {
   std::lock_guard cerrojo(mutex_);
   DetectoresModbus detectores{};
-  for (int k = 0; k < kDetectoresModbus; ++k) detectores[k] = mapa_->tab_input_bits[k] != 0;
+  for (int k = 0; k < kDetectoresModbus; ++k) detectores[k] = ((detectores_ >> k) & 1u) != 0;
   return detectores;
 }
 
 void MapaModbus::PonerDetectores(const DetectoresModbus& detectores) {
+  std::uint16_t palabra = 0;
+  for (int k = 0; k < kDetectoresModbus; ++k) {
+    if (detectores[k]) palabra |= static_cast<std::uint16_t>(1u << k);
+  }
   std::lock_guard cerrojo(mutex_);
-  for (int k = 0; k < kDetectoresModbus; ++k) mapa_->tab_input_bits[k] = detectores[k] ? 1 : 0;
-  mapa_->tab_input_registers[0] = Palabra(mapa_->tab_input_bits, kDetectoresModbus);
+  detectores_ = palabra;
 }
 
-int MapaModbus::Responder(modbus_t* ctx, const std::uint8_t* peticion, int longitud) {
-  const int funcion = peticion[modbus_get_header_length(ctx)];
+// The checks come in libmodbus's order: the quantity (03), then the
+// address (02), then a value (03). Whatever is written to holding
+// register 0 keeps only the bits of the outputs.
+void MapaModbus::Responder(const std::uint8_t* pdu, std::size_t n, std::string& s) {
+  const int funcion = pdu[0];
+  const int direccion = n >= 3 ? Palabra(pdu + 1) : 0;
+  const int cantidad = n >= 5 ? Palabra(pdu + 3) : 0;  // or the value written
   std::lock_guard cerrojo(mutex_);
-  const int rc = modbus_reply(ctx, peticion, longitud, mapa_);
-  // After a refused write the views already agree; doing this anyway is
-  // harmless.
-  if (funcion == MODBUS_FC_WRITE_SINGLE_COIL || funcion == MODBUS_FC_WRITE_MULTIPLE_COILS) {
-    mapa_->tab_registers[0] = Palabra(mapa_->tab_bits, kSalidasModbus);
-  } else if (EscribeRegistros(funcion)) {
-    mapa_->tab_registers[0] &= kMascaraSalidas;
-    PonerBits(mapa_->tab_registers[0], mapa_->tab_bits, kSalidasModbus);
+  switch (funcion) {
+    case MODBUS_FC_READ_COILS:
+      return LeerBits(s, funcion, direccion, cantidad, kSalidasModbus, salidas_);
+    case MODBUS_FC_READ_DISCRETE_INPUTS:
+      return LeerBits(s, funcion, direccion, cantidad, kDetectoresModbus, detectores_);
+    case MODBUS_FC_READ_HOLDING_REGISTERS:
+      return LeerRegistro(s, funcion, direccion, cantidad, salidas_);
+    case MODBUS_FC_READ_INPUT_REGISTERS:
+      return LeerRegistro(s, funcion, direccion, cantidad, detectores_);
+    case MODBUS_FC_WRITE_SINGLE_COIL:
+      if (direccion >= kSalidasModbus) return Excepcion(s, funcion, 2);
+      if (cantidad != 0xFF00 && cantidad != 0) return Excepcion(s, funcion, 3);
+      salidas_ = static_cast<std::uint16_t>(cantidad != 0 ? salidas_ | (1u << direccion)
+                                                          : salidas_ & ~(1u << direccion));
+      break;
+    case MODBUS_FC_WRITE_SINGLE_REGISTER:
+      if (direccion >= 1) return Excepcion(s, funcion, 2);
+      salidas_ = cantidad & kMascaraSalidas;
+      break;
+    case MODBUS_FC_WRITE_MULTIPLE_COILS: {
+      if (cantidad < 1 || cantidad > kMaximoEscribirBits || pdu[5] * 8 < cantidad) {
+        return Excepcion(s, funcion, 3);
+      }
+      if (direccion + cantidad > kSalidasModbus) return Excepcion(s, funcion, 2);
+      for (int i = 0; i < cantidad; ++i) {
+        const std::uint16_t bit = static_cast<std::uint16_t>(1u << (direccion + i));
+        salidas_ = ((pdu[6 + i / 8] >> (i % 8)) & 1) != 0 ? salidas_ | bit : salidas_ & ~bit;
+      }
+      s.append(reinterpret_cast<const char*>(pdu), 5);
+      return;
+    }
+    case MODBUS_FC_WRITE_MULTIPLE_REGISTERS:
+      if (cantidad < 1 || cantidad > kMaximoEscribirRegistros || pdu[5] != 2 * cantidad) {
+        return Excepcion(s, funcion, 3);
+      }
+      if (direccion + cantidad > 1) return Excepcion(s, funcion, 2);
+      salidas_ = Palabra(pdu + 6) & kMascaraSalidas;
+      s.append(reinterpret_cast<const char*>(pdu), 5);
+      return;
+    case MODBUS_FC_REPORT_SLAVE_ID: {
+      s += static_cast<char>(funcion);
+      s += static_cast<char>(2 + std::strlen(kIdentificacion));
+      s += static_cast<char>(kIdentificador);
+      s += static_cast<char>(0xFF);  // running
+      s += kIdentificacion;
+      return;
+    }
+    case MODBUS_FC_MASK_WRITE_REGISTER: {
+      if (direccion >= 1) return Excepcion(s, funcion, 2);
+      const int y = Palabra(pdu + 3), o = Palabra(pdu + 5);
+      salidas_ = static_cast<std::uint16_t>(((salidas_ & y) | (o & ~y)) & kMascaraSalidas);
+      break;
+    }
+    case MODBUS_FC_WRITE_AND_READ_REGISTERS: {
+      const int direccion_escritura = Palabra(pdu + 5), escritos = Palabra(pdu + 7);
+      if (escritos < 1 || escritos > kMaximoEscrituraEn17 || cantidad < 1 ||
+          cantidad > kMaximoLecturaEn17 || pdu[9] != 2 * escritos) {
+        return Excepcion(s, funcion, 3);
+      }
+      if (direccion + cantidad > 1 || direccion_escritura + escritos > 1) {
+        return Excepcion(s, funcion, 2);
+      }
+      // The write first: the read half shows what the map keeps.
+      salidas_ = Palabra(pdu + 10) & kMascaraSalidas;
+      return LeerRegistro(s, funcion, direccion, cantidad, salidas_);
+    }
+    default:
+      return Excepcion(s, funcion, 1);
   }
-  return rc;
+  // The single writes answer with the request itself.
+  s.append(reinterpret_cast<const char*>(pdu), n);
 }
 
 int LongitudTramaTcp(const std::uint8_t* datos, std::size_t n) {
@@ -126,49 +235,6 @@ int LongitudTramaTcp(const std::uint8_t* datos, std::size_t n) {
   return 6 + longitud;
 }
 
-TraductorModbus::TraductorModbus(TransporteModbus transporte, int unidad)
-    : transporte_(transporte), unidad_(unidad) {
-  // The contexts are never connected: they only lend their backend
-  // (framing, check sum, reply header) to the socket pair.
-  ctx_ = transporte == TransporteModbus::kTcp ? modbus_new_tcp("127.0.0.1", MODBUS_TCP_DEFAULT_PORT)
-                                              : modbus_new_rtu("/dev/null", 9600, 'N', 8, 1);
-  if (ctx_ == nullptr) throw ErrorMaqueta("No se pudo preparar el servidor Modbus");
-  // The request is all in the pair and followed by an end of file, so
-  // libmodbus never has to wait; its shortest waits are only a safeguard.
-  // The response time-out is also what it sleeps before discarding input
-  // after some exceptions.
-  modbus_set_indication_timeout(ctx_, 0, 1);
-  modbus_set_byte_timeout(ctx_, 0, 1);
-  modbus_set_response_timeout(ctx_, 0, 1);
-}
-
-TraductorModbus::~TraductorModbus() {
-  modbus_free(ctx_);  // leaves any socket alone
-}
-
-void TraductorModbus::AbrirPar() {
-  int par[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, par) != 0) {
-    throw ErrorMaqueta("No se pudo preparar el servidor Modbus: demasiados ficheros abiertos");
-  }
-  lado_libmodbus_ = par[0];
-  lado_nuestro_ = par[1];
-  // libmodbus waits on its socket with select(): a descriptor beyond
-  // FD_SETSIZE would write past the fd_set.
-  if (lado_libmodbus_ >= FD_SETSIZE) {
-    CerrarPar();
-    throw ErrorMaqueta("No se pudo preparar el servidor Modbus: demasiados ficheros abiertos");
-  }
-  modbus_set_socket(ctx_, lado_libmodbus_);
-}
-
-void TraductorModbus::CerrarPar() noexcept {
-  modbus_set_socket(ctx_, -1);
-  if (lado_libmodbus_ >= 0) ::close(lado_libmodbus_);
-  if (lado_nuestro_ >= 0) ::close(lado_nuestro_);
-  lado_libmodbus_ = lado_nuestro_ = -1;
-}
-
 bool TraductorModbus::Nuestra(int unidad) const {
   if (unidad == unidad_ || unidad == 0) return true;
   // Over TCP the address is the server's; 255 is what a client sends when
@@ -176,114 +242,91 @@ bool TraductorModbus::Nuestra(int unidad) const {
   return transporte_ == TransporteModbus::kTcp && unidad == MODBUS_TCP_SLAVE;
 }
 
-// modbus_receive over the bytes; returns what it returns, with its errno.
-// Bytes that end before the request does read as ECONNRESET (the end of
-// file), not as a time-out.
-int TraductorModbus::Analizar(const std::uint8_t* datos, std::size_t n, std::uint8_t* peticion) {
-  n = std::min<std::size_t>(n, MODBUS_MAX_ADU_LENGTH);
-  if (::send(lado_nuestro_, datos, n, MSG_DONTWAIT | MSG_NOSIGNAL) != static_cast<ssize_t>(n) ||
-      ::shutdown(lado_nuestro_, SHUT_WR) != 0) {
-    errno = EIO;
-    return -1;
-  }
-  return modbus_receive(ctx_, peticion);
-}
-
-std::string TraductorModbus::Recoger() {
-  std::string respuesta;
-  char trozo[512];
-  for (;;) {
-    const ssize_t n = ::recv(lado_nuestro_, trozo, sizeof trozo, MSG_DONTWAIT);
-    if (n <= 0) return respuesta;
-    respuesta.append(trozo, static_cast<std::size_t>(n));
-  }
-}
-
-std::string TraductorModbus::Excepcion(const std::uint8_t* peticion, int codigo) {
-  modbus_reply_exception(ctx_, peticion, static_cast<unsigned>(codigo));
-  return Recoger();
-}
-
-Tramitacion TraductorModbus::Tramitar(MapaModbus& mapa, const std::uint8_t* datos, std::size_t n) {
+Tramitacion TraductorModbus::Tramitar(MapaModbus& mapa, const std::uint8_t* datos,
+                                      std::size_t n) const {
   Tramitacion t;
   if (n == 0) return t;
-  AbrirPar();
-  struct Cierre {
-    TraductorModbus* traductor;
-    ~Cierre() { traductor->CerrarPar(); }
-  } cierre{this};
-  std::uint8_t peticion[MODBUS_MAX_ADU_LENGTH] = {};
-  const int longitud = transporte_ == TransporteModbus::kTcp ? AnalizarTcp(datos, n, peticion, t)
-                                                             : AnalizarRtu(datos, n, peticion, t);
-  if (longitud <= 0) return t;
-  LimitarEscrituraYLectura(peticion, modbus_get_header_length(ctx_), longitud);
-  mapa.Responder(ctx_, peticion, longitud);
-  t.respuesta = Recoger();
-  if (t.resultado == ResultadoTrama::kRespondida && t.respuesta.empty()) {
-    t.resultado = ResultadoTrama::kDefectuosa;
+  if (transporte_ == TransporteModbus::kTcp) {
+    Tcp(mapa, datos, n, t);
+  } else {
+    Rtu(mapa, datos, n, t);
   }
   return t;
 }
 
-// The length of the request in `peticion` when the map is to answer it;
-// otherwise 0, with `t` already telling what happened.
-int TraductorModbus::AnalizarTcp(const std::uint8_t* datos, std::size_t n, std::uint8_t* peticion,
-                                 Tramitacion& t) {
+// Codes 00 and 80 to FF name no function: exception 01 as for any other
+// function the map does not answer. The MBAP length delimits the frame:
+// whatever the function, the stream stays in step and the client gets an
+// answer.
+void TraductorModbus::Tcp(MapaModbus& mapa, const std::uint8_t* datos, std::size_t n,
+                          Tramitacion& t) const {
   t.consumidos = n;
-  t.resultado = ResultadoTrama::kRespondida;
-  if (n < 8 || !FuncionValida(datos[7])) {
+  if (n < 8) {
     t.resultado = ResultadoTrama::kDefectuosa;
-    return 0;
+    return;
   }
   if (!Nuestra(datos[6])) {
     t.resultado = ResultadoTrama::kAjena;
-    return 0;
+    return;
   }
-  const int rc = Analizar(datos, n, peticion);
-  // The MBAP length delimits the frame: whatever the function, the stream
-  // stays in step and the client gets an answer.
-  if (!FuncionAdmitida(datos[7])) {
-    t.respuesta = Excepcion(datos, MODBUS_EXCEPTION_ILLEGAL_FUNCTION);
-    return 0;
+  t.resultado = ResultadoTrama::kRespondida;
+  std::string& r = t.respuesta;
+  r.assign(reinterpret_cast<const char*>(datos), 7);  // the MBAP header, its length set below
+  const int funcion = datos[7];
+  if (!FuncionAdmitida(funcion)) {
+    Excepcion(r, funcion, 1);
+  } else if (7 + LongitudPdu(datos + 7, n - 7) != n) {
+    Excepcion(r, funcion, 3);
+  } else {
+    mapa.Responder(datos + 7, n - 7, r);
   }
-  if (rc != static_cast<int>(n)) {
-    t.respuesta = Excepcion(datos, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
-    return 0;
-  }
-  return rc;
+  const std::size_t longitud = r.size() - 6;
+  r[4] = static_cast<char>(longitud >> 8);
+  r[5] = static_cast<char>(longitud & 0xFF);
 }
 
-int TraductorModbus::AnalizarRtu(const std::uint8_t* datos, std::size_t n, std::uint8_t* peticion,
-                                 Tramitacion& t) {
-  // Addresses above 247 are reserved: nothing valid starts that way. For
-  // the others libmodbus checks the CRC only of the slave it serves, so it
-  // is told to serve this one and the address is judged afterwards; a
-  // request for another slave is then simply not answered.
+// Addresses above 247 are reserved: nothing valid starts that way. A
+// request for another slave is delimited and its CRC checked like one for
+// this one, so that what follows it is not taken for noise. A function
+// the map does not answer gets exception 01 only when it carries no data:
+// otherwise its end cannot be found, its CRC fails and it is dropped.
+void TraductorModbus::Rtu(MapaModbus& mapa, const std::uint8_t* datos, std::size_t n,
+                          Tramitacion& t) const {
   t.consumidos = n;
   t.resultado = ResultadoTrama::kDefectuosa;
-  if (datos[0] > 247) return 0;
-  modbus_set_slave(ctx_, datos[0]);
-  const int rc = Analizar(datos, n, peticion);
-  if (rc <= 0) {
-    if (rc < 0 && errno == ECONNRESET) {
-      t.resultado = ResultadoTrama::kIncompleta;
-      t.consumidos = 0;
-    }
-    return 0;
+  if (datos[0] > 247) return;
+  const std::size_t pdu = n < 2 ? 0 : LongitudPdu(datos + 1, n - 1);
+  const std::size_t longitud = 1 + pdu + 2;
+  if (pdu > 0 && longitud > MODBUS_RTU_MAX_ADU_LENGTH) return;
+  if (pdu == 0 || n < longitud) {
+    t.resultado = ResultadoTrama::kIncompleta;
+    t.consumidos = 0;
+    return;
   }
-  t.consumidos = static_cast<std::size_t>(rc);
-  if (!FuncionValida(peticion[1])) return 0;
+  if (Crc(datos, longitud - 2) != (datos[longitud - 2] | (datos[longitud - 1] << 8))) return;
+  t.consumidos = longitud;
   if (!Nuestra(datos[0])) {
     t.resultado = ResultadoTrama::kAjena;
-    return 0;
+    return;
   }
-  const bool difusion = datos[0] == MODBUS_BROADCAST_ADDRESS;
-  t.resultado = difusion ? ResultadoTrama::kDifundida : ResultadoTrama::kRespondida;
-  if (!FuncionAdmitida(peticion[1])) {
-    if (!difusion) t.respuesta = Excepcion(peticion, MODBUS_EXCEPTION_ILLEGAL_FUNCTION);
-    return 0;
+  std::string& r = t.respuesta;
+  r += static_cast<char>(datos[0]);
+  const int funcion = datos[1];
+  if (!FuncionAdmitida(funcion)) {
+    Excepcion(r, funcion, 1);
+  } else {
+    mapa.Responder(datos + 1, pdu, r);
   }
-  return rc;
+  // A broadcast is applied and never answered.
+  if (datos[0] == MODBUS_BROADCAST_ADDRESS) {
+    t.resultado = ResultadoTrama::kDifundida;
+    r.clear();
+    return;
+  }
+  t.resultado = ResultadoTrama::kRespondida;
+  const std::uint16_t crc = Crc(reinterpret_cast<const std::uint8_t*>(r.data()), r.size());
+  r += static_cast<char>(crc & 0xFF);
+  r += static_cast<char>(crc >> 8);
 }
 
 }  // namespace io

@@ -1,12 +1,12 @@
 // Under the Modbus servers: the map they share with the rig, and the path of
-// one request. libmodbus parses the request from bytes in memory and builds
-// the reply against the map; the bytes reach it, and the reply comes back,
-// through a socket pair made for the request, so that neither libmodbus nor
-// the map's lock ever waits on a peer. The servers' threads and the fuzz
-// target use this; the rig goes through ServidorModbus.
+// one request, from its bytes to the bytes of its reply. The request is
+// delimited and checked (its length from its function, as libmodbus
+// delimits one; the CRC over RTU; the unit), applied to the map and
+// answered, all in memory: nothing on this path waits or makes a system
+// call. The replies are those libmodbus's modbus_reply gives for the same
+// map, byte for byte (the tests hold the two side by side). The servers
+// and the fuzz target use this path; the rig goes through ServidorModbus.
 #pragma once
-
-#include <modbus.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -14,16 +14,16 @@
 #include <string>
 
 #include "io/modbus_servidor.h"
+#include "io/modbus_tramas.h"
 
 namespace io {
 
-// The libmodbus mapping of the rig (see io/modbus_servidor.h) behind one
-// lock. Thread-safe.
+// The map of the rig (see io/modbus_servidor.h) behind one lock: the ten
+// outputs are one word, which the coils show bit by bit and holding
+// register 0 whole, and the detectors another. Thread-safe.
 class MapaModbus {
  public:
-  // Raises ErrorMaqueta when libmodbus cannot allocate it.
-  MapaModbus();
-  ~MapaModbus();
+  MapaModbus() = default;
   MapaModbus(const MapaModbus&) = delete;
   MapaModbus& operator=(const MapaModbus&) = delete;
 
@@ -33,15 +33,15 @@ class MapaModbus {
 
  private:
   friend class TraductorModbus;
-  // modbus_reply on the map, then both views of the outputs made equal
-  // again after a write through one of them.
-  int Responder(modbus_t* ctx, const std::uint8_t* peticion, int longitud);
+  // Applies the request PDU `pdu` (`n` bytes, the function code first, as
+  // LongitudPdu delimits it, of a function the map answers) and appends the
+  // PDU of its reply, or of its exception, to `respuesta`.
+  void Responder(const std::uint8_t* pdu, std::size_t n, std::string& respuesta);
 
   mutable std::mutex mutex_;
-  modbus_mapping_t* mapa_;
+  std::uint16_t salidas_ = 0;     // bit k = Sk
+  std::uint16_t detectores_ = 0;  // bit k = Dk
 };
-
-enum class TransporteModbus { kTcp, kRtu };
 
 enum class ResultadoTrama : int {
   kRespondida,  // a request for this server: the reply is in `respuesta`
@@ -62,40 +62,27 @@ struct Tramitacion {
 // start a Modbus frame (protocol other than 0, length outside 2 to 254).
 int LongitudTramaTcp(const std::uint8_t* datos, std::size_t n);
 
-// One libmodbus context, for one thread.
+// The request path of one server: its transport and the unit it answers.
 class TraductorModbus {
  public:
   // `unidad`: the unit id (TCP) or slave address (RTU) answered, 1 to 247.
-  // Raises ErrorMaqueta when libmodbus cannot make the context.
-  TraductorModbus(TransporteModbus transporte, int unidad);
-  ~TraductorModbus();
-  TraductorModbus(const TraductorModbus&) = delete;
-  TraductorModbus& operator=(const TraductorModbus&) = delete;
+  TraductorModbus(TransporteModbus transporte, int unidad)
+      : transporte_(transporte), unidad_(unidad) {}
 
   // TCP: `datos` is one whole frame as LongitudTramaTcp delimits it; a
   // frame whose contents do not fill it exactly gets exception 03.
   // RTU: the bytes gathered from the line so far; the request at their
   // front, once complete, is dealt with and `consumidos` says where the
-  // next one starts. Raises ErrorMaqueta only when the process is out of
-  // descriptors.
-  Tramitacion Tramitar(MapaModbus& mapa, const std::uint8_t* datos, std::size_t n);
+  // next one starts. Never raises.
+  Tramitacion Tramitar(MapaModbus& mapa, const std::uint8_t* datos, std::size_t n) const;
 
  private:
-  int AnalizarTcp(const std::uint8_t* datos, std::size_t n, std::uint8_t* peticion, Tramitacion& t);
-  int AnalizarRtu(const std::uint8_t* datos, std::size_t n, std::uint8_t* peticion, Tramitacion& t);
-  int Analizar(const std::uint8_t* datos, std::size_t n, std::uint8_t* peticion);
-  std::string Excepcion(const std::uint8_t* peticion, int codigo);
-  std::string Recoger();
+  void Tcp(MapaModbus& mapa, const std::uint8_t* datos, std::size_t n, Tramitacion& t) const;
+  void Rtu(MapaModbus& mapa, const std::uint8_t* datos, std::size_t n, Tramitacion& t) const;
   bool Nuestra(int unidad) const;
-  void AbrirPar();
-  void CerrarPar() noexcept;
 
   TransporteModbus transporte_;
   int unidad_;
-  modbus_t* ctx_ = nullptr;
-  // The pair of the request being dealt with.
-  int lado_libmodbus_ = -1;  // the context's socket
-  int lado_nuestro_ = -1;    // the request goes in here, the reply comes out
 };
 
 }  // namespace io

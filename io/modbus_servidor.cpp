@@ -1,6 +1,10 @@
 #include "io/modbus_servidor.h"
 
+#include <cstdio>
+
+#include "io/error.h"
 #include "io/modbus_mapa.h"
+#include "io/tramas_observadas.h"
 
 namespace io {
 
@@ -54,14 +58,51 @@ void ServidorModbus::AnotarClientes(int clientes) {
   estado_.clientes = clientes;
 }
 
-void ServidorModbus::AnotarRechazado() {
+void ServidorModbus::AnotarDesalojado() {
   std::lock_guard cerrojo(mutex_);
-  ++estado_.rechazados;
+  ++estado_.desalojados;
 }
 
 void ServidorModbus::Fallar(const std::string& mensaje) {
-  std::lock_guard cerrojo(mutex_);
-  if (estado_.error.empty()) estado_.error = mensaje;
+  if (fallo_.empty()) fallo_ = mensaje.empty() ? "Error desconocido" : mensaje;
+  throw ErrorMaqueta(fallo_);
+}
+
+void ServidorModbus::ComprobarFallo() const {
+  if (!fallo_.empty()) throw ErrorMaqueta(fallo_);
+}
+
+void ServidorModbus::Informar(TransporteModbus transporte, const std::string& cliente,
+                              const std::uint8_t* recibida, std::size_t n,
+                              const std::string& respuesta) {
+  if (observador_ == nullptr || n == 0) return;
+  const auto ahora = Reloj::now();
+  std::string peticion(reinterpret_cast<const char*>(recibida), n);
+  if (!respuesta.empty()) {
+    observador_->TramaModbus(Sentido::kRecibida, peticion, "", transporte, cliente, ahora);
+    observador_->TramaModbus(Sentido::kEnviada, respuesta, std::move(peticion), transporte, cliente,
+                             ahora);
+  } else {
+    observador_->TramaModbus(Sentido::kRecibida, std::move(peticion), "", transporte, cliente,
+                             ahora);
+  }
+}
+
+void ServidorModbus::InformarFallo(const std::string& mensaje) {
+  if (observador_ != nullptr) observador_->Fallo(mensaje, Reloj::now());
+}
+
+std::string TextoSegundos(std::chrono::milliseconds tiempo) {
+  const long long ms = tiempo.count();
+  std::string texto = std::to_string(ms / 1000);
+  if (const long long resto = ms % 1000; resto != 0) {
+    char decimales[8];
+    std::snprintf(decimales, sizeof decimales, "%03lld", resto);
+    std::string d = decimales;
+    while (d.back() == '0') d.pop_back();
+    texto += "," + d;
+  }
+  return texto + " s";
 }
 
 OpcionesModbusRtu OpcionesModbusRtuEn(TPuertoSerie puerto) {

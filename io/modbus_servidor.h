@@ -1,8 +1,11 @@
 // The rig as a Modbus server (slave), so that any PLC that speaks Modbus TCP
-// or Modbus RTU can drive it. libmodbus parses every request and builds its
-// reply; the server runs on a thread of its own, and the rig reads the
-// outputs and writes the detectors through the thread-safe calls of
-// ServidorModbus.
+// or Modbus RTU can drive it. Each request is checked and answered in
+// memory (io/modbus_mapa.h), with the replies libmodbus gives. The server
+// has no thread: its owner calls Atender in a loop, and each call waits a
+// bounded time for the sockets or the line, serves what arrived and
+// returns, so the owner's thread is free to stop or to run other work
+// between calls. The rig reads the outputs and writes the detectors from
+// any other thread.
 //
 // The map (addresses from 0, as they travel on the wire):
 //   coils 0-9             S0-S9, read and written by the PLC
@@ -15,23 +18,20 @@
 // (illegal data address), a bad quantity or value exception 03; a function
 // other than 01-06, 0F, 10, 11, 16 and 17 gets exception 01 (over RTU only
 // when it carries no data: otherwise its end cannot be found and it is
-// dropped as noise).
+// dropped as noise). So do the codes that name no function, 00 and 80 to
+// FF; their exception reply keeps the code with its top bit set.
 //
-// Threads: every public call may come from any thread. The constructor
-// starts serving before it returns, or raises ErrorMaqueta with the Spanish
-// message and starts nothing. The destructor stops serving and joins the
-// thread without waiting on any peer (TCP at once; RTU within 50 ms, plus a
-// reply still being written to the line).
+// The constructor listens or opens the line, or raises ErrorMaqueta with
+// the Spanish message and holds nothing. The destructor closes everything
+// at once, without waiting on any peer.
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "io/Curserie.h"
@@ -44,20 +44,24 @@ inline constexpr int kDetectoresModbus = 8;
 using SalidasModbus = std::array<bool, kSalidasModbus>;
 using DetectoresModbus = std::array<bool, kDetectoresModbus>;
 
-// Modbus TCP serves this many clients at once; one more is closed at once.
+// Modbus TCP serves this many clients at once. When one more connects, the
+// one that has gone longest without a request is closed to make room, as
+// the Ethernet modules of PLCs do: clients that vanished without closing
+// never keep a PLC out.
 inline constexpr int kClientesModbusTcp = 4;
 
 class MapaModbus;
+class ObservadorTramas;
 class TraductorModbus;
+enum class TransporteModbus;
 enum class ResultadoTrama : int;
 
 struct EstadoModbus {
-  std::string error;              // why the server stopped serving; "" while it serves
   int clientes = 0;               // Modbus TCP connections open now
   std::uint64_t peticiones = 0;   // requests for this server (exceptions included)
   std::uint64_t ajenas = 0;       // well-formed requests for another unit, ignored
   std::uint64_t defectuosas = 0;  // frames that were not a request: bad CRC, cut short...
-  std::uint64_t rechazados = 0;   // TCP connections closed at once: all places taken
+  std::uint64_t desalojados = 0;  // TCP clients closed to make room for a new one
   // Since the last request for this server, or since the start when none came.
   std::chrono::milliseconds sin_peticiones{0};
 };
@@ -77,6 +81,19 @@ class ServidorModbus {
   // compares.
   std::chrono::milliseconds SinPeticiones() const;
 
+  // Waits up to `espera` for requests, clients and the time-outs of either,
+  // and serves what arrived (TCP returns after the first activity; a reply
+  // being written to an RTU line may add its time). Raises
+  // ErrorMaqueta with the Spanish message when the server can serve no
+  // more (the listening socket or the line lost), and again at every later
+  // call. One thread at a time; the calls above may come from any other.
+  virtual void Atender(std::chrono::milliseconds espera) = 0;
+
+  // Every frame received and reply sent, and why a TCP client was closed,
+  // go to `observador` (null: nowhere), for the frame monitor. Set before
+  // serving; the observer must outlive the server.
+  void Observar(ObservadorTramas* observador) { observador_ = observador; }
+
  protected:
   using Reloj = std::chrono::steady_clock;
 
@@ -85,24 +102,52 @@ class ServidorModbus {
   // Bookkeeping of the serving thread.
   void Anotar(ResultadoTrama resultado);
   void AnotarClientes(int clientes);
-  void AnotarRechazado();
-  void Fallar(const std::string& mensaje);
+  void AnotarDesalojado();
+  // Raises the message, and remembers it for the later calls of Atender.
+  [[noreturn]] void Fallar(const std::string& mensaje);
+  // Raises again what Fallar raised, if anything.
+  void ComprobarFallo() const;
+  // To the observer, if any: the frame received (`n` bytes, as delimited)
+  // and the reply sent to it, if any.
+  void Informar(TransporteModbus transporte, const std::string& cliente,
+                const std::uint8_t* recibida, std::size_t n, const std::string& respuesta);
+  // To the observer, if any: a fault of the traffic, in Spanish.
+  void InformarFallo(const std::string& mensaje);
 
  private:
   std::unique_ptr<MapaModbus> mapa_;
   mutable std::mutex mutex_;  // guards what follows
   EstadoModbus estado_;
   Reloj::time_point ultima_peticion_;
+  std::string fallo_;  // serving thread only
+  ObservadorTramas* observador_ = nullptr;
 };
+
+// A time as the messages write it: "60 s", "1,5 s", "0,25 s".
+std::string TextoSegundos(std::chrono::milliseconds tiempo);
 
 struct OpcionesModbusTcp {
   std::string direccion = "127.0.0.1";  // an IPv4 address; "0.0.0.0" is every interface
   int puerto = 5020;                    // 0 takes any free port (see Puerto())
   int unidad = 1;                       // unit id answered, 1 to 247; 0 and 255 are answered too
+  // A client that has sent no whole request for this long is closed; 0
+  // never closes one for its silence. Up to an hour.
+  std::chrono::milliseconds inactividad{60'000};
+  // A frame begun and not completed, or replies not taken, for this long:
+  // the client is closed, its stream can no longer be trusted. Counted from
+  // the frame's first byte, so a client that trickles bytes cannot hold its
+  // place either.
+  std::chrono::milliseconds plazo_trama{1'000};
 };
 
+// The longest idle time-out a TCP server takes, and its message.
+inline constexpr std::chrono::milliseconds kInactividadMaxima{3'600'000};
+inline constexpr char kMensajeInactividad[] =
+    "El tiempo de inactividad de una conexión Modbus debe estar entre 0 y 3600 s";
+
 // Listens in the constructor; raises, for instance, "El puerto 5020 ya está
-// en uso".
+// en uso". Atender polls the listening socket and the clients, all
+// non-blocking, so that no client can hold up the others.
 class ServidorModbusTcp final : public ServidorModbus {
  public:
   explicit ServidorModbusTcp(const OpcionesModbusTcp& opciones = {});
@@ -111,19 +156,28 @@ class ServidorModbusTcp final : public ServidorModbus {
   // The port listened on (the one chosen by the system when asked for 0).
   int Puerto() const { return puerto_; }
 
+  void Atender(std::chrono::milliseconds espera) override;
+
  private:
   struct Conexion;
-  void Servir();
-  void Bucle(std::vector<Conexion>& conexiones);
-  bool Aceptar(std::vector<Conexion>& conexiones);
-  bool Atender(Conexion& conexion, short eventos);
+  // Why a connection is closed.
+  enum class Cierre { kNo, kCliente, kCabecera, kTrama, kRespuestas, kInactividad };
+  bool Aceptar();
+  Cierre Servir(Conexion& conexion, short eventos);
   bool Tramitar(Conexion& conexion);
+  // When `conexion` is to be closed if nothing happens before.
+  Reloj::time_point Plazo(const Conexion& conexion) const;
+  void Cerrar(Conexion& conexion, Cierre cierre);
 
+  int unidad_;
+  std::chrono::milliseconds inactividad_;
+  std::chrono::milliseconds plazo_trama_;
   int escucha_ = -1;
-  int despertar_ = -1;  // eventfd: written once to stop the thread
   int puerto_ = 0;
   std::unique_ptr<TraductorModbus> traductor_;
-  std::thread hilo_;
+  std::vector<Conexion> conexiones_;
+  // After running out of descriptors, the listening socket rests until then.
+  Reloj::time_point pausa_hasta_{};
 };
 
 struct OpcionesModbusRtu {
@@ -142,23 +196,30 @@ OpcionesModbusRtu OpcionesModbusRtuEn(TPuertoSerie puerto);
 // Opens the line in the constructor (raises "puerto no abierto" or "No se
 // pudo configurar el puerto" as the Host Link port does). Requests for
 // another slave are ignored; a broadcast (address 0) is applied and never
-// answered. A line that fails later stops the server with the line's
-// message in Estado().error.
+// answered. A line that fails later makes Atender raise the line's
+// message.
 class ServidorModbusRtu final : public ServidorModbus {
  public:
   explicit ServidorModbusRtu(const OpcionesModbusRtu& opciones,
                              std::unique_ptr<LineaSerie> linea = CrearLineaTermios());
   ~ServidorModbusRtu() override;
 
- private:
-  void Servir();
-  bool Tramitar(std::vector<std::uint8_t>& trama);
-  void DescartarHastaSilencio();
+  void Atender(std::chrono::milliseconds espera) override;
 
+ private:
+  bool Tramitar();
+
+  // A bad frame and what followed it until the line was quiet: told to the
+  // observer once the line is quiet.
+  void InformarRuido();
+
+  int esclavo_;
   std::unique_ptr<LineaSerie> linea_;
   std::unique_ptr<TraductorModbus> traductor_;
-  std::atomic<bool> parar_{false};
-  std::thread hilo_;
+  std::vector<std::uint8_t> trama_;  // the bytes of a request arriving
+  bool descartando_ = false;         // after a bad frame, until the line is quiet
+  std::vector<std::uint8_t> ruido_;  // the bad frame and what is being discarded
+  Reloj::time_point ultimo_byte_{};
 };
 
 }  // namespace io

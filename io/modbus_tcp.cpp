@@ -1,11 +1,12 @@
-// Modbus TCP: one thread polls the listening socket and up to four clients,
-// all non-blocking, so that no client can hold up the others or the stop.
+// Modbus TCP: each call of Atender polls the listening socket and up to
+// four clients, all non-blocking, so that no client can hold up the others
+// or the caller, and closes the clients whose time is up.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <modbus.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <system_error>
+#include <utility>
 
 #include "io/error.h"
 #include "io/modbus_mapa.h"
@@ -23,9 +25,6 @@ namespace {
 
 using Reloj = std::chrono::steady_clock;
 
-// A client that leaves a frame half sent, or does not take its replies, for
-// this long is dropped: its stream can no longer be trusted.
-constexpr auto kPlazo = std::chrono::milliseconds(1000);
 // After running out of descriptors, the pending connections wait this long.
 constexpr auto kPausaSinDescriptores = std::chrono::milliseconds(100);
 // Peers that vanish without closing (a cable pulled, a PLC switched off)
@@ -122,6 +121,18 @@ void AjustarConexion(int fd) {
   ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &kKeepAliveSondas, sizeof kKeepAliveSondas);
 }
 
+// "127.0.0.1:40512", as the frame monitor names a client.
+std::string DireccionCliente(int fd) {
+  sockaddr_in a{};
+  socklen_t n = sizeof a;
+  char ip[INET_ADDRSTRLEN] = "?";
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0 || a.sin_family != AF_INET ||
+      ::inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip) == nullptr) {
+    return "cliente " + std::to_string(fd);
+  }
+  return std::string(ip) + ":" + std::to_string(ntohs(a.sin_port));
+}
+
 int MilisegundosHasta(Reloj::time_point momento, Reloj::time_point ahora) {
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(momento - ahora).count();
   return static_cast<int>(std::clamp<long long>(ms, 0, INT_MAX));
@@ -131,148 +142,205 @@ int MilisegundosHasta(Reloj::time_point momento, Reloj::time_point ahora) {
 
 struct ServidorModbusTcp::Conexion {
   int fd = -1;
+  std::string cliente;                // its address, for the frame monitor
   std::vector<std::uint8_t> entrada;  // at most one frame begun
   std::string salida;                 // replies not yet taken by the socket
   bool fin = false;                   // the client will send nothing more
-  Reloj::time_point progreso;         // the last byte in or out
-
-  bool Pendiente() const { return !entrada.empty() || !salida.empty(); }
+  Reloj::time_point inicio_trama;     // the first byte of the frame begun
+  Reloj::time_point envio;            // the last reply byte the socket took
+  Reloj::time_point actividad;        // the last whole request, or the connection
 };
 
-ServidorModbusTcp::ServidorModbusTcp(const OpcionesModbusTcp& opciones) {
+ServidorModbusTcp::ServidorModbusTcp(const OpcionesModbusTcp& opciones)
+    : unidad_(opciones.unidad),
+      inactividad_(opciones.inactividad),
+      plazo_trama_(opciones.plazo_trama) {
   if (opciones.unidad < 1 || opciones.unidad > 247) {
     throw ErrorMaqueta("La unidad Modbus debe estar entre 1 y 247");
   }
+  if (inactividad_.count() < 0 || inactividad_ > kInactividadMaxima) {
+    throw ErrorMaqueta(kMensajeInactividad);
+  }
+  if (plazo_trama_.count() <= 0) plazo_trama_ = OpcionesModbusTcp{}.plazo_trama;
   traductor_ = std::make_unique<TraductorModbus>(TransporteModbus::kTcp, opciones.unidad);
   escucha_ = Escuchar(opciones.direccion, opciones.puerto);
   puerto_ = PuertoLocal(escucha_);
-  despertar_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  try {
-    if (despertar_ < 0) throw std::system_error(errno, std::system_category());
-    hilo_ = std::thread(&ServidorModbusTcp::Servir, this);
-  } catch (const std::system_error&) {
-    ::close(escucha_);
-    if (despertar_ >= 0) ::close(despertar_);
-    throw ErrorMaqueta("No se pudo arrancar el servidor Modbus");
-  }
 }
 
 ServidorModbusTcp::~ServidorModbusTcp() {
-  const std::uint64_t uno = 1;
-  while (::write(despertar_, &uno, sizeof uno) < 0 && errno == EINTR) {
-  }
-  hilo_.join();
+  for (const Conexion& c : conexiones_) ::close(c.fd);
   ::close(escucha_);
-  ::close(despertar_);
 }
 
-void ServidorModbusTcp::Servir() {
-  std::vector<Conexion> conexiones;
-  try {
-    Bucle(conexiones);
-  } catch (const std::exception& e) {
-    Fallar(e.what());
-  }
-  for (const Conexion& c : conexiones) {
-    if (c.fd >= 0) ::close(c.fd);
-  }
-  AnotarClientes(0);
+ServidorModbusTcp::Reloj::time_point ServidorModbusTcp::Plazo(const Conexion& c) const {
+  auto plazo = Reloj::time_point::max();
+  if (!c.entrada.empty()) plazo = std::min(plazo, c.inicio_trama + plazo_trama_);
+  if (!c.salida.empty()) plazo = std::min(plazo, c.envio + plazo_trama_);
+  if (inactividad_.count() > 0) plazo = std::min(plazo, c.actividad + inactividad_);
+  return plazo;
 }
 
-// Until told to stop, or until the system fails it.
-void ServidorModbusTcp::Bucle(std::vector<Conexion>& conexiones) {
+void ServidorModbusTcp::Atender(std::chrono::milliseconds espera) {
+  ComprobarFallo();
+  const auto ahora = Reloj::now();
+  const bool escuchando = ahora >= pausa_hasta_;
   std::vector<pollfd> esperas;
-  Reloj::time_point pausa_hasta{};
-  for (;;) {
-    const auto ahora = Reloj::now();
-    esperas.clear();
-    esperas.push_back({despertar_, POLLIN, 0});
-    // A negative descriptor is left out by poll().
-    esperas.push_back({ahora >= pausa_hasta ? escucha_ : -1, POLLIN, 0});
-    int espera_ms = ahora >= pausa_hasta ? -1 : MilisegundosHasta(pausa_hasta, ahora);
-    for (const Conexion& c : conexiones) {
-      // No more requests are read while replies wait to be sent.
-      esperas.push_back({c.fd, static_cast<short>(c.salida.empty() ? POLLIN : POLLOUT), 0});
-      if (c.Pendiente()) {
-        const int resta = MilisegundosHasta(c.progreso + kPlazo, ahora);
-        espera_ms = espera_ms < 0 ? resta : std::min(espera_ms, resta);
-      }
+  esperas.reserve(1 + conexiones_.size());
+  // A negative descriptor is left out by poll().
+  esperas.push_back({escuchando ? escucha_ : -1, POLLIN, 0});
+  int espera_ms = static_cast<int>(std::clamp<long long>(espera.count(), 0, INT_MAX));
+  if (!escuchando) espera_ms = std::min(espera_ms, MilisegundosHasta(pausa_hasta_, ahora));
+  for (const Conexion& c : conexiones_) {
+    // No more requests are read while replies wait to be sent.
+    esperas.push_back({c.fd, static_cast<short>(c.salida.empty() ? POLLIN : POLLOUT), 0});
+    if (const auto plazo = Plazo(c); plazo != Reloj::time_point::max()) {
+      espera_ms = std::min(espera_ms, MilisegundosHasta(plazo, ahora));
     }
-    if (::poll(esperas.data(), esperas.size(), espera_ms) < 0) {
-      if (errno == EINTR) continue;
-      Fallar("El servidor Modbus TCP se detuvo (" + std::system_category().message(errno) + ")");
-      return;
-    }
-    if (esperas[0].revents != 0) return;
-    for (std::size_t i = 0; i < conexiones.size(); ++i) {
-      if (!Atender(conexiones[i], esperas[2 + i].revents)) {
-        ::close(conexiones[i].fd);
-        conexiones[i].fd = -1;
-      }
-    }
-    std::erase_if(conexiones, [](const Conexion& c) { return c.fd < 0; });
-    if ((esperas[1].revents & POLLIN) != 0 && !Aceptar(conexiones)) {
-      pausa_hasta = Reloj::now() + kPausaSinDescriptores;
-    }
-    AnotarClientes(static_cast<int>(conexiones.size()));
   }
+  if (::poll(esperas.data(), esperas.size(), espera_ms) < 0) {
+    if (errno == EINTR) return;
+    Fallar("El servidor Modbus TCP se detuvo (" + std::system_category().message(errno) + ")");
+  }
+  // Every client, with events or not: the time-outs are checked too.
+  for (std::size_t i = 0; i < conexiones_.size(); ++i) {
+    if (const Cierre cierre = Servir(conexiones_[i], esperas[1 + i].revents);
+        cierre != Cierre::kNo) {
+      Cerrar(conexiones_[i], cierre);
+    }
+  }
+  std::erase_if(conexiones_, [](const Conexion& c) { return c.fd < 0; });
+  const short escucha = esperas[0].revents;
+  if (escucha != 0 && !Aceptar()) pausa_hasta_ = Reloj::now() + kPausaSinDescriptores;
+  // A listening socket that reports an error or a hang-up without failing
+  // accept() is lost all the same.
+  if ((escucha & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+    int error = 0;
+    socklen_t n = sizeof error;
+    if (::getsockopt(escucha_, SOL_SOCKET, SO_ERROR, &error, &n) != 0 || error == 0) error = EINVAL;
+    Fallar("El servidor Modbus TCP se detuvo (" + std::system_category().message(error) + ")");
+  }
+  AnotarClientes(static_cast<int>(conexiones_.size()));
 }
 
-// Takes every pending connection; false when out of descriptors.
-bool ServidorModbusTcp::Aceptar(std::vector<Conexion>& conexiones) {
+// Takes every pending connection; false when out of descriptors. Raises
+// when the listening socket itself has failed.
+bool ServidorModbusTcp::Aceptar() {
   for (;;) {
     const int fd = ::accept4(escucha_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      return errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM;
-    }
-    if (conexiones.size() >= static_cast<std::size_t>(kClientesModbusTcp)) {
-      ::close(fd);
-      AnotarRechazado();
-      continue;
+      switch (errno) {
+        case EINTR:
+        case ECONNABORTED:
+          continue;
+        case EAGAIN:
+        case EMFILE:
+        case ENFILE:
+        case ENOBUFS:
+        case ENOMEM:
+          return errno == EAGAIN;
+        // Errors of the connection being taken, which accept() passes on:
+        // the next poll tries again.
+        case ENETDOWN:
+        case EPROTO:
+        case ENOPROTOOPT:
+        case EHOSTDOWN:
+        case ENONET:
+        case EHOSTUNREACH:
+        case EOPNOTSUPP:
+        case ENETUNREACH:
+        case EPERM:
+          return true;
+        default:
+          Fallar("El servidor Modbus TCP se detuvo (" + std::system_category().message(errno) +
+                 ")");
+      }
     }
     AjustarConexion(fd);
     Conexion c;
     c.fd = fd;
-    c.progreso = Reloj::now();
-    conexiones.push_back(std::move(c));
+    c.cliente = DireccionCliente(fd);
+    c.actividad = Reloj::now();
+    if (conexiones_.size() >= static_cast<std::size_t>(kClientesModbusTcp)) {
+      const auto desalojada = std::min_element(
+          conexiones_.begin(), conexiones_.end(),
+          [](const Conexion& a, const Conexion& b) { return a.actividad < b.actividad; });
+      InformarFallo(desalojada->cliente + ": se cierra la conexión para atender a " + c.cliente +
+                    " (cuatro clientes a la vez como máximo)");
+      ::close(desalojada->fd);
+      conexiones_.erase(desalojada);
+      AnotarDesalojado();
+    }
+    conexiones_.push_back(std::move(c));
   }
 }
 
-// Reads, answers and sends what the events allow; false when the connection
-// is to be closed.
-bool ServidorModbusTcp::Atender(Conexion& c, short eventos) {
+// Reads, answers and sends what the events allow; why the connection is
+// to be closed, if it is.
+ServidorModbusTcp::Cierre ServidorModbusTcp::Servir(Conexion& c, short eventos) {
   const auto ahora = Reloj::now();
-  if ((eventos & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+  if ((eventos & (POLLERR | POLLHUP | POLLNVAL)) != 0) return Cierre::kCliente;
   if ((eventos & POLLIN) != 0) {
     std::uint8_t trozo[512];
     const ssize_t n = ::recv(c.fd, trozo, sizeof trozo, MSG_DONTWAIT);
     if (n > 0) {
+      if (c.entrada.empty()) c.inicio_trama = ahora;
       c.entrada.insert(c.entrada.end(), trozo, trozo + n);
-      c.progreso = ahora;
-      if (!Tramitar(c)) return false;
+      if (!Tramitar(c)) return Cierre::kCabecera;
     } else if (n == 0) {
       c.fin = true;
     } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-      return false;
+      return Cierre::kCliente;
     }
   }
   while (!c.salida.empty()) {
     const ssize_t n = ::send(c.fd, c.salida.data(), c.salida.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n > 0) {
       c.salida.erase(0, static_cast<std::size_t>(n));
-      c.progreso = ahora;
+      c.envio = ahora;
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       break;
     } else {
-      return false;
+      return Cierre::kCliente;
     }
   }
   // A client that closed its side still gets the replies it asked for.
-  if (c.fin) return !c.salida.empty();
-  return !(c.Pendiente() && ahora - c.progreso >= kPlazo);
+  if (c.fin) {
+    if (c.salida.empty()) return Cierre::kCliente;
+    return ahora < c.envio + plazo_trama_ ? Cierre::kNo : Cierre::kRespuestas;
+  }
+  if (!c.entrada.empty() && ahora >= c.inicio_trama + plazo_trama_) return Cierre::kTrama;
+  if (!c.salida.empty() && ahora >= c.envio + plazo_trama_) return Cierre::kRespuestas;
+  if (inactividad_.count() > 0 && ahora >= c.actividad + inactividad_) return Cierre::kInactividad;
+  return Cierre::kNo;
+}
+
+// Closes the connection and tells the observer why, unless the client
+// itself went.
+void ServidorModbusTcp::Cerrar(Conexion& c, Cierre cierre) {
+  const std::string cerrada = ": se cierra la conexión";
+  switch (cierre) {
+    case Cierre::kNo:
+    case Cierre::kCliente:
+      break;
+    case Cierre::kCabecera:
+      InformarFallo(c.cliente + ": cabecera Modbus TCP no válida" + cerrada);
+      break;
+    case Cierre::kTrama:
+      InformarFallo(c.cliente + ": una trama sin terminar durante " + TextoSegundos(plazo_trama_) +
+                    cerrada);
+      break;
+    case Cierre::kRespuestas:
+      InformarFallo(c.cliente + ": no recoge las respuestas en " + TextoSegundos(plazo_trama_) +
+                    cerrada);
+      break;
+    case Cierre::kInactividad:
+      InformarFallo(c.cliente + ": ninguna petición en " + TextoSegundos(inactividad_) + cerrada);
+      break;
+  }
+  ::close(c.fd);
+  c.fd = -1;
 }
 
 // Answers every whole frame received; false when the stream has lost its
@@ -285,15 +353,29 @@ bool ServidorModbusTcp::Tramitar(Conexion& c) {
     const int longitud = LongitudTramaTcp(datos, n);
     if (longitud < 0) {
       Anotar(ResultadoTrama::kDefectuosa);
+      Informar(TransporteModbus::kTcp, c.cliente, datos,
+               std::min<std::size_t>(n, MODBUS_TCP_MAX_ADU_LENGTH), "");
       return false;
     }
     if (longitud == 0 || n < static_cast<std::size_t>(longitud)) break;
     Tramitacion t = traductor_->Tramitar(Mapa(), datos, static_cast<std::size_t>(longitud));
     Anotar(t.resultado);
+    Informar(TransporteModbus::kTcp, c.cliente, datos, static_cast<std::size_t>(longitud),
+             t.respuesta);
+    if (t.resultado == ResultadoTrama::kAjena) {
+      InformarFallo(c.cliente + ": la unidad " + std::to_string(datos[6]) +
+                    " no es la de este servidor (" + std::to_string(unidad_) + "): no se contesta");
+    }
+    const auto ahora = Reloj::now();
+    if (c.salida.empty()) c.envio = ahora;
     c.salida += t.respuesta;
+    c.actividad = ahora;
     inicio += static_cast<std::size_t>(longitud);
   }
+  if (inicio == 0) return true;
   c.entrada.erase(c.entrada.begin(), c.entrada.begin() + static_cast<std::ptrdiff_t>(inicio));
+  // What is left begins the next frame.
+  c.inicio_trama = Reloj::now();
   return true;
 }
 

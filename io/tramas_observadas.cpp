@@ -60,6 +60,20 @@ void ColaTramas::Registro(AccesoRegistro acceso, Instante cuando) {
   Poner(std::move(e));
 }
 
+void ColaTramas::TramaModbus(Sentido sentido, std::string bytes, std::string peticion,
+                             TransporteModbus transporte, std::string cliente, Instante cuando) {
+  if (!Activa()) return;
+  EventoTrama e;
+  e.tipo = EventoTrama::Tipo::kModbus;
+  e.sentido = sentido;
+  e.texto = std::move(bytes);
+  e.peticion = std::move(peticion);
+  e.transporte = transporte;
+  e.cliente = std::move(cliente);
+  e.cuando = cuando;
+  Poner(std::move(e));
+}
+
 std::size_t ColaTramas::Sacar(std::vector<EventoTrama>& destino) {
   std::deque<EventoTrama> sacados;
   std::size_t perdidos;

@@ -1,9 +1,9 @@
 // Watching what crosses the line to the device, for the frame monitor.
 //
 // ObservadorTramas is told every frame sent and received, every failure
-// of the exchange (a time-out, a line error) and, in board mode, every
-// register access. Two decorators report to it without the device code
-// knowing: LineaObservada around the serial line of TCurPLC, and
+// of the exchange (a time-out, a line error), in board mode every register
+// access, and in Modbus mode every request and reply of the server. Two decorators report to it
+// without the device code knowing: LineaObservada around the serial line of TCurPLC, and
 // RegistrosObservados around the registers of TInves. ColaTramas is the
 // observer the monitor window uses: a bounded, thread-safe queue that the
 // exchange thread fills and the window drains.
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "io/linea_serie.h"
+#include "io/modbus_tramas.h"
 #include "io/registros.h"
 
 namespace io {
@@ -39,14 +40,25 @@ class ObservadorTramas {
   virtual void Fallo(std::string mensaje, Instante cuando) = 0;
   // One register access of the controller board.
   virtual void Registro(AccesoRegistro acceso, Instante cuando) = 0;
+  // A frame of the Modbus server: one it received (a request, or bytes
+  // that made none: kRecibida) or the reply it sent to `peticion`
+  // (kEnviada). `cliente` is the TCP client's address, "127.0.0.1:40512";
+  // "" over RTU. Called on the serving thread; must not block.
+  virtual void TramaModbus(Sentido /*sentido*/, std::string /*bytes*/, std::string /*peticion*/,
+                           TransporteModbus /*transporte*/, std::string /*cliente*/,
+                           Instante /*cuando*/) {}
 };
 
 struct EventoTrama {
-  enum class Tipo { kTrama, kFallo, kRegistro };
+  enum class Tipo { kTrama, kFallo, kRegistro, kModbus };
   Tipo tipo = Tipo::kTrama;
-  Sentido sentido = Sentido::kEnviada;  // kTrama
-  std::string texto;                    // the bytes (kTrama) or the message (kFallo)
+  Sentido sentido = Sentido::kEnviada;  // kTrama, kModbus
+  std::string texto;                    // the bytes (kTrama, kModbus) or the message (kFallo)
   AccesoRegistro acceso{};              // kRegistro
+  // kModbus: the request a reply answers, the transport, the TCP client.
+  std::string peticion;
+  TransporteModbus transporte = TransporteModbus::kTcp;
+  std::string cliente;
   Instante cuando{};
 };
 
@@ -61,6 +73,8 @@ class ColaTramas : public ObservadorTramas {
   void Trama(Sentido sentido, std::string bytes, Instante cuando) override;
   void Fallo(std::string mensaje, Instante cuando) override;
   void Registro(AccesoRegistro acceso, Instante cuando) override;
+  void TramaModbus(Sentido sentido, std::string bytes, std::string peticion,
+                   TransporteModbus transporte, std::string cliente, Instante cuando) override;
 
   // While inactive every event is dropped at once, uncounted.
   void Activar(bool activa) { activa_.store(activa, std::memory_order_relaxed); }

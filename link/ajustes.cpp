@@ -156,6 +156,8 @@ void ClavesModbus(std::vector<Clave>& t) {
       ClaveEntera("modbus/bits_stop", io::bs1, io::bs2, &Ajustes::modbus, &AjustesModbus::stop));
   t.push_back(ClaveEntera("modbus/sin_peticiones_ms", 0, 3600000, &Ajustes::modbus,
                           &AjustesModbus::sin_peticiones_ms));
+  t.push_back(ClaveEntera("modbus/inactividad_ms", 0, 3600000, &Ajustes::modbus,
+                          &AjustesModbus::inactividad_ms));
 }
 
 void ClavesRig(std::vector<Clave>& t) {

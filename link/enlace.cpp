@@ -8,7 +8,7 @@ Enlace::Enlace(sim::EstadoMaqueta& e, QObject* contexto,
     : hilo_(contexto),
       plc_(hilo_, std::make_unique<io::LineaObservada>(std::move(linea), tramas_)),
       inves_(hilo_, std::make_unique<io::RegistrosObservados>(std::move(registros), tramas_)),
-      modbus_(std::move(lineas_modbus)),
+      modbus_(contexto, std::move(lineas_modbus), &tramas_),
       ciclo_(e),
       modos_(e, ciclo_, hilo_, plc_, inves_, modbus_) {
   ciclo_.PonerFuente(Ranura::kManual, &manual_);

@@ -119,7 +119,9 @@ void HiloIntercambio::SondearActivos(std::unique_lock<std::mutex>& cerrojo) {
   const std::vector<Sondeado*> activos = sondeados_;
   despierto_ = false;
   cerrojo.unlock();
+  bool espera_propia = false;
   for (Sondeado* s : activos) {
+    espera_propia = espera_propia || s->EsperaActividad();
     try {
       s->Sondeo();
     } catch (const std::exception& e) {
@@ -128,7 +130,8 @@ void HiloIntercambio::SondearActivos(std::unique_lock<std::mutex>& cerrojo) {
     }
   }
   cerrojo.lock();
-  proximo_ = std::chrono::steady_clock::now() + kPeriodoMinimo;
+  proximo_ = std::chrono::steady_clock::now();
+  if (!espera_propia) proximo_ += kPeriodoMinimo;
 }
 
 void HiloIntercambio::Bucle() {

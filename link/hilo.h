@@ -8,6 +8,9 @@
 //    active (the outputs read, the detectors written).
 // A device transaction is never interrupted: stopping waits for the one
 // running (the serial line bounds each of them).
+//
+// The window's exchange thread carries Host Link and the board; the Modbus
+// server has an instance of its own (see link/modbus.h).
 #pragma once
 
 #include <QObject>
@@ -32,6 +35,10 @@ class Sondeado {
   virtual void Sondeo() = 0;
   // Sondeo raised: the device is no longer polled.
   virtual void Fallo(const std::string& mensaje) = 0;
+  // True when Sondeo itself waits for the device to have something, for a
+  // few milliseconds at most (a server waiting for requests): the thread
+  // then polls it again at once instead of after kPeriodoMinimo.
+  virtual bool EsperaActividad() const { return false; }
 };
 
 // Wakes the context's thread to run the completions. The wake is a queued
@@ -55,7 +62,8 @@ class HiloIntercambio {
 
   // The least time between two polls of the same device. A real line takes
   // far longer per exchange (37 ms for one word at 9600 baud), so this only
-  // keeps a pseudo-terminal or a board from spinning the thread.
+  // keeps a pseudo-terminal or a board from spinning the thread. Devices
+  // that wait for activity themselves are polled without it.
   static constexpr std::chrono::milliseconds kPeriodoMinimo{5};
 
   // Completions run on the thread of `contexto` (the window's); those still

@@ -1,11 +1,16 @@
 #include "link/historial.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fstream>
+#include <optional>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 
 #ifndef MAQUETA_VERSION
@@ -17,30 +22,57 @@ namespace enlace {
 namespace {
 
 constexpr std::array<DescripcionSenal, kNumSenales> kSenales = {{
-    {"S0", 1},          {"S1", 1},      {"S2", 1}, {"S3", 1}, {"S4", 1}, {"S5", 1},
-    {"S6", 1},          {"S7", 1},      {"S8", 1}, {"S9", 1}, {"D0", 1}, {"D1", 1},
-    {"D2", 1},          {"D3", 1},      {"D4", 1}, {"D5", 1}, {"D6", 1}, {"D7", 1},
-    {"PiezaEnMano", 1}, {"ManoEn", 32}, {"A", 32}, {"B", 32}, {"C", 32}, {"D", 32},
+    {"S0", 1},          {"S1", 1},     {"S2", 1}, {"S3", 1}, {"S4", 1}, {"S5", 1},
+    {"S6", 1},          {"S7", 1},     {"S8", 1}, {"S9", 1}, {"D0", 1}, {"D1", 1},
+    {"D2", 1},          {"D3", 1},     {"D4", 1}, {"D5", 1}, {"D6", 1}, {"D7", 1},
+    {"PiezaEnMano", 1}, {"ManoEn", 4}, {"A", 8},  {"B", 7},  {"C", 7},  {"D", 7},
 }};
 
-// VCD identifiers: one printable character per signal, from '!'.
-char Identificador(int senal) {
-  return static_cast<char>('!' + senal);
+// VCD identifiers: one printable character per variable, from '!': first
+// the signals, in order, then the bits of the numbers, signal after signal.
+constexpr int kPrimerBit = kNumSenales;
+constexpr std::array<int, kNumSenales + 1> PrimerosBits() {
+  std::array<int, kNumSenales + 1> primeros{};
+  int siguiente = kPrimerBit;
+  for (int i = 0; i < kNumSenales; ++i) {
+    primeros[i] = siguiente;
+    if (!EsBit(i)) siguiente += kSenales[i].bits;
+  }
+  primeros[kNumSenales] = siguiente;
+  return primeros;
+}
+constexpr std::array<int, kNumSenales + 1> kPrimerosBits = PrimerosBits();
+static_assert('!' + kPrimerosBits[kNumSenales] - 1 <= '~', "one character per identifier");
+
+char Identificador(int variable) {
+  return static_cast<char>('!' + variable);
 }
 
-void ValorVCD(std::string& linea, int senal, std::int32_t valor) {
+void Linea(std::string& linea, char valor, int variable) {
+  linea += valor;
+  linea += Identificador(variable);
+  linea += '\n';
+}
+
+// The lines that give `senal` the value `valor`; of a number's bits, only
+// those that differ from `anterior` (all of them without it).
+void ValorVCD(std::string& linea, int senal, std::int32_t valor,
+              std::optional<std::int32_t> anterior = std::nullopt) {
   if (EsBit(senal)) {
-    linea += valor ? '1' : '0';
-  } else {
-    linea += 'b';
-    auto bits = static_cast<std::uint32_t>(valor);
-    int alto = 31;
-    while (alto > 0 && !((bits >> alto) & 1)) --alto;
-    for (int b = alto; b >= 0; --b) linea += ((bits >> b) & 1) ? '1' : '0';
-    linea += ' ';
+    Linea(linea, valor ? '1' : '0', senal);
+    return;
   }
+  linea += 'r';
+  linea += std::to_string(valor);
+  linea += ' ';
   linea += Identificador(senal);
   linea += '\n';
+  const auto bits = static_cast<std::uint32_t>(valor);
+  const auto antes = static_cast<std::uint32_t>(anterior.value_or(~valor));
+  for (int b = 0; b < kSenales[senal].bits; ++b) {
+    const std::uint32_t bit = (bits >> b) & 1;
+    if (bit != ((antes >> b) & 1)) Linea(linea, bit ? '1' : '0', kPrimerosBits[senal] + b);
+  }
 }
 
 std::string EncabezadoVCD(const std::string& fecha) {
@@ -49,18 +81,32 @@ std::string EncabezadoVCD(const std::string& fecha) {
   s += "$version\n\tmaqueta " MAQUETA_VERSION "\n$end\n";
   s += "$comment\n\tSalidas S0-S9 (S8 mano, S9 alimentador), detectores D0-D7,\n"
        "\tPiezaEnMano, ManoEn (lugar 1-10; 0 entre lugares) y posiciones de A-D\n"
-       "\ten pixeles (A 0-160, B, C y D 0-80).\n$end\n";
+       "\ten pixeles (A 0-160, B, C y D 0-80). ManoEn y A-D van como numeros\n"
+       "\t(real) y, bit a bit, en el modulo bits, para los visores que solo\n"
+       "\tleen senales de un bit (PulseView).\n$end\n";
   s += "$timescale 1 ms $end\n";
   s += "$scope module maqueta $end\n";
-  for (int i = 0; i < kNumSenales; ++i) {
-    const DescripcionSenal& d = kSenales[i];
-    s += d.bits == 1 ? "$var wire 1 " : "$var integer 32 ";
-    s += Identificador(i);
+  auto variable = [&s](const char* tipo, int id, const std::string& nombre) {
+    s += "$var ";
+    s += tipo;
     s += ' ';
-    s += d.nombre;
+    s += Identificador(id);
+    s += ' ';
+    s += nombre;
     s += " $end\n";
+  };
+  for (int i = 0; i < kNumSenales; ++i) {
+    variable(EsBit(i) ? "wire 1" : "real 64", i, kSenales[i].nombre);
   }
-  s += "$upscope $end\n$enddefinitions $end\n";
+  s += "$scope module bits $end\n";
+  for (int i = 0; i < kNumSenales; ++i) {
+    if (EsBit(i)) continue;
+    for (int b = 0; b < kSenales[i].bits; ++b) {
+      variable("wire 1", kPrimerosBits[i] + b,
+               std::string(kSenales[i].nombre) + " [" + std::to_string(b) + "]");
+    }
+  }
+  s += "$upscope $end\n$upscope $end\n$enddefinitions $end\n";
   return s;
 }
 
@@ -85,15 +131,31 @@ void FilaCSV(std::ostream& salida, std::uint64_t ciclo, std::int64_t ms, const V
   salida << '\n';
 }
 
-template <typename Escribir>
-void GuardarEn(const std::string& ruta, Escribir escribir) {
-  std::ofstream salida(ruta, std::ios::binary | std::ios::trunc);
-  if (!salida) {
-    throw std::runtime_error("No se pudo crear " + ruta + ": " + std::strerror(errno));
+// What is at `ruta` that must not be written to: a symbolic link, or
+// anything else that is not a regular file; empty when nothing is there or
+// a regular file is.
+std::string Impedimento(const std::string& ruta, bool enlaceValido) {
+  struct stat st {};
+  if (::lstat(ruta.c_str(), &st) != 0) return {};
+  if (S_ISLNK(st.st_mode)) return enlaceValido ? std::string() : "es un enlace simbólico";
+  if (!S_ISREG(st.st_mode)) return "no es un fichero normal";
+  return {};
+}
+
+bool EscribirTodo(int fd, std::string_view datos) {
+  while (!datos.empty()) {
+    const ssize_t n = ::write(fd, datos.data(), datos.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    datos.remove_prefix(static_cast<std::size_t>(n));
   }
-  escribir(salida);
-  salida.close();
-  if (salida.fail()) throw std::runtime_error("No se pudo escribir " + ruta);
+  return true;
+}
+
+std::string Texto(void (*escribir)(std::ostream&, const Traza&), const Traza& t) {
+  std::ostringstream salida;
+  escribir(salida, t);
+  return std::move(salida).str();
 }
 
 }  // namespace
@@ -238,6 +300,7 @@ void EscribirVCD(std::ostream& salida, const Traza& t, const std::string& fecha)
   if (!t.empezada) return;
   salida << VolcadoInicial(t.inicial, t.msInicial);
   std::int64_t marca = t.msInicial;
+  ValoresSenales v = t.inicial;
   std::string linea;
   for (const Cambio& c : t.cambios) {
     // A viewer refuses time that goes back: such a change joins the last mark.
@@ -245,7 +308,8 @@ void EscribirVCD(std::ostream& salida, const Traza& t, const std::string& fecha)
       marca = c.ms;
       Marca(linea, marca);
     }
-    ValorVCD(linea, c.senal, c.valor);
+    ValorVCD(linea, c.senal, c.valor, v[c.senal]);
+    v[c.senal] = c.valor;
     if (linea.size() > 4096) {
       salida << linea;
       linea.clear();
@@ -284,20 +348,89 @@ std::string FechaActual() {
   return texto;
 }
 
+void GuardarFichero(const std::string& ruta, std::string_view contenido) {
+  const std::string crear = "No se pudo crear " + ruta + ": ";
+  if (const std::string impedimento = Impedimento(ruta, true); !impedimento.empty()) {
+    throw std::runtime_error(crear + impedimento);
+  }
+  struct stat antes {};
+  const bool habia = ::lstat(ruta.c_str(), &antes) == 0 && S_ISREG(antes.st_mode);
+  // A new file beside it: with O_EXCL nothing that is already there, a
+  // link least of all, is opened.
+  std::string nuevo;
+  int fd = -1;
+  for (int intento = 0; fd < 0 && intento < 100; ++intento) {
+    nuevo = ruta + ".guardando-" + std::to_string(::getpid()) + "-" + std::to_string(intento);
+    fd = ::open(nuevo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) throw std::runtime_error(crear + std::strerror(errno));
+  // A file written over keeps its permissions.
+  if (habia) ::fchmod(fd, antes.st_mode & 07777);
+  bool bien = EscribirTodo(fd, contenido);
+  int error = errno;
+  if (::close(fd) != 0 && bien) {
+    bien = false;
+    error = errno;
+  }
+  // rename replaces a link at `ruta` itself, not the file it points to.
+  if (bien && ::rename(nuevo.c_str(), ruta.c_str()) != 0) {
+    bien = false;
+    error = errno;
+  }
+  if (!bien) {
+    ::unlink(nuevo.c_str());
+    throw std::runtime_error("No se pudo escribir " + ruta + ": " + std::strerror(error));
+  }
+}
+
 void GuardarVCD(const std::string& ruta, const Traza& t) {
-  GuardarEn(ruta, [&](std::ostream& s) { EscribirVCD(s, t, FechaActual()); });
+  GuardarFichero(
+      ruta,
+      Texto([](std::ostream& s, const Traza& traza) { EscribirVCD(s, traza, FechaActual()); }, t));
 }
 
 void GuardarCSV(const std::string& ruta, const Traza& t) {
-  GuardarEn(ruta, [&](std::ostream& s) { EscribirCSV(s, t); });
+  GuardarFichero(ruta, Texto(&EscribirCSV, t));
 }
 
 // ---- EscritorVCD ----
 
 EscritorVCD::EscritorVCD(const std::string& ruta) : ruta_(ruta) {
-  fichero_ = std::fopen(ruta.c_str(), "wb");
-  if (!fichero_) {
-    throw std::runtime_error("No se pudo crear el registro " + ruta + ": " + std::strerror(errno));
+  const auto fallo = [&ruta](const std::string& motivo) {
+    return std::runtime_error("No se pudo crear el registro " + ruta + ": " + motivo);
+  };
+  // A device is not even opened (opening a serial port moves its lines).
+  if (std::string impedimento = Impedimento(ruta, false); !impedimento.empty()) {
+    throw fallo(impedimento);
+  }
+  // O_NOFOLLOW: a link that appeared since is refused, not followed;
+  // O_NONBLOCK: a pipe does not hold the program up. Nothing is emptied
+  // before the open file is known to be a regular file of one name.
+  const int fd =
+      ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    const std::string impedimento = Impedimento(ruta, false);
+    throw fallo(impedimento.empty() ? std::string(std::strerror(error)) : impedimento);
+  }
+  struct stat st {};
+  std::string motivo;
+  if (::fstat(fd, &st) != 0) {
+    motivo = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    motivo = "no es un fichero normal";
+  } else if (st.st_nlink > 1) {
+    motivo = "el fichero tiene otros nombres (enlaces duros)";
+  } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+             ::ftruncate(fd, 0) != 0) {
+    motivo = std::strerror(errno);
+  } else if ((fichero_ = ::fdopen(fd, "wb")) == nullptr) {
+    motivo = std::strerror(errno);
+  }
+  if (!motivo.empty()) {
+    ::close(fd);
+    throw fallo(motivo);
   }
   linea_.reserve(1024);
   // The header at once: a run stopped before its first cycle still leaves
@@ -336,7 +469,7 @@ void EscritorVCD::Anotar(std::uint64_t, std::int64_t ms, const sim::EstadoMaquet
     msEscrito_ = ms;
   }
   for (int i = 0; i < kNumSenales; ++i) {
-    if (v[i] != anterior_[i]) ValorVCD(linea_, i, v[i]);
+    if (v[i] != anterior_[i]) ValorVCD(linea_, i, v[i], anterior_[i]);
   }
   anterior_ = v;
   Escribir(linea_);

@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "sim/estado.h"
 
@@ -44,7 +45,7 @@ enum SenalRegistro : int {
 
 struct DescripcionSenal {
   const char* nombre;  // as in the exports: "S0", "D7", "PiezaEnMano", "A"
-  int bits;            // 1 for a flag; the exports write numbers as 32-bit integers
+  int bits;            // 1 for a flag; for a number, the bits its values take
 };
 
 const std::array<DescripcionSenal, kNumSenales>& SenalesHistorial();
@@ -136,10 +137,17 @@ class HistorialSenales {
 
 // ---- Exports ----
 
-// VCD (IEEE 1364 value change dump) as GTKWave reads it: time in ms, one
-// $var per signal under the names of SenalesHistorial, flags as 1-bit wires
-// and numbers as 32-bit integers, $dumpvars with the starting values, and
-// the time of the last cycle at the end. `fecha` goes into $date.
+// VCD (IEEE 1364 value change dump) that both GTKWave and sigrok (PulseView,
+// sigrok-cli, libsigrok 0.5.2 onwards) open: time in ms, one $var per signal
+// under the names of SenalesHistorial, $dumpvars with the starting values,
+// and the time of the last cycle at the end. `fecha` goes into $date.
+//
+// Flags are 1-bit wires. A number (ManoEn, A..D) is written twice: as a
+// `real`, which GTKWave shows as a number or as an analog trace, and bit by
+// bit as 1-bit wires "A [0]".."A [7]" in the module "bits", for sigrok.
+// libsigrok 0.5.2 reads only 1-bit wire and reg variables: it skips real
+// values, but a multi-bit value ("b1010 x") ends its reading of the file
+// there, so no vector value is ever written.
 void EscribirVCD(std::ostream& salida, const Traza& t, const std::string& fecha);
 
 // CSV, comma-separated, one header row ("ciclo,ms,S0,...,D"), then one row
@@ -152,8 +160,15 @@ void EscribirCSV(std::ostream& salida, const Traza& t);
 // The date for $date: the local time as "2024-05-17 10:42:03".
 std::string FechaActual();
 
-// Writes the export to a file; on failure raises std::runtime_error with a
-// Spanish message naming the file.
+// Writes `contenido` as the file `ruta`, whole or not at all: into a new
+// file beside it, then renamed over it. A symbolic link at `ruta` is
+// replaced by the file, never written through, so that its target is left
+// as it was; anything else there that is not a regular file (a folder, a
+// device) is refused. On failure raises std::runtime_error with a Spanish
+// message naming the file ("No se pudo crear RUTA: motivo").
+void GuardarFichero(const std::string& ruta, std::string_view contenido);
+
+// The exports, written by GuardarFichero.
 void GuardarVCD(const std::string& ruta, const Traza& t);
 void GuardarCSV(const std::string& ruta, const Traza& t);
 
@@ -165,8 +180,11 @@ void GuardarCSV(const std::string& ruta, const Traza& t);
 // calls it.
 class EscritorVCD {
  public:
-  // Creates or truncates the file; raises std::runtime_error
-  // ("No se pudo crear el registro RUTA: motivo") when it cannot.
+  // Creates the file, or empties a regular file of that name; raises
+  // std::runtime_error ("No se pudo crear el registro RUTA: motivo") when
+  // it cannot. It never writes through a link: a symbolic link, anything
+  // that is not a regular file (a device, a pipe) and a file with other
+  // names (hard links) are refused untouched.
   explicit EscritorVCD(const std::string& ruta);
   ~EscritorVCD();
   EscritorVCD(const EscritorVCD&) = delete;

@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <mutex>
+#include <utility>
 
 #include "io/error.h"
 
@@ -63,20 +65,6 @@ int PuertoTcp(std::string_view texto) {
   return puerto;
 }
 
-// Milliseconds as seconds the way they are written in Spanish: "5 s",
-// "1,5 s", "0,25 s".
-std::string Segundos(int ms) {
-  std::string texto = std::to_string(ms / 1000);
-  if (const int resto = ms % 1000; resto != 0) {
-    char decimales[8];
-    std::snprintf(decimales, sizeof decimales, "%03d", resto);
-    std::string d = decimales;
-    while (d.back() == '0') d.pop_back();
-    texto += "," + d;
-  }
-  return texto + " s";
-}
-
 void Comprobar(const AjustesModbus& a) {
   if (a.protocolo != Protocolo::kHostLink && a.protocolo != Protocolo::kModbusRtu &&
       a.protocolo != Protocolo::kModbusTcp) {
@@ -99,6 +87,9 @@ void Comprobar(const AjustesModbus& a) {
   }
   if (a.sin_peticiones_ms < 0 || a.sin_peticiones_ms > kPlazoMaximoMs) {
     throw io::ErrorMaqueta("El tiempo sin peticiones debe estar entre 0 y 3600 s");
+  }
+  if (a.inactividad_ms < 0 || a.inactividad_ms > io::kInactividadMaxima.count()) {
+    throw io::ErrorMaqueta(io::kMensajeInactividad);
   }
 }
 
@@ -153,7 +144,7 @@ Rotulos RotulosModbus() {
   return r;
 }
 
-VistaModo VistaModbus(const AjustesModbus& a, int puerto_tcp, io::TPuertoSerie puerto_serie) {
+VistaModo VistaModbus(const AjustesModbus& a, int puerto_tcp, const std::string& puerto_serie) {
   VistaModo v;
   if (a.protocolo == Protocolo::kModbusTcp) {
     const std::string puerto = std::to_string(puerto_tcp);
@@ -164,57 +155,107 @@ VistaModo VistaModbus(const AjustesModbus& a, int puerto_tcp, io::TPuertoSerie p
     v.modelo = "Modelo: Modbus RTU";
     // No comma: the longest ("19200 8O2 esclavo 247") just fits the line.
     v.estado = "Estado: " + FormatoLinea(a) + " esclavo " + std::to_string(a.esclavo);
-    v.puerto = "COM" + std::to_string(puerto_serie + 1) + "      ";
+    v.puerto = puerto_serie;
+    v.puerto->resize(std::max<std::size_t>(v.puerto->size(), 10), ' ');
   }
   return v;
 }
 
 // The source of Modbus mode: the coils as the PLC last wrote them, the
-// detectors into the map at once. The server's own thread answers the
-// PLC, so nothing here waits. Errors come as values: the server stopped,
-// or the PLC has been silent for longer than the settings allow; each is
-// handed out once per server.
-class EnlaceModbus::FuenteModbus : public enlace::Fuente {
+// detectors into the map at once; nothing here waits for the PLC. It is
+// also the polled device of the serving thread: each poll serves for a few
+// milliseconds, then compares the PLC's silence with the time-out. A poll
+// that raises stops the polling, and its message is handed out once.
+class EnlaceModbus::FuenteModbus : public enlace::Fuente, public Sondeado {
  public:
   explicit FuenteModbus(EnlaceModbus& enlace) : enlace_(enlace) {}
 
-  void Reiniciar() { fallida_ = false; }
+  // Window's thread: polls `servidor` from now on, or nothing.
+  void Servir(io::ServidorModbus* servidor) {
+    {
+      std::lock_guard cerrojo(mutex_);
+      error_.reset();
+    }
+    desde_ = std::chrono::steady_clock::now();
+    servidor_ = servidor;
+    if (servidor_ != nullptr) enlace_.hilo_.Sondear(this);
+  }
+  // Window's thread: no poll is under way or to come when it returns.
+  void Parar() {
+    enlace_.hilo_.DejarDeSondear(this);
+    enlace_.hilo_.Vaciar();
+    servidor_ = nullptr;
+  }
 
   std::optional<Senales> LeerSalidas(const sim::EstadoMaqueta&) override {
-    if (io::ServidorModbus* s = enlace_.Servidor()) return s->Salidas();
+    if (servidor_ != nullptr) return servidor_->Salidas();
     return std::nullopt;
   }
   void EscribirDetectores(const Detectores& d) override {
-    if (io::ServidorModbus* s = enlace_.Servidor()) s->PonerDetectores(d);
+    if (servidor_ != nullptr) servidor_->PonerDetectores(d);
   }
   std::optional<std::string> Error() override {
-    io::ServidorModbus* s = enlace_.Servidor();
-    if (s == nullptr || fallida_) return std::nullopt;
-    const io::EstadoModbus estado = s->Estado();
-    std::optional<std::string> error;
-    const int plazo = enlace_.Ajustes().sin_peticiones_ms;
-    if (!estado.error.empty()) {
-      error = estado.error;
-    } else if (plazo > 0 && estado.sin_peticiones.count() > plazo) {
-      error = "El autómata no ha enviado ninguna petición Modbus en " + Segundos(plazo);
+    std::lock_guard cerrojo(mutex_);
+    return std::exchange(error_, std::nullopt);
+  }
+  // Window's thread, after a pause of the session: what failed meanwhile
+  // is forgotten, the PLC's silence counts again from now, and a server
+  // dropped from the polls is served again.
+  void DescartarError() {
+    bool fallido = false;
+    {
+      std::lock_guard cerrojo(mutex_);
+      fallido = error_.has_value();
+      error_.reset();
     }
-    fallida_ = error.has_value();
-    return error;
+    desde_ = std::chrono::steady_clock::now();
+    if (fallido && servidor_ != nullptr) enlace_.hilo_.Sondear(this);
   }
   std::array<sim::Color, 10> ColoresSalidas(const sim::EstadoMaqueta& e) const override {
     return Colorear(e.SalidasLeidas, sim::clRed);
   }
   Rotulos RotulosPaneles(const sim::EstadoMaqueta&) const override { return RotulosModbus(); }
 
+  // Serving thread.
+  void Sondeo() override {
+    servidor_->Atender(kEsperaServidor);
+    const int plazo = enlace_.sin_peticiones_ms_.load();
+    const auto desde = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - desde_.load());
+    if (plazo > 0 && std::min(servidor_->SinPeticiones(), desde).count() > plazo) {
+      throw io::ErrorMaqueta("El autómata no ha enviado ninguna petición Modbus en " +
+                             io::TextoSegundos(std::chrono::milliseconds(plazo)));
+    }
+  }
+  void Fallo(const std::string& mensaje) override {
+    std::lock_guard cerrojo(mutex_);
+    error_ = mensaje;
+  }
+  bool EsperaActividad() const override { return true; }
+
  private:
   EnlaceModbus& enlace_;
-  bool fallida_ = false;
+  // Set on the window's thread only while not polled: Sondear and Vaciar
+  // hand it over to the serving thread and back.
+  io::ServidorModbus* servidor_ = nullptr;
+  std::mutex mutex_;
+  std::optional<std::string> error_;
+  std::atomic<std::chrono::steady_clock::time_point> desde_{};
 };
 
-EnlaceModbus::EnlaceModbus(CrearLinea crear_linea)
-    : crear_linea_(std::move(crear_linea)), fuente_(std::make_unique<FuenteModbus>(*this)) {}
+void EnlaceModbus::DescartarError() {
+  fuente_->DescartarError();
+}
 
-EnlaceModbus::~EnlaceModbus() = default;
+EnlaceModbus::EnlaceModbus(QObject* contexto, CrearLinea crear_linea, io::ObservadorTramas* tramas)
+    : crear_linea_(std::move(crear_linea)),
+      tramas_(tramas),
+      fuente_(std::make_unique<FuenteModbus>(*this)),
+      hilo_(contexto) {}
+
+EnlaceModbus::~EnlaceModbus() {
+  hilo_.Detener();
+}
 
 void EnlaceModbus::PonerAjustes(const AjustesModbus& ajustes) {
   Comprobar(ajustes);
@@ -226,23 +267,31 @@ void EnlaceModbus::PonerAjustes(const AjustesModbus& ajustes) {
     }
   }
   ajustes_ = ajustes;
+  sin_peticiones_ms_ = ajustes.sin_peticiones_ms;
 }
 
 std::unique_ptr<io::ServidorModbus> EnlaceModbus::Crear(const AjustesModbus& a,
-                                                        io::TPuertoSerie puerto) const {
+                                                        io::TPuertoSerie puerto,
+                                                        const std::string& dispositivo) const {
   switch (a.protocolo) {
     case Protocolo::kModbusTcp: {
       io::OpcionesModbusTcp opciones;
       opciones.direccion = a.direccion;
       opciones.puerto = a.puerto;
       opciones.unidad = a.unidad;
-      return std::make_unique<io::ServidorModbusTcp>(opciones);
+      opciones.inactividad = std::chrono::milliseconds(a.inactividad_ms);
+      auto servidor = std::make_unique<io::ServidorModbusTcp>(opciones);
+      servidor->Observar(tramas_);
+      return servidor;
     }
     case Protocolo::kModbusRtu: {
       io::OpcionesModbusRtu opciones = io::OpcionesModbusRtuEn(puerto);
       opciones.linea = io::AjustesDe(puerto, a.velocidad, a.paridad, io::nb8, a.stop);
+      if (!dispositivo.empty()) opciones.linea.dispositivo = dispositivo;
       opciones.esclavo = a.esclavo;
-      return std::make_unique<io::ServidorModbusRtu>(opciones, crear_linea_());
+      auto servidor = std::make_unique<io::ServidorModbusRtu>(opciones, crear_linea_());
+      servidor->Observar(tramas_);
+      return servidor;
     }
     case Protocolo::kHostLink:
       break;
@@ -251,13 +300,14 @@ std::unique_ptr<io::ServidorModbus> EnlaceModbus::Crear(const AjustesModbus& a,
 }
 
 void EnlaceModbus::Poner(std::unique_ptr<io::ServidorModbus> servidor) {
+  Detener();
   servidor_ = std::move(servidor);
-  fuente_->Reiniciar();
+  fuente_->Servir(servidor_.get());
 }
 
 void EnlaceModbus::Detener() {
+  fuente_->Parar();
   servidor_.reset();
-  fuente_->Reiniciar();
 }
 
 int EnlaceModbus::PuertoEscucha() const {

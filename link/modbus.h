@@ -1,10 +1,20 @@
 // The PLC link over Modbus: the rig as a Modbus server (io/modbus_servidor.h)
 // in the PLC slot of the cycle, its settings, and the protocol the PLC
-// button connects with. The server serves on a thread of its own; the
-// cycle reads its coils and hands it the detectors without waiting, so no
-// exchange thread is needed once it runs.
+// button connects with.
+//
+// Threads: the server is served by a HiloIntercambio of its own, as a
+// polled device whose every poll waits a few milliseconds for the PLC
+// (io::ServidorModbus::Atender). It is not the window's exchange thread: a
+// Host Link or board job may take hundreds of milliseconds, which a Modbus
+// client must not wait for, and the server's waits must not delay those
+// jobs. The cycle reads the coils and hands the detectors to the server's
+// map without waiting. A failure of the server (the listening socket or
+// the line lost) and the PLC's silence beyond the time-out reach the cycle
+// as the source's Error(), as a Host Link or board failure does.
 #pragma once
 
+#include <QObject>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,7 +24,9 @@
 #include "io/Curserie.h"
 #include "io/linea_serie.h"
 #include "io/modbus_servidor.h"
+#include "io/tramas_observadas.h"
 #include "link/fuente.h"
+#include "link/hilo.h"
 
 namespace enlace {
 
@@ -32,6 +44,10 @@ struct AjustesModbus {
   std::string direccion = "127.0.0.1";
   int puerto = 5020;  // 0 takes any free port (for tests)
   int unidad = 1;
+  // A TCP client that sends no request for this long is closed, so that a
+  // PLC switched off without closing frees its place; 0 never closes one.
+  // Up to an hour.
+  int inactividad_ms = 60'000;
   // Modbus RTU: the slave address answered and the line format.
   int esclavo = 1;
   io::TVelocidadPuerto velocidad = io::vp9600;
@@ -62,8 +78,17 @@ class EnlaceModbus {
  public:
   using CrearLinea = std::function<std::unique_ptr<io::LineaSerie>()>;
 
-  // `crear_linea` gives the serial line of each RTU server.
-  explicit EnlaceModbus(CrearLinea crear_linea = &io::CrearLineaTermios);
+  // How long each poll of the server waits for the PLC at most: what a
+  // stop waits for.
+  static constexpr std::chrono::milliseconds kEsperaServidor{5};
+
+  // `contexto` is the serving thread's, as for HiloIntercambio;
+  // `crear_linea` gives the serial line of each RTU server; every server
+  // tells `tramas` (null: nothing) its requests and replies, for the frame
+  // monitor, and it must outlive this object.
+  explicit EnlaceModbus(QObject* contexto, CrearLinea crear_linea = &io::CrearLineaTermios,
+                        io::ObservadorTramas* tramas = nullptr);
+  // Stops serving, then destroys the server.
   ~EnlaceModbus();
   EnlaceModbus(const EnlaceModbus&) = delete;
   EnlaceModbus& operator=(const EnlaceModbus&) = delete;
@@ -77,12 +102,14 @@ class EnlaceModbus {
   // A server for `ajustes` (TCP or RTU; for RTU on `puerto`), serving when
   // it returns; raises io::ErrorMaqueta with the server's message. Any
   // thread: it uses no member but the line factory.
-  std::unique_ptr<io::ServidorModbus> Crear(const AjustesModbus& ajustes,
-                                            io::TPuertoSerie puerto) const;
-  // Window's thread: `servidor` becomes the one the source works with.
+  // `dispositivo`, when given, is opened for RTU instead of the COM port.
+  std::unique_ptr<io::ServidorModbus> Crear(const AjustesModbus& ajustes, io::TPuertoSerie puerto,
+                                            const std::string& dispositivo = "") const;
+  // Window's thread: `servidor` becomes the one the source works with, and
+  // the serving thread starts serving it.
   void Poner(std::unique_ptr<io::ServidorModbus> servidor);
-  // Stops and destroys the server, if any (TCP at once, RTU within about
-  // 50 ms).
+  // Stops serving and destroys the server, if any: waits for the poll under
+  // way (kEsperaServidor, plus a reply being written to an RTU line).
   void Detener();
   bool Sirviendo() const { return servidor_ != nullptr; }
   // The server in use, or null.
@@ -92,14 +119,23 @@ class EnlaceModbus {
 
   // The source of the PLC slot while a Modbus protocol is chosen.
   enlace::Fuente& Fuente();
+  // The thread that serves.
+  HiloIntercambio& Hilo() { return hilo_; }
+  // After the session's pause: forgets a failure of that time and counts
+  // the PLC's silence from now.
+  void DescartarError();
 
  private:
   class FuenteModbus;
 
   CrearLinea crear_linea_;
+  io::ObservadorTramas* tramas_;
   AjustesModbus ajustes_;
+  // The time-out for a silent PLC, read by the serving thread.
+  std::atomic<int> sin_peticiones_ms_{0};
   std::unique_ptr<io::ServidorModbus> servidor_;
   std::unique_ptr<FuenteModbus> fuente_;
+  HiloIntercambio hilo_;  // last: stopped first
 };
 
 // The panel captions of Modbus mode: the wire addresses of the map.
@@ -109,6 +145,7 @@ Rotulos RotulosModbus();
 // of `ajustes` runs: the protocol, then where it listens (TCP, on
 // `puerto_tcp`) or the slave and line (RTU, on `puerto_serie`). Only those
 // three fields are set.
-VistaModo VistaModbus(const AjustesModbus& ajustes, int puerto_tcp, io::TPuertoSerie puerto_serie);
+VistaModo VistaModbus(const AjustesModbus& ajustes, int puerto_tcp,
+                      const std::string& puerto_serie);
 
 }  // namespace enlace

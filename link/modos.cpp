@@ -160,18 +160,20 @@ VistaModo Modos::TerminarConexion(const PasosSerie& pasos,
 }
 
 // The server is made on the exchange thread, behind whatever PLC job is
-// queued, and handed to the window's thread in the completion.
+// queued, and handed to the window's thread in the completion, which hands
+// it to the Modbus serving thread (EnlaceModbus::Poner).
 VistaModo Modos::ConectarModbus(FinConexion fin) {
   conectando_ = true;
   auto servidor = std::make_shared<std::unique_ptr<io::ServidorModbus>>();
   const AjustesModbus ajustes = modbus_.Ajustes();
   const io::TPuertoSerie puerto = plc_.PuertoSerie();
+  const std::string dispositivo = plc_.Dispositivo();
   const Detectores detectores = e_.DetectoresPublicados;
   const bool sirviendo = modbus_.Sirviendo();
   hilo_.Encargar(
-      [this, servidor, ajustes, puerto, detectores, sirviendo] {
+      [this, servidor, ajustes, puerto, dispositivo, detectores, sirviendo] {
         if (sirviendo) return;
-        *servidor = modbus_.Crear(ajustes, puerto);
+        *servidor = modbus_.Crear(ajustes, puerto, dispositivo);
         // The PLC's first read finds the rig as it is.
         (*servidor)->PonerDetectores(detectores);
       },
@@ -192,7 +194,7 @@ VistaModo Modos::TerminarModbus(std::unique_ptr<io::ServidorModbus> servidor,
     return v;
   }
   if (servidor) modbus_.Poner(std::move(servidor));
-  v = VistaModbus(modbus_.Ajustes(), modbus_.PuertoEscucha(), plc_.PuertoSerie());
+  v = VistaModbus(modbus_.Ajustes(), modbus_.PuertoEscucha(), plc_.NombrePuerto());
   e_.ModoSerie = true;
   e_.ModoManual = false;
   if (e_.ModoInves) SalirModoInves();

@@ -189,9 +189,11 @@ void Sesion::PonerPausa(bool pausa) {
   if (pausa == pausa_) return;
   pausa_ = pausa;
   enlace_->Hilo().Pausar(pausa);
+  enlace_->Modbus().Hilo().Pausar(pausa);
   if (!pausa) {
     enlace_->PLC().Fuente().DescartarError();
     enlace_->Inves().Fuente().DescartarError();
+    enlace_->Modbus().DescartarError();
   }
 }
 

@@ -12,6 +12,10 @@ constexpr int kPalabra253 = 253;
 constexpr int kSiempreOn = 13;
 constexpr int kSiempreOff = 14;
 constexpr int kPrimerCiclo = 15;
+// SR word 254: slow and fast clock pulses.
+constexpr int kPalabra254 = 254;
+constexpr int kReloj1Minuto = 0;
+constexpr int kReloj002 = 1;
 // SR word 255: clock pulses and the flags of the data instructions.
 constexpr int kPalabra255 = 255;
 constexpr int kReloj01 = 0;
@@ -25,6 +29,9 @@ constexpr int kLE = 7;
 constexpr int kPrimeraSalida = 100;
 constexpr int kUltimaSalida = 115;
 constexpr int kUltimaEntrada = 15;
+// What a start clears: the IR words past the inputs up to the SR area.
+constexpr int kPrimeraDeTrabajo = 16;
+constexpr int kUltimaDeTrabajo = 243;
 
 bool EscribeBit(Codigo c) {
   switch (c) {
@@ -50,22 +57,56 @@ bool EsTemporizadorOContador(Codigo c) {
   return c == Codigo::kTim || c == Codigo::kCnt || c == Codigo::kCntr;
 }
 
+bool EsContador(Codigo c) {
+  return c == Codigo::kCnt || c == Codigo::kCntr;
+}
+
 // A clock pulse of period `periodo` ms: ON for its first half.
 bool Pulso(std::int64_t ms, std::int64_t periodo) {
   const std::int64_t fase = ((ms % periodo) + periodo) % periodo;
   return fase < periodo / 2;
 }
 
+// 0 to 9999 in BCD.
+std::uint16_t Bcd(int valor) {
+  return static_cast<std::uint16_t>((valor / 1000 % 10) << 12 | (valor / 100 % 10) << 8 |
+                                    (valor / 10 % 10) << 4 | valor % 10);
+}
+
+// A set value the reader checked as BCD.
+int DecimalDe(std::uint16_t v) {
+  return (v >> 12 & 0xF) * 1000 + (v >> 8 & 0xF) * 100 + (v >> 4 & 0xF) * 10 + (v & 0xF);
+}
+
 }  // namespace
 
 void Automata::Cargar(Programa programa) {
+  std::array<bool, kNumeros> contaba{};  // the old program counted with this number
+  if (programa_) {
+    for (const Instruccion& ins : programa_->instrucciones) {
+      if (EsContador(ins.codigo)) contaba[static_cast<std::size_t>(ins.numero)] = true;
+    }
+  }
   programa_ = std::move(programa);
-  actual_.fill(-1);
-  consigna_.fill(0);
-  cuenta_anterior_.fill(false);
-  baja_anterior_.fill(false);
-  for (const Instruccion& ins : programa_->instrucciones) {
-    if (EsTemporizadorOContador(ins.codigo)) m_.PonerBit(Area::kTC, ins.numero, 0, false);
+  const std::vector<Instruccion>& instrucciones = programa_->instrucciones;
+  definicion_.fill(-1);
+  saltados_.assign(instrucciones.size(), {});
+  for (std::size_t i = 0; i < instrucciones.size(); ++i) {
+    const Instruccion& ins = instrucciones[i];
+    if (ins.codigo == Codigo::kJmp && ins.destino > static_cast<int>(i)) {
+      for (std::size_t j = i + 1; j < static_cast<std::size_t>(ins.destino); ++j) {
+        if (instrucciones[j].codigo == Codigo::kTim) saltados_[i].push_back(j);
+      }
+    }
+    if (!EsTemporizadorOContador(ins.codigo)) continue;
+    const auto n = static_cast<std::size_t>(ins.numero);
+    definicion_[n] = static_cast<int>(i);
+    if (EsContador(ins.codigo) && contaba[n]) continue;
+    actual_[n] = -1;
+    consigna_[n] = 0;
+    cuenta_anterior_[n] = false;
+    baja_anterior_[n] = false;
+    m_.PonerBit(Area::kTC, ins.numero, 0, false);
   }
   arrancar_ = true;
 }
@@ -84,7 +125,8 @@ void Automata::Arrancar() {
 }
 
 void Automata::Limpiar() {
-  m_.Borrar(Area::kIR, kPrimeraSalida, kUltimaSalida);
+  m_.Borrar(Area::kIR, kPrimeraDeTrabajo, kUltimaDeTrabajo);
+  m_.Borrar(Area::kLR, 0, Memoria::Palabras(Area::kLR) - 1);
   const auto borrable = [](Area a) { return a == Area::kIR || a == Area::kLR; };
   for (const Instruccion& ins : programa_->instrucciones) {
     if (EscribeBit(ins.codigo) && !ins.bit.tr && borrable(ins.bit.area)) {
@@ -94,10 +136,14 @@ void Automata::Limpiar() {
       m_.PonerPalabra(ins.segundo.area, ins.segundo.palabra, 0);
     }
     if (ins.codigo == Codigo::kTim) {
-      en_marcha_[ins.numero] = false;
-      transcurrido_[ins.numero] = 0;
-      actual_[ins.numero] = -1;
+      en_marcha_[static_cast<std::size_t>(ins.numero)] = false;
+      actual_[static_cast<std::size_t>(ins.numero)] = -1;
       m_.PonerBit(Area::kTC, ins.numero, 0, false);
+    }
+  }
+  for (const Instruccion& ins : programa_->instrucciones) {
+    if (EsTemporizadorOContador(ins.codigo)) {
+      m_.PonerValorActual(ins.numero, Bcd(Mostrado(ins)));
     }
   }
   tr_.fill(false);
@@ -106,21 +152,21 @@ void Automata::Limpiar() {
 void Automata::Ciclo(std::int64_t ms) {
   if (!programa_) return;
   if (arrancar_) Arrancar();
-  const std::int64_t dt = primer_ciclo_ ? 0 : std::max<std::int64_t>(0, ms - ms_anterior_);
-  ms_anterior_ = ms;
+  ahora_ = ms;
   m_.PonerBit(Area::kIR, kPalabra253, kSiempreOn, true);
   m_.PonerBit(Area::kIR, kPalabra253, kSiempreOff, false);
   m_.PonerBit(Area::kIR, kPalabra253, kPrimerCiclo, primer_ciclo_);
+  m_.PonerBit(Area::kIR, kPalabra254, kReloj1Minuto, Pulso(ms, 60000));
+  m_.PonerBit(Area::kIR, kPalabra254, kReloj002, Pulso(ms, 20));
   Bandera(kReloj01, Pulso(ms, 100));
   Bandera(kReloj02, Pulso(ms, 200));
   Bandera(kReloj1, Pulso(ms, 1000));
   Bandera(kER, false);
-  Ejecutar(dt);
+  Ejecutar();
   primer_ciclo_ = false;
-  ++ciclos_;
 }
 
-void Automata::Ejecutar(std::int64_t dt) {
+void Automata::Ejecutar() {
   const std::vector<Instruccion>& programa = programa_->instrucciones;
   bool c = false;  // the execution condition
   pila_.clear();
@@ -192,13 +238,16 @@ void Automata::Ejecutar(std::int64_t dt) {
         interbloqueo = false;
         break;
       case Codigo::kJmp:
-        if (!c && !interbloqueo) pc = static_cast<std::size_t>(ins.destino);
+        if (!c && !interbloqueo) {
+          if (!saltados_[pc].empty()) SeguirTemporizando(pc);
+          pc = static_cast<std::size_t>(ins.destino);
+        }
         break;
       case Codigo::kJme:
       case Codigo::kNop:
         break;
       case Codigo::kTim:
-        Temporizar(ins, c && !interbloqueo, dt);
+        Temporizar(ins, c && !interbloqueo);
         break;
       case Codigo::kCnt: {
         const bool cuenta = Sacar();
@@ -214,7 +263,11 @@ void Automata::Ejecutar(std::int64_t dt) {
       case Codigo::kMov:
         if (c && !interbloqueo) {
           const std::uint16_t v = Valor(ins.primero);
-          m_.PonerPalabra(ins.segundo.area, ins.segundo.palabra, v);
+          if (ins.segundo.area == Area::kTC) {
+            EscribirActual(ins.segundo.palabra, v);
+          } else {
+            m_.PonerPalabra(ins.segundo.area, ins.segundo.palabra, v);
+          }
           Bandera(kEQ, v == 0);
         }
         break;
@@ -247,11 +300,12 @@ void Automata::Escribir(const OperandoBit& b, bool valor) {
 }
 
 std::uint16_t Automata::Valor(const OperandoPalabra& w) const {
-  return w.constante ? w.valor : m_.Palabra(w.area, w.palabra);
+  if (w.constante) return w.valor;
+  if (w.area == Area::kTC) return m_.ValorActual(w.palabra);
+  return m_.Palabra(w.area, w.palabra);
 }
 
-int Automata::Consigna(const OperandoPalabra& w) {
-  const std::uint16_t v = Valor(w);
+int Automata::Decimal(std::uint16_t v) {
   int decimal = 0;
   for (int desplazamiento = 12; desplazamiento >= 0; desplazamiento -= 4) {
     const int cifra = v >> desplazamiento & 0xF;
@@ -275,71 +329,118 @@ void Automata::Bandera(int bit, bool valor) {
   m_.PonerBit(Area::kIR, kPalabra255, bit, valor);
 }
 
-void Automata::Temporizar(const Instruccion& ins, bool condicion, std::int64_t dt) {
+void Automata::PonerActual(int n, int valor) {
+  int& actual = actual_[static_cast<std::size_t>(n)];
+  if (actual == valor) return;
+  actual = valor;
+  m_.PonerValorActual(n, Bcd(valor));
+}
+
+void Automata::Temporizar(const Instruccion& ins, bool condicion) {
   const int n = ins.numero;
-  const int consigna = Consigna(ins.primero);
-  consigna_[n] = consigna;
+  const auto k = static_cast<std::size_t>(n);
+  const int consigna = Decimal(Valor(ins.primero));
+  consigna_[k] = consigna;
   if (consigna < 0) return;  // not executed
   if (!condicion) {
-    en_marcha_[n] = false;
-    transcurrido_[n] = 0;
-    actual_[n] = consigna;
+    en_marcha_[k] = false;
+    PonerActual(n, consigna);
     m_.PonerBit(Area::kTC, n, 0, false);
     return;
   }
-  // It times while it runs scan after scan; skipped by a jump, it stops.
-  if (!en_marcha_[n]) {
-    en_marcha_[n] = true;
-    transcurrido_[n] = 0;
-  } else if (ultimo_ciclo_[n] + 1 == ciclos_) {
-    transcurrido_[n] += dt;
+  if (!en_marcha_[k]) {
+    en_marcha_[k] = true;
+    inicio_[k] = ahora_;
   }
-  ultimo_ciclo_[n] = ciclos_;
-  const std::int64_t decimas = transcurrido_[n] / 100;
-  actual_[n] = static_cast<int>(std::max<std::int64_t>(0, consigna - decimas));
-  m_.PonerBit(Area::kTC, n, 0, transcurrido_[n] >= std::int64_t{consigna} * 100);
+  Avanzar(n, consigna);
+}
+
+// The present value and flag of a timer that is timing, by the clock.
+void Automata::Avanzar(int n, int consigna) {
+  const std::int64_t transcurrido =
+      std::max<std::int64_t>(0, ahora_ - inicio_[static_cast<std::size_t>(n)]);
+  PonerActual(n, static_cast<int>(std::max<std::int64_t>(0, consigna - transcurrido / 100)));
+  m_.PonerBit(Area::kTC, n, 0, transcurrido >= std::int64_t{consigna} * 100);
+}
+
+// The timers a JMP(04) skips go on timing, if they were.
+void Automata::SeguirTemporizando(std::size_t salto) {
+  for (std::size_t i : saltados_[salto]) {
+    const int n = programa_->instrucciones[i].numero;
+    const auto k = static_cast<std::size_t>(n);
+    if (en_marcha_[k] && consigna_[k] >= 0) Avanzar(n, consigna_[k]);
+  }
 }
 
 void Automata::Contar(const Instruccion& ins, bool cuenta, bool puesta_a_cero) {
   const int n = ins.numero;
-  const int consigna = Consigna(ins.primero);
-  consigna_[n] = consigna;
+  const auto k = static_cast<std::size_t>(n);
+  const int consigna = Decimal(Valor(ins.primero));
+  consigna_[k] = consigna;
   if (consigna < 0) return;
-  if (actual_[n] < 0) actual_[n] = consigna;
+  if (actual_[k] < 0) PonerActual(n, consigna);
   if (puesta_a_cero) {
-    actual_[n] = consigna;
+    PonerActual(n, consigna);
     m_.PonerBit(Area::kTC, n, 0, false);
-  } else if (cuenta && !cuenta_anterior_[n] && actual_[n] > 0) {
-    if (--actual_[n] == 0) m_.PonerBit(Area::kTC, n, 0, true);
+  } else if (cuenta && !cuenta_anterior_[k] && actual_[k] > 0) {
+    PonerActual(n, actual_[k] - 1);
+    if (actual_[k] == 0) m_.PonerBit(Area::kTC, n, 0, true);
   }
-  cuenta_anterior_[n] = cuenta;
+  cuenta_anterior_[k] = cuenta;
 }
 
 void Automata::ContarReversible(const Instruccion& ins, bool sube, bool baja, bool puesta_a_cero) {
   const int n = ins.numero;
-  const int consigna = Consigna(ins.primero);
-  consigna_[n] = consigna;
+  const auto k = static_cast<std::size_t>(n);
+  const int consigna = Decimal(Valor(ins.primero));
+  consigna_[k] = consigna;
   if (consigna < 0) return;
-  if (actual_[n] < 0) actual_[n] = 0;
-  const bool flanco_sube = sube && !cuenta_anterior_[n];
-  const bool flanco_baja = baja && !baja_anterior_[n];
-  cuenta_anterior_[n] = sube;
-  baja_anterior_[n] = baja;
+  if (actual_[k] < 0) PonerActual(n, 0);
+  const bool flanco_sube = sube && !cuenta_anterior_[k];
+  const bool flanco_baja = baja && !baja_anterior_[k];
+  cuenta_anterior_[k] = sube;
+  baja_anterior_[k] = baja;
   if (puesta_a_cero) {
-    actual_[n] = 0;
+    PonerActual(n, 0);
     m_.PonerBit(Area::kTC, n, 0, false);
     return;
   }
   if (flanco_sube == flanco_baja) return;  // neither, or both: no change
   bool fin = false;
   if (flanco_sube) {
-    fin = actual_[n] >= consigna;
-    actual_[n] = fin ? 0 : actual_[n] + 1;
+    fin = actual_[k] >= consigna;
+    PonerActual(n, fin ? 0 : actual_[k] + 1);
   } else {
-    fin = actual_[n] == 0;
-    actual_[n] = fin ? consigna : actual_[n] - 1;
+    fin = actual_[k] == 0;
+    PonerActual(n, fin ? consigna : actual_[k] - 1);
   }
   m_.PonerBit(Area::kTC, n, 0, fin);
+}
+
+// MOV(21) to TIM 000 or CNT 000. A timer that is timing goes on from the
+// value written.
+void Automata::EscribirActual(int n, std::uint16_t bcd) {
+  const int valor = Decimal(bcd);
+  if (valor < 0) return;  // not BCD: ER, and nothing written
+  const auto k = static_cast<std::size_t>(n);
+  if (definicion_[k] < 0) {
+    m_.PonerValorActual(n, bcd);
+    return;
+  }
+  const Instruccion& ins = programa_->instrucciones[static_cast<std::size_t>(definicion_[k])];
+  if (ins.codigo == Codigo::kTim && en_marcha_[k] && consigna_[k] >= 0) {
+    inicio_[k] = ahora_ - std::int64_t{consigna_[k] - std::min(valor, consigna_[k])} * 100;
+  }
+  PonerActual(n, valor);
+}
+
+int Automata::Mostrado(const Instruccion& ins) const {
+  const auto k = static_cast<std::size_t>(ins.numero);
+  if (actual_[k] >= 0) return actual_[k];
+  if (ins.codigo == Codigo::kCntr) return 0;
+  // Not executed yet: the set value the program states.
+  if (ins.primero.constante) return DecimalDe(ins.primero.valor);
+  return std::max(0, consigna_[k]);
 }
 
 std::vector<Automata::TemporizadorOContador> Automata::TemporizadoresYContadores() const {
@@ -348,15 +449,10 @@ std::vector<Automata::TemporizadorOContador> Automata::TemporizadoresYContadores
   for (const Instruccion& ins : programa_->instrucciones) {
     if (!EsTemporizadorOContador(ins.codigo)) continue;
     const int n = ins.numero;
-    int consigna = consigna_[n];
-    if (actual_[n] < 0 && ins.primero.constante) {
-      // Not executed yet: what the program states.
-      const std::uint16_t v = ins.primero.valor;
-      consigna = (v >> 12 & 0xF) * 1000 + (v >> 8 & 0xF) * 100 + (v >> 4 & 0xF) * 10 + (v & 0xF);
-    }
-    int actual = actual_[n];
-    if (actual < 0) actual = ins.codigo == Codigo::kCntr ? 0 : consigna;
-    lista.push_back({ins.codigo, n, actual, consigna, m_.LeerBit(Area::kTC, n, 0)});
+    const auto k = static_cast<std::size_t>(n);
+    int consigna = consigna_[k];
+    if (actual_[k] < 0 && ins.primero.constante) consigna = DecimalDe(ins.primero.valor);
+    lista.push_back({ins.codigo, n, Mostrado(ins), consigna, m_.LeerBit(Area::kTC, n, 0)});
   }
   std::sort(lista.begin(), lista.end(),
             [](const auto& a, const auto& b) { return a.numero < b.numero; });

@@ -9,19 +9,26 @@
 //   memoria.PonerBit(plc::Area::kIR, 0, 0, true);
 //   automata.Ciclo(0);  // 100.00 is now ON
 //
-// As the CQM1 does it: an OUT does not end the rung's logic; KEEP(11)
-// takes its set condition first and its reset second, and reset wins;
-// DIFU(13)/DIFD(14) turn their bit ON for exactly one scan; with IL(02)'s
-// condition OFF every OUT and OUT NOT up to ILC(03) turns OFF, timers are
-// reset, and KEEP, SET, RSET, counters, DIFU and DIFD are left as they are;
-// a JMP(04) with its condition OFF skips to its JME(05), leaving everything
-// between as it was (timers there stop timing). TIM counts down in 0.1 s
-// units from its set value (BCD) while its condition is ON; CNT counts the
-// rising edges of its count input down to zero; CNTR(12) counts up and down
-// between 0 and its set value, around the ends. The special flags: 253.13
-// always ON, 253.14 always OFF, 253.15 ON in the first scan, 255.00 to 255.02
-// clock pulses of 0.1 s, 0.2 s and 1 s, 255.03 ER (a set value not BCD),
-// 255.05 to 255.07 GR, EQ and LE of CMP(20) (EQ also after MOV(21) of zero).
+// As the CQM1 does it (its programming manuals, and the C200H family's):
+// an OUT does not end the rung's logic; KEEP(11) takes its set condition
+// first and its reset second, and reset wins; DIFU(13)/DIFD(14) turn their
+// bit ON for exactly one scan; with IL(02)'s condition OFF every OUT and OUT
+// NOT up to ILC(03) turns OFF, timers are reset, and KEEP, SET, RSET,
+// counters, DIFU and DIFD are left as they are; a JMP(04) with its condition
+// OFF skips to its JME(05), leaving everything between as it was, except
+// that a timer there that was timing goes on timing (only the totalizing
+// timers, which are not emulated, stop) while counters, not executed, count
+// nothing. TIM counts down in 0.1 s units from its set value (BCD) while its
+// condition is ON; CNT counts the rising edges of its count input down to
+// zero; CNTR(12) counts up and down between 0 and its set value, around the
+// ends. A timer's or counter's present value is kept in BCD in Memoria
+// (ValorActual), where MOV(21) and CMP(20) read it as the word TIM 000 and
+// MOV(21) may write it. The special flags: 253.13 always ON, 253.14 always
+// OFF, 253.15 ON in the first scan, 254.00 and 254.01 clock pulses of 1 min
+// and 0.02 s, 255.00 to 255.02 clock pulses of 0.1 s, 0.2 s and 1 s (each ON
+// for the first half of its period, on the caller's clock), 255.03 ER (a set
+// value or a present value written that is not BCD), 255.05 to 255.07 GR, EQ
+// and LE of CMP(20) (EQ also after MOV(21) of zero).
 #pragma once
 
 #include <array>
@@ -38,17 +45,21 @@ class Automata {
  public:
   explicit Automata(Memoria& memoria) : m_(memoria) {}
 
-  // Replaces the program. Its counters start afresh; the next scan starts
-  // it as after a switch from PROGRAM to RUN.
+  // Replaces the program; the next scan starts it as after a switch from
+  // PROGRAM to RUN. A counter number the old program also counted with
+  // keeps its present value and flag, as the PLC's memory keeps them; other
+  // timers and counters start afresh.
   void Cargar(Programa programa);
   bool TienePrograma() const { return programa_.has_value(); }
   std::size_t Instrucciones() const { return programa_ ? programa_->instrucciones.size() : 0; }
 
   // One scan at time `ms` (milliseconds on any steady clock): the special
   // flags, then the program from its first instruction to END(01). The
-  // first scan after Cargar or Parar starts the program: the output words
-  // 100 to 115 and the IR and LR bits the program writes are cleared,
-  // timers and TR bits reset; HR, AR and the counters keep their values.
+  // first scan after Cargar or Parar starts the program as a CQM1 does when
+  // it goes to RUN: the IR words 016 to 243 (work bits and outputs) and the
+  // LR area are cleared, and so are the bits the program writes in the input
+  // words 000 to 015 (the rest of those is what the inputs bring); timers
+  // and TR bits are reset; HR, AR and the counters keep their values.
   void Ciclo(std::int64_t ms);
   // PROGRAM mode: the program stops and the output words 100 to 115 go
   // OFF (forced bits apart).
@@ -72,36 +83,43 @@ class Automata {
 
   void Arrancar();
   void Limpiar();
-  void Ejecutar(std::int64_t dt);
+  void Ejecutar();
   bool Leer(const OperandoBit& b) const;
   void Escribir(const OperandoBit& b, bool valor);
   std::uint16_t Valor(const OperandoPalabra& w) const;
-  // The set value in decimal, or -1 (and ER) when it is not BCD.
-  int Consigna(const OperandoPalabra& w);
+  // A BCD word in decimal, or -1 (and ER) when it is not BCD.
+  int Decimal(std::uint16_t bcd);
   bool Sacar();
   void Bandera(int bit, bool valor);
-  void Temporizar(const Instruccion& ins, bool condicion, std::int64_t dt);
+  void Temporizar(const Instruccion& ins, bool condicion);
+  void Avanzar(int n, int consigna);
+  void SeguirTemporizando(std::size_t salto);
   void Contar(const Instruccion& ins, bool cuenta, bool puesta_a_cero);
   void ContarReversible(const Instruccion& ins, bool sube, bool baja, bool puesta_a_cero);
+  void PonerActual(int n, int valor);
+  void EscribirActual(int n, std::uint16_t bcd);
+  // The present value shown before the first execution too.
+  int Mostrado(const Instruccion& ins) const;
 
   Memoria& m_;
   std::optional<Programa> programa_;
   bool arrancar_ = true;
   bool primer_ciclo_ = false;
-  std::int64_t ms_anterior_ = 0;
+  std::int64_t ahora_ = 0;  // the time of this scan
+  // For each JMP(04) of the program, the TIM instructions up to its JME(05).
+  std::vector<std::vector<std::size_t>> saltados_;
+  std::array<int, kNumeros> definicion_{};  // the instruction using each number; -1
 
   // The blocks of the scan's logic waiting for AND LD / OR LD (or for
   // KEEP, CNT, CNTR), and the temporary bits.
   std::vector<bool> pila_;
   std::array<bool, 8> tr_{};
 
-  std::vector<bool> anteriores_;  // DIFU/DIFD: the condition in their last execution
-  std::array<std::int64_t, kNumeros> transcurrido_{};  // TIM: ms with the condition ON
-  std::array<bool, kNumeros> en_marcha_{};
-  std::array<std::int64_t, kNumeros> ultimo_ciclo_{};  // TIM: the scan it last ran in
-  std::int64_t ciclos_ = 0;                            // scans so far
-  std::array<int, kNumeros> actual_{};            // present values; -1 before the first execution
-  std::array<int, kNumeros> consigna_{};          // the last set value read
+  std::vector<bool> anteriores_;                 // DIFU/DIFD: the condition in their last execution
+  std::array<bool, kNumeros> en_marcha_{};       // TIM: timing
+  std::array<std::int64_t, kNumeros> inicio_{};  // TIM: when it would have started
+  std::array<int, kNumeros> actual_{};           // present values; -1 before the first execution
+  std::array<int, kNumeros> consigna_{};         // the last set value read
   std::array<bool, kNumeros> cuenta_anterior_{};  // CNT count input, CNTR increment input
   std::array<bool, kNumeros> baja_anterior_{};    // CNTR decrement input
 };

@@ -1,5 +1,6 @@
 #include "plc/hostlink.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace plc {
@@ -149,7 +150,8 @@ bool RespondeA(std::string_view cabecera, std::string_view linea) {
 
 bool LlevaCodigoFin(std::string_view cabecera) {
   const std::string_view orden = cabecera.substr(0, 2);
-  for (std::string_view c : {"RR", "WR", "KS", "KR", "KC", "SC", "MM"}) {
+  for (std::string_view c :
+       {"RR", "RH", "RC", "RG", "WR", "WH", "KS", "KR", "KC", "SC", "MS", "MM"}) {
     if (orden == c) return true;
   }
   return false;
@@ -179,11 +181,18 @@ RespuestaComprobada ComprobarRespuesta(std::string_view cabecera, std::string_vi
 }
 
 std::vector<std::string> TramasLectura(std::string_view datos) {
-  if (datos.size() <= kDatosPrimeraTrama) return {TramaRespuesta("RR", "00", datos)};
-  std::string primera = "@";
-  primera.append(kUnidad).append("RR00").append(datos.substr(0, kDatosPrimeraTrama));
-  std::vector<std::string> tramas = {primera + Fcs(primera)};
-  for (std::size_t i = kDatosPrimeraTrama; i < datos.size(); i += kDatosTramaSiguiente) {
+  return TramasLectura("RR", datos, kDatosPrimeraTrama);
+}
+
+std::vector<std::string> TramasLectura(std::string_view cabecera, std::string_view datos,
+                                       std::size_t primera) {
+  // "@00", the header and "00", the data, the FCS, "*" and CR.
+  if (7 + datos.size() + 4 <= kLongitudMaximaTrama) return {TramaRespuesta(cabecera, "00", datos)};
+  primera = std::min(primera, datos.size() - 1);  // the last frame carries something
+  std::string inicio = "@";
+  inicio.append(kUnidad).append(cabecera).append("00").append(datos.substr(0, primera));
+  std::vector<std::string> tramas = {inicio + Fcs(inicio)};
+  for (std::size_t i = primera; i < datos.size(); i += kDatosTramaSiguiente) {
     const std::string_view parte = datos.substr(i, kDatosTramaSiguiente);
     const bool ultima = i + parte.size() == datos.size();
     tramas.push_back(ultima ? CerrarTrama(parte) : std::string(parte) + Fcs(parte));

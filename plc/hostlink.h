@@ -68,8 +68,9 @@ PartesTrama SepararTrama(std::string_view bytes);
 // `cabecera` does: "@00" and the header's first two letters ("KSCIO " is
 // answered "@00KS...").
 bool RespondeA(std::string_view cabecera, std::string_view linea);
-// Whether the reply to this command carries an end code: RR WR KS KR KC SC
-// MM do (only the first two letters of `cabecera` count); TS does not.
+// Whether the reply to this command carries an end code: RR RH RC RG WR WH
+// KS KR KC SC MS MM do (only the first two letters of `cabecera` count); TS
+// does not.
 bool LlevaCodigoFin(std::string_view cabecera);
 
 enum class FalloRespuesta { kNinguno, kNoContesta, kTrama, kComunicacion, kRechazo };
@@ -88,7 +89,7 @@ struct RespuestaComprobada {
 //   not "@00" + the command's two header letters, or not "...*":
 //                                         kTrama         "Error de Trama"
 //   FCS wrong                             kComunicacion  "Error en la comunicación"
-//   RR WR KS KR KC SC MM, end code not "00":
+//   those with an end code (LlevaCodigoFin), end code not "00":
 //                                         kRechazo
 //     "El PLC rechaza la orden WR (código 01: " + ExplicarCodigoFin("01") + ")"
 // TS has no end code: its echo is the data from the 8th character on, as
@@ -99,13 +100,21 @@ RespuestaComprobada ComprobarRespuesta(std::string_view cabecera, std::string_vi
 // frames: the first with the header, end code and 30 words, each later one
 // with up to 31 words and nothing else; every frame but the last ends with
 // its FCS alone (over that frame only), the last with its FCS and "*". The
-// host asks for each following frame with a lone CR.
+// host asks for each following frame with a lone CR. RH and RC (four
+// characters a word too) are divided so; RG, one character a timer or
+// counter, carries up to 120 in one frame, else 121 in the first frame of a
+// divided reply (which then ends in its FCS and CR: 131 characters) and up
+// to 124 in each later one.
 inline constexpr int kPalabrasPrimeraTrama = 30;
 inline constexpr int kPalabrasTramaSiguiente = 31;
 
 // The frames of an RR reply with end code 00 and `datos` (four
 // hexadecimal digits a word): one frame up to 30 words, else divided.
 std::vector<std::string> TramasLectura(std::string_view datos);
+// The same for the reply to `cabecera` ("RH", "RC", "RG"...), whose first
+// frame, when divided, carries `primera` characters of `datos`.
+std::vector<std::string> TramasLectura(std::string_view cabecera, std::string_view datos,
+                                       std::size_t primera);
 
 // The host's side of a reply that may come divided: each frame as it came
 // (without its CR) goes to Anadir, which says whether another is due (the

@@ -74,8 +74,11 @@ std::optional<std::string> PLCHostLink::Atender(std::string_view linea) {
 }
 
 std::string PLCHostLink::Ejecutar(std::string_view cabecera, std::string_view texto) {
-  if (cabecera == "RR") return LeerPalabras(texto);
-  if (cabecera == "WR") return EscribirPalabras(texto);
+  if (cabecera == "RR" || cabecera == "RH" || cabecera == "RC" || cabecera == "RG") {
+    return LeerPalabras(cabecera, texto);
+  }
+  if (cabecera == "WR" || cabecera == "WH") return EscribirPalabras(cabecera, texto);
+  if (cabecera == "MS") return LeerEstado(texto);
   if (cabecera == "KS" || cabecera == "KR") return Forzar(texto, cabecera == "KS");
   if (cabecera == "KC") return CancelarForzados(texto);
   if (cabecera == "SC") return CambiarModo(texto);
@@ -88,34 +91,68 @@ std::string PLCHostLink::Ejecutar(std::string_view cabecera, std::string_view te
   return TramaRespuesta("IC", "");
 }
 
-std::string PLCHostLink::LeerPalabras(std::string_view texto) {
-  if (texto.size() != 8) return TramaRespuesta("RR", "14");
+// RR, RH, RC and RG: a first word or timer/counter and a count, both in
+// four decimal digits, within the area.
+std::string PLCHostLink::LeerPalabras(std::string_view cabecera, std::string_view texto) {
+  const bool tc = cabecera == "RC" || cabecera == "RG";
+  const int total = tc                 ? Memoria::Palabras(Area::kTC)
+                    : cabecera == "RH" ? Memoria::Palabras(Area::kHR)
+                                       : kPalabras;
+  if (texto.size() != 8) return TramaRespuesta(cabecera, "14");
   const int primera = Decimal(texto.substr(0, 4));
   const int cuantas = Decimal(texto.substr(4, 4));
-  if (primera < 0 || cuantas < 1 || primera + cuantas > kPalabras)
-    return TramaRespuesta("RR", "15");
+  if (primera < 0 || cuantas < 1 || primera + cuantas > total)
+    return TramaRespuesta(cabecera, "15");
   std::string datos;
-  for (int i = 0; i < cuantas; ++i) datos += Hex(Palabra(primera + i), 4);
-  std::vector<std::string> tramas = TramasLectura(datos);
+  for (int w = primera; w < primera + cuantas; ++w) {
+    if (cabecera == "RR") {
+      datos += Hex(Palabra(w), 4);
+    } else if (cabecera == "RH") {
+      datos += Hex(memoria_.Palabra(Area::kHR, w), 4);
+    } else if (cabecera == "RC") {
+      datos += Hex(memoria_.ValorActual(w), 4);  // BCD: four decimal digits
+    } else {
+      datos += memoria_.LeerBit(Area::kTC, w, 0) ? '1' : '0';
+    }
+  }
+  constexpr std::size_t kFlagsPrimeraTrama = 121;
+  std::vector<std::string> tramas =
+      TramasLectura(cabecera, datos,
+                    cabecera == "RG" ? kFlagsPrimeraTrama : 4 * std::size_t{kPalabrasPrimeraTrama});
   siguientes_.assign(std::make_move_iterator(tramas.begin() + 1),
                      std::make_move_iterator(tramas.end()));
   return std::move(tramas.front());
 }
 
-std::string PLCHostLink::EscribirPalabras(std::string_view texto) {
-  if (texto.size() < 8 || (texto.size() - 4) % 4 != 0) return TramaRespuesta("WR", "14");
+// WR to the IR words up to 0252, WH to HR 0000 to 0099.
+std::string PLCHostLink::EscribirPalabras(std::string_view cabecera, std::string_view texto) {
+  const Area area = cabecera == "WH" ? Area::kHR : Area::kIR;
+  const int ultima = area == Area::kHR ? Memoria::Palabras(Area::kHR) - 1 : kUltimaEscribible;
+  if (texto.size() < 8 || (texto.size() - 4) % 4 != 0) return TramaRespuesta(cabecera, "14");
   const int primera = Decimal(texto.substr(0, 4));
   const int cuantas = static_cast<int>((texto.size() - 4) / 4);
-  if (primera < 0 || primera + cuantas - 1 > kUltimaEscribible) return TramaRespuesta("WR", "15");
+  if (primera < 0 || primera + cuantas - 1 > ultima) return TramaRespuesta(cabecera, "15");
   std::vector<std::uint16_t> valores;
   for (int i = 0; i < cuantas; ++i) {
     const int v = Hexadecimal(texto.substr(4 + 4 * i, 4));
-    if (v < 0) return TramaRespuesta("WR", "15");
+    if (v < 0) return TramaRespuesta(cabecera, "15");
     valores.push_back(static_cast<std::uint16_t>(v));
   }
-  if (modo_ == ModoPLC::kRun) return TramaRespuesta("WR", "01");
-  for (int i = 0; i < cuantas; ++i) PonerPalabra(primera + i, valores[i]);
-  return TramaRespuesta("WR", "00");
+  if (modo_ == ModoPLC::kRun) return TramaRespuesta(cabecera, "01");
+  for (int i = 0; i < cuantas; ++i) memoria_.PonerPalabra(area, primera + i, valores[i]);
+  return TramaRespuesta(cabecera, "00");
+}
+
+// The status data: in the leftmost byte the mode in bits 9 and 8 (00
+// PROGRAM, 10 RUN, 11 MONITOR) and no FALS nor fatal error; in the
+// rightmost, bit 7 set (the program area is not write-protected) and the
+// program area in bits 6 to 4 (010, 8 Kbytes). No FAL/FALS message follows,
+// as none ever comes.
+std::string PLCHostLink::LeerEstado(std::string_view texto) {
+  if (!texto.empty()) return TramaRespuesta("MS", "14");
+  const unsigned modo = modo_ == ModoPLC::kProgram ? 0x0 : modo_ == ModoPLC::kRun ? 0x2 : 0x3;
+  constexpr unsigned kAreaDePrograma = 0x80 | 0x2 << 4;
+  return TramaRespuesta("MS", "00", Hex(modo << 8 | kAreaDePrograma, 4));
 }
 
 namespace {
@@ -384,8 +421,9 @@ const char* TextoAyudaControl() {
          "  modo [run|monitor|program]   muestra o cambia el modo\n"
          "  estado              modo, modelo, bits forzados, fallas activas, programa,\n"
          "                      palabras de entrada y salida, temporizadores y contadores\n"
-         "  programa [FICHERO]  carga otro programa (o dice cuál hay); si tiene errores,\n"
-         "                      sigue el que había\n"
+         "  programa [FICHERO]  carga otro programa (o dice cuál hay) y lo arranca como\n"
+         "                      al pasar a RUN; dice sus avisos; si tiene errores, sigue\n"
+         "                      el que había\n"
          "  traza on|off        escribe cada cambio de un bit de entrada (000 a 015) o de\n"
          "                      salida (100 a 115), con su hora\n"
          "  falla silencio      no contesta\n"

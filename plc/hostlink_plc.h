@@ -2,7 +2,10 @@
 // words 0000 to 0255 and the other areas of memoria.h), forced bits, the
 // operating mode and the model code; how command lines are cut out of the
 // bytes of the line; faults that a test or a teacher can switch on; and the
-// control lines that set and read all of that. Frames come from the codec
+// control lines that set and read all of that. The commands: RR, RH, RC, RG
+// (IR/SR words, HR words, timer/counter present values in BCD and
+// completion flags as "1"/"0"), WR, WH, KS, KR, KC, SC, MS, MM, TS, XZ and
+// "@**"; any other header is answered IC. Frames come from the codec
 // of hostlink.h. Pure logic, no I/O: EmuladorPLC (tools/plc/emulador.h)
 // puts it on a line.
 #pragma once
@@ -54,8 +57,9 @@ class PLCHostLink {
 
  private:
   std::string Ejecutar(std::string_view cabecera, std::string_view texto);
-  std::string LeerPalabras(std::string_view texto);
-  std::string EscribirPalabras(std::string_view texto);
+  std::string LeerPalabras(std::string_view cabecera, std::string_view texto);
+  std::string EscribirPalabras(std::string_view cabecera, std::string_view texto);
+  std::string LeerEstado(std::string_view texto);
   std::string Forzar(std::string_view texto, bool set);
   std::string CancelarForzados(std::string_view texto);
   std::string CambiarModo(std::string_view texto);

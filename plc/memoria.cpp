@@ -39,6 +39,12 @@ std::size_t Memoria::Indice(Area area, int palabra) {
   return t.inicio + static_cast<std::size_t>(palabra);
 }
 
+std::size_t Memoria::IndiceTC(int numero) {
+  if (numero < 0 || numero >= 512)
+    throw std::out_of_range("temporizador o contador fuera de 000 a 511");
+  return static_cast<std::size_t>(numero);
+}
+
 std::uint16_t Memoria::Mascara(Area area, int bit) {
   if (bit < 0 || bit > 15 || (area == Area::kTC && bit != 0)) {
     throw std::out_of_range("bit fuera de la palabra");

@@ -1,8 +1,9 @@
 // The data areas of a CQM1 as Host Link and the user's program see them:
 // IR/SR words 000 to 255, HR 00 to 99, LR 00 to 63, AR 00 to 27, and the
-// completion flags of timers and counters (TC) 000 to 511. Every bit may be
-// forced: a forced bit keeps its state whatever writes it, until the forcing
-// is cancelled. Plain data, no locking: the owner serialises access.
+// timers and counters (TC) 000 to 511: their completion flags and their
+// present values. Every bit may be forced: a forced bit keeps its state
+// whatever writes it, until the forcing is cancelled. Plain data, no
+// locking: the owner serialises access.
 #pragma once
 
 #include <array>
@@ -34,13 +35,21 @@ class Memoria {
   // Clears the words of `area` from `desde` to `hasta`, forced bits apart.
   void Borrar(Area area, int desde, int hasta);
 
+  // The present value of timer or counter `numero` (000 to 511), in BCD as
+  // the PLC keeps it: what RC reads and what a program reads as the word
+  // TIM 000. Automata keeps it up to date.
+  std::uint16_t ValorActual(int numero) const { return actuales_[IndiceTC(numero)]; }
+  void PonerValorActual(int numero, std::uint16_t bcd) { actuales_[IndiceTC(numero)] = bcd; }
+
  private:
   static std::size_t Indice(Area area, int palabra);
   static std::uint16_t Mascara(Area area, int bit);
+  static std::size_t IndiceTC(int numero);
 
   static constexpr std::size_t kTotal = 256 + 100 + 64 + 28 + 512;
   std::array<std::uint16_t, kTotal> valores_{};
   std::array<std::uint16_t, kTotal> forzados_{};
+  std::array<std::uint16_t, 512> actuales_{};
 };
 
 }  // namespace plc

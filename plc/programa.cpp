@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace plc {
@@ -65,11 +66,15 @@ constexpr const char* kInstrucciones =
     "CMP(20), NOP(00) o END(01)";
 constexpr const char* kFormasBit = "un bit como 000.01, 0.01, 00001, 0000.01, HR 10.05 o TIM 000";
 constexpr const char* kFormasPalabra =
-    "una palabra (000 a 255, HR 00 a 99, LR 00 a 63 o AR 00 a 27) o una constante como #00FF";
+    "una palabra (000 a 255, HR 00 a 99, LR 00 a 63, AR 00 a 27, TIM 000 o CNT 000) o una "
+    "constante como #00FF";
 constexpr int kUltimaEscribible = 252;  // SR 253 to 255 are flags the program only reads
 constexpr int kSaltoMaximo = 49;
 constexpr int kTemporizadores = 512;
 constexpr std::size_t kErroresMaximos = 50;
+constexpr std::size_t kAvisosMaximos = 50;
+// Characters of a student's text quoted in a message, "…" after them.
+constexpr std::size_t kCaracteresMostrados = 40;
 
 const Definicion* Buscar(Codigo codigo) {
   for (const Definicion& d : kDefiniciones) {
@@ -78,8 +83,60 @@ const Definicion* Buscar(Codigo codigo) {
   return nullptr;
 }
 
+// How many bytes the UTF-8 sequence at `i` takes; 0 when there is none.
+std::size_t LongitudUtf8(std::string_view t, std::size_t i) {
+  const auto c = static_cast<unsigned char>(t[i]);
+  const std::size_t n = c >= 0xC2 && c <= 0xDF   ? 2
+                        : c >= 0xE0 && c <= 0xEF ? 3
+                        : c >= 0xF0 && c <= 0xF4 ? 4
+                                                 : 0;
+  if (n == 0 || i + n > t.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto b = static_cast<unsigned char>(t[i + k]);
+    if (b < 0x80 || b > 0xBF) return 0;
+  }
+  return n;
+}
+
+// `texto` as a message may show it: its first 40 characters, then "…";
+// control bytes and bytes that are not UTF-8 as \xNN.
+std::string Visible(std::string_view texto) {
+  std::string s;
+  std::size_t caracteres = 0;
+  for (std::size_t i = 0; i < texto.size(); ++caracteres) {
+    if (caracteres == kCaracteresMostrados) {
+      s += "…";
+      break;
+    }
+    const auto c = static_cast<unsigned char>(texto[i]);
+    const std::size_t n = c < 0x80 ? 1 : LongitudUtf8(texto, i);
+    if (c < 0x20 || c == 0x7F || n == 0) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", c);
+      s += escape;
+      ++i;
+    } else {
+      s.append(texto.substr(i, n));
+      i += n;
+    }
+  }
+  return s;
+}
+
 std::string Comillas(std::string_view texto) {
-  return "«" + std::string(texto) + "»";
+  return "«" + Visible(texto) + "»";
+}
+
+// "100.02", "HR 10.05": a bit as the console lists it.
+std::string NombreBit(const OperandoBit& b) {
+  const char* prefijo = b.area == Area::kHR   ? "HR "
+                        : b.area == Area::kLR ? "LR "
+                        : b.area == Area::kAR ? "AR "
+                                              : "";
+  char texto[32];
+  std::snprintf(texto, sizeof texto, b.area == Area::kIR ? "%s%03d.%02d" : "%s%02d.%02d", prefijo,
+                b.palabra, b.bit);
+  return texto;
 }
 
 // `texto` made of `minimo` to `maximo` decimal digits: their value; else -1.
@@ -199,13 +256,33 @@ class Lector {
     std::string_view prefijo, resto;
     Separar(op, prefijo, resto);
     if (prefijo == "DM") return Falla(Comillas(op) + ": el área DM no se emula");
-    const int palabra =
-        prefijo == "TIM" || prefijo == "CNT" || prefijo == "TR" ? -1 : Digitos(resto, 1, 4);
+    if (prefijo == "TIM" || prefijo == "CNT") {
+      const int n = Digitos(resto, 1, 3);
+      if (n < 0 || n >= kTemporizadores) {
+        return Falla(Comillas(op) + ": se esperaba " + std::string(prefijo) + " 000 a " +
+                     std::string(prefijo) + " 511");
+      }
+      if (bcd) {
+        return Falla(Comillas(op) +
+                     ": la consigna no puede ser el valor actual de un temporizador o contador; "
+                     "se esperaba de #0000 a #9999 (BCD) o una palabra");
+      }
+      w = {false, Area::kTC, n, 0};
+      return true;
+    }
+    const int palabra = prefijo == "TR" ? -1 : Digitos(resto, 1, 4);
     if (palabra < 0) {
       return Falla(Comillas(op) + " no es una palabra: se esperaba " + kFormasPalabra);
     }
     const DatosArea a = AreaDe(prefijo);
-    if (palabra > a.ultima) return Falla(Comillas(op) + ": la palabra va de " + a.rango);
+    if (palabra > a.ultima) {
+      // "TIM 000 0300": a set value without its "#".
+      const std::string pista = bcd && prefijo.empty()
+                                    ? "; una consigna constante lleva #, como #" +
+                                          std::string(4 - resto.size(), '0') + std::string(resto)
+                                    : "";
+      return Falla(Comillas(op) + ": la palabra va de " + a.rango + pista);
+    }
     w = {false, a.area, palabra, 0};
     return true;
   }
@@ -223,35 +300,71 @@ std::string Mayusculas(std::string_view texto) {
   return s;
 }
 
-std::vector<std::string> Palabras(const std::string& linea) {
+// The words of a line, in upper case, without its comment; commas and tabs
+// separate as blanks do.
+std::vector<std::string> Palabras(std::string_view bruta) {
+  std::string linea = Mayusculas(bruta.substr(0, bruta.find(';')));
+  std::replace(linea.begin(), linea.end(), ',', ' ');
   std::istringstream entrada(linea);
   std::vector<std::string> palabras;
   for (std::string p; entrada >> p;) palabras.push_back(p);
   return palabras;
 }
 
+std::string Tres(int n) {
+  char texto[16];
+  std::snprintf(texto, sizeof texto, "%03d", n);
+  return texto;
+}
+
 // Reads the program line by line, then checks it as a whole.
 class Compilador {
  public:
   ProgramaLeido Leer(std::string_view texto) {
+    if (texto.size() > kTamanoMaximoPrograma) {
+      ProgramaLeido leido;
+      leido.errores.push_back(
+          "el texto ocupa más de 1 MiB, el máximo para un programa: no se lee (¿es el fichero "
+          "correcto?)");
+      return leido;
+    }
+    if (texto.substr(0, 3) == "\xEF\xBB\xBF") texto.remove_prefix(3);  // a byte-order mark
     std::size_t inicio = 0;
-    for (int numero = 1; inicio <= texto.size() && !fin_; ++numero) {
-      std::size_t fin = texto.find('\n', inicio);
+    for (int numero = 1; inicio < texto.size(); ++numero) {
+      std::size_t fin = texto.find_first_of("\r\n", inicio);
       if (fin == std::string_view::npos) fin = texto.size();
-      LeerLinea(texto.substr(inicio, fin - inicio), numero);
-      inicio = fin + 1;
+      const std::string_view linea = texto.substr(inicio, fin - inicio);
+      const bool crlf = fin + 1 < texto.size() && texto[fin] == '\r' && texto[fin + 1] == '\n';
+      inicio = fin + (crlf ? 2 : 1);
+      if (!fin_) {
+        LeerLinea(linea, numero);
+      } else if (!Palabras(linea).empty()) {
+        Avisar(numero, "lo que sigue al END(01) de la línea " + std::to_string(linea_fin_) +
+                           " no se lee: el programa acaba en END(01)");
+        break;
+      }
     }
     if (!fin_) Error(0, "falta END(01) al final del programa");
-    ComprobarSaltos();
+    // A JMP or JME whose number could not be read leaves nothing sure to pair.
+    if (!saltos_ilegibles_) ComprobarSaltos();
     ComprobarInterbloqueos();
     ProgramaLeido leido;
     leido.errores = std::move(errores_);
+    leido.avisos = std::move(avisos_);
     if (leido.errores.empty()) leido.programa = Programa{std::move(instrucciones_)};
     return leido;
   }
 
  private:
+  // What LeerOperandos made of the operands.
+  struct Lectura {
+    bool bien = true;    // all read, nothing left over
+    bool numero = true;  // TIM/CNT/CNTR, JMP/JME: the number was read
+  };
+
+  // Each line is reported once: its first error.
   void Error(int linea, const std::string& texto) {
+    if (linea > 0 && !lineas_con_error_.insert(linea).second) return;
     if (errores_.size() == kErroresMaximos) {
       errores_.push_back("hay más errores; se muestran los primeros " +
                          std::to_string(kErroresMaximos));
@@ -260,13 +373,17 @@ class Compilador {
     errores_.push_back(linea > 0 ? "línea " + std::to_string(linea) + ": " + texto : texto);
   }
 
-  void LeerLinea(std::string_view bruta, int numero) {
-    std::string linea = Mayusculas(bruta.substr(0, bruta.find(';')));
-    std::replace(linea.begin(), linea.end(), ',', ' ');
-    for (char& c : linea) {
-      if (c == '\t' || c == '\r') c = ' ';
+  void Avisar(int linea, const std::string& texto) {
+    if (avisos_.size() == kAvisosMaximos) {
+      avisos_.push_back(
+          {0, "hay más avisos; se muestran los primeros " + std::to_string(kAvisosMaximos)});
     }
-    std::vector<std::string> p = Palabras(linea);
+    if (avisos_.size() > kAvisosMaximos) return;
+    avisos_.push_back({linea, texto});
+  }
+
+  void LeerLinea(std::string_view bruta, int numero) {
+    std::vector<std::string> p = Palabras(bruta);
     if (p.empty()) return;
     // A step number in front, as programming software lists programs.
     if (p.size() > 1 && Digitos(p[0], 1, 6) >= 0) p.erase(p.begin());
@@ -274,33 +391,68 @@ class Compilador {
     ins.linea = numero;
     std::size_t usadas = 0;
     const Definicion* d = Nombre(p, usadas, numero);
-    if (d == nullptr) return;
-    if (d->codigo == Codigo::kEnd) fin_ = true;
+    if (d == nullptr) {
+      // No instruction to stand for: as if the line were not there, and the
+      // rest of its rung unchecked, since the line may have been any part
+      // of it.
+      red_erronea_ = true;
+      return;
+    }
+    if (d->codigo == Codigo::kEnd) {
+      fin_ = true;
+      linea_fin_ = numero;
+    }
     ins.codigo = d->codigo;
-    std::vector<std::string> operandos = Operandos(p, usadas);
-    if (!LeerOperandos(*d, operandos, ins)) return;
+    const std::vector<std::string> operandos = Operandos(p, usadas);
+    const Lectura lectura = LeerOperandos(*d, operandos, ins);
     Bloques(*d, ins);
-    if (d->forma == Forma::kTemporizador) {
+    if (d->forma == Forma::kTemporizador && lectura.numero) {
       const auto [usado, nuevo] = temporizadores_.emplace(ins.numero, numero);
       if (!nuevo) {
-        char texto[96];
-        std::snprintf(texto, sizeof texto, "el número %03d de %s ya se usa en la línea %d",
-                      ins.numero, NombreInstruccion(ins.codigo).c_str(), usado->second);
-        Error(numero, texto);
+        Error(numero, "el número " + Tres(ins.numero) + " de " + NombreInstruccion(ins.codigo) +
+                          " ya se usa en la línea " + std::to_string(usado->second));
       }
     }
+    if (d->forma == Forma::kSalto && !lectura.numero) saltos_ilegibles_ = true;
+    if (lectura.bien) Advertir(*d, ins, operandos);
     instrucciones_.push_back(ins);
   }
 
+  // The traps of a line that reads well.
+  void Advertir(const Definicion& d, const Instruccion& ins, const std::vector<std::string>& op) {
+    if ((ins.codigo == Codigo::kOut || ins.codigo == Codigo::kOutNot) && !ins.bit.tr) {
+      const int clave =
+          (static_cast<int>(ins.bit.area) * 1000 + ins.bit.palabra) * 16 + ins.bit.bit;
+      const auto [antes, nuevo] = salidas_.emplace(clave, ins);
+      if (!nuevo) {
+        Avisar(ins.linea, NombreInstruccion(ins.codigo) + " " + NombreBit(ins.bit) +
+                              " escribe el mismo bit que el " +
+                              NombreInstruccion(antes->second.codigo) + " de la línea " +
+                              std::to_string(antes->second.linea) +
+                              ": en cada ciclo queda lo que escriba el último");
+      }
+    }
+    if (d.forma == Forma::kTemporizador && !ins.primero.constante &&
+        ins.primero.area == Area::kIR) {
+      // Written as a bare number, as if it were a constant.
+      Avisar(ins.linea, "la consigna de " + NombreInstruccion(ins.codigo) + " " + Tres(ins.numero) +
+                            " es lo que valga la palabra " + Tres(ins.primero.palabra) +
+                            ", no el número " + op[1] + ": una constante lleva #, como #" +
+                            std::string(4 - std::min<std::size_t>(4, op[1].size()), '0') + op[1]);
+    }
+  }
+
   // The instruction named at the start of `p`; `usadas` is how many words
-  // its name took.
+  // its name took. A name with a wrong function code, or marked "@", is
+  // reported and taken for the instruction it names; nothing for a name
+  // that is not an instruction.
   const Definicion* Nombre(const std::vector<std::string>& p, std::size_t& usadas, int numero) {
     std::string nombre = p[0];
     int funcion = -1;
     usadas = 1;
     if (!nombre.empty() && nombre.front() == '@') {
       Error(numero, Comillas(p[0]) + ": las instrucciones diferenciadas (@) no se emulan");
-      return nullptr;
+      nombre.erase(0, 1);
     }
     std::string codigo;
     const std::size_t parentesis = nombre.find('(');
@@ -318,7 +470,6 @@ class Compilador {
         Error(numero, Comillas(codigo) +
                           ": el código de función se escribe con dos cifras "
                           "entre paréntesis, como KEEP(11)");
-        return nullptr;
       }
     }
     const std::string siguiente = p.size() > usadas ? p[usadas] : "";
@@ -330,14 +481,11 @@ class Compilador {
       if (d.nombre != nombre) continue;
       if (funcion >= 0 && d.funcion < 0) {
         Error(numero, nombre + " no lleva código de función");
-        return nullptr;
-      }
-      if (funcion >= 0 && funcion != d.funcion) {
+      } else if (funcion >= 0 && funcion != d.funcion) {
         char texto[96];
         std::snprintf(texto, sizeof texto, "%s lleva el código de función %02d, no %02d",
                       nombre.c_str(), d.funcion, funcion);
         Error(numero, texto);
-        return nullptr;
       }
       return &d;
     }
@@ -362,7 +510,9 @@ class Compilador {
     return operandos;
   }
 
-  bool LeerOperandos(const Definicion& d, const std::vector<std::string>& op, Instruccion& ins) {
+  // Reads what there is to read even when an operand is missing or left
+  // over, so that the lines after this one are judged by what it says.
+  Lectura LeerOperandos(const Definicion& d, const std::vector<std::string>& op, Instruccion& ins) {
     const std::string nombre = NombreInstruccion(d.codigo);
     std::size_t esperados = 0;
     const char* que = "";
@@ -391,64 +541,69 @@ class Compilador {
         que = "un número de salto de 00 a 49";
         break;
     }
+    std::string error;
     if (op.size() < esperados) {
-      Error(ins.linea, "a " + nombre + " le falta " +
-                           (esperados == 1 ? "su operando" : "un operando") + ": se esperaba " +
-                           que);
-      return false;
+      error = "a " + nombre + " le falta " + (esperados == 1 ? "su operando" : "un operando") +
+              ": se esperaba " + que;
+    } else if (op.size() > esperados) {
+      error = "sobra " + Comillas(op[esperados]) + " tras " + nombre +
+              (esperados == 0 ? ", que no lleva operandos" : ": se esperaba " + std::string(que));
     }
-    if (op.size() > esperados) {
-      Error(ins.linea, "sobra " + Comillas(op[esperados]) + " tras " + nombre +
-                           (esperados == 0 ? ", que no lleva operandos"
-                                           : ": se esperaba " + std::string(que)));
-      return false;
-    }
-    Lector lector;
-    bool bien = true;
-    switch (d.forma) {
-      case Forma::kNada:
-        break;
-      case Forma::kBitLeido:
-        bien = lector.Bit(op[0], ins.bit);
-        if (bien && ins.bit.tr && ins.codigo != Codigo::kLd) {
-          lector.error = Comillas(op[0]) + ": TR sólo se usa con LD y OUT";
-          bien = false;
+    Lectura lectura;
+    const bool con_numero = d.forma == Forma::kTemporizador || d.forma == Forma::kSalto;
+    lectura.numero = !con_numero || op.size() >= esperados;
+    if (op.size() >= esperados) {
+      Lector lector;
+      bool bien = true;
+      switch (d.forma) {
+        case Forma::kNada:
+          break;
+        case Forma::kBitLeido:
+          bien = lector.Bit(op[0], ins.bit);
+          if (bien && ins.bit.tr && ins.codigo != Codigo::kLd) {
+            lector.error = Comillas(op[0]) + ": TR sólo se usa con LD y OUT";
+            bien = false;
+          }
+          break;
+        case Forma::kBitEscrito:
+          bien = lector.Bit(op[0], ins.bit) && Escribible(ins, op[0], lector);
+          break;
+        case Forma::kTemporizador:
+          ins.numero = Digitos(op[0], 1, 3);
+          if (ins.numero < 0 || ins.numero >= kTemporizadores) {
+            lector.error = Comillas(op[0]) + ": se esperaba un número de 000 a 511";
+            lectura.numero = bien = false;
+          } else {
+            bien = lector.Palabra(op[1], true, ins.primero);
+          }
+          break;
+        case Forma::kMover:
+          bien = lector.Palabra(op[0], false, ins.primero) &&
+                 lector.Palabra(op[1], false, ins.segundo) &&
+                 PalabraEscribible(ins.segundo, op[1], lector);
+          break;
+        case Forma::kComparar:
+          bien = lector.Palabra(op[0], false, ins.primero) &&
+                 lector.Palabra(op[1], false, ins.segundo);
+          break;
+        case Forma::kSalto: {
+          const std::string_view n =
+              op[0].front() == '#' ? std::string_view(op[0]).substr(1) : std::string_view(op[0]);
+          ins.numero = Digitos(n, 1, 2);
+          if (ins.numero < 0 || ins.numero > kSaltoMaximo) {
+            lector.error = Comillas(op[0]) + ": se esperaba un número de salto de 00 a 49";
+            lectura.numero = bien = false;
+          }
+          break;
         }
-        break;
-      case Forma::kBitEscrito:
-        bien = lector.Bit(op[0], ins.bit) && Escribible(ins, op[0], lector);
-        break;
-      case Forma::kTemporizador:
-        ins.numero = Digitos(op[0], 1, 3);
-        if (ins.numero < 0 || ins.numero >= kTemporizadores) {
-          lector.error = Comillas(op[0]) + ": se esperaba un número de 000 a 511";
-          bien = false;
-        } else {
-          bien = lector.Palabra(op[1], true, ins.primero);
-        }
-        break;
-      case Forma::kMover:
-        bien = lector.Palabra(op[0], false, ins.primero) &&
-               lector.Palabra(op[1], false, ins.segundo) &&
-               PalabraEscribible(ins.segundo, op[1], lector);
-        break;
-      case Forma::kComparar:
-        bien =
-            lector.Palabra(op[0], false, ins.primero) && lector.Palabra(op[1], false, ins.segundo);
-        break;
-      case Forma::kSalto: {
-        const std::string_view n =
-            op[0].front() == '#' ? std::string_view(op[0]).substr(1) : std::string_view(op[0]);
-        ins.numero = Digitos(n, 1, 2);
-        if (ins.numero < 0 || ins.numero > kSaltoMaximo) {
-          lector.error = Comillas(op[0]) + ": se esperaba un número de salto de 00 a 49";
-          bien = false;
-        }
-        break;
       }
+      if (!bien && error.empty()) error = lector.error;
     }
-    if (!bien) Error(ins.linea, lector.error);
-    return bien;
+    if (!error.empty()) {
+      Error(ins.linea, error);
+      lectura.bien = false;
+    }
+    return lectura;
   }
 
   static bool Escribible(const Instruccion& ins, const std::string& op, Lector& lector) {
@@ -470,6 +625,7 @@ class Compilador {
     return true;
   }
 
+  // A timer's or counter's present value may be written too.
   static bool PalabraEscribible(const OperandoPalabra& w, const std::string& op, Lector& lector) {
     if (w.constante) {
       lector.error = "MOV(21) no puede escribir en la constante " + Comillas(op);
@@ -601,17 +757,27 @@ class Compilador {
 
   std::vector<Instruccion> instrucciones_;
   std::vector<std::string> errores_;
-  std::map<int, int> temporizadores_;  // TIM/CNT/CNTR number → line
+  std::set<int> lineas_con_error_;
+  std::vector<Aviso> avisos_;
+  std::map<int, int> temporizadores_;   // TIM/CNT/CNTR number → line
+  std::map<int, Instruccion> salidas_;  // a bit written by OUT or OUT NOT → the first
   int bloques_ = 0;
   bool tras_salida_ = false;
   bool red_erronea_ = false;  // an error in this rung's conditions was reported
   bool fin_ = false;
+  int linea_fin_ = 0;
+  bool saltos_ilegibles_ = false;  // a JMP or JME without a number that could be read
 };
 
 }  // namespace
 
 ProgramaLeido LeerPrograma(std::string_view texto) {
   return Compilador().Leer(texto);
+}
+
+std::string TextoAviso(const Aviso& aviso) {
+  return aviso.linea > 0 ? "línea " + std::to_string(aviso.linea) + ": " + aviso.texto
+                         : aviso.texto;
 }
 
 std::string NombreInstruccion(Codigo codigo) {

@@ -13,12 +13,20 @@
 // OUT, OUT NOT, SET, RSET, KEEP(11), DIFU(13), DIFD(14), IL(02), ILC(03),
 // JMP(04), JME(05), TIM, CNT, CNTR(12), MOV(21), CMP(20), END(01), NOP(00);
 // the function code may be left out. Names are read in any case, and a
-// leading step number ("00012 LD 000.00") is skipped. The program is checked
-// as the console checks it (conditions for every output, blocks joined,
-// JMP/JME and IL/ILC paired, each timer/counter number used once, END at the
-// end), and a program with any error is refused as a whole.
+// leading step number ("00012 LD 000.00") is skipped; lines may end in LF,
+// CRLF or CR, and a UTF-8 byte-order mark at the start is ignored. A word
+// operand may be TIM 000 or CNT 000: the timer's or counter's present value.
+// The program is checked as the console checks it (conditions for every
+// output, blocks joined, JMP/JME and IL/ILC paired, each timer/counter
+// number used once, END at the end), and a program with any error is refused
+// as a whole. Each bad line is reported once, and the lines after it are
+// judged as if it had been the instruction it names (or, when it names none,
+// as if it were not there), so that one mistake does not bring others.
+// Traps that are not errors come as warnings, apart: lines after END(01), a
+// bit written by two OUTs, a set value taken from a word for want of "#".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -67,7 +75,8 @@ struct OperandoBit {
   int bit = 0;
 };
 
-// A word of an area, or a constant.
+// A word of an area, or a constant. Area::kTC is the present value of
+// timer or counter `palabra`, in BCD.
 struct OperandoPalabra {
   bool constante = false;
   Area area = Area::kIR;
@@ -90,12 +99,28 @@ struct Programa {
   std::vector<Instruccion> instrucciones;  // up to END(01), which is the last
 };
 
+// Something that is not an error but seldom what the student meant.
+struct Aviso {
+  int linea = 0;      // in the source text
+  std::string texto;  // in Spanish, without the line
+  bool operator==(const Aviso&) const = default;
+};
+
 struct ProgramaLeido {
   std::optional<Programa> programa;  // nothing when there is any error
   std::vector<std::string> errores;  // in Spanish: "línea 7: ..."
+  std::vector<Aviso> avisos;         // also when there are errors
 };
 
+// The longest text read as a program: a program for the rig takes a few
+// KB; anything past this is not one (a wrong file, a device).
+inline constexpr std::size_t kTamanoMaximoPrograma = std::size_t{1} << 20;
+
+// A longer text is one error, unread.
 ProgramaLeido LeerPrograma(std::string_view texto);
+
+// "línea 7: " and the warning's text.
+std::string TextoAviso(const Aviso& aviso);
 
 // "LD", "KEEP(11)", ...: the instruction's name as the console shows it.
 std::string NombreInstruccion(Codigo codigo);

@@ -14,6 +14,7 @@ PAQUETES=(
   libmodbus-dev
   fonts-wine fonts-dejavu-core
   xvfb xauth imagemagick x11-utils
+  sigrok-cli
 )
 # CPack's DEB generator: dpkg-shlibdeps, and file to find the programs.
 PAQUETES_PAQUETE=(dpkg-dev file)

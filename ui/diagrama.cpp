@@ -1,5 +1,6 @@
 #include "ui/diagrama.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -623,18 +624,30 @@ QImage DiagramaSenales::Imagen() const {
                         Lienzo->size().expandedTo(QSize(0, GeometriaDiagrama::AltoMinimo())));
 }
 
+// The record as it is now: the window's copy, which stops at the pause,
+// brought up to date (under the record's lock, only what is new is copied).
+enlace::Traza DiagramaSenales::TodoLoAnotado() const {
+  enlace::Traza t = traza_;
+  historial_.Copiar(t);
+  return t;
+}
+
 void DiagramaSenales::ExportarVCD(const QString& ruta) const {
-  enlace::GuardarVCD(QFile::encodeName(ruta).toStdString(), traza_);
+  enlace::GuardarVCD(QFile::encodeName(ruta).toStdString(), TodoLoAnotado());
 }
 
 void DiagramaSenales::ExportarCSV(const QString& ruta) const {
-  enlace::GuardarCSV(QFile::encodeName(ruta).toStdString(), traza_);
+  enlace::GuardarCSV(QFile::encodeName(ruta).toStdString(), TodoLoAnotado());
 }
 
 void DiagramaSenales::ExportarPNG(const QString& ruta) const {
-  if (!Imagen().save(ruta, "PNG")) {
+  QByteArray png;
+  QBuffer memoria(&png);
+  if (!memoria.open(QIODevice::WriteOnly) || !Imagen().save(&memoria, "PNG")) {
     throw std::runtime_error("No se pudo guardar " + ruta.toStdString());
   }
+  enlace::GuardarFichero(QFile::encodeName(ruta).toStdString(),
+                         std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
 }
 
 void DiagramaSenales::Exportar(const QString& titulo, const QString& filtro,

@@ -163,11 +163,13 @@ class DiagramaSenales : public QWidget {
   // The drawing as the window shows it.
   QImage Imagen() const;
 
-  // What the window holds (the whole record as last taken: up to the
-  // pause while paused) to VCD or CSV; the view as shown to PNG. On
-  // failure raise std::runtime_error with a Spanish message naming the
-  // file. The menu's entries ask for the file and call these; their
-  // failure reaches the application's error box.
+  // The whole record to VCD or CSV, all of it up to the last cycle noted,
+  // paused or not (recording goes on while the view is paused); the view
+  // as shown to PNG. The files are written by enlace::GuardarFichero,
+  // which never writes through a link. On failure raise
+  // std::runtime_error with a Spanish message naming the file. The menu's
+  // entries ask for the file and call these; their failure reaches the
+  // application's error box.
   void ExportarVCD(const QString& ruta) const;
   void ExportarCSV(const QString& ruta) const;
   void ExportarPNG(const QString& ruta) const;
@@ -191,6 +193,7 @@ class DiagramaSenales : public QWidget {
   void ActualizarBarra();
   void ActualizarLectura();
   void AlMoverBarra(int valor);
+  enlace::Traza TodoLoAnotado() const;
   void Exportar(const QString& titulo, const QString& filtro, const QString& extension,
                 void (DiagramaSenales::*exportar)(const QString&) const);
 

@@ -103,6 +103,17 @@ FilaMonitor ModeloMonitor::Decodificar(const io::EventoTrama& e) {
       f.significado = QString::fromStdString(e.texto);
       f.error = true;
       break;
+    case io::EventoTrama::Tipo::kModbus: {
+      const bool enviada = e.sentido == io::Sentido::kEnviada;
+      const io::TramaModbusDecodificada d =
+          io::DecodificarModbus(enviada, e.texto, e.peticion, e.transporte, e.cliente);
+      f.sentido = enviada ? QStringLiteral("→") : QStringLiteral("←");
+      f.trama = QString::fromStdString(d.visible);
+      f.fcs = QString::fromStdString(d.crc);
+      f.significado = QString::fromStdString(d.significado);
+      f.error = d.error;
+      break;
+    }
     case io::EventoTrama::Tipo::kRegistro: {
       const io::RegistroDecodificado d = registros_.Decodificar(e.acceso);
       f.sentido = e.acceso.lectura ? QStringLiteral("←") : QStringLiteral("→");

@@ -1,7 +1,8 @@
 // "Monitor de tramas": every frame sent to the PLC and received from it,
 // with its time, its direction, its bytes (control characters shown) and
 // its meaning in Spanish; time-outs and faults in red. In board mode, the
-// register writes and reads, decoded.
+// register writes and reads, decoded; in Modbus mode, the server's requests
+// and replies (their CRC in the FCS column).
 //
 // The exchange thread feeds an io::ColaTramas; the window drains it on
 // the GUI thread on a timer while it is shown, decoding each event into a

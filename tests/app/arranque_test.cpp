@@ -146,6 +146,27 @@ TEST_F(Programa, AnUnwritableRecordOrABadModbusAddressEndsAtOnce) {
   EXPECT_TRUE(QString::fromUtf8(proceso.readAllStandardError()).contains("--duracion"));
 }
 
+// --registro at a symbolic link: refused with its message, at once, and
+// the file the link points to is left as it was.
+TEST_F(Programa, ARecordNeverWritesThroughALink) {
+  const QString victima = dir.filePath("notas.txt");
+  {
+    QFile f(victima);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("intacto\n");
+  }
+  const QString enlace = dir.filePath("clase.vcd");
+  ASSERT_TRUE(QFile::link(victima, enlace));
+  Arrancar({"--sin-ventana", "--registro", enlace, "--duracion", "5"});
+  ASSERT_TRUE(proceso.waitForFinished(10000));
+  EXPECT_EQ(proceso.exitCode(), 1);
+  EXPECT_EQ(QString::fromUtf8(proceso.readAllStandardError()).trimmed(),
+            "maqueta: No se pudo crear el registro " + enlace + ": es un enlace simbólico");
+  QFile f(victima);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "intacto\n");
+}
+
 // A free port on loopback, found by listening on port 0.
 int PuertoLibre() {
   QTcpServer s;

@@ -1,7 +1,8 @@
 // The Modbus servers against libmodbus's own client: over loopback TCP on a
 // port the system picks, and over a pseudo-terminal for RTU (the client
 // holds the master side; a pseudo-terminal ignores speed and parity). Raw
-// sockets and raw bytes play the clients that misbehave.
+// sockets and raw bytes play the clients that misbehave. A thread of the
+// test serves, as link/'s serving thread does.
 #include <arpa/inet.h>
 #include <modbus.h>
 #include <netinet/in.h>
@@ -11,19 +12,28 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "banco.h"
+#include "io/modbus_mapa.h"
 #include "io/modbus_servidor.h"
+#include "io/modbus_tramas.h"
+#include "io/tramas_observadas.h"
 #include "tests/apoyo/cliente_modbus.h"
 
 namespace {
@@ -61,6 +71,38 @@ Bytes Leer(int fd, std::size_t n, int ms) {
   return leidos;
 }
 
+// Calls Atender in a loop on a thread of its own until destroyed, or until
+// it raises: Error() then has the message.
+class Sirviente {
+ public:
+  explicit Sirviente(io::ServidorModbus& servidor)
+      : hilo_([this, &servidor] {
+          while (!parar_) {
+            try {
+              servidor.Atender(5ms);
+            } catch (const io::ErrorMaqueta& e) {
+              std::lock_guard cerrojo(mutex_);
+              error_ = e.what();
+              return;
+            }
+          }
+        }) {}
+  ~Sirviente() {
+    parar_ = true;
+    hilo_.join();
+  }
+  std::optional<std::string> Error() const {
+    std::lock_guard cerrojo(mutex_);
+    return error_;
+  }
+
+ private:
+  std::atomic<bool> parar_{false};
+  mutable std::mutex mutex_;
+  std::optional<std::string> error_;
+  std::thread hilo_;
+};
+
 void Escribir(int fd, const Bytes& bytes) {
   ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
@@ -76,9 +118,11 @@ class Enchufe {
     EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   }
   ~Enchufe() { Cerrar(); }
-  void Enviar(const Bytes& bytes) {
-    ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(bytes.size()));
+  void Enviar(const Bytes& bytes) { ASSERT_TRUE(Enviado(bytes)); }
+  // Whether the bytes went: false once the server has closed the connection.
+  bool Enviado(const Bytes& bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(bytes.size());
   }
   Bytes Recibir(std::size_t n, int ms = 1000) { return Leer(fd_, n, ms); }
   // True when the server closes the connection within `ms`.
@@ -154,6 +198,7 @@ class ConServidor : public ::testing::TestWithParam<Via> {
       servidor_ = std::make_unique<io::ServidorModbusRtu>(opciones);
       cliente_ = std::make_unique<Cliente>(Cliente::Rtu(pty_->maestro));
     }
+    sirviente_ = std::make_unique<Sirviente>(*servidor_);
   }
 
   // The outputs as the PLC reads them through both views, which must agree.
@@ -171,6 +216,7 @@ class ConServidor : public ::testing::TestWithParam<Via> {
 
   std::unique_ptr<Pty> pty_;
   std::unique_ptr<io::ServidorModbus> servidor_;
+  std::unique_ptr<Sirviente> sirviente_;
   std::unique_ptr<Cliente> cliente_;
 };
 
@@ -287,6 +333,11 @@ TEST_P(ConServidor, FuncionesYValoresNoAdmitidos) {
     std::uint8_t excepcion;
   } casos[] = {
       {"leer estado de excepción (07)", {0x01, 0x07}, MODBUS_EXCEPTION_ILLEGAL_FUNCTION},
+      // Codes that name no function: the reply keeps the code, top bit set.
+      {"código 00", {0x01, 0x00}, MODBUS_EXCEPTION_ILLEGAL_FUNCTION},
+      {"código 80", {0x01, 0x80}, MODBUS_EXCEPTION_ILLEGAL_FUNCTION},
+      {"código 81", {0x01, 0x81}, MODBUS_EXCEPTION_ILLEGAL_FUNCTION},
+      {"código FF", {0x01, 0xFF}, MODBUS_EXCEPTION_ILLEGAL_FUNCTION},
       {"leer 0 bobinas", {0x01, 0x01, 0x00, 0x00, 0x00, 0x00}, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE},
       {"bobina a 0x1234",
        {0x01, 0x05, 0x00, 0x00, 0x12, 0x34},
@@ -309,7 +360,7 @@ TEST_P(ConServidor, FuncionesYValoresNoAdmitidos) {
 TEST_P(ConServidor, EstadoCuentaLasPeticionesYElTiempoSinEllas) {
   ASSERT_TRUE(Esperar([&] { return servidor_->SinPeticiones() >= 30ms; }));
   const io::EstadoModbus antes = servidor_->Estado();
-  EXPECT_EQ(antes.error, "");
+  EXPECT_FALSE(sirviente_->Error());
   EXPECT_EQ(antes.peticiones, 0u);
   std::uint8_t bits[io::kSalidasModbus];
   ASSERT_EQ(modbus_read_bits(**cliente_, 0, io::kSalidasModbus, bits), io::kSalidasModbus);
@@ -320,7 +371,440 @@ TEST_P(ConServidor, EstadoCuentaLasPeticionesYElTiempoSinEllas) {
   EXPECT_EQ(despues.defectuosas, 0u);
 }
 
+// ---------------------------------------------------------------------------
+// The request path beside libmodbus's own modbus_reply: the same requests,
+// the same replies byte for byte, the same map afterwards.
+
+// The rig's map as libmodbus keeps it, with the rules the rig adds: coils
+// 0-9 and holding register 0 two views of the same ten outputs, the bits
+// of the register beyond them dropped. modbus_reply writes each reply to a
+// socket pair, whence it is read.
+class MapaLibmodbus {
+ public:
+  explicit MapaLibmodbus(Via via)
+      : ctx_(via == Via::kTcp ? modbus_new_tcp("127.0.0.1", 502)
+                              : modbus_new_rtu("/dev/null", 9600, 'N', 8, 1)),
+        mapa_(modbus_mapping_new(io::kSalidasModbus, io::kDetectoresModbus, 1, 1)) {
+    modbus_set_response_timeout(ctx_, 0, 1);  // what it sleeps before some exceptions
+    ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, par_);
+    modbus_set_socket(ctx_, par_[0]);
+  }
+  ~MapaLibmodbus() {
+    modbus_free(ctx_);
+    modbus_mapping_free(mapa_);
+    ::close(par_[0]);
+    ::close(par_[1]);
+  }
+
+  void PonerDetectores(std::uint8_t palabra) {
+    for (int k = 0; k < io::kDetectoresModbus; ++k) mapa_->tab_input_bits[k] = (palabra >> k) & 1;
+    mapa_->tab_input_registers[0] = palabra;
+  }
+  std::uint16_t Salidas() const { return mapa_->tab_registers[0]; }
+
+  Bytes Responder(Bytes peticion) {
+    const int cabecera = modbus_get_header_length(ctx_);
+    const int funcion = peticion[cabecera];
+    constexpr std::uint16_t kMascara = (1u << io::kSalidasModbus) - 1;
+    if (funcion == MODBUS_FC_WRITE_AND_READ_REGISTERS && peticion.size() > cabecera + 10u) {
+      peticion[cabecera + 10] &= kMascara >> 8;  // the read half shows what is kept
+    }
+    modbus_reply(ctx_, peticion.data(), static_cast<int>(peticion.size()), mapa_);
+    if (funcion == MODBUS_FC_WRITE_SINGLE_COIL || funcion == MODBUS_FC_WRITE_MULTIPLE_COILS) {
+      std::uint16_t palabra = 0;
+      for (int k = 0; k < io::kSalidasModbus; ++k) palabra |= mapa_->tab_bits[k] << k;
+      mapa_->tab_registers[0] = palabra;
+    } else {
+      mapa_->tab_registers[0] &= kMascara;
+      for (int k = 0; k < io::kSalidasModbus; ++k) {
+        mapa_->tab_bits[k] = (mapa_->tab_registers[0] >> k) & 1;
+      }
+    }
+    std::uint8_t respuesta[MODBUS_MAX_ADU_LENGTH];
+    const ssize_t n = ::recv(par_[1], respuesta, sizeof respuesta, MSG_DONTWAIT);
+    return n > 0 ? Bytes(respuesta, respuesta + n) : Bytes{};
+  }
+
+ private:
+  modbus_t* ctx_;
+  modbus_mapping_t* mapa_;
+  int par_[2] = {-1, -1};
+};
+
+// A request of a function the map answers. Each field is, half the time,
+// one the map accepts (an address inside it, a quantity that fits), and
+// otherwise one near the edges of the map and of the protocol's limits;
+// the byte counts of the writes are mostly right.
+Bytes PduAlAzar(std::mt19937& azar) {
+  const auto a_medias = [&azar] { return (azar() & 1) != 0; };
+  // One of the values, or now and then any 16-bit value.
+  const auto de = [&azar](std::initializer_list<int> valores) {
+    const int i = std::uniform_int_distribution<int>(0, static_cast<int>(valores.size()))(azar);
+    if (i == static_cast<int>(valores.size())) return static_cast<int>(azar() & 0xFFFF);
+    return *(valores.begin() + i);
+  };
+  const auto entre = [&azar](int desde, int hasta) {
+    return std::uniform_int_distribution<int>(desde, hasta)(azar);
+  };
+  const auto palabra = [](Bytes& b, int v) {
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+    b.push_back(static_cast<std::uint8_t>(v));
+  };
+  const auto datos = [&](Bytes& b, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(azar()));
+  };
+  const auto cuenta = [&](int correcta) {
+    const int desvio = a_medias() || a_medias() ? 0 : entre(-1, 1);
+    return static_cast<std::uint8_t>(std::clamp(correcta + desvio, 0, 240));
+  };
+  constexpr std::uint8_t kFunciones[] = {1, 2, 3, 4, 5, 6, 15, 16, 17, 22, 23};
+  Bytes pdu = {kFunciones[azar() % std::size(kFunciones)]};
+  const bool bits = pdu[0] == 1 || pdu[0] == 5 || pdu[0] == 15 || pdu[0] == 2;
+  const int tamano = pdu[0] == 2 ? io::kDetectoresModbus : bits ? io::kSalidasModbus : 1;
+  const int direccion = a_medias() ? entre(0, tamano - 1) : de({0, 1, 7, 8, 9, 10, 11, 0xFFFF});
+  const int cantidad =
+      a_medias()
+          ? entre(1, std::max(1, tamano - direccion))
+          : de({0, 1, 2, 8, 9, 10, 11, 121, 122, 123, 124, 125, 126, 1968, 1969, 2000, 2001});
+  switch (pdu[0]) {
+    case MODBUS_FC_WRITE_SINGLE_COIL:
+      palabra(pdu, direccion);
+      palabra(pdu, de({0xFF00, 0xFF00, 0x0000, 0x0000, 0x0001, 0xFFFF}));
+      break;
+    case MODBUS_FC_WRITE_MULTIPLE_COILS:
+    case MODBUS_FC_WRITE_MULTIPLE_REGISTERS:
+      palabra(pdu, direccion);
+      palabra(pdu, cantidad);
+      pdu.push_back(
+          cuenta(pdu[0] == MODBUS_FC_WRITE_MULTIPLE_COILS ? (cantidad + 7) / 8 : 2 * cantidad));
+      datos(pdu, pdu.back());
+      break;
+    case MODBUS_FC_REPORT_SLAVE_ID:
+      break;
+    case MODBUS_FC_MASK_WRITE_REGISTER:
+      palabra(pdu, direccion);
+      datos(pdu, 4);
+      break;
+    case MODBUS_FC_WRITE_AND_READ_REGISTERS: {
+      palabra(pdu, direccion);
+      palabra(pdu, cantidad);
+      palabra(pdu, a_medias() ? 0 : de({1, 2}));
+      const int escritos = a_medias() ? 1 : de({0, 2, 121, 122});
+      palabra(pdu, escritos);
+      pdu.push_back(cuenta(2 * escritos));
+      datos(pdu, pdu.back());
+      break;
+    }
+    default:  // the reads and the single register
+      palabra(pdu, direccion);
+      palabra(pdu, pdu[0] == MODBUS_FC_WRITE_SINGLE_REGISTER ? de({}) : cantidad);
+  }
+  return pdu;
+}
+
+class ContraLibmodbus : public ::testing::TestWithParam<Via> {};
+
+TEST_P(ContraLibmodbus, LasMismasRespuestasYElMismoMapa) {
+  io::MapaModbus mapa;
+  const io::TraductorModbus traductor(
+      GetParam() == Via::kTcp ? io::TransporteModbus::kTcp : io::TransporteModbus::kRtu, 1);
+  MapaLibmodbus referencia(GetParam());
+  std::mt19937 azar(20240611);
+  for (int i = 0; i < 4000; ++i) {
+    if (i % 50 == 0) {
+      const std::uint8_t detectores = static_cast<std::uint8_t>(azar());
+      io::DetectoresModbus d;
+      for (int k = 0; k < io::kDetectoresModbus; ++k) d[k] = (detectores >> k) & 1;
+      mapa.PonerDetectores(d);
+      referencia.PonerDetectores(detectores);
+    }
+    const Bytes pdu = PduAlAzar(azar);
+    Bytes trama;
+    if (GetParam() == Via::kTcp) {
+      trama = TramaTcp(static_cast<std::uint16_t>(i), 1, pdu);
+    } else {
+      trama = {1};
+      trama.insert(trama.end(), pdu.begin(), pdu.end());
+      trama = ConCrc(trama);
+    }
+    const io::Tramitacion t = traductor.Tramitar(mapa, trama.data(), trama.size());
+    const Bytes esperada = referencia.Responder(trama);
+    ASSERT_EQ(Bytes(t.respuesta.begin(), t.respuesta.end()), esperada)
+        << "petición " << i << ", función " << int{pdu[0]};
+    ASSERT_EQ(Palabra(mapa.Salidas()), referencia.Salidas()) << "petición " << i;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The frames read back into Spanish for the frame monitor, and the server
+// telling the monitor's queue every request and reply.
+
+// The frame of `pdu` (hexadecimal, "01 00 00 00 0A") for unit 1, as bytes.
+std::string Trama(Via via, const std::string& pdu, std::uint8_t unidad = 1) {
+  Bytes p;
+  for (std::size_t i = 0; i + 1 < pdu.size(); i += 3) {
+    p.push_back(static_cast<std::uint8_t>(std::stoi(pdu.substr(i, 2), nullptr, 16)));
+  }
+  Bytes b;
+  if (via == Via::kTcp) {
+    b = TramaTcp(0x0102, unidad, p);
+  } else {
+    b = {unidad};
+    b.insert(b.end(), p.begin(), p.end());
+    b = ConCrc(b);
+  }
+  return std::string(b.begin(), b.end());
+}
+
+io::TransporteModbus Transporte(Via via) {
+  return via == Via::kTcp ? io::TransporteModbus::kTcp : io::TransporteModbus::kRtu;
+}
+
+TEST(TramasModbus, CadaFuncionYSuRespuesta) {
+  const std::string dir02 =
+      "02: dirección fuera del mapa; el simulador tiene las bobinas 0 a 9, las entradas discretas "
+      "0 a 7, el registro 0 y el registro de entrada 0";
+  const std::string fun01 =
+      "01: función no admitida; el simulador admite las funciones 1, 2, 3, 4, 5, 6, 15, 16, 17, 22 "
+      "y 23";
+  const struct {
+    std::string peticion;  // PDU
+    std::string significado;
+    std::string respuesta;  // PDU; "" when none is tried
+    std::string contestacion;
+    bool error_respuesta;
+  } casos[] = {
+      {"01 00 00 00 0A", "Leer las bobinas 0 a 9 (S0 a S9)", "01 02 05 02",
+       "Leer las bobinas 0 a 9: S0, S2 y S9 activas", false},
+      {"01 00 03 00 01", "Leer la bobina 3 (S3)", "01 01 00", "Leer la bobina 3: ninguna activa",
+       false},
+      {"01 00 0A 00 02", "Leer las bobinas 10 a 11", "81 02",
+       "Leer las bobinas 10 a 11: rechazada. " + dir02, true},
+      {"01 00 00 00 00", "Leer 0 bobinas desde la 0", "81 03",
+       "Leer 0 bobinas desde la 0: rechazada. 03: cantidad o valor no válidos", true},
+      {"02 00 00 00 08", "Leer las entradas discretas 0 a 7 (D0 a D7)", "02 01 12",
+       "Leer las entradas discretas 0 a 7: D1 y D4 activas", false},
+      {"03 00 00 00 01", "Leer el registro 0 (S0 a S9)", "03 02 00 03",
+       "Leer el registro 0: 0003 → S0 y S1 activas", false},
+      {"03 00 00 00 02", "Leer los registros 0 a 1", "83 02",
+       "Leer los registros 0 a 1: rechazada. " + dir02, true},
+      {"04 00 00 00 01", "Leer el registro de entrada 0 (D0 a D7)", "04 02 00 12",
+       "Leer el registro de entrada 0: 0012 → D1 y D4 activas", false},
+      {"05 00 03 FF 00", "Poner a 1 la bobina 3 (S3)", "05 00 03 FF 00",
+       "Poner a 1 la bobina 3: hecho", false},
+      {"05 00 09 00 00", "Poner a 0 la bobina 9 (S9)", "", "", false},
+      {"05 00 03 12 34", "Poner la bobina 3 a 1234, que no es un valor válido (FF00 o 0000)",
+       "85 03", "Poner la bobina 3 a 1234: rechazada. 03: cantidad o valor no válidos", true},
+      {"06 00 00 00 03", "Escribir el registro 0: 0003 → S0 y S1 activas", "06 00 00 00 03",
+       "Escribir el registro 0: hecho", false},
+      {"06 00 00 FC 02", "Escribir el registro 0: FC02 → S1 activa (los bits 10 a 15 no se usan)",
+       "", "", false},
+      {"06 00 05 00 03", "Escribir el registro 5: 0003", "", "", false},
+      {"0F 00 00 00 0A 02 05 02", "Escribir las bobinas 0 a 9: S0, S2 y S9 activas",
+       "0F 00 00 00 0A", "Escribir las bobinas 0 a 9: hecho", false},
+      {"10 00 00 00 01 02 00 03", "Escribir el registro 0: 0003 → S0 y S1 activas",
+       "10 00 00 00 01", "Escribir el registro 0: hecho", false},
+      {"10 00 00 00 02 04 00 03 00 00", "Escribir los registros 0 a 1: 0003 0000", "", "", false},
+      {"11", "Pedir la identificación del servidor", "11 0A B4 FF 4C 4D 42 33 2E 31 2E 36",
+       "Pedir la identificación del servidor: servidor B4, en marcha, «LMB3.1.6»", false},
+      {"16 00 00 F0 0F 01 00", "Aplicar una máscara al registro 0: Y F00F, O 0100",
+       "16 00 00 F0 0F 01 00", "Aplicar una máscara al registro 0: hecho", false},
+      {"17 00 00 00 01 00 00 00 01 02 03 FF",
+       "Escribir el registro 0 y leer el registro 0: escribe 03FF", "17 02 03 FF",
+       "Escribir el registro 0 y leer el registro 0: 03FF → S0, S1, S2, S3, S4, S5, S6, S7, S8 y "
+       "S9 activas",
+       false},
+      {"07", "Leer el estado de excepción: el simulador no la admite", "87 01",
+       "Leer el estado de excepción: rechazada. " + fun01, true},
+      {"2B 0E 01 00", "Identificación del dispositivo: el simulador no la admite", "", "", false},
+      {"41", "Función 41: el simulador no la admite", "", "", false},
+      {"00", "Código 00 (no es una función)", "80 01",
+       "Código 00 (no es una función): rechazada. " + fun01, true},
+      {"81", "Código 81 (no es una función)", "81 01",
+       "Código 81 (no es una función): rechazada. " + fun01, true},
+      // A reply that does not answer its request, and one whose request is
+      // not known.
+      {"01 00 00 00 0A", "Leer las bobinas 0 a 9 (S0 a S9)", "03 02 00 03",
+       "No contesta a la petición: función 03 para la 01", true},
+      {"", "", "01 02 05 02", "Leer bobinas: 05 02", false},
+  };
+  for (Via via : {Via::kTcp, Via::kRtu}) {
+    for (const auto& caso : casos) {
+      SCOPED_TRACE(caso.peticion + " / " + caso.respuesta + (via == Via::kTcp ? " TCP" : " RTU"));
+      const std::string peticion = caso.peticion.empty() ? "" : Trama(via, caso.peticion);
+      if (!peticion.empty()) {
+        const io::TramaModbusDecodificada d =
+            io::DecodificarPeticionModbus(peticion, Transporte(via));
+        EXPECT_EQ(d.significado, caso.significado);
+        EXPECT_FALSE(d.error);
+        EXPECT_EQ(d.crc, via == Via::kRtu ? "correcto" : "");
+      }
+      if (caso.respuesta.empty()) continue;
+      const io::TramaModbusDecodificada r =
+          io::DecodificarRespuestaModbus(Trama(via, caso.respuesta), peticion, Transporte(via));
+      EXPECT_EQ(r.significado, caso.contestacion);
+      EXPECT_EQ(r.error, caso.error_respuesta);
+    }
+  }
+  // The bytes as they travelled; the client named over TCP.
+  const io::TramaModbusDecodificada d = io::DecodificarModbus(
+      false, Trama(Via::kTcp, "01 00 00 00 0A"), "", io::TransporteModbus::kTcp, "127.0.0.1:40512");
+  EXPECT_EQ(d.visible, "01 02 00 00 00 06 01 01 00 00 00 0A");
+  EXPECT_EQ(d.significado, "127.0.0.1:40512: Leer las bobinas 0 a 9 (S0 a S9)");
+}
+
+TEST(TramasModbus, TramasQueNoSonPeticiones) {
+  std::string crc_malo = Trama(Via::kRtu, "01 00 00 00 0A");
+  crc_malo.back() ^= 0x55;
+  const struct {
+    Via via;
+    std::string bytes;
+    std::string significado;
+    std::string crc;
+  } casos[] = {
+      {Via::kRtu, crc_malo, "CRC incorrecto", "incorrecto"},
+      {Via::kRtu, std::string("\x01\x01\x00", 3), "Trama incompleta: 3 bytes", ""},
+      {Via::kRtu, Trama(Via::kRtu, "05 00 03 FF 00", 0),
+       "Poner a 1 la bobina 3 (S3) (difusión: sin respuesta)", "correcto"},
+      {Via::kTcp, std::string("\x00\x01\x00\x01\x00\x06\x01\x01\x00\x00\x00\x0A", 12),
+       "Cabecera MBAP no válida: protocolo 0001 en vez de 0000", ""},
+      {Via::kTcp, std::string("\x00\x01\x00\x00\x00\x06\x01\x01\x00\x00\x00", 11),
+       "Cabecera MBAP no válida: anuncia 6 bytes tras ella y hay 5", ""},
+      {Via::kTcp, Trama(Via::kTcp, "01 00 00"), "Leer bobinas: petición cortada", ""},
+      {Via::kTcp, Trama(Via::kTcp, "01 00 00 00 0A 00"),
+       "Leer las bobinas 0 a 9 (S0 a S9) (la longitud no cuadra con la función)", ""},
+  };
+  for (const auto& caso : casos) {
+    const io::TramaModbusDecodificada d =
+        io::DecodificarPeticionModbus(caso.bytes, Transporte(caso.via));
+    EXPECT_EQ(d.significado, caso.significado);
+    EXPECT_EQ(d.crc, caso.crc) << caso.significado;
+    EXPECT_EQ(d.error, caso.significado.find("difusión") == std::string::npos) << caso.significado;
+  }
+}
+
+TEST(TramasModbus, CadaExcepcionConLoQueSignifica) {
+  const struct {
+    int codigo;
+    const char* texto;
+  } casos[] = {
+      {0x01,
+       "01: función no admitida; el simulador admite las funciones 1, 2, 3, 4, 5, 6, 15, 16, 17, "
+       "22 y 23"},
+      {0x02,
+       "02: dirección fuera del mapa; el simulador tiene las bobinas 0 a 9, las entradas "
+       "discretas 0 a 7, el registro 0 y el registro de entrada 0"},
+      {0x03, "03: cantidad o valor no válidos"},
+      {0x04, "04: fallo del servidor"},
+      {0x05, "05: petición aceptada; la respuesta tardará"},
+      {0x06, "06: servidor ocupado; repita la petición más tarde"},
+      {0x07, "07: el servidor no pudo hacer lo pedido"},
+      {0x08, "08: error de paridad en la memoria del servidor"},
+      {0x09, "09: excepción desconocida"},
+      {0x0A, "0A: la pasarela no tiene camino hasta el destino"},
+      {0x0B, "0B: el destino no contestó a la pasarela"},
+      {0x0C, "0C: excepción desconocida"},
+      {0xFF, "FF: excepción desconocida"},
+  };
+  for (const auto& caso : casos) {
+    EXPECT_EQ(io::ExplicarExcepcionModbus(caso.codigo), caso.texto);
+  }
+}
+
+// The monitor reads whatever a client sends: arbitrary bytes, and every
+// cut of real frames, as requests and as replies to one another, show
+// every byte and say something. Each frame is read from a buffer of its
+// own size, so that a sanitized build catches a read beyond it.
+TEST(TramasModbus, CualquierSecuenciaDeBytes) {
+  std::mt19937 azar(7);
+  std::vector<std::string> tramas;
+  for (int i = 0; i < 1500; ++i) {
+    std::string t(azar() % 24, '\0');
+    for (char& c : t) c = static_cast<char>(azar() % 4 == 0 ? azar() % 3 : azar());
+    tramas.push_back(t);
+  }
+  for (Via via : {Via::kTcp, Via::kRtu}) {
+    for (int i = 0; i < 150; ++i) {
+      Bytes pdu = PduAlAzar(azar);
+      if (i % 3 == 0) pdu[0] |= 0x80;  // as an exception would come
+      const std::string t = Trama(via, [&] {
+        std::string hex;
+        for (std::uint8_t b : pdu) {
+          char octeto[4];
+          std::snprintf(octeto, sizeof octeto, "%02X ", b);
+          hex += octeto;
+        }
+        return hex;
+      }());
+      for (std::size_t n = 0; n <= t.size(); n += 1 + n / 8) tramas.push_back(t.substr(0, n));
+    }
+  }
+  for (Via via : {Via::kTcp, Via::kRtu}) {
+    for (std::size_t i = 0; i < tramas.size(); ++i) {
+      const auto propio = [](const std::string& b) {
+        auto copia = std::make_unique<char[]>(b.size());
+        std::copy(b.begin(), b.end(), copia.get());
+        return copia;
+      };
+      const auto bytes = propio(tramas[i]);
+      const auto bytes_otra = propio(tramas[(i * 7919) % tramas.size()]);
+      const std::string_view t(bytes.get(), tramas[i].size());
+      const std::string_view otra(bytes_otra.get(), tramas[(i * 7919) % tramas.size()].size());
+      for (const io::TramaModbusDecodificada& d :
+           {io::DecodificarPeticionModbus(t, Transporte(via)),
+            io::DecodificarRespuestaModbus(t, otra, Transporte(via)),
+            io::DecodificarRespuestaModbus(t, "", Transporte(via))}) {
+        ASSERT_EQ(d.visible.size(), t.empty() ? 0 : 3 * t.size() - 1) << i;
+        ASSERT_FALSE(d.significado.empty()) << i;
+      }
+    }
+  }
+}
+
+// What a client does reaches the monitor's queue: each request and its
+// reply, with the client's address over TCP.
+TEST_P(ConServidor, CadaPeticionYSuRespuestaLleganAlMonitor) {
+  io::ColaTramas cola;
+  sirviente_.reset();  // the observer is set before serving
+  servidor_->Observar(&cola);
+  sirviente_ = std::make_unique<Sirviente>(*servidor_);
+  ASSERT_EQ(modbus_write_bit(**cliente_, 3, 1), 1);
+  std::uint8_t bits[2];
+  ASSERT_EQ(modbus_read_bits(**cliente_, 10, 2, bits), -1);
+  std::vector<io::EventoTrama> eventos;
+  ASSERT_TRUE(Esperar([&] {
+    cola.Sacar(eventos);
+    return eventos.size() >= 4;
+  }));
+  ASSERT_EQ(eventos.size(), 4u);
+  std::string cliente;
+  if (GetParam() == Via::kTcp) {
+    sockaddr_in a{};
+    socklen_t n = sizeof a;
+    ASSERT_EQ(::getsockname(modbus_get_socket(**cliente_), reinterpret_cast<sockaddr*>(&a), &n), 0);
+    cliente = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  }
+  const std::string esperados[] = {
+      "← Poner a 1 la bobina 3 (S3)",
+      "→ Poner a 1 la bobina 3: hecho",
+      "← Leer las bobinas 10 a 11",
+      "→ Leer las bobinas 10 a 11: rechazada. 02: dirección fuera del mapa; el simulador tiene "
+      "las bobinas 0 a 9, las entradas discretas 0 a 7, el registro 0 y el registro de entrada 0",
+  };
+  for (std::size_t i = 0; i < 4; ++i) {
+    const io::EventoTrama& e = eventos[i];
+    ASSERT_EQ(e.tipo, io::EventoTrama::Tipo::kModbus);
+    EXPECT_EQ(e.cliente, cliente);
+    const bool enviada = e.sentido == io::Sentido::kEnviada;
+    const io::TramaModbusDecodificada d =
+        io::DecodificarModbus(enviada, e.texto, e.peticion, e.transporte, "");
+    EXPECT_EQ((enviada ? "→ " : "← ") + d.significado, esperados[i]);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modbus, ConServidor, ::testing::Values(Via::kTcp, Via::kRtu),
+                         [](const auto& info) { return info.param == Via::kTcp ? "Tcp" : "Rtu"; });
+INSTANTIATE_TEST_SUITE_P(Modbus, ContraLibmodbus, ::testing::Values(Via::kTcp, Via::kRtu),
                          [](const auto& info) { return info.param == Via::kTcp ? "Tcp" : "Rtu"; });
 
 // ---------------------------------------------------------------------------
@@ -329,6 +813,7 @@ INSTANTIATE_TEST_SUITE_P(Modbus, ConServidor, ::testing::Values(Via::kTcp, Via::
 class ModbusTcp : public ::testing::Test {
  protected:
   io::ServidorModbusTcp servidor_{io::OpcionesModbusTcp{.puerto = 0}};
+  Sirviente sirviente_{servidor_};
 
   bool Lee(Cliente& c) {
     std::uint8_t bits[io::kSalidasModbus];
@@ -339,24 +824,101 @@ class ModbusTcp : public ::testing::Test {
   }
 };
 
-TEST_F(ModbusTcp, CuatroClientesALaVezYElQuintoSeCierra) {
+// Four places; a fifth client takes the place of the one that has gone
+// longest without a request, however early the others came.
+TEST_F(ModbusTcp, ElQuintoClienteDesalojaAlQueLlevaMasSinPedir) {
   std::vector<Cliente> clientes;
-  for (int i = 0; i < io::kClientesModbusTcp; ++i)
+  for (int i = 0; i < io::kClientesModbusTcp; ++i) {
     clientes.push_back(Cliente::Tcp(servidor_.Puerto()));
-  for (auto& c : clientes) EXPECT_TRUE(Lee(c));
-  ASSERT_TRUE(Clientes(4));
+    ASSERT_TRUE(Clientes(i + 1));
+  }
+  for (int i : {0, 2, 3}) EXPECT_TRUE(Lee(clientes[i])) << i;  // the second stays silent
+  Enchufe callado_antes(servidor_.Puerto());  // now the fifth: evicts the second at once
+  ASSERT_TRUE(Esperar([&] { return servidor_.Estado().desalojados == 1; }));
+  EXPECT_FALSE(Lee(clientes[1])) << "the silent one made room";
+  for (int i : {0, 2, 3}) EXPECT_TRUE(Lee(clientes[i])) << i;
 
-  Cliente quinto = Cliente::Tcp(servidor_.Puerto());  // the system completes the handshake
-  EXPECT_FALSE(Lee(quinto));
-  EXPECT_TRUE(Esperar([&] { return servidor_.Estado().rechazados == 1; }));
-  for (auto& c : clientes) EXPECT_TRUE(Lee(c));
-
-  // A place left free is taken by the next one.
-  clientes.erase(clientes.begin());
-  ASSERT_TRUE(Clientes(3));
-  Cliente otro = Cliente::Tcp(servidor_.Puerto());
-  EXPECT_TRUE(Lee(otro));
+  // Four silent raw clients cannot keep the next one out either.
+  std::vector<std::unique_ptr<Enchufe>> callados;
+  for (int i = 0; i < io::kClientesModbusTcp; ++i) {
+    callados.push_back(std::make_unique<Enchufe>(servidor_.Puerto()));
+  }
+  ASSERT_TRUE(Esperar([&] { return servidor_.Estado().desalojados == 5; }));
+  EXPECT_TRUE(callado_antes.CerradoPorElServidor());
+  Cliente quinto = Cliente::Tcp(servidor_.Puerto());
+  EXPECT_TRUE(Lee(quinto));
+  EXPECT_TRUE(callados[0]->CerradoPorElServidor()) << "the longest silent one made room";
   EXPECT_EQ(servidor_.Estado().clientes, 4);
+}
+
+// A client that trickles a frame one byte at a time, each byte well in
+// time for the last, is closed once the frame has taken longer than the
+// frame's time-out; with no frame time-out to speak of, the idle time-out
+// closes it as it closes a client that says nothing, since only whole
+// requests count. One that keeps asking stays. The monitor is told why
+// each was closed.
+TEST(ModbusTcpPlazos, QuienGoteaOCallaNoRetieneSuSitio) {
+  using Reloj = std::chrono::steady_clock;
+  const struct {
+    const char* caso;
+    io::OpcionesModbusTcp opciones;
+    bool callado_cerrado;
+    std::chrono::milliseconds antes_no;  // nothing closed before this
+    const char* motivo;
+  } casos[] = {
+      {"plazo de trama",
+       {.puerto = 0, .inactividad = 0ms, .plazo_trama = 150ms},
+       false,
+       150ms,
+       ": una trama sin terminar durante 0,15 s: se cierra la conexión"},
+      {"inactividad",
+       {.puerto = 0, .inactividad = 250ms, .plazo_trama = 10s},
+       true,
+       250ms,
+       ": ninguna petición en 0,25 s: se cierra la conexión"},
+  };
+  const Bytes peticion = TramaTcp(1, 1, kLeerBobinas);
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.caso);
+    io::ServidorModbusTcp servidor(caso.opciones);
+    io::ColaTramas cola;
+    servidor.Observar(&cola);
+    Sirviente sirviente(servidor);
+    std::vector<std::unique_ptr<Enchufe>> enchufes;  // two trickle, the last says nothing
+    for (int i = 0; i < 3; ++i) enchufes.push_back(std::make_unique<Enchufe>(servidor.Puerto()));
+    Cliente fiel = Cliente::Tcp(servidor.Puerto());
+    const auto inicio = Reloj::now();
+    std::vector<std::optional<Reloj::duration>> cierre(enchufes.size());
+    for (std::size_t byte = 0; byte < 8; ++byte) {
+      for (std::size_t i = 0; i < enchufes.size(); ++i) {
+        if (cierre[i]) continue;
+        const bool gotea = i < 2;
+        if (enchufes[i]->CerradoPorElServidor(0) ||
+            (gotea && !enchufes[i]->Enviado({peticion[byte]}))) {
+          cierre[i] = Reloj::now() - inicio;
+        }
+      }
+      std::uint8_t bits[io::kSalidasModbus];
+      ASSERT_EQ(modbus_read_bits(*fiel, 0, io::kSalidasModbus, bits), io::kSalidasModbus);
+      std::this_thread::sleep_for(60ms);
+    }
+    for (std::size_t i = 0; i < enchufes.size(); ++i) {
+      const bool debe = i < 2 || caso.callado_cerrado;
+      EXPECT_EQ(cierre[i].has_value(), debe) << i;
+      if (cierre[i]) {
+        EXPECT_GE(*cierre[i], caso.antes_no - 20ms) << i;
+      }
+    }
+    EXPECT_EQ(servidor.Estado().clientes, caso.callado_cerrado ? 1 : 2);
+    EXPECT_FALSE(sirviente.Error());
+    std::vector<io::EventoTrama> eventos;
+    cola.Sacar(eventos);
+    const auto cerradas = std::count_if(eventos.begin(), eventos.end(), [&](const auto& e) {
+      return e.tipo == io::EventoTrama::Tipo::kFallo && e.texto.ends_with(caso.motivo) &&
+             e.texto.starts_with("127.0.0.1:");
+    });
+    EXPECT_EQ(cerradas, caso.callado_cerrado ? 3 : 2);
+  }
 }
 
 TEST_F(ModbusTcp, ClientesQueDesaparecenYVuelven) {
@@ -412,7 +974,10 @@ TEST_F(ModbusTcp, TramasMalformadas) {
        {0, 5, 0, 0, 0, 3, 1, 0x81, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE},
        false},
       {"otra unidad", TramaTcp(6, 7, kLeerBobinas), {}, false},
-      {"función 81", TramaTcp(7, 1, {0x81, 0x02}), {}, false},
+      {"código 81",
+       TramaTcp(7, 1, {0x81, 0x02}),
+       {0, 7, 0, 0, 0, 3, 1, 0x81, MODBUS_EXCEPTION_ILLEGAL_FUNCTION},
+       false},
   };
   for (const auto& caso : casos) {
     Enchufe e(servidor_.Puerto());
@@ -471,11 +1036,13 @@ TEST_F(ModbusTcp, UnidadesQueAtiende) {
 
 TEST_F(ModbusTcp, ParaSinEsperarALosClientes) {
   auto servidor = std::make_unique<io::ServidorModbusTcp>(io::OpcionesModbusTcp{.puerto = 0});
+  auto sirviente = std::make_unique<Sirviente>(*servidor);
   Cliente c = Cliente::Tcp(servidor->Puerto());
   ASSERT_TRUE(Lee(c));
   Enchufe colgado(servidor->Puerto());
   colgado.Enviar({0, 1, 0});
   Enchufe callado(servidor->Puerto());
+  sirviente.reset();
   servidor.reset();
   EXPECT_FALSE(Lee(c));
   EXPECT_TRUE(colgado.CerradoPorElServidor(100));
@@ -484,6 +1051,7 @@ TEST_F(ModbusTcp, ParaSinEsperarALosClientes) {
 
 TEST(ModbusTcpEscucha, TodasLasInterfacesSoloSiSePide) {
   io::ServidorModbusTcp todas(io::OpcionesModbusTcp{.direccion = "0.0.0.0", .puerto = 0});
+  Sirviente sirviente(todas);
   Cliente c = Cliente::Tcp(todas.Puerto());
   std::uint16_t r;
   EXPECT_EQ(modbus_read_registers(*c, 0, 1, &r), 1);
@@ -560,6 +1128,7 @@ class ModbusRtu : public ::testing::Test {
     io::OpcionesModbusRtu opciones;
     opciones.linea.dispositivo = pty_.nombre;
     servidor_ = std::make_unique<io::ServidorModbusRtu>(opciones);
+    sirviente_ = std::make_unique<Sirviente>(*servidor_);
   }
   bool Lee(modbus_t* c) {
     std::uint8_t bits[io::kSalidasModbus];
@@ -568,6 +1137,7 @@ class ModbusRtu : public ::testing::Test {
 
   Pty pty_;
   std::unique_ptr<io::ServidorModbusRtu> servidor_;
+  std::unique_ptr<Sirviente> sirviente_;
   Cliente cliente_ = Cliente::Rtu(pty_.maestro);
 };
 
@@ -615,7 +1185,7 @@ TEST_F(ModbusRtu, RuidoEnLaLineaSeDescarta) {
       {"dirección reservada", {0xFF, 0xFF, 0x01, 0x02}},
       {"trama cortada", Bytes(peticion.begin(), peticion.begin() + 5)},
       {"longitud imposible", ConCrc({0x01, 0x10, 0x00, 0x00, 0x00, 0x7B, 0xFF})},
-      {"función 81", ConCrc({0x01, 0x81})},
+      {"código 81 con datos", ConCrc({0x01, 0x81, 0x02})},
   };
   std::uint64_t defectuosas = 0;
   for (const auto& caso : casos) {
@@ -644,8 +1214,10 @@ TEST_F(ModbusRtu, OpcionesDelCOM) {
 TEST_F(ModbusRtu, LineaPerdidaDetieneElServidorConSuMensaje) {
   ASSERT_TRUE(Lee(*cliente_));
   pty_.Cerrar();
-  EXPECT_TRUE(Esperar([&] { return !servidor_->Estado().error.empty(); }));
-  EXPECT_EQ(servidor_->Estado().error, io::kMensajeLineaPerdida);
+  EXPECT_TRUE(Esperar([&] { return sirviente_->Error().has_value(); }));
+  EXPECT_EQ(sirviente_->Error(), io::kMensajeLineaPerdida);
+  // Raised again at every later call.
+  EXPECT_EQ(Mensaje([&] { servidor_->Atender(0ms); }), io::kMensajeLineaPerdida);
 }
 
 TEST(ModbusRtuApertura, MensajesDeError) {

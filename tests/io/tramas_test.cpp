@@ -382,6 +382,9 @@ std::vector<std::string> Resumen(const std::vector<io::EventoTrama>& eventos) {
       case io::EventoTrama::Tipo::kRegistro:
         s.push_back("registro");
         break;
+      case io::EventoTrama::Tipo::kModbus:
+        s.push_back("modbus");
+        break;
     }
   }
   return s;

@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -32,7 +38,7 @@ using enlace::ValoresSenales;
 struct VariableVCD {
   std::string tipo;
   int bits = 0;
-  std::string nombre;
+  std::string nombre;  // under the outer module: "A", "bits.A[3]"
 };
 
 struct LecturaVCD {
@@ -61,14 +67,19 @@ LecturaVCD LeerVCD(const std::string& texto) {
   for (std::string p; entrada >> p;) palabras.push_back(p);
   std::size_t i = 0;
   auto hastaEnd = [&] {
-    std::string s;
-    while (i < palabras.size() && palabras[i] != "$end")
-      s += (s.empty() ? "" : " ") + palabras[i++];
+    std::vector<std::string> partes;
+    while (i < palabras.size() && palabras[i] != "$end") partes.push_back(palabras[i++]);
     if (i == palabras.size()) r.fallo = "falta $end";
     ++i;
+    return partes;
+  };
+  auto unir = [](const std::vector<std::string>& partes) {
+    std::string s;
+    for (const std::string& p : partes) s += (s.empty() ? "" : " ") + p;
     return s;
   };
   bool definiciones = true;
+  std::vector<std::string> modulos;
   long long ahora = -1;
   auto anotar = [&](const std::string& id, long long valor) {
     if (!r.variables.count(id)) {
@@ -82,22 +93,40 @@ LecturaVCD LeerVCD(const std::string& texto) {
     const std::string p = palabras[i++];
     if (definiciones) {
       if (p == "$date") {
-        r.fecha = hastaEnd();
+        r.fecha = unir(hastaEnd());
       } else if (p == "$version") {
-        r.version = hastaEnd();
+        r.version = unir(hastaEnd());
       } else if (p == "$timescale") {
-        r.escala = hastaEnd();
-      } else if (p == "$comment" || p == "$scope" || p == "$upscope") {
+        r.escala = unir(hastaEnd());
+      } else if (p == "$comment") {
         hastaEnd();
+      } else if (p == "$scope") {
+        const std::vector<std::string> partes = hastaEnd();
+        if (partes.size() != 2) r.fallo = "$scope sin tipo y nombre";
+        modulos.push_back(partes.empty() ? "" : partes.back());
+      } else if (p == "$upscope") {
+        hastaEnd();
+        if (modulos.empty()) r.fallo = "$upscope de más";
+        if (!modulos.empty()) modulos.pop_back();
       } else if (p == "$var") {
-        if (i + 4 > palabras.size()) break;
-        VariableVCD v{palabras[i], std::stoi(palabras[i + 1]), palabras[i + 3]};
-        r.variables[palabras[i + 2]] = v;
-        i += 4;
-        if (hastaEnd() != "") r.fallo = "$var con más de un nombre";
+        // type, size, identifier, reference and maybe a bit index
+        const std::vector<std::string> partes = hastaEnd();
+        if (partes.size() != 4 && partes.size() != 5) {
+          r.fallo = "$var de " + std::to_string(partes.size()) + " partes";
+          break;
+        }
+        if (modulos.empty()) r.fallo = "$var fuera de todo módulo";
+        std::string nombre;
+        for (std::size_t m = 1; m < modulos.size(); ++m) nombre += modulos[m] + ".";
+        nombre += partes[3] + (partes.size() == 5 ? partes[4] : "");
+        if (!r.variables.emplace(partes[2], VariableVCD{partes[0], std::stoi(partes[1]), nombre})
+                 .second) {
+          r.fallo = "identificador repetido " + partes[2];
+        }
       } else if (p == "$enddefinitions") {
         hastaEnd();
         definiciones = false;
+        if (!modulos.empty()) r.fallo = "módulo sin cerrar";
       } else {
         r.fallo = "palabra inesperada en la cabecera: " + p;
       }
@@ -109,9 +138,14 @@ LecturaVCD LeerVCD(const std::string& texto) {
       if (t < ahora) r.fallo = "el tiempo retrocede en " + p;
       ahora = t;
       r.tiempos.push_back(t);
-    } else if (p[0] == 'b') {
+    } else if (p[0] == 'b' || p[0] == 'r') {
       if (i == palabras.size()) break;
-      anotar(palabras[i++], std::stoll(p.substr(1), nullptr, 2));
+      const long long valor =
+          p[0] == 'b' ? std::stoll(p.substr(1), nullptr, 2) : std::llround(std::stod(p.substr(1)));
+      if (p[0] == 'r' && std::stod(p.substr(1)) != static_cast<double>(valor)) {
+        r.fallo = "número no entero " + p;
+      }
+      anotar(palabras[i++], valor);
     } else if (p[0] == '0' || p[0] == '1') {
       anotar(p.substr(1), p[0] - '0');
     } else {
@@ -127,6 +161,10 @@ std::string Leer(const std::string& ruta) {
   std::stringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+void Escribir(const std::string& ruta, const std::string& texto) {
+  std::ofstream(ruta, std::ios::binary) << texto;
 }
 
 // A folder of its own for the files of one test, removed afterwards.
@@ -165,6 +203,77 @@ std::vector<std::string> Nombres() {
   std::vector<std::string> n;
   for (const auto& d : enlace::SenalesHistorial()) n.push_back(d.nombre);
   return n;
+}
+
+int BitsDe(int senal) {
+  return enlace::SenalesHistorial()[senal].bits;
+}
+
+// The variables of a VCD: one per signal and one per bit of each number.
+std::size_t Variables() {
+  std::size_t n = 0;
+  for (int s = 0; s < enlace::kNumSenales; ++s) n += 1 + (enlace::EsBit(s) ? 0 : BitsDe(s));
+  return n;
+}
+
+// A bit of a number as the VCD names it: "bits.A[3]".
+std::string NombreBit(int senal, int bit) {
+  return std::string("bits.") + enlace::SenalesHistorial()[senal].nombre + "[" +
+         std::to_string(bit) + "]";
+}
+
+// The path of a program found on PATH; empty when it is not there.
+std::string Programa(const std::string& nombre) {
+  const char* camino = std::getenv("PATH");
+  std::stringstream carpetas(camino != nullptr ? camino : "");
+  for (std::string carpeta; std::getline(carpetas, carpeta, ':');) {
+    const std::string ruta = (carpeta.empty() ? "." : carpeta) + "/" + nombre;
+    if (::access(ruta.c_str(), X_OK) == 0) return ruta;
+  }
+  return {};
+}
+
+// What sigrok-cli makes of a VCD: its channels and one row of levels a
+// sample, as its CSV output gives them.
+struct LecturaSigrok {
+  int estado = -1;
+  std::string error;  // what it wrote on standard error
+  std::vector<std::string> canales;
+  std::vector<std::vector<int>> muestras;
+};
+
+LecturaSigrok LeerConSigrok(const std::string& sigrok, const std::string& vcd,
+                            const std::string& errores) {
+  LecturaSigrok r;
+  // The paths are the test's own, made by mkdtemp: no quote in them.
+  const std::string orden = "'" + sigrok + "' -I vcd -i '" + vcd +
+                            "' -O csv:label=channel:header=false 2>'" + errores + "'";
+  FILE* tubo = ::popen(orden.c_str(), "r");
+  if (tubo == nullptr) return r;
+  std::string texto;
+  char trozo[65536];
+  for (std::size_t n; (n = std::fread(trozo, 1, sizeof trozo, tubo)) > 0;) texto.append(trozo, n);
+  const int estado = ::pclose(tubo);
+  r.estado = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+  r.error = Leer(errores);
+  std::istringstream lineas(texto);
+  for (std::string linea; std::getline(lineas, linea);) {
+    if (linea.empty() || linea[0] == ';' || linea.rfind("META", 0) == 0) continue;
+    if (r.canales.empty()) {
+      std::stringstream partes(linea);
+      for (std::string canal; std::getline(partes, canal, ',');) r.canales.push_back(canal);
+      continue;
+    }
+    // "0,1,1,...": a level, then a comma before each next one.
+    std::vector<int> muestra;
+    muestra.reserve(r.canales.size());
+    for (std::size_t i = 0; i < linea.size(); i += 2) {
+      muestra.push_back(linea[i] == '1' ? 1 : linea[i] == '0' ? 0 : -1);
+      if (i + 1 < linea.size() && linea[i + 1] != ',') muestra.push_back(-1);
+    }
+    r.muestras.push_back(std::move(muestra));
+  }
+  return r;
 }
 
 // ---- The record ----
@@ -369,34 +478,144 @@ TEST(ExportarVCD, GTKWaveLeeCadaSenalEnCadaMomento) {
   EXPECT_EQ(vcd.version.rfind("maqueta", 0), 0u);
   EXPECT_EQ(vcd.escala, "1 ms");
 
-  // One variable per signal, under its name; flags are 1-bit wires.
+  // One variable per signal, under its name: flags are 1-bit wires,
+  // numbers reals, and each bit of a number a 1-bit wire of the module
+  // "bits".
   std::map<std::string, VariableVCD> porNombre;
   for (const auto& [id, v] : vcd.variables) {
     EXPECT_EQ(id.size(), 1u);
     EXPECT_TRUE(porNombre.emplace(v.nombre, v).second) << "repetida " << v.nombre;
   }
-  EXPECT_EQ(porNombre.size(), enlace::SenalesHistorial().size());
-  for (int k = 0; k < 10; ++k) {
-    const VariableVCD& v = porNombre["S" + std::to_string(k)];
-    EXPECT_EQ(v.tipo, "wire");
-    EXPECT_EQ(v.bits, 1);
+  auto comprobar = [&](const std::string& nombre, const char* tipo, int bits) {
+    const auto v = porNombre.find(nombre);
+    ASSERT_NE(v, porNombre.end()) << "falta " << nombre;
+    EXPECT_EQ(v->second.tipo, tipo) << nombre;
+    EXPECT_EQ(v->second.bits, bits) << nombre;
+  };
+  std::size_t esperadas = 0;
+  for (int s = 0; s < enlace::kNumSenales; ++s) {
+    const std::string nombre = enlace::SenalesHistorial()[s].nombre;
+    ++esperadas;
+    if (enlace::EsBit(s)) {
+      comprobar(nombre, "wire", 1);
+      continue;
+    }
+    comprobar(nombre, "real", 64);
+    for (int b = 0; b < BitsDe(s); ++b, ++esperadas) comprobar(NombreBit(s, b), "wire", 1);
   }
-  for (int k = 0; k < 8; ++k) EXPECT_EQ(porNombre["D" + std::to_string(k)].tipo, "wire");
-  for (const char* n : {"A", "B", "C", "D", "ManoEn"}) {
-    EXPECT_EQ(porNombre[n].tipo, "integer");
-    EXPECT_EQ(porNombre[n].bits, 32);
-  }
+  EXPECT_EQ(porNombre.size(), esperadas);
 
-  // Every signal's value at every cycle is the rig's.
+  // Every signal's value at every cycle is the rig's, as a number and bit
+  // by bit.
   const std::vector<std::string> nombres = Nombres();
   for (std::size_t k = 0; k < c.valores.size(); ++k) {
+    const long long ms = 40LL * static_cast<long long>(k);
     for (int s = 0; s < enlace::kNumSenales; ++s) {
-      ASSERT_EQ(vcd.ValorEn(nombres[s], 40LL * static_cast<long long>(k)), c.valores[k][s])
-          << nombres[s] << " en " << 40 * k << " ms";
+      ASSERT_EQ(vcd.ValorEn(nombres[s], ms), c.valores[k][s]) << nombres[s] << " en " << ms;
+      if (enlace::EsBit(s)) continue;
+      long long numero = 0;
+      for (int b = 0; b < BitsDe(s); ++b) numero |= vcd.ValorEn(NombreBit(s, b), ms) << b;
+      ASSERT_EQ(numero, c.valores[k][s]) << nombres[s] << " bit a bit en " << ms;
     }
   }
   EXPECT_EQ(vcd.tiempos.front(), 0);
   EXPECT_EQ(vcd.tiempos.back(), 40LL * 799);
+  // No vector value ("b1010 x"): libsigrok 0.5.2 stops reading at the first.
+  EXPECT_EQ(salida.str().find("\nb"), std::string::npos);
+}
+
+// sigrok-cli, as Debian packages it, reads the export and the whole run's
+// record with every flag and every bit of the numbers at every millisecond.
+TEST(ExportarVCD, SigrokLeeCadaFlancoDeCadaSenal) {
+  const std::string sigrok = Programa("sigrok-cli");
+  if (sigrok.empty()) {
+    GTEST_SKIP() << "sigrok-cli no está instalado (scripts/setup.sh lo instala)";
+  }
+  Carpeta carpeta;
+  // A bounded record that has dropped its oldest changes, so that it
+  // starts after 0 ms; and the record of a whole run from 0 ms.
+  const Corrida acotada(800, 300);
+  const Traza exportada = acotada.historial.Copia();
+  ASSERT_GT(exportada.msInicial, 0);
+  enlace::GuardarVCD(carpeta / "exportada.vcd", exportada);
+  Corrida entera(0);
+  {
+    enlace::EscritorVCD escritor(carpeta / "registro.vcd");
+    sim::EstadoMaqueta e;
+    for (int k = 0; k < 800; ++k) {
+      sim::TimerDemoTimer(e);
+      sim::ActualizarDetectores(e);
+      e.DetectoresPublicados = e.Detectores;
+      escritor.Anotar(static_cast<std::uint64_t>(k), 40LL * k, e);
+      entera.historial.Anotar(static_cast<std::uint64_t>(k), 40LL * k, e);
+    }
+  }
+  const struct {
+    const char* fichero;
+    Traza traza;
+  } casos[] = {{"exportada.vcd", exportada}, {"registro.vcd", entera.historial.Copia()}};
+
+  std::vector<std::string> canales;
+  for (int s = 0; s < enlace::kNumSenales; ++s) {
+    if (enlace::EsBit(s)) canales.push_back(enlace::SenalesHistorial()[s].nombre);
+  }
+  for (int s = 0; s < enlace::kNumSenales; ++s) {
+    for (int b = 0; !enlace::EsBit(s) && b < BitsDe(s); ++b) {
+      canales.push_back(enlace::SenalesHistorial()[s].nombre + ("[" + std::to_string(b) + "]"));
+    }
+  }
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.fichero);
+    const Traza& t = caso.traza;
+    const LecturaSigrok leido = LeerConSigrok(sigrok, carpeta / caso.fichero, carpeta / "error");
+    ASSERT_EQ(leido.estado, 0) << leido.error;
+    ASSERT_EQ(leido.canales, canales) << leido.error;
+    // One sample a millisecond, from the first time to the last.
+    ASSERT_EQ(static_cast<long long>(leido.muestras.size()), t.msFinal - t.msInicial)
+        << leido.error;
+    // Walk the record along the samples: at every millisecond every
+    // channel is the record's, so every edge is where the record has it.
+    ValoresSenales v = t.inicial;
+    std::size_t siguiente = 0;
+    std::vector<int> porCanal(canales.size());
+    for (std::size_t k = 0; k < leido.muestras.size(); ++k) {
+      const long long ms = t.msInicial + static_cast<long long>(k);
+      for (; siguiente < t.cambios.size() && t.cambios[siguiente].ms <= ms; ++siguiente) {
+        v[t.cambios[siguiente].senal] = t.cambios[siguiente].valor;
+      }
+      const std::vector<int>& muestra = leido.muestras[k];
+      std::vector<int> esperada;
+      for (int s = 0; s < enlace::kNumSenales; ++s) {
+        if (enlace::EsBit(s)) esperada.push_back(v[s]);
+      }
+      for (int s = 0; s < enlace::kNumSenales; ++s) {
+        for (int b = 0; !enlace::EsBit(s) && b < BitsDe(s); ++b) {
+          esperada.push_back((v[s] >> b) & 1);
+        }
+      }
+      ASSERT_EQ(muestra, esperada) << "en " << ms << " ms";
+      if (k > 0) {
+        for (std::size_t canal = 0; canal < muestra.size(); ++canal) {
+          porCanal[canal] += muestra[canal] != leido.muestras[k - 1][canal];
+        }
+      }
+    }
+    std::map<std::string, int> flancos;
+    for (std::size_t canal = 0; canal < canales.size(); ++canal) {
+      flancos[canales[canal]] = porCanal[canal];
+    }
+    // The demo works the hand, the feeder and all four actuators.
+    for (const char* canal : {"S8", "S9", "D0", "D7", "PiezaEnMano"}) {
+      EXPECT_GT(flancos[canal], 0) << canal;
+    }
+    for (int s = 0; s < enlace::kNumSenales; ++s) {
+      int n = 0;
+      for (int b = 0; !enlace::EsBit(s) && b < BitsDe(s); ++b) {
+        n += flancos[enlace::SenalesHistorial()[s].nombre + ("[" + std::to_string(b) + "]")];
+      }
+      EXPECT_TRUE(enlace::EsBit(s) || n > 0) << enlace::SenalesHistorial()[s].nombre;
+    }
+  }
 }
 
 TEST(ExportarVCD, SinCiclosQuedaUnaCabeceraValida) {
@@ -405,7 +624,7 @@ TEST(ExportarVCD, SinCiclosQuedaUnaCabeceraValida) {
   enlace::EscribirVCD(salida, historial.Copia(), "hoy");
   const LecturaVCD vcd = LeerVCD(salida.str());
   EXPECT_EQ(vcd.fallo, "");
-  EXPECT_EQ(vcd.variables.size(), static_cast<std::size_t>(enlace::kNumSenales));
+  EXPECT_EQ(vcd.variables.size(), Variables());
   EXPECT_TRUE(vcd.tiempos.empty());
 }
 
@@ -466,6 +685,54 @@ TEST(ExportarFicheros, GuardarYFallarConElNombreDelFichero) {
   }
 }
 
+// An export goes in whole or not at all, and never through a link: a
+// symbolic link is replaced by the file and what it pointed to is left as
+// it was; a folder or a pipe is refused; a file written over keeps its
+// permissions; nothing is left beside it.
+TEST(ExportarFicheros, NuncaEscribeAtravesDeUnEnlace) {
+  Carpeta carpeta;
+  const Corrida c(100);
+  const Traza t = c.historial.Copia();
+  std::ostringstream csv;
+  enlace::EscribirCSV(csv, t);
+  const std::string victima = carpeta / "victima.txt";
+  Escribir(victima, "intacto\n");
+  ASSERT_EQ(::symlink(victima.c_str(), (carpeta / "enlace.csv").c_str()), 0);
+  ASSERT_EQ(::symlink((carpeta / "nada.txt").c_str(), (carpeta / "roto.csv").c_str()), 0);
+  Escribir(carpeta / "viejo.csv", std::string(100000, 'x'));
+  ASSERT_EQ(::chmod((carpeta / "viejo.csv").c_str(), 0640), 0);
+  for (const char* nombre : {"enlace.csv", "roto.csv", "viejo.csv"}) {
+    SCOPED_TRACE(nombre);
+    enlace::GuardarCSV(carpeta / nombre, t);
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(std::filesystem::symlink_status(carpeta / nombre)));
+    EXPECT_EQ(Leer(carpeta / nombre), csv.str());
+  }
+  EXPECT_EQ(Leer(victima), "intacto\n");
+  EXPECT_FALSE(std::filesystem::exists(carpeta / "nada.txt"));
+  EXPECT_EQ(std::filesystem::status(carpeta / "viejo.csv").permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+
+  std::filesystem::create_directory(carpeta / "carpeta.vcd");
+  ASSERT_EQ(::mkfifo((carpeta / "tubo.vcd").c_str(), 0600), 0);
+  for (const char* nombre : {"carpeta.vcd", "tubo.vcd"}) {
+    const std::string ruta = carpeta / nombre;
+    try {
+      enlace::GuardarVCD(ruta, t);
+      ADD_FAILURE() << nombre << " no se rechazó";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "No se pudo crear " + ruta + ": no es un fichero normal");
+    }
+  }
+  std::set<std::string> nombres;
+  for (const auto& entrada : std::filesystem::directory_iterator(carpeta / "")) {
+    nombres.insert(entrada.path().filename().string());
+  }
+  EXPECT_EQ(nombres, (std::set<std::string>{"victima.txt", "enlace.csv", "roto.csv", "viejo.csv",
+                                            "carpeta.vcd", "tubo.vcd"}));
+}
+
 // ---- The VCD of a whole run ----
 
 TEST(EscritorVCD, ElFicheroCrecePorCicloYCerrarPoneElFinal) {
@@ -477,7 +744,7 @@ TEST(EscritorVCD, ElFicheroCrecePorCicloYCerrarPoneElFinal) {
     // Before any cycle the file already opens.
     const LecturaVCD vacio = LeerVCD(Leer(ruta));
     EXPECT_EQ(vacio.fallo, "");
-    EXPECT_EQ(vacio.variables.size(), static_cast<std::size_t>(enlace::kNumSenales));
+    EXPECT_EQ(vacio.variables.size(), Variables());
 
     sim::EstadoMaqueta e;
     for (int k = 0; k < 700; ++k) {
@@ -571,16 +838,80 @@ TEST(EscritorVCD, LosFallosSeDicenConElNombreDelFichero) {
     EXPECT_EQ(std::string(e.what()).rfind("No se pudo crear el registro /no/existe/r.vcd: ", 0), 0u)
         << e.what();
   }
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "sin /dev/full";
-  enlace::EscritorVCD lleno("/dev/full");
-  EXPECT_FALSE(lleno.Correcto());
-  EXPECT_EQ(lleno.Error().rfind("No se pudo escribir el registro /dev/full: ", 0), 0u)
-      << lleno.Error();
-  sim::EstadoMaqueta e;
-  e.DetectoresPublicados = e.Detectores;
-  lleno.Anotar(0, 0, e);  // nothing more is tried, nothing raised
-  lleno.Cerrar();
-  EXPECT_FALSE(lleno.Correcto());
+  // A file that may not grow past 64 bytes: its writes fail as on a full
+  // disk.
+  Carpeta carpeta;
+  const std::string ruta = carpeta / "lleno.vcd";
+  rlimit antes{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &antes), 0);
+  const auto senal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limite = antes;
+  limite.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+  {
+    enlace::EscritorVCD lleno(ruta);
+    EXPECT_FALSE(lleno.Correcto());
+    EXPECT_EQ(lleno.Error().rfind("No se pudo escribir el registro " + ruta + ": ", 0), 0u)
+        << lleno.Error();
+    sim::EstadoMaqueta e;
+    e.DetectoresPublicados = e.Detectores;
+    lleno.Anotar(0, 0, e);  // nothing more is tried, nothing raised
+    lleno.Cerrar();
+    EXPECT_FALSE(lleno.Correcto());
+  }
+  ::setrlimit(RLIMIT_FSIZE, &antes);
+  std::signal(SIGXFSZ, senal);
+  EXPECT_LE(std::filesystem::file_size(ruta), 64u);
+}
+
+// --registro never writes through a link: a symbolic link (to a file or to
+// nowhere), a file with another name, a pipe, a folder, a device are
+// refused untouched. The user's own file of that name is written over.
+TEST(EscritorVCD, NuncaEscribeAtravesDeUnEnlace) {
+  Carpeta carpeta;
+  const std::string victima = carpeta / "victima.txt";
+  Escribir(victima, "intacto\n");
+  ASSERT_EQ(::symlink(victima.c_str(), (carpeta / "enlace.vcd").c_str()), 0);
+  ASSERT_EQ(::symlink((carpeta / "nada.vcd").c_str(), (carpeta / "roto.vcd").c_str()), 0);
+  ASSERT_EQ(::link(victima.c_str(), (carpeta / "duro.vcd").c_str()), 0);
+  ASSERT_EQ(::mkfifo((carpeta / "tubo.vcd").c_str(), 0600), 0);
+  std::filesystem::create_directory(carpeta / "carpeta.vcd");
+  const struct {
+    std::string ruta;
+    const char* motivo;
+  } casos[] = {
+      {carpeta / "enlace.vcd", "es un enlace simbólico"},
+      {carpeta / "roto.vcd", "es un enlace simbólico"},
+      {carpeta / "duro.vcd", "el fichero tiene otros nombres (enlaces duros)"},
+      {carpeta / "tubo.vcd", "no es un fichero normal"},
+      {carpeta / "carpeta.vcd", "no es un fichero normal"},
+      {"/dev/full", "no es un fichero normal"},
+  };
+  for (const auto& c : casos) {
+    try {
+      enlace::EscritorVCD escritor(c.ruta);
+      ADD_FAILURE() << c.ruta << " no se rechazó";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "No se pudo crear el registro " + c.ruta + ": " + c.motivo);
+    }
+  }
+  EXPECT_EQ(Leer(victima), "intacto\n");
+  EXPECT_FALSE(std::filesystem::exists(carpeta / "nada.vcd"));
+
+  const std::string propio = carpeta / "clase.vcd";
+  std::string viejo;
+  for (int i = 0; i < 10000; ++i) viejo += "viejo\n";
+  Escribir(propio, viejo);
+  {
+    enlace::EscritorVCD escritor(propio);
+    sim::EstadoMaqueta e;
+    e.DetectoresPublicados = e.Detectores;
+    escritor.Anotar(0, 0, e);
+    escritor.Anotar(1, 40, e);
+  }
+  const std::string escrito = Leer(propio);
+  EXPECT_EQ(LeerVCD(escrito).fallo, "");
+  EXPECT_EQ(escrito.find("viejo"), std::string::npos) << "quedó algo del fichero anterior";
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // the server's coils driving the rig and the detectors following it, as
 // libmodbus's own client sees them over loopback TCP and over a
 // pseudo-terminal; errors as values (the PLC silent for too long, the line
-// lost); the protocol swapped only while no PLC link is open; and the
+// or the listening socket lost); the protocol swapped only while no PLC link is open; and the
 // "[DIRECCIÓN:]PUERTO" of the command line.
 #include "link/modbus.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <modbus.h>
+#include <netinet/in.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -276,6 +278,53 @@ TEST_F(ModoModbus, SilenceLongerThanTheTimeOutIsAnErrorOnce) {
   EXPECT_FALSE(Escucha());
 }
 
+// The listening socket failing under the server (here shut down behind
+// its back) is an error of the cycle, handed out once, like a lost line.
+TEST_F(ModoModbus, ALostListeningSocketIsAnErrorOfTheCycleOnce) {
+  ASSERT_NO_FATAL_FAILURE(ConectarTcp());
+  int escucha = -1;
+  for (int fd = 0; fd < 1024 && escucha < 0; ++fd) {
+    sockaddr_in a{};
+    socklen_t n = sizeof a;
+    int escuchando = 0;
+    socklen_t m = sizeof escuchando;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0 && a.sin_family == AF_INET &&
+        ntohs(a.sin_port) == puerto &&
+        ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &escuchando, &m) == 0 && escuchando == 1) {
+      escucha = fd;
+    }
+  }
+  ASSERT_GE(escucha, 0) << "the listening socket was not found";
+  ASSERT_EQ(::shutdown(escucha, SHUT_RDWR), 0);
+  std::optional<std::string> error;
+  for (int i = 0; i < 300 && !error; ++i) {
+    error = Ciclo().error;
+    QThread::msleep(10);
+  }
+  ASSERT_TRUE(error) << "never noticed";
+  EXPECT_EQ(*error, "El servidor Modbus TCP se detuvo (Invalid argument)");
+  EXPECT_FALSE(Ciclo().error) << "handed out once";
+  enlace->ModosConexion().FallaEnCiclo();
+  EXPECT_FALSE(enlace->Modbus().Sirviendo());
+  EXPECT_TRUE(e.ModoManual);
+}
+
+// The idle time-out of the settings is the server's: a client that says
+// nothing for longer loses its connection, and the rig goes on.
+TEST_F(ModoModbus, AClientSilentForTheIdleTimeOutIsClosed) {
+  AjustesModbus a = Tcp();
+  a.inactividad_ms = 150;
+  Elegir(a);
+  const std::optional<std::string> error = PulsarPLC();
+  ASSERT_FALSE(error) << *error;
+  auto cliente = Cliente::Tcp(enlace->Modbus().PuertoEscucha());
+  ASSERT_TRUE(cliente.Discretas());
+  ASSERT_TRUE(prueba::Esperar([&] { return enlace->Modbus().Servidor()->Estado().clientes == 0; }));
+  EXPECT_FALSE(cliente.Discretas()) << "closed by the server";
+  EXPECT_FALSE(Ciclo().error);
+  EXPECT_TRUE(e.ModoSerie);
+}
+
 TEST_F(ModoModbus, ABusyPortLeavesThePreviousModeUntouched) {
   io::OpcionesModbusTcp otro;
   otro.puerto = 0;
@@ -379,6 +428,8 @@ TEST_F(ModoModbus, SettingsOutOfRangeAreRefusedWhole) {
        "La dirección 'ordenador' no es una dirección IPv4 como 127.0.0.1 (o 0.0.0.0 para todas)"},
       {"time-out", [](AjustesModbus& a) { a.sin_peticiones_ms = -1; },
        "El tiempo sin peticiones debe estar entre 0 y 3600 s"},
+      {"idle time-out", [](AjustesModbus& a) { a.inactividad_ms = 3'600'001; },
+       "El tiempo de inactividad de una conexión Modbus debe estar entre 0 y 3600 s"},
   };
   const AjustesModbus antes = Ajustes();
   for (const auto& caso : casos) {

@@ -247,8 +247,8 @@ TEST_F(Escaneo, Interbloqueo) {
 }
 
 // JMP(04) with its condition OFF skips to its JME(05): what lies between
-// keeps its state, and a timer there stops timing; JMP 00 may be used more
-// than once before one JME 00.
+// keeps its state, but a timer there that was timing goes on timing; JMP 00
+// may be used more than once before one JME 00.
 TEST_F(Escaneo, Salto) {
   Cargar(
       "LD 000.00\nJMP(04) 01\n"
@@ -265,11 +265,10 @@ TEST_F(Escaneo, Salto) {
     const char* salidas;  // 100.00 to 100.04
   } pasos[] = {
       {0b1111, 100, "10111"},  // the timer starts
-      {0b1110, 100, "10111"},  // jump 01: 100.00 and the timer kept
-      {0b0100, 500, "10001"},  // and the second JMP 00: 100.04 kept
-      {0b0111, 100, "10111"},  // back: the timer goes on from where it stopped
-      {0b0111, 100, "10111"},  // 0.1 s of timing
-      {0b0111, 100, "11111"},  // 0.2 s: done
+      {0b1110, 100, "10111"},  // jump 01: 100.00 kept, the timer goes on timing
+      {0b0100, 500, "10001"},  // and the second JMP 00: 100.04 kept; the timer is done,
+                               // but the OUT that reads it is skipped
+      {0b0111, 100, "11111"},  // back: the OUT sees it done
       {0b1011, 10, "11111"},   // the first JMP 00: 100.03 and 100.04 kept
       {0b1001, 10, "00011"},
   };
@@ -278,6 +277,106 @@ TEST_F(Escaneo, Salto) {
     Ciclo(p.avance_ms);
     EXPECT_EQ(Salidas({0, 1, 2, 3, 4}), p.salidas) << "inputs " << p.entradas;
   }
+}
+
+// A 2.0 s timer that has timed 1.0 s when its section is jumped for 1.5 s
+// is done at 2.0 s, during the jump, as on the PLC; a timer whose input
+// turns ON in the jumped section, and a counter whose input rises and falls
+// there, are not executed, so they see only the state they find when the
+// jump ends.
+TEST_F(Escaneo, TemporizadoresYContadoresEnUnSalto) {
+  Cargar(
+      "LD 000.00\nJMP(04) 01\n"
+      "LD 000.01\nTIM 000 #0020\n"
+      "LD 000.02\nTIM 001 #0010\n"
+      "LD 000.03\nLD 000.04\nCNT 002 #0005\n"
+      "JME(05) 01\n"
+      "LD TIM 000\nOUT 100.00\nLD TIM 001\nOUT 100.01\n"
+      "END(01)\n");
+  const struct {
+    int ms;
+    std::uint16_t entradas;  // 000.00 no jump, 000.01 and 000.02 the timers, 000.03 count
+    int tim0, tim1, cnt2;    // present values
+    const char* salidas;     // 100.00 and 100.01: the timers' flags
+  } pasos[] = {
+      {0, 0b00011, 20, 10, 5, "00"},   {1000, 0b00011, 10, 10, 5, "00"},
+      {1100, 0b01110, 9, 10, 5, "00"},  // jumped
+      {1500, 0b00110, 5, 10, 5, "00"}, {1800, 0b01110, 2, 10, 5, "00"},
+      {2000, 0b01110, 0, 10, 5, "10"},  // done during the jump, seen after the JME
+      {2500, 0b01111, 0, 10, 4, "10"},  // back: TIM 001 starts, CNT 002 sees one rise
+      {3500, 0b01111, 0, 0, 4, "11"},
+  };
+  for (const auto& p : pasos) {
+    Entradas(p.entradas);
+    t_ = p.ms;
+    Ciclo(0);
+    const auto tc = automata_.TemporizadoresYContadores();
+    ASSERT_EQ(tc.size(), 3u);
+    EXPECT_EQ(tc[0].actual, p.tim0) << p.ms << " ms";
+    EXPECT_EQ(tc[1].actual, p.tim1) << p.ms << " ms";
+    EXPECT_EQ(tc[2].actual, p.cnt2) << p.ms << " ms";
+    EXPECT_EQ(Salidas({0, 1}), p.salidas) << p.ms << " ms";
+    EXPECT_EQ(m_.ValorActual(0), (p.tim0 / 10) << 4 | p.tim0 % 10) << "BCD in memory";
+  }
+}
+
+// A timer's or counter's present value as a word, in BCD: read by CMP(20)
+// and MOV(21), and written by MOV(21); a value that is not BCD is not
+// written, and ER says so.
+TEST_F(Escaneo, ValorActualComoPalabra) {
+  Cargar(
+      "LD 000.00\nTIM 000 #0050\n"
+      "LD 253.13\nCMP(20) TIM 000 #0030\nLD 255.07\nOUT 100.00\n"
+      "LD 000.01\nLD 000.02\nCNT 002 #0110\n"
+      "LD 253.13\nMOV(21) CNT 002 110\n"
+      "LD 000.03\nMOV(21) #0003 CNT 002\n"
+      "LD 000.04\nMOV(21) #0010 TIM 000\n"
+      "LD 000.05\nMOV(21) #00A0 CNT 002\nLD 255.03\nOUT 100.01\n"
+      "END(01)\n");
+  const auto actual = [&](int n) {
+    for (const auto& t : automata_.TemporizadoresYContadores()) {
+      if (t.numero == n) return t.actual;
+    }
+    return -1;
+  };
+  Entradas(0b000001);
+  Ciclo(2500);
+  EXPECT_EQ(m_.ValorActual(0), 0x0050);
+  EXPECT_FALSE(Salida(0)) << "50 is not less than 30";
+  EXPECT_EQ(m_.Palabra(Area::kIR, 110), 0x0110);
+  Ciclo(0);
+  EXPECT_TRUE(Salida(0)) << "25 is";
+  Entradas(0b000011);  // a count
+  Ciclo();
+  EXPECT_EQ(m_.Palabra(Area::kIR, 110), 0x0109);
+  Entradas(0b001001);  // PV 3
+  Ciclo();
+  EXPECT_EQ(actual(2), 3);
+  EXPECT_EQ(m_.Palabra(Area::kIR, 110), 0x0109) << "moved before it was written";
+  Entradas(0b000001);
+  Ciclo();
+  EXPECT_EQ(m_.Palabra(Area::kIR, 110), 0x0003);
+  for (int i = 0; i < 3; ++i) {
+    Entradas(0b000011);
+    Ciclo();
+    Entradas(0b000001);
+    Ciclo();
+  }
+  EXPECT_EQ(actual(2), 0);
+  EXPECT_TRUE(m_.LeerBit(Area::kTC, 2, 0));
+  Entradas(0b010001);  // the timer, timing, set to 1.0 s
+  Ciclo(900);
+  EXPECT_EQ(actual(0), 10);
+  Entradas(0b000001);
+  Ciclo(100);
+  EXPECT_EQ(actual(0), 1);
+  EXPECT_FALSE(m_.LeerBit(Area::kTC, 0, 0));
+  Ciclo();
+  EXPECT_TRUE(m_.LeerBit(Area::kTC, 0, 0)) << "1.0 s after the value written";
+  Entradas(0b100001);
+  Ciclo();
+  EXPECT_TRUE(Salida(1)) << "ER";
+  EXPECT_EQ(actual(2), 0);
 }
 
 TEST_F(Escaneo, MoverYComparar) {
@@ -310,21 +409,24 @@ TEST_F(Escaneo, BanderasEspeciales) {
   Cargar(
       "LD 253.13\nOUT 100.00\nLD 253.14\nOUT 100.01\nLD 253.15\nOUT 100.02\n"
       "LD 255.00\nOUT 100.03\nLD 255.01\nOUT 100.04\nLD 255.02\nOUT 100.05\n"
+      "LD 254.00\nOUT 100.06\nLD 254.01\nOUT 100.07\n"
       "END(01)\n");
   const struct {
     int ms;
-    const char* salidas;  // ON, OFF, first scan, 0.1 s, 0.2 s, 1 s
+    const char* salidas;  // ON, OFF, first scan, 0.1 s, 0.2 s, 1 s, 1 min, 0.02 s
   } pasos[] = {
-      {0, "101111"},   {40, "100111"},  {50, "100011"},  {99, "100011"},
-      {100, "100101"}, {150, "100001"}, {199, "100001"}, {200, "100111"},
-      {499, "100011"}, {500, "100100"}, {999, "100000"}, {1000, "100111"},
+      {0, "10111111"},     {40, "10011111"},    {50, "10001110"},    {99, "10001110"},
+      {100, "10010111"},   {150, "10000110"},   {199, "10000110"},   {200, "10011111"},
+      {499, "10001110"},   {500, "10010011"},   {999, "10000010"},   {1000, "10011111"},
+      {1005, "10011111"},  {1010, "10011110"},  {29999, "10000010"}, {30000, "10011101"},
+      {59999, "10000000"}, {60000, "10011111"},
   };
   for (const auto& p : pasos) {
     t_ = p.ms;
     Ciclo(0);
     std::string esperado = p.salidas;
     if (p.ms > 0) esperado[2] = '0';  // the first-scan flag only in the first scan
-    EXPECT_EQ(Salidas({0, 1, 2, 3, 4, 5}), esperado) << p.ms << " ms";
+    EXPECT_EQ(Salidas({0, 1, 2, 3, 4, 5, 6, 7}), esperado) << p.ms << " ms";
   }
   automata_.Parar();  // back from PROGRAM mode: a first scan again
   Ciclo();
@@ -382,6 +484,64 @@ TEST_F(Escaneo, PararYVolverAArrancar) {
   ASSERT_EQ(tc.size(), 2u);
   EXPECT_EQ(tc[0].actual, 4) << "the counter kept its count";
   EXPECT_EQ(tc[1].actual, 10) << "the timer starts again";
+}
+
+// A start clears what a CQM1 clears when it goes to RUN: the IR words of
+// work bits and outputs, and the LR area; the input words (what the inputs
+// bring), SR, HR and AR keep what they hold.
+TEST_F(Escaneo, ArrancarBorraComoElCQM1) {
+  Cargar("LD 000.00\nOUT 100.00\nLD 000.01\nOUT 001.00\nEND\n");
+  Entradas(0b11);
+  Ciclo();
+  m_.PonerPalabra(Area::kIR, 0, 0x00F0);
+  const struct {
+    Area area;
+    int palabra;
+    std::uint16_t despues;  // of 0xFFFF written before the start
+  } casos[] = {
+      {Area::kIR, 1, 0xFFFE},  // input word: only the bit the program writes
+      {Area::kIR, 15, 0xFFFF},  {Area::kIR, 16, 0},     {Area::kIR, 50, 0},
+      {Area::kIR, 100, 0},      {Area::kIR, 200, 0},    {Area::kIR, 243, 0},
+      {Area::kIR, 244, 0xFFFF}, {Area::kLR, 0, 0},      {Area::kLR, 63, 0},
+      {Area::kHR, 5, 0xFFFF},   {Area::kAR, 5, 0xFFFF},
+  };
+  for (const auto& c : casos) m_.PonerPalabra(c.area, c.palabra, 0xFFFF);
+  m_.PonerPalabra(Area::kIR, 0, 0x00F0);
+  automata_.Parar();
+  Ciclo();  // starts afresh
+  for (const auto& c : casos) {
+    EXPECT_EQ(m_.Palabra(c.area, c.palabra), c.despues) << "word " << c.palabra;
+  }
+  EXPECT_EQ(m_.Palabra(Area::kIR, 0), 0x00F0);
+}
+
+// Loading a program starts it as going to RUN does: the old program's work
+// bits are cleared; HR is kept, and so is a counter the new program counts
+// with too.
+TEST_F(Escaneo, RecargarEsComoPasarARun) {
+  Cargar(
+      "LD 000.00\nLD 000.01\nKEEP(11) 200.00\n"
+      "LD 000.00\nLD 000.01\nKEEP(11) HR 00.00\n"
+      "LD 000.02\nLD 000.01\nCNT 002 #0005\n"
+      "LD 000.02\nLD 000.01\nCNT 003 #0005\n"
+      "END\n");
+  for (int i = 0; i < 2; ++i) {
+    Entradas(0b101);
+    Ciclo();
+    Entradas(0b000);
+    Ciclo();
+  }
+  ASSERT_TRUE(m_.LeerBit(Area::kIR, 200, 0));
+  Cargar("LD 000.02\nLD 000.01\nCNT 002 #0005\nLD 000.00\nTIM 003 #0100\nEND\n");
+  Ciclo();
+  EXPECT_FALSE(m_.LeerBit(Area::kIR, 200, 0)) << "the old program's work bit";
+  EXPECT_TRUE(m_.LeerBit(Area::kHR, 0, 0));
+  const auto tc = automata_.TemporizadoresYContadores();
+  ASSERT_EQ(tc.size(), 2u);
+  EXPECT_EQ(tc[0].actual, 3) << "CNT 002 counts on";
+  EXPECT_EQ(tc[1].actual, 100) << "003 is a timer now";
+  EXPECT_EQ(m_.ValorActual(2), 0x0003);
+  EXPECT_EQ(m_.ValorActual(3), 0x0100);
 }
 
 TEST_F(Escaneo, PalabrasDeEntradaYSalida) {

@@ -85,6 +85,7 @@ TEST(Ejemplos, TodosSeCargan) {
     SCOPED_TRACE(f.path().string());
     const plc::ProgramaLeido leido = plc::LeerFicheroPrograma(f.path().string());
     EXPECT_EQ(leido.errores, std::vector<std::string>());
+    EXPECT_EQ(leido.avisos, std::vector<plc::Aviso>());
     ++ficheros;
   }
   EXPECT_GE(ficheros, 3);

@@ -79,6 +79,27 @@ TEST(EmuladorConPrograma, ElAnfitrionVeLoQueHaceElPrograma) {
   EXPECT_TRUE(EsperarA([&] { return Leer(cliente, 100) == 0x0001; }));
 }
 
+// The host reads the program's timers as a CQM1 lets it: the present value
+// in BCD (RC), the completion flag (RG), and the mode (MS).
+TEST(EmuladorConPrograma, ElAnfitrionLeeLosTemporizadores) {
+  plc::EmuladorPLC emulador(Opciones(plc::ModoPLC::kMonitor));
+  emulador.CargarPrograma(Programa("LD 000.00\nTIM 005 #0300\nEND\n"), "prueba");
+  Cliente cliente(emulador.RutaEsclavo());
+  cliente.Escribir(Trama("@00RC00050001") + "\r");
+  EXPECT_EQ(cliente.Linea(2000), Trama("@00RC000300"));
+  cliente.Escribir(Trama("@00WR00000001") + "\r");
+  EXPECT_EQ(cliente.Linea(2000), Trama("@00WR00"));
+  EXPECT_TRUE(EsperarA([&] {
+    cliente.Escribir(Trama("@00RC00050001") + "\r");
+    const std::optional<std::string> r = cliente.Linea(2000);
+    return r && r->size() == 14 && r->compare(7, 2, "02") == 0;  // 29.x s left
+  }));
+  cliente.Escribir(Trama("@00RG00050001") + "\r");
+  EXPECT_EQ(cliente.Linea(2000), Trama("@00RG000"));
+  cliente.Escribir(Trama("@00MS") + "\r");
+  EXPECT_EQ(cliente.Linea(2000), Trama("@00MS0003A0"));
+}
+
 // Each scan reads the inputs, runs the program and writes the outputs;
 // only then are the commands that came meanwhile served. So a write to an
 // input and a read of the outputs that come together see the outputs of
@@ -150,6 +171,17 @@ TEST(EmuladorConPrograma, OrdenesDeControl) {
                 " no se carga (sigue el anterior):\n"
                 "  línea 2: «100.16»: el bit va de 00 a 15\n"
                 "  falta END(01) al final del programa\n");
+  // Warnings follow, and the program loads.
+  const Fichero avisos("LD 000.00\nOUT 100.00\nLD 000.01\nOUT 100.00\nEND\nLD 000.02\n");
+  EXPECT_EQ(emulador.Orden("programa " + avisos.Ruta()),
+            "programa " + avisos.Ruta() +
+                " cargado: 5 instrucciones\n"
+                "aviso: línea 4: OUT 100.00 escribe el mismo bit que el OUT de la línea 2: en "
+                "cada ciclo queda lo que escriba el último\n"
+                "aviso: línea 6: lo que sigue al END(01) de la línea 5 no se lee: el programa "
+                "acaba en END(01)\n");
+  EXPECT_EQ(emulador.Orden("programa " + bueno.Ruta()),
+            "programa " + bueno.Ruta() + " cargado: 5 instrucciones\n");
   EXPECT_EQ(emulador.Orden("programa /no/existe"),
             "error: el programa /no/existe no se carga (sigue el anterior):\n"
             "  no se pudo leer el programa /no/existe\n");

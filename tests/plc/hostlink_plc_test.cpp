@@ -41,6 +41,86 @@ TEST(PLCHostLink, TramasDeLosManuales) {
   EXPECT_EQ(plc.Palabra(0), 0x00FF);
 }
 
+// MS, RH, RC, RG and WH with the frames of the C-mode manuals for the
+// CQM1: a first word and a count in four decimal digits, data in four
+// hexadecimal digits a word (RC: the BCD present value), one "1" or "0" a
+// completion flag (RG); MS answers the mode in the leftmost byte.
+TEST(PLCHostLink, EstadoHRYTemporizadoresYContadores) {
+  PLCHostLink plc;  // RUN
+  plc.Datos().PonerPalabra(Area::kHR, 10, 0x1234);
+  plc.Datos().PonerValorActual(0, 0x0050);
+  plc.Datos().PonerValorActual(1, 0x0011);
+  plc.Datos().PonerValorActual(2, 0x0001);
+  plc.Datos().PonerBit(Area::kTC, 0, 0, true);
+  plc.Datos().PonerBit(Area::kTC, 2, 0, true);
+  const Intercambio en_run[] = {
+      {"@00MS5E*", "@00MS0002A02D*"},                  // RUN, program area 8 KB
+      {"@00MSXX5E*", "@00MS145B*"},                    // MS takes no text
+      {"@00RH0010000259*", "@00RH00123400005E*"},      // HR 10 and 11
+      {"@00RC0000000352*", "@00RC0000500011000155*"},  // PVs of 000 to 002
+      {"@00RG0000000451*", "@00RG00101055*"},          // flags of 000 to 003
+      {"@00RH0099000258*", "@00RH155E*"},              // HR 99 and 100: past the area
+      {"@00RC0511000256*", "@00RC1555*"},              // 511 and 512
+      {"@00RG0000000055*", "@00RG1551*"},              // none
+      {"@00RH00005A*", "@00RH145F*"},                  // no count
+      {"@00WH00101234ABCD5E*", "@00WH015E*"},          // RUN: writes refused
+  };
+  for (const auto& c : en_run) Comprobar(plc, c);
+  plc.PonerModo(plc::ModoPLC::kMonitor);
+  const Intercambio en_monitor[] = {
+      {"@00MS5E*", "@00MS0003A02C*"},
+      {"@00WH00101234ABCD5E*", "@00WH005F*"},
+      {"@00WH00990001FFFF5E*", "@00WH155B*"},  // HR 99 and 100
+      {"@00WH00105E*", "@00WH145A*"},          // no data
+  };
+  for (const auto& c : en_monitor) Comprobar(plc, c);
+  EXPECT_EQ(plc.Datos().Palabra(Area::kHR, 10), 0x1234);
+  EXPECT_EQ(plc.Datos().Palabra(Area::kHR, 11), 0xABCD);
+  EXPECT_EQ(plc.Datos().Palabra(Area::kHR, 99), 0) << "nothing written";
+  plc.PonerModo(plc::ModoPLC::kProgram);
+  Comprobar(plc, {"@00MS5E*", "@00MS0000A02F*"});
+}
+
+// RC and RH of more than 30 words come divided as RR does; RG carries 121
+// flags in the first frame of a divided reply (131 characters with its CR),
+// then up to 124.
+TEST(PLCHostLink, LecturasLargasDeTemporizadoresYHR) {
+  PLCHostLink plc;
+  for (int n = 0; n < 512; ++n) {
+    plc.Datos().PonerValorActual(n, static_cast<std::uint16_t>(0x1000 + n % 10));
+    plc.Datos().PonerBit(Area::kTC, n, 0, n % 3 == 0);
+  }
+  std::string flags;
+  for (int n = 0; n < 512; ++n) flags += n % 3 == 0 ? '1' : '0';
+  const auto sin_asterisco = [](const std::string& t) { return t + plc::Fcs(t); };
+
+  EXPECT_EQ(plc.Atender(Trama("@00RG00000120")), Trama("@00RG00" + flags.substr(0, 120)));
+  EXPECT_EQ(plc.Atender(Trama("@00RG00000121")), sin_asterisco("@00RG00" + flags.substr(0, 120)));
+  EXPECT_EQ(plc.Atender(""), Trama(flags.substr(120, 1)));
+  const std::string primera = sin_asterisco("@00RG00" + flags.substr(0, 121));
+  EXPECT_EQ(primera.size() + 1, 131u);
+  EXPECT_EQ(plc.Atender(Trama("@00RG00000512")), primera);
+  std::string leidos = primera.substr(7, 121);
+  for (int k = 0; k < 3; ++k) {
+    const std::optional<std::string> t = plc.Atender("");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(*t, sin_asterisco(flags.substr(121 + 124 * k, 124)));
+    leidos += t->substr(0, 124);
+  }
+  EXPECT_EQ(plc.Atender(""), Trama(flags.substr(493)));
+  EXPECT_EQ(plc.Atender(""), std::nullopt);
+  EXPECT_EQ(leidos + flags.substr(493), flags);
+
+  std::string pvs;
+  for (int n = 0; n < 31; ++n) pvs += "100" + std::to_string(n % 10);
+  EXPECT_EQ(plc.Atender(Trama("@00RC00000031")), sin_asterisco("@00RC00" + pvs.substr(0, 120)));
+  EXPECT_EQ(plc.Atender(""), Trama(pvs.substr(120)));
+  EXPECT_EQ(plc.Atender(Trama("@00RH00000100")).value().substr(0, 7), "@00RH00");
+  int tramas = 1;
+  while (plc.Atender("")) ++tramas;
+  EXPECT_EQ(tramas, 4) << "30 + 31 + 31 + 8 words";
+}
+
 TEST(PLCHostLink, ErroresYSilencios) {
   PLCHostLink plc;  // RUN
   const Intercambio casos[] = {

@@ -58,6 +58,8 @@ TEST(ComprobarRespuesta, DatosOMensaje) {
   } casos[] = {
       {"RR", "@00RR00001544*", FalloRespuesta::kNinguno, "0015"},
       {"WR", "@00WR0045*", FalloRespuesta::kNinguno, ""},  // exactly 10 characters
+      {"MS", "@00MS0002A02D*", FalloRespuesta::kNinguno, "02A0"},
+      {"RG", "@00RG00101055*", FalloRespuesta::kNinguno, "1010"},
       // TS: the first two echoed characters are taken for an end code.
       {"TS", "@00TS00123456789abcdef71*", FalloRespuesta::kNinguno, "123456789abcdef"},
       {"TS", "@00TS13123456789abcdef73*", FalloRespuesta::kNinguno, "123456789abcdef"},
@@ -73,6 +75,9 @@ TEST(ComprobarRespuesta, DatosOMensaje) {
       {"RR", "@**RR00001544*", FalloRespuesta::kTrama, "Error de Trama"},
       {"WR", "@00WR0144*", FalloRespuesta::kRechazo,
        "El PLC rechaza la orden WR (código 01: el autómata está en RUN; ponlo en MONITOR "
+       "para escribir)"},
+      {"WH", "@00WH015E*", FalloRespuesta::kRechazo,
+       "El PLC rechaza la orden WH (código 01: el autómata está en RUN; póngalo en MONITOR "
        "para escribir)"},
       {"KSCIO ", "@00KS0159*", FalloRespuesta::kRechazo,
        "El PLC rechaza la orden KS (código 01: el autómata está en RUN; ponlo en MONITOR "

@@ -37,7 +37,8 @@ TEST(MaquetaPLC, LaAyudaDiceQueNoEmula) {
   for (const char* parte :
        {"Uso: maqueta-plc", "No emula:", "DM", "varias tramas", "octavo bit", "LR (0000 a 0063)",
         "set PALABRA VALOR", "--linea N,F", "--ciclo MS", "--programa FICHERO", "KEEP(11)", "TIMH",
-        "programa [FICHERO]", "traza on|off"}) {
+        "programa [FICHERO]", "traza on|off", "RR, RH, RC, RG, WR, WH", "MS dice el modo", "254.00",
+        "aviso", "1 MiB"}) {
     EXPECT_NE(s.texto.find(parte), std::string::npos) << parte;
   }
 }
@@ -101,6 +102,31 @@ TEST(MaquetaPLC, ArrancaConUnPrograma) {
   s = Ejecutar(std::string("--programa ") + ruta);
   EXPECT_EQ(s.codigo, 1);
   EXPECT_NE(s.texto.find("no se pudo leer el programa"), std::string::npos) << s.texto;
+  s = Ejecutar("--programa /dev/zero");
+  EXPECT_EQ(s.codigo, 1);
+  EXPECT_EQ(s.texto,
+            "maqueta-plc: el programa /dev/zero no se carga:\n"
+            "  el programa /dev/zero ocupa más de 1 MiB, el máximo para un programa: no se lee "
+            "(¿es el fichero correcto?)\n");
+}
+
+// Warnings do not stop it: each is said, with its line, after the program's.
+TEST(MaquetaPLC, ArrancaConAvisos) {
+  char ruta[] = "/tmp/maqueta-programa-XXXXXX";
+  const int fd = ::mkstemp(ruta);
+  ASSERT_GE(fd, 0);
+  const std::string texto = "LD 000.00\r\nTIM 000 0020\r\nEND(01)\r\n";
+  ASSERT_EQ(::write(fd, texto.data(), texto.size()), static_cast<ssize_t>(texto.size()));
+  ::close(fd);
+  const Salida s = Ejecutar(std::string("--programa ") + ruta);
+  ::unlink(ruta);
+  EXPECT_EQ(s.codigo, 0) << s.texto;
+  EXPECT_NE(s.texto.find(std::string("programa ") + ruta +
+                         " cargado: 3 instrucciones\n"
+                         "aviso: línea 2: la consigna de TIM 000 es lo que valga la palabra 020, "
+                         "no el número 0020: una constante lleva #, como #0020\n"),
+            std::string::npos)
+      << s.texto;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -68,7 +69,8 @@ TEST(LeerPrograma, FormasDeUnaPalabra) {
       {"0100", false, Area::kIR, 100, 0},    {"0", false, Area::kIR, 0, 0},
       {"255", false, Area::kIR, 255, 0},     {"HR 05", false, Area::kHR, 5, 0},
       {"HR99", false, Area::kHR, 99, 0},     {"LR 63", false, Area::kLR, 63, 0},
-      {"AR 27", false, Area::kAR, 27, 0},
+      {"AR 27", false, Area::kAR, 27, 0},    {"TIM 000", false, Area::kTC, 0, 0},
+      {"CNT 511", false, Area::kTC, 511, 0}, {"tim5", false, Area::kTC, 5, 0},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.texto);
@@ -243,7 +245,15 @@ TEST(LeerPrograma, Errores) {
         "lectura"}},
       {"LD 000.00\nCMP(20) 100.01 #0001\nEND\n",
        {"línea 2: «100.01» no es una palabra: se esperaba una palabra (000 a 255, HR 00 a 99, "
-        "LR 00 a 63 o AR 00 a 27) o una constante como #00FF"}},
+        "LR 00 a 63, AR 00 a 27, TIM 000 o CNT 000) o una constante como #00FF"}},
+      {"LD 000.00\nCMP(20) CNT 512 #0001\nEND\n",
+       {"línea 2: «CNT 512»: se esperaba CNT 000 a CNT 511"}},
+      {"LD 000.00\nTIM 001 TIM 000\nEND\n",
+       {"línea 2: «TIM 000»: la consigna no puede ser el valor actual de un temporizador o "
+        "contador; se esperaba de #0000 a #9999 (BCD) o una palabra"}},
+      {"LD 000.00\nTIM 001 0300\nEND\n",
+       {"línea 2: «0300»: la palabra va de 000 a 255; una consigna constante lleva #, como "
+        "#0300"}},
       {"LD 000.00\nJMP(04) 50\nEND\n",
        {"línea 2: «50»: se esperaba un número de salto de 00 a 49"}},
       {"LD 000.00\nJMP(04) 01\nLD 000.01\nOUT 100.00\nEND\n",
@@ -270,6 +280,170 @@ TEST(LeerPrograma, Errores) {
   }
 }
 
+// One mistake is reported once, on its line: the lines after it are judged
+// as if it had been the instruction it names, or, when it names none, as
+// if it were not there.
+TEST(LeerPrograma, UnErrorNoTraeOtros) {
+  const struct {
+    std::string texto;
+    std::vector<std::string> errores;
+  } casos[] = {
+      {"LD 0.0\nOUT 100.00\nEND\n",
+       {"línea 1: «0.0» no es un bit: se esperaba un bit como 000.01, 0.01, 00001, 0000.01, "
+        "HR 10.05 o TIM 000"}},
+      {"LD\nAND 000.01\nOUT 100.00\nEND\n",
+       {"línea 1: a LD le falta su operando: se esperaba un bit como 000.01, 0.01, 00001, "
+        "0000.01, HR 10.05 o TIM 000"}},
+      {"LD 000.00\nOUT 100.00\nEND(1)\n",
+       {"línea 3: «(1)»: el código de función se escribe con dos cifras entre paréntesis, "
+        "como KEEP(11)"}},
+      {"LD 000.00\nLD 000.01\nKEEP(12) 100.00\nEND(01)\n",
+       {"línea 3: KEEP lleva el código de función 11, no 12"}},
+      {"LD 000.00\nKEEP(12) 100.16\nEND(01)\n",  // three faults, one line: the first
+       {"línea 2: KEEP lleva el código de función 11, no 12"}},
+      {"@LD 000.00\nOUT 100.00\nEND\n",
+       {"línea 1: «@LD»: las instrucciones diferenciadas (@) no se emulan"}},
+      {"LD 000.00 000.01\nOUT 100.00\nEND\n",
+       {"línea 1: sobra «000.01» tras LD: se esperaba un bit como 000.01, 0.01, 00001, "
+        "0000.01, HR 10.05 o TIM 000"}},
+      {"LDD 000.00\nAND 000.01\nOUT 100.00\nLD 000.02\nOUT 100.01\nEND\n",
+       {"línea 1: instrucción desconocida «LDD»: se esperaba LD, AND, OR (también con NOT), "
+        "AND LD, OR LD, OUT, OUT NOT, SET, RSET, KEEP(11), DIFU(13), DIFD(14), IL(02), "
+        "ILC(03), JMP(04), JME(05), TIM, CNT, CNTR(12), MOV(21), CMP(20), NOP(00) o END(01)"}},
+      {"LD 000.00\nJMP(04) 5O\nLD 000.01\nOUT 100.00\nJME(05) 05\nEND\n",
+       {"línea 2: «5O»: se esperaba un número de salto de 00 a 49"}},
+      {"LD 000.00\nIL(02) 5\nLD 000.01\nOUT 100.00\nILC(03)\nEND\n",
+       {"línea 2: sobra «5» tras IL(02), que no lleva operandos"}},
+      // A set value that is wrong still takes its number: a second use of it
+      // is a mistake of its own.
+      {"LD 000.00\nTIM 001 #00A0\nLD 000.00\nTIM 001 #0010\nEND\n",
+       {"línea 2: «#00A0» no es una consigna: se esperaba de #0000 a #9999 (BCD) o una palabra",
+        "línea 4: el número 001 de TIM ya se usa en la línea 2"}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    const plc::ProgramaLeido leido = plc::LeerPrograma(c.texto);
+    EXPECT_EQ(leido.errores, c.errores);
+    EXPECT_FALSE(leido.programa.has_value());
+  }
+}
+
+// Files as editors save them: with a byte-order mark, with CR, CRLF or LF
+// line ends; the lines are counted the same.
+TEST(LeerPrograma, FinesDeLineaYMarcaDeOrden) {
+  const std::string lineas[] = {"; prueba", "LD 000.00", "", "OUT 100.16", "END(01)"};
+  for (const std::string fin : {"\n", "\r\n", "\r"}) {
+    for (const bool marca : {false, true}) {
+      std::string texto = marca ? "\xEF\xBB\xBF" : "";
+      for (const std::string& l : lineas) texto += l + fin;
+      SCOPED_TRACE(testing::PrintToString(texto));
+      EXPECT_EQ(plc::LeerPrograma(texto).errores,
+                std::vector<std::string>{"línea 4: «100.16»: el bit va de 00 a 15"});
+      texto.replace(texto.find("100.16"), 6, "100.01");
+      const plc::ProgramaLeido leido = plc::LeerPrograma(texto);
+      ASSERT_TRUE(leido.programa);
+      ASSERT_EQ(leido.programa->instrucciones.size(), 3u);
+      EXPECT_EQ(leido.programa->instrucciones[2].linea, 5);
+    }
+  }
+  // Mixed, and a mark with no program after it.
+  EXPECT_EQ(plc::LeerPrograma("LD 000.00\r\n\rOUT 100.00\nEND 1\r\n").errores,
+            std::vector<std::string>{"línea 4: sobra «1» tras END(01), que no lleva operandos"});
+  EXPECT_EQ(plc::LeerPrograma("\xEF\xBB\xBF").errores,
+            std::vector<std::string>{"falta END(01) al final del programa"});
+}
+
+// What a message quotes of the student's text: at most 40 characters, the
+// bytes a terminal would act on shown as \xNN.
+TEST(LeerPrograma, LoQueSeCitaEsLegible) {
+  const std::string kEsperaba =
+      ": se esperaba LD, AND, OR (también con NOT), AND LD, OR LD, OUT, OUT NOT, SET, RSET, "
+      "KEEP(11), DIFU(13), DIFD(14), IL(02), ILC(03), JMP(04), JME(05), TIM, CNT, CNTR(12), "
+      "MOV(21), CMP(20), NOP(00) o END(01)";
+  const struct {
+    std::string palabra;
+    std::string citada;
+  } casos[] = {
+      {"L\x1B[2JD", "L\\x1B[2JD"},
+      {std::string("A\0B", 3), "A\\x00B"},
+      {"SALTAÑ", "SALTAÑ"},
+      {"SALTA\xFF\xC3", "SALTA\\xFF\\xC3"},
+      {std::string(39, 'A') + "Ñ", std::string(39, 'A') + "Ñ"},
+      {std::string(41, 'A'), std::string(40, 'A') + "…"},
+      {std::string(1000000, 'B'), std::string(40, 'B') + "…"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.citada);
+    EXPECT_EQ(plc::LeerPrograma(c.palabra + " 000.00\nEND\n").errores,
+              std::vector<std::string>{"línea 1: instrucción desconocida «" + c.citada + "»" +
+                                       kEsperaba});
+  }
+}
+
+TEST(LeerPrograma, TextoDemasiadoLargo) {
+  std::string texto = "LD 000.00\nOUT 100.00\nEND\n;";
+  texto.resize(plc::kTamanoMaximoPrograma, 'x');
+  EXPECT_TRUE(plc::LeerPrograma(texto).programa) << "1 MiB is read";
+  texto += 'x';
+  const plc::ProgramaLeido leido = plc::LeerPrograma(texto);
+  EXPECT_FALSE(leido.programa);
+  EXPECT_EQ(leido.errores, std::vector<std::string>{"el texto ocupa más de 1 MiB, el máximo para "
+                                                    "un programa: no se lee (¿es el fichero "
+                                                    "correcto?)"});
+}
+
+// Traps that are no errors: the program loads, and each comes with its line.
+TEST(LeerPrograma, Avisos) {
+  using plc::Aviso;
+  const struct {
+    std::string texto;
+    std::vector<Aviso> avisos;
+  } casos[] = {
+      {"LD 000.00\nOUT 100.00\nEND(01)\n\n; más\nLD 000.01\nOUT 100.01\n",
+       {{6, "lo que sigue al END(01) de la línea 3 no se lee: el programa acaba en END(01)"}}},
+      {"LD 000.00\nOUT 100.00\nEND(01)\n; sólo comentarios\n\n", {}},
+      {"LD 000.00\nOUT 100.02\nLD 000.01\nOUT NOT 10002\nLD 000.02\nOUT 100.02\nEND\n",
+       {{4,
+         "OUT NOT 100.02 escribe el mismo bit que el OUT de la línea 2: en cada ciclo queda "
+         "lo que escriba el último"},
+        {6,
+         "OUT 100.02 escribe el mismo bit que el OUT de la línea 2: en cada ciclo queda lo "
+         "que escriba el último"}}},
+      {"LD 000.00\nOUT HR 10.05\nLD 000.01\nOUT HR 1005\nEND\n",
+       {{4,
+         "OUT HR 10.05 escribe el mismo bit que el OUT de la línea 2: en cada ciclo queda lo "
+         "que escriba el último"}}},
+      // TR bits are meant to be written again; SET, RSET and KEEP share bits.
+      {"LD 000.00\nOUT TR 0\nLD TR 0\nOUT 100.00\nLD 000.01\nOUT TR 0\nLD TR 0\nSET 100.01\n"
+       "LD 000.02\nRSET 100.01\nLD 000.00\nLD 000.01\nKEEP(11) 100.01\nEND\n",
+       {}},
+      {"LD 000.00\nTIM 000 0020\nEND\n",
+       {{2,
+         "la consigna de TIM 000 es lo que valga la palabra 020, no el número 0020: una "
+         "constante lleva #, como #0020"}}},
+      {"LD 000.00\nLD 000.01\nCNT 002 5\nEND\n",
+       {{3,
+         "la consigna de CNT 002 es lo que valga la palabra 005, no el número 5: una "
+         "constante lleva #, como #0005"}}},
+      {"LD 000.00\nTIM 001 HR 02\nEND\n", {}},  // plainly a word
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    const plc::ProgramaLeido leido = plc::LeerPrograma(c.texto);
+    EXPECT_TRUE(leido.programa.has_value());
+    EXPECT_EQ(leido.errores, std::vector<std::string>());
+    EXPECT_EQ(leido.avisos, c.avisos);
+  }
+  // They come with errors too, in their own list.
+  const plc::ProgramaLeido leido =
+      plc::LeerPrograma("LD 000.00\nOUT 100.00\nOUT 100.00\nOUT 100.16\nEND\n");
+  EXPECT_EQ(leido.errores, std::vector<std::string>{"línea 4: «100.16»: el bit va de 00 a 15"});
+  EXPECT_EQ(leido.avisos.size(), 1u);
+  EXPECT_EQ(plc::TextoAviso(leido.avisos.at(0)),
+            "línea 3: OUT 100.00 escribe el mismo bit que el OUT de la línea 2: en cada ciclo "
+            "queda lo que escriba el último");
+}
+
 TEST(LeerPrograma, DeUnFichero) {
   char ruta[] = "/tmp/maqueta-programa-XXXXXX";
   const int fd = ::mkstemp(ruta);
@@ -286,6 +460,15 @@ TEST(LeerPrograma, DeUnFichero) {
             std::vector<std::string>{std::string("no se pudo leer el programa ") + ruta});
   EXPECT_EQ(plc::LeerFicheroPrograma("/tmp").errores,
             std::vector<std::string>{"no se pudo leer el programa /tmp"});
+  // Endless, or silent: read up to the limit, or not waited for.
+  EXPECT_EQ(plc::LeerFicheroPrograma("/dev/zero").errores,
+            std::vector<std::string>{"el programa /dev/zero ocupa más de 1 MiB, el máximo para "
+                                     "un programa: no se lee (¿es el fichero correcto?)"});
+  ASSERT_EQ(::mkfifo(ruta, 0600), 0);
+  EXPECT_EQ(plc::LeerFicheroPrograma(ruta).errores,
+            std::vector<std::string>{"falta END(01) al final del programa"})
+      << "a FIFO nobody writes is empty";
+  ::unlink(ruta);
 }
 
 TEST(LeerPrograma, NombresDeLasInstrucciones) {

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "link/historial.h"
@@ -362,6 +363,47 @@ TEST_F(VentanaDiagrama, Exportar) {
   } catch (const std::runtime_error& error) {
     EXPECT_EQ(std::string(error.what()).rfind("No se pudo crear /no/existe/a.vcd", 0), 0u);
   }
+}
+
+// Paused, the view stays put but recording goes on: VCD and CSV save all
+// that was recorded, up to the last cycle, the same as an export of the
+// record itself; PNG saves what is seen.
+TEST_F(VentanaDiagrama, EnPausaSeExportaTodoLoAnotadoYLaImagenDeLoQueSeVe) {
+  Ciclos(300);
+  ventana.Refrescar();
+  QTest::mouseClick(ventana.BotonPausa, Qt::LeftButton);
+  ASSERT_TRUE(ventana.Pausado());
+  const QImage visto = ventana.Imagen();
+  Ciclos(200);
+  EXPECT_FALSE(ventana.Refrescar());
+  ASSERT_EQ(ventana.Traza().msFinal, 299 * 40);
+
+  const std::string vcd = Ruta("pausa.vcd"), csv = Ruta("pausa.csv"), png = Ruta("pausa.png");
+  ventana.ExportarVCD(QString::fromStdString(vcd));
+  ventana.ExportarCSV(QString::fromStdString(csv));
+  ventana.ExportarPNG(QString::fromStdString(png));
+  auto leer = [](const std::string& ruta) {
+    QFile f(QString::fromStdString(ruta));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << ruta;
+    return f.readAll().toStdString();
+  };
+  const std::string textoVcd = leer(vcd);
+  // The same dump as the record's, date and all.
+  const std::size_t fecha = textoVcd.find("$date\n\t") + 7;
+  std::ostringstream todo;
+  enlace::EscribirVCD(todo, historial.Copia(),
+                      textoVcd.substr(fecha, textoVcd.find('\n', fecha) - fecha));
+  EXPECT_EQ(textoVcd, todo.str());
+  EXPECT_NE(textoVcd.find("\n#" + std::to_string(499 * 40) + "\n"), std::string::npos);
+  std::ostringstream filas;
+  enlace::EscribirCSV(filas, historial.Copia());
+  EXPECT_EQ(leer(csv), filas.str());
+  EXPECT_EQ(QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32), visto);
+  // The view is still where the pause left it.
+  EXPECT_TRUE(ventana.Pausado());
+  EXPECT_EQ(ventana.Traza().msFinal, 299 * 40);
+  EXPECT_EQ(ventana.Imagen(), visto);
+  for (const auto& r : {vcd, csv, png}) std::filesystem::remove(r);
 }
 
 }  // namespace

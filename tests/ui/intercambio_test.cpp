@@ -3,8 +3,8 @@
 // emulator on a pseudo-terminal.
 #include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>

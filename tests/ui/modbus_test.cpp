@@ -1,8 +1,8 @@
 // Modbus from the window, end to end with the window offscreen: the
 // protocol chosen in the communications dialog, the PLC button serving it,
 // libmodbus's own client driving the rig over loopback TCP; a refused port
-// and a silent PLC as one box and manual mode; the Modbus texts fitting
-// their boxes.
+// and a silent PLC as one box and manual mode; the client's requests in the
+// frame monitor; the Modbus texts fitting their boxes.
 #include "link/modbus.h"
 
 #include <arpa/inet.h>
@@ -27,6 +27,7 @@
 #include "tests/apoyo/cliente_modbus.h"
 #include "ui/aplicacion.h"
 #include "ui/boton.h"
+#include "ui/monitor.h"
 
 namespace {
 
@@ -190,6 +191,57 @@ TEST_F(VentanaModbus, ASilentPLCBeyondTheTimeOutGivesOneBoxAndManualMode) {
   EXPECT_FALSE(ClienteModbus::Tcp(puerto).Conectado());
 }
 
+// The frame monitor shows what a Modbus client asks and what it is
+// answered, decoded, with the client's address.
+TEST_F(VentanaModbus, TheFrameMonitorShowsTheRequestsAndReplies) {
+  const int puerto = PuertoLibre();
+  ElegirTcp(puerto);
+  ASSERT_NO_FATAL_FAILURE(PulsarPLC());
+  f->MonitorTramas1->trigger();
+  auto* monitor = f->findChild<ui::MonitorTramas*>();
+  ASSERT_NE(monitor, nullptr);
+  monitor->Drenar();
+  const int antes = monitor->Modelo().rowCount();
+
+  auto cliente = ClienteModbus::Tcp(puerto);
+  ASSERT_TRUE(cliente.Conectado());
+  ASSERT_TRUE(cliente.PonerBobina(0, true));
+  std::uint8_t bits[2];
+  ASSERT_EQ(modbus_read_bits(*cliente, 10, 2, bits), -1);
+  sockaddr_in a{};
+  socklen_t n = sizeof a;
+  ASSERT_EQ(::getsockname(modbus_get_socket(*cliente), reinterpret_cast<sockaddr*>(&a), &n), 0);
+  const QString quien = QStringLiteral("127.0.0.1:%1: ").arg(ntohs(a.sin_port));
+  ASSERT_TRUE(prueba::Esperar([&] {
+    monitor->Drenar();
+    return monitor->Modelo().rowCount() >= antes + 4;
+  }));
+  ASSERT_EQ(monitor->Modelo().rowCount(), antes + 4);
+  const struct {
+    const char* sentido;
+    QString significado;
+    bool error;
+  } filas[] = {
+      {"←", quien + "Poner a 1 la bobina 0 (S0)", false},
+      {"→", quien + "Poner a 1 la bobina 0: hecho", false},
+      {"←", quien + "Leer las bobinas 10 a 11", false},
+      {"→",
+       quien + "Leer las bobinas 10 a 11: rechazada. 02: dirección fuera del mapa; el simulador "
+               "tiene las bobinas 0 a 9, las entradas discretas 0 a 7, el registro 0 y el "
+               "registro de entrada 0",
+       true},
+  };
+  for (int i = 0; i < 4; ++i) {
+    const ui::FilaMonitor& fila = monitor->Modelo().Fila(antes + i);
+    EXPECT_EQ(fila.sentido, QString::fromUtf8(filas[i].sentido)) << i;
+    EXPECT_EQ(fila.significado, filas[i].significado) << i;
+    EXPECT_EQ(fila.error, filas[i].error) << i;
+  }
+  EXPECT_TRUE(monitor->Modelo().Fila(antes).trama.endsWith(" 05 00 00 FF 00"));
+  EXPECT_TRUE(monitor->Resumen->text().startsWith(QString::number(antes + 4) + " líneas"))
+      << monitor->Resumen->text().toStdString();
+}
+
 TEST_F(VentanaModbus, TheRtuLineIsEditedApartFromHostLinks) {
   const std::array<int, 4> hostlink = {io::vp9600, io::tpPar, io::nb7, io::bs2};
   const std::array<int, 4> rtu = {io::vp9600, io::tpPar, io::nb8, io::bs1};
@@ -273,7 +325,7 @@ TEST_F(VentanaModbus, TheModbusTextsFitTheirBoxes) {
   rtu.paridad = io::tpImpar;
   rtu.stop = io::bs2;
   for (const enlace::VistaModo& v :
-       {enlace::VistaModbus(tcp, 65535, io::psCom1), enlace::VistaModbus(rtu, 0, io::pscom4)}) {
+       {enlace::VistaModbus(tcp, 65535, "COM1"), enlace::VistaModbus(rtu, 0, "COM4")}) {
     ui::PonerTexto(f->Label21, QString::fromStdString(*v.modelo));
     ui::PonerTexto(f->Label31, QString::fromStdString(*v.estado));
     cabe(f->Label21);

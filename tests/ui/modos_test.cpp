@@ -228,8 +228,8 @@ TEST_F(ConDispositivos, BotonSerieWithNoPLCKeepsThePreviousMode) {
     EXPECT_EQ(cajas.Textos(),
               QStringList{QString::fromUtf8(
                   "No se pudo abrir el puerto serie /nonexistent/maqueta-test-port: el puerto no "
-                  "existe.\n¿Está conectado el adaptador? Elige otro puerto en Comunicaciones → "
-                  "Configuración.")})
+                  "existe.\n¿Está conectado el adaptador? Elige el puerto o el adaptador en "
+                  "Comunicaciones → Configuración → Puerto Serie.")})
         << "the port does not open, and the box says why";
     EXPECT_FALSE(f->CurPLC1.Conectado());
     EXPECT_EQ(e.ModoManual, caso.manual);

@@ -144,8 +144,9 @@ TEST_F(Ventana, ModeButtonsFormOneGroupAndManualModeSetsItsCaptions) {
     EXPECT_EQ(cajas.Textos(),
               QStringList(2, QString::fromUtf8(
                                  "No se pudo abrir el puerto serie /nonexistent/maqueta-test-port: "
-                                 "el puerto no existe.\n¿Está conectado el adaptador? Elige otro "
-                                 "puerto en Comunicaciones → Configuración.")));
+                                 "el puerto no existe.\n¿Está conectado el adaptador? Elige el "
+                                 "puerto o el adaptador en Comunicaciones → Configuración → "
+                                 "Puerto Serie.")));
     f->TimerCiclo->stop();
   }
 

@@ -527,15 +527,18 @@ std::string EmuladorPLC::OrdenPrograma(const std::string& ruta) {
     return estado.substr(0, estado.find('\n') + 1);
   }
   ProgramaLeido leido = LeerFicheroPrograma(ruta);
+  std::string avisos;
+  for (const Aviso& a : leido.avisos) avisos += "aviso: " + TextoAviso(a) + "\n";
   if (!leido.programa) {
     std::string texto = "error: el programa " + ruta + " no se carga (" +
                         (TienePrograma() ? "sigue el anterior" : "no hay programa") + "):\n";
     for (const std::string& e : leido.errores) texto += "  " + e + "\n";
-    return texto;
+    return texto + avisos;
   }
   const std::size_t instrucciones = leido.programa->instrucciones.size();
   CargarPrograma(std::move(*leido.programa), ruta);
-  return "programa " + ruta + " cargado: " + std::to_string(instrucciones) + " instrucciones\n";
+  return "programa " + ruta + " cargado: " + std::to_string(instrucciones) + " instrucciones\n" +
+         avisos;
 }
 
 void EmuladorPLC::SincronizarModo() {

@@ -109,8 +109,10 @@ class EmuladorPLC {
   void PonerSalidaTraza(std::function<void(const std::string&)> salida);
 
   // A control line as maqueta-plc reads them; returns its answer. Besides
-  // those of OrdenControl: "programa [FICHERO]", "traza on|off", and
-  // "estado" with the program, the I/O words, the timers and counters.
+  // those of OrdenControl: "programa [FICHERO]" (its warnings follow, each
+  // as "aviso: línea N: ..."; a program loaded starts as after PROGRAM →
+  // RUN), "traza on|off", and "estado" with the program, the I/O words, the
+  // timers and counters.
   std::string Orden(const std::string& linea);
 
   // Every byte received since the start or the last BorrarRecibido.

@@ -1,27 +1,60 @@
 #include "tools/plc/fichero_programa.h"
 
-#include <exception>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace plc {
 
+namespace {
+
+ProgramaLeido Error(std::string texto) {
+  ProgramaLeido error;
+  error.errores.push_back(std::move(texto));
+  return error;
+}
+
+}  // namespace
+
 ProgramaLeido LeerFicheroPrograma(const std::string& ruta) {
-  std::ifstream fichero(ruta, std::ios::binary);
+  // Non-blocking, so that opening a FIFO nobody writes does not wait.
+  const int fd = ::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat datos {};
+  if (fd < 0 || ::fstat(fd, &datos) != 0 || S_ISDIR(datos.st_mode)) {
+    if (fd >= 0) ::close(fd);
+    return Error("no se pudo leer el programa " + ruta);
+  }
   std::string texto;
-  bool leido = fichero.is_open();
-  try {
-    if (leido) {
-      texto.assign(std::istreambuf_iterator<char>(fichero), std::istreambuf_iterator<char>());
+  char bloque[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, bloque, sizeof bloque);
+    if (n > 0) {
+      texto.append(bloque, static_cast<std::size_t>(n));
+      if (texto.size() > kTamanoMaximoPrograma) {
+        ::close(fd);
+        return Error("el programa " + ruta +
+                     " ocupa más de 1 MiB, el máximo para un programa: no se lee (¿es el fichero "
+                     "correcto?)");
+      }
+      continue;
     }
-  } catch (const std::exception&) {
-    leido = false;  // a directory, a device that fails...
+    if (n == 0) break;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) {
+      // A pipe or a device with nothing to read yet.
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, kEsperaFicheroMs) > 0) continue;
+      ::close(fd);
+      return Error("no se pudo leer el programa " + ruta + ": no llega nada en " +
+                   std::to_string(kEsperaFicheroMs / 1000) + " s");
+    }
+    ::close(fd);
+    return Error("no se pudo leer el programa " + ruta);
   }
-  if (!leido || fichero.bad()) {
-    ProgramaLeido error;
-    error.errores.push_back("no se pudo leer el programa " + ruta);
-    return error;
-  }
+  ::close(fd);
   return LeerPrograma(texto);
 }
 

@@ -8,7 +8,12 @@
 
 namespace plc {
 
-// Reads the file and its program; a file that cannot be read is one error.
+// How long a pipe or a device may keep the reader waiting for more.
+inline constexpr int kEsperaFicheroMs = 3000;
+
+// Reads the file and its program; a file that cannot be read is one error,
+// and so is one of more than kTamanoMaximoPrograma bytes (of which no more
+// is read: /dev/zero ends at once).
 ProgramaLeido LeerFicheroPrograma(const std::string& ruta);
 
 }  // namespace plc

@@ -49,43 +49,54 @@ constexpr const char* kAyuda =
     "  --modo M             modo al empezar: run (por omisión), monitor o program\n"
     "  --help               esta ayuda\n"
     "\n"
-    "Entiende RR, WR, KS, KR, KC, SC, MM, TS y XZ; \"@**\" reinicia el enlace sin\n"
-    "respuesta. RR lee las palabras IR/SR 0000 a 0255 y WR escribe hasta la 0252.\n"
-    "KS y KR fuerzan bits de CIO (0000 a 0252), LR (0000 a 0063), HR (0000 a 0099),\n"
-    "AR (0000 a 0027) y los bits de fin de TIM, TIMH, CNT y CNTR (0000 a 0511, bit\n"
-    "00). En modo RUN rechaza WR, KS, KR y KC (código 01). Un FCS erróneo recibe el\n"
-    "código 13, una trama mal formada el 14, un dato fuera de rango el 15, una trama\n"
-    "de más de 131 caracteres (contando \"*\" y el retorno de carro) el 18 y una\n"
-    "cabecera desconocida IC. Los bits forzados con KS o KR conservan su estado,\n"
-    "escriba lo que escriba WR, hasta el KC (como un C200HS: todos los forzados a\n"
-    "la vez, no sólo uno).\n"
+    "Entiende RR, RH, RC, RG, WR, WH, KS, KR, KC, SC, MS, MM, TS y XZ; \"@**\" reinicia el\n"
+    "enlace sin respuesta. RR lee las palabras IR/SR 0000 a 0255 y WR escribe hasta la\n"
+    "0252; RH y WH leen y escriben HR 0000 a 0099; RC lee el valor actual (en BCD) y\n"
+    "RG el bit de fin (\"1\" o \"0\") de los temporizadores y contadores 0000 a 0511;\n"
+    "MS dice el modo. KS y KR fuerzan bits de CIO (0000 a 0252), LR (0000 a 0063),\n"
+    "HR (0000 a 0099), AR (0000 a 0027) y los bits de fin de TIM, TIMH, CNT y CNTR\n"
+    "(0000 a 0511, bit 00). En modo RUN rechaza WR, WH, KS, KR y KC (código 01). Un\n"
+    "FCS erróneo recibe el código 13, una trama mal formada el 14, un dato fuera de\n"
+    "rango el 15, una trama de más de 131 caracteres (contando \"*\" y el retorno de\n"
+    "carro) el 18 y una cabecera desconocida IC. Los bits forzados con KS o KR\n"
+    "conservan su estado, escriba lo que escriba WR, hasta el KC (como un C200HS:\n"
+    "todos los forzados a la vez, no sólo uno).\n"
     "\n"
     "Como un CQM1: cada \"@\" empieza una trama nueva (lo anterior se descarta); una\n"
     "trama sin su retorno de carro se olvida tras un segundo sin recibir nada; en\n"
     "una línea de 7 bits, un byte con el octavo bit a 1 invalida su trama, que no\n"
-    "recibe respuesta. Una lectura RR de más de 30 palabras se contesta en varias\n"
-    "tramas: todas menos la última acaban en su FCS y un retorno de carro, sin \"*\",\n"
-    "y cada retorno de carro del ordenador pide la siguiente. Si el programa que\n"
-    "abrió el pseudoterminal lo cierra, las respuestas que le quedaban se pierden,\n"
-    "como en un cable sin nadie al otro lado.\n"
+    "recibe respuesta. Una lectura RR, RH o RC de más de 30 palabras (RG: de más de\n"
+    "120 temporizadores) se contesta en varias tramas: todas menos la última acaban\n"
+    "en su FCS y un retorno de carro, sin \"*\", y cada retorno de carro del ordenador\n"
+    "pide la siguiente. Si el programa que abrió el pseudoterminal lo cierra, las\n"
+    "respuestas que le quedaban se pierden, como en un cable sin nadie al otro lado.\n"
     "\n"
     "El programa (--programa o la orden programa): una instrucción por línea, como en\n"
-    "la consola de programación; lo que sigue a \";\" es comentario. Instrucciones: LD,\n"
-    "AND, OR (también con NOT), AND LD, OR LD, OUT, OUT NOT, SET, RSET, KEEP(11),\n"
-    "DIFU(13), DIFD(14), IL(02), ILC(03), JMP(04), JME(05), TIM, CNT, CNTR(12),\n"
-    "MOV(21), CMP(20), NOP(00) y END(01); el código entre paréntesis puede faltar.\n"
-    "Bits: 000.00, 0.00, 00000 o 0000.00 (palabra y bit), HR 10.05, LR, AR, TR 0 a\n"
-    "TR 7, TIM 000 o CNT 000 (bit de fin); 253.13 siempre ON, 253.14 siempre OFF,\n"
-    "253.15 primer ciclo, 255.00 a 255.02 pulsos de 0,1 s, 0,2 s y 1 s, 255.05 a\n"
-    "255.07 mayor, igual y menor de CMP(20). Palabras: 000 a 255, HR 00 a 99, LR 00\n"
-    "a 63, AR 00 a 27; constantes #0000 (TIM y CNT: decimal, de #0000 a #9999).\n"
-    "Cada ciclo lee las entradas (las palabras que escribe el ordenador, con los\n"
-    "bits forzados), ejecuta el programa hasta END(01), escribe las salidas y luego\n"
-    "atiende las órdenes Host Link que llegaron. En modo PROGRAM se para y las\n"
-    "salidas (palabras 100 a 115) se apagan; al volver a RUN o MONITOR empieza de\n"
-    "nuevo: se borran las salidas y los bits IR y LR que escribe, y se reinician los\n"
-    "temporizadores (HR, AR y los contadores se conservan). Un programa con errores\n"
-    "no se carga: se dice cada error con su línea.\n"
+    "la consola de programación; lo que sigue a \";\" es comentario. Las líneas pueden\n"
+    "acabar en LF, CRLF o CR, y se pasa por alto la marca de orden de bytes de UTF-8;\n"
+    "no se lee un fichero de más de 1 MiB. Instrucciones: LD, AND, OR (también con\n"
+    "NOT), AND LD, OR LD, OUT, OUT NOT, SET, RSET, KEEP(11), DIFU(13), DIFD(14),\n"
+    "IL(02), ILC(03), JMP(04), JME(05), TIM, CNT, CNTR(12), MOV(21), CMP(20), NOP(00)\n"
+    "y END(01); el código entre paréntesis puede faltar. Bits: 000.00, 0.00, 00000 o\n"
+    "0000.00 (palabra y bit), HR 10.05, LR, AR, TR 0 a TR 7, TIM 000 o CNT 000 (bit de\n"
+    "fin); 253.13 siempre ON, 253.14 siempre OFF, 253.15 primer ciclo, 254.00 y 254.01\n"
+    "pulsos de 1 min y 0,02 s, 255.00 a 255.02 pulsos de 0,1 s, 0,2 s y 1 s, 255.03\n"
+    "error (un valor que no es BCD), 255.05 a 255.07 mayor, igual y menor de CMP(20).\n"
+    "Palabras: 000 a 255, HR 00 a 99, LR 00 a 63, AR 00 a 27, TIM 000 o CNT 000 (su\n"
+    "valor actual, en BCD; MOV(21) también lo escribe); constantes #0000 (TIM y CNT:\n"
+    "decimal, de #0000 a #9999). Un TIM sigue contando el tiempo aunque un JMP(04) lo\n"
+    "salte; en un IL(02) apagado se pone a cero. Cada ciclo lee las entradas (las\n"
+    "palabras que escribe el ordenador, con los bits forzados), ejecuta el programa\n"
+    "hasta END(01), escribe las salidas y luego atiende las órdenes Host Link que\n"
+    "llegaron. En modo PROGRAM se para y las salidas (palabras 100 a 115) se apagan;\n"
+    "al volver a RUN o MONITOR, o al cargar otro programa, empieza de nuevo como un\n"
+    "CQM1 al pasar a RUN: se borran las palabras IR 016 a 243 (salidas y bits de\n"
+    "trabajo), el área LR y los bits que escribe en las palabras de entrada, y se\n"
+    "reinician los temporizadores (HR, AR y los contadores se conservan). Un programa\n"
+    "con errores no se carga: se dice cada error con su línea, una vez por línea. Lo\n"
+    "que no es un error pero rara vez es lo que se quería se dice como \"aviso: línea\n"
+    "N: ...\" y el programa se carga: líneas detrás de END(01), un bit escrito por\n"
+    "dos OUT, una consigna de TIM o CNT sin \"#\" (que se toma de una palabra).\n"
     "\n"
     "No emula: las áreas DM y EM ni las órdenes que no se citan arriba (reciben IC);\n"
     "las órdenes que el ordenador divide en varias tramas (reciben el código 14);\n"
@@ -213,11 +224,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::optional<plc::Programa> programa;
+  std::string avisos;  // shown once the emulator runs, after the program's line
   if (!argumentos->programa.empty()) {
     plc::ProgramaLeido leido = plc::LeerFicheroPrograma(argumentos->programa);
+    for (const plc::Aviso& a : leido.avisos) avisos += "aviso: " + plc::TextoAviso(a) + "\n";
     if (!leido.programa) {
       std::cerr << "maqueta-plc: el programa " << argumentos->programa << " no se carga:\n";
       for (const std::string& e : leido.errores) std::cerr << "  " << e << "\n";
+      std::cerr << avisos;
       return 1;
     }
     programa = std::move(leido.programa);
@@ -248,7 +262,7 @@ int main(int argc, char** argv) {
       const std::size_t instrucciones = programa->instrucciones.size();
       emulador.CargarPrograma(std::move(*programa), argumentos->programa);
       Escribir("programa " + argumentos->programa + " cargado: " + std::to_string(instrucciones) +
-               " instrucciones\n");
+               " instrucciones\n" + avisos);
     }
     Controlar(emulador, senales);
     if (!enlace.empty()) ::unlink(enlace.c_str());
