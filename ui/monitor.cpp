@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QColor>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <stdexcept>
 
+#include "ui/ampliacion.h"
 #include "ui/letras.h"
 #include "ui_monitor.h"
 
@@ -198,11 +200,8 @@ MonitorTramas::MonitorTramas(io::ColaTramas& cola, QWidget* padre)
 
   Tabla->setModel(modelo_);
   Tabla->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  Tabla->verticalHeader()->setDefaultSectionSize(Tabla->fontMetrics().height() + 4);
-  Tabla->setColumnWidth(ModeloMonitor::kTiempo, 90);
-  Tabla->setColumnWidth(ModeloMonitor::kSentido, 24);
-  Tabla->setColumnWidth(ModeloMonitor::kTrama, 260);
-  Tabla->setColumnWidth(ModeloMonitor::kFcs, 80);
+  MedirTabla();
+  Tabla->installEventFilter(this);
 
   reloj_ = new QTimer(this);
   reloj_->setInterval(kRefresco_ms);
@@ -217,6 +216,25 @@ MonitorTramas::MonitorTramas(io::ColaTramas& cola, QWidget* padre)
 }
 
 MonitorTramas::~MonitorTramas() = default;
+
+// Rows as high as the table's text, columns as wide as the window's zoom
+// makes them.
+void MonitorTramas::MedirTabla() {
+  const int porcentaje = AmpliacionDe(this);
+  Tabla->verticalHeader()->setDefaultSectionSize(Tabla->fontMetrics().height() + 4);
+  const std::pair<int, int> anchos[] = {{ModeloMonitor::kTiempo, 90},
+                                        {ModeloMonitor::kSentido, 24},
+                                        {ModeloMonitor::kTrama, 260},
+                                        {ModeloMonitor::kFcs, 80}};
+  for (const auto& [columna, ancho] : anchos) {
+    Tabla->setColumnWidth(columna, Ampliar(ancho, porcentaje));
+  }
+}
+
+bool MonitorTramas::eventFilter(QObject* objeto, QEvent* evento) {
+  if (objeto == Tabla && evento->type() == QEvent::FontChange) MedirTabla();
+  return QWidget::eventFilter(objeto, evento);
+}
 
 void MonitorTramas::showEvent(QShowEvent* evento) {
   QWidget::showEvent(evento);

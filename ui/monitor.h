@@ -111,8 +111,10 @@ class MonitorTramas : public QWidget {
  protected:
   void showEvent(QShowEvent* evento) override;
   void hideEvent(QHideEvent* evento) override;
+  bool eventFilter(QObject* objeto, QEvent* evento) override;
 
  private:
+  void MedirTabla();
   void ActualizarResumen();
   void GuardarComo();
 
