@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@ namespace {
 struct Pedido {
   app::Opciones opciones;
   std::optional<enlace::DireccionTcp> modbus;
+  std::string programa;  // absolute
   std::optional<std::chrono::milliseconds> duracion;
   // The whole run's record, from start-up to exit: it outlives the
   // session, whose cycle writes to it, and is closed complete when the
@@ -44,6 +46,15 @@ std::optional<int> LeerPedido(const app::Opciones& opciones, Pedido& p) {
       std::cerr << "maqueta: --modbus-tcp: " << e.what() << "\n";
       return app::kSalidaUsoIncorrecto;
     }
+  }
+  if (!opciones.programa.empty()) {
+    if (!opciones.modbusTcp.empty()) {
+      std::cerr << "maqueta: --programa y --modbus-tcp no van juntas: el autómata es uno\n";
+      return app::kSalidaUsoIncorrecto;
+    }
+    std::error_code error;
+    p.programa = std::filesystem::absolute(opciones.programa, error).lexically_normal().string();
+    if (error) p.programa = opciones.programa;
   }
   if (!opciones.duracion.empty()) {
     p.duracion = app::LeerDuracion(opciones.duracion);
@@ -85,6 +96,20 @@ std::optional<sim::Averias> AveriasPedidas(const Pedido& p, std::string& error) 
   return app::LeerAverias(p.opciones.averias, error);
 }
 
+// The PLC the command line asks for: Modbus TCP on an address, or the
+// simulated CQM1 with a program.
+enlace::Ajustes AutomataPedido(enlace::Ajustes a, const Pedido& p) {
+  if (p.modbus) {
+    a.modbus.protocolo = enlace::Protocolo::kModbusTcp;
+    a.modbus.direccion = p.modbus->direccion;
+    a.modbus.puerto = p.modbus->puerto;
+  } else {
+    a.modbus.protocolo = enlace::Protocolo::kCQM1Simulado;
+    a.cqm1.programa = p.programa;
+  }
+  return a;
+}
+
 // The end of a run: the record ends at the moment the program does, then
 // is closed.
 int Terminar(enlace::Sesion& sesion, Pedido& p, int estado) {
@@ -119,12 +144,8 @@ int SinVentana(int argc, char** argv, Pedido& p) {
     std::string error;
     if (const auto averias = AveriasPedidas(p, error)) sesion.PonerAverias(*averias);
     if (!error.empty()) decir(error);
-    if (!p.modbus) return;
-    enlace::Ajustes a = sesion.AjustesUsuario();
-    a.modbus.protocolo = enlace::Protocolo::kModbusTcp;
-    a.modbus.direccion = p.modbus->direccion;
-    a.modbus.puerto = p.modbus->puerto;
-    sesion.PonerAjustesDeOrden(a);
+    if (!p.modbus && p.programa.empty()) return;
+    sesion.PonerAjustesDeOrden(AutomataPedido(sesion.AjustesUsuario(), p));
     sesion.BotonSerieClick([decir](enlace::VistaModo, std::optional<std::string> fallo) {
       if (!fallo) return;
       decir(*fallo);
@@ -154,7 +175,9 @@ int ConVentana(int argc, char** argv, Pedido& p) {
     std::string error;
     if (const auto averias = AveriasPedidas(p, error)) Form1.PonerAverias(*averias);
     if (!error.empty()) ui::MostrarError(QString::fromStdString(error));
-    if (p.modbus) Form1.ConectarModbusTcp(*p.modbus);
+    if (p.modbus || !p.programa.empty()) {
+      Form1.ConectarConAjustes(AutomataPedido(Form1.Sesion().AjustesUsuario(), p));
+    }
   });
   if (p.duracion) QTimer::singleShot(*p.duracion, &app, &QCoreApplication::quit);
   const int estado = app.exec();

@@ -26,6 +26,10 @@ constexpr std::array kTabla = {
            "DIRECCIÓN, solo atiende a este ordenador\n"
            "(127.0.0.1)",
            nullptr, &Opciones::modbusTcp},
+    Opcion{"--programa", nullptr, "FICHERO",
+           "arranca con el CQM1 simulado ejecutando ese\n"
+           "programa (en nemónicos) y manejando la maqueta",
+           nullptr, &Opciones::programa},
     Opcion{"--sin-ventana", nullptr, nullptr,
            "funciona sin abrir ninguna ventana (también sin\n"
            "pantalla): la maqueta la mueve un autómata\n"

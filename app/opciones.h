@@ -18,6 +18,7 @@ struct Opciones {
   std::string historialVcd;  // --registro FICHERO.vcd: the signal record of the run
   std::string averias;       // --averias FICHERO
   std::string modbusTcp;     // --modbus-tcp [DIRECCIÓN:]PUERTO, as written
+  std::string programa;      // --programa FICHERO: the simulated CQM1's program
   bool sinVentana = false;
   std::string duracion;  // --duracion SEGUNDOS, as written
 };

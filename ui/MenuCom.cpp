@@ -1,8 +1,10 @@
 #include "ui/MenuCom.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +33,7 @@ constexpr int kEsperaNoNumerica = 500;
 constexpr int kHostLink = static_cast<int>(enlace::Protocolo::kHostLink);
 constexpr int kModbusRtu = static_cast<int>(enlace::Protocolo::kModbusRtu);
 constexpr int kModbusTcp = static_cast<int>(enlace::Protocolo::kModbusTcp);
+constexpr int kCQM1Simulado = static_cast<int>(enlace::Protocolo::kCQM1Simulado);
 
 const char* const kMapaModbus =
     "Mapa Modbus (desde 0): bobinas 0-9 = S0-S9; entradas discretas 0-7 = D0-D7;\n"
@@ -113,8 +116,9 @@ TForm3::TForm3(enlace::Sesion& sesion, QWidget* padre)
   setWindowTitle(QStringLiteral("Comunicaciones"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint |
                  Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  // The design's 434 x 242, and below it the protocol and the device.
-  setFixedSize(434, 404);
+  // The design's 434 x 242, and below it the protocol, the device and the
+  // simulated CQM1's program.
+  setFixedSize(434, 460);
   CrearControles();
   Recargar();
 }
@@ -148,16 +152,41 @@ void TForm3::CrearControles() {
   CrearCanales();
   CrearProtocolo();
   CrearDispositivo();
+  CrearProgramaSimulado();
+}
+
+void TForm3::CrearProgramaSimulado() {
+  Label20 = Rotulo(QStringLiteral("Programa del CQM1:"), 6, 412, this);
+  Label20->setObjectName(QStringLiteral("Label20"));
+  Edit3 = new QLineEdit(this);
+  Edit3->setObjectName(QStringLiteral("Edit3"));
+  Edit3->setGeometry(120, 408, 270, 24);
+  Edit3->setToolTip(
+      QStringLiteral("El fichero con el programa en nemónicos que ejecuta el CQM1 "
+                     "simulado al pulsar el botón del autómata"));
+  BitBtn3 = new QPushButton(QStringLiteral("…"), this);
+  BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+  BitBtn3->setGeometry(394, 408, 34, 24);
+  connect(BitBtn3, &QPushButton::clicked, this, [this] {
+    const QString ruta = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Programa del CQM1 simulado"), Edit3->text(),
+        QStringLiteral("Programas en nemónicos (*.txt *.nem *.mne);;Todos los ficheros (*)"));
+    if (!ruta.isEmpty()) Edit3->setText(ruta);
+  });
+  CheckBox1 = new QCheckBox(
+      QStringLiteral("Al ritmo de la línea (cada carácter tarda lo que en el cable)"), this);
+  CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+  CheckBox1->setGeometry(120, 434, 308, 22);
 }
 
 void TForm3::CrearDispositivo() {
-  Label19 = Rotulo(QStringLiteral("Otro dispositivo:"), 6, 378, this);
+  Label19 = Rotulo(QStringLiteral("Otro dispositivo:"), 6, 384, this);
   Label19->setObjectName(QStringLiteral("Label19"));
   ComboBox1 = new QComboBox(this);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
   ComboBox1->setEditable(true);
   ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-  ComboBox1->setGeometry(110, 374, 318, 24);
+  ComboBox1->setGeometry(110, 380, 318, 24);
   Label19->setEnabled(false);
   ComboBox1->setEnabled(false);
   ComboBox1->setToolTip(
@@ -315,12 +344,12 @@ void TForm3::CrearProtocolo() {
   const QColor morado(128, 0, 128);
   QFont normal = font();
   normal.setBold(false);
-  RadioGroup8 = new GrupoRadio(
-      QStringLiteral("Protocolo"),
-      {QStringLiteral("Host Link"), QStringLiteral("Modbus RTU"), QStringLiteral("Modbus TCP")},
-      this);
+  RadioGroup8 = new GrupoRadio(QStringLiteral("Protocolo"),
+                               {QStringLiteral("Host Link"), QStringLiteral("Modbus RTU"),
+                                QStringLiteral("Modbus TCP"), QStringLiteral("CQM1 simulado")},
+                               this);
   RadioGroup8->setObjectName(QStringLiteral("RadioGroup8"));
-  RadioGroup8->setGeometry(2, 246, 104, 79);
+  RadioGroup8->setGeometry(2, 246, 104, 79 + 18);
   RadioGroup8->setFont(Negrita(font()));
   for (int i = 0; i < 3; ++i) RadioGroup8->Elemento(i)->setFont(normal);
   Colorear(RadioGroup8, morado);
@@ -388,7 +417,7 @@ void TForm3::CrearProtocolo() {
   Label18 = new QLabel(QString::fromUtf8(kMapaModbus), this);
   Label18->setObjectName(QStringLiteral("Label18"));
   Label18->setWordWrap(true);
-  Label18->setGeometry(6, 329, 424, 42);
+  Label18->setGeometry(6, 347, 424, 30);
   Label18->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   ActualizarProtocolo();
 }
@@ -444,9 +473,14 @@ void TForm3::ActualizarProtocolo() {
   }
   Label16->setEnabled(libre && protocolo == kModbusRtu);
   SpinEdit3->setEnabled(libre && protocolo == kModbusRtu);
-  Label17->setEnabled(configurar && protocolo != kHostLink);
-  SpinEdit4->setEnabled(configurar && protocolo != kHostLink);
+  const bool modbus = protocolo == kModbusRtu || protocolo == kModbusTcp;
+  Label17->setEnabled(configurar && modbus);
+  SpinEdit4->setEnabled(configurar && modbus);
   RadioGroup7->setEnabled(configurar && protocolo != kModbusRtu);
+  for (QWidget* w : {static_cast<QWidget*>(Label20), static_cast<QWidget*>(Edit3),
+                     static_cast<QWidget*>(BitBtn3), static_cast<QWidget*>(CheckBox1)}) {
+    w->setEnabled(configurar && protocolo == kCQM1Simulado);
+  }
 }
 
 // The test buttons work on the test panel, one at a time.
@@ -506,6 +540,8 @@ void TForm3::Cargar(const enlace::Ajustes& a) {
   SpinEdit2->setValue(a.modbus.unidad);
   SpinEdit3->setValue(a.modbus.esclavo);
   SpinEdit4->setValue(a.modbus.sin_peticiones_ms / 1000.0);
+  Edit3->setText(QString::fromStdString(a.cqm1.programa));
+  CheckBox1->setChecked(a.cqm1.ritmo_linea);
   ActualizarProtocolo();
 }
 
@@ -539,6 +575,8 @@ enlace::Ajustes TForm3::Leido(const enlace::Ajustes& a) const {
   r.modbus.paridad = static_cast<io::TParidad>(rtu.paridad);
   r.modbus.stop = static_cast<io::TBitsStop>(rtu.stop);
   r.modbus.sin_peticiones_ms = static_cast<int>(std::lround(SpinEdit4->value() * 1000));
+  r.cqm1.programa = Edit3->text().trimmed().toStdString();
+  r.cqm1.ritmo_linea = CheckBox1->isChecked();
   return r;
 }
 

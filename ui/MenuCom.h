@@ -26,6 +26,7 @@
 #include "link/sesion.h"
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -139,6 +140,11 @@ class TForm3 : public QDialog {
   // their stable names, or a path typed in; empty: the COM port chosen.
   QLabel* Label19;
   QComboBox* ComboBox1;
+  // The simulated CQM1: its program file, and whether its line is paced.
+  QLabel* Label20;
+  QLineEdit* Edit3;
+  QPushButton* BitBtn3;
+  QCheckBox* CheckBox1;
 
  protected:
   // Whatever opens it, the protocol controls follow the PLC link of now.
@@ -151,6 +157,7 @@ class TForm3 : public QDialog {
   void CrearCanales();
   void CrearProtocolo();
   void CrearDispositivo();
+  void CrearProgramaSimulado();
   void ListarDispositivos(const std::string& elegido);
   std::string DispositivoElegido() const;
   void AceptarClick();
