@@ -150,9 +150,10 @@ void TForm3::CrearControles() {
   BitBtn2->setGeometry(99, 181, 75, 25);
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
   CrearCanales();
-  CrearProtocolo();
+  // The rows below the protocol first: the protocol's choice enables them.
   CrearDispositivo();
   CrearProgramaSimulado();
+  CrearProtocolo();
 }
 
 void TForm3::CrearProgramaSimulado() {
