@@ -33,7 +33,7 @@ using prueba::Guion;
 using prueba::Paso;
 using ui::DialogoAverias;
 
-const QString kClave = QStringLiteral("tiza-1");
+const QString kClave = QStringLiteral("tiza-larga");
 
 // A fault of every kind the rig has, each signal at an edge of its range.
 sim::Averias Todas() {
@@ -144,7 +144,7 @@ class Averias : public ::testing::Test {
     ajustes.setValue(QStringLiteral("clave-profesor/sal"),
                      QStringLiteral("AAECAwQFBgcICQoLDA0ODw=="));
     ajustes.setValue(QStringLiteral("clave-profesor/resumen"),
-                     QStringLiteral("TtB+CWNF2ntOVnueEbz+3r5rdEfnTY/iqFPm8Cb9FTk="));
+                     QStringLiteral("Hofbxa7U8TQPjy1/UcAeYktVVbX69dFS43ZaIV8UAJM="));
   }
   QString Ruta(const char* nombre) const { return carpeta.filePath(QLatin1String(nombre)); }
 
@@ -267,8 +267,8 @@ TEST_F(Averias, OnFirstUseThePasswordIsChosenAndTheDialogOpens) {
   sim::Averias averias;
   const auto hechos = Guion({Paso::En<ui::DialogoClave>([](ui::DialogoClave* d) {
                                ASSERT_NE(d->Campo2, nullptr);
-                               QTest::keyClicks(d->Campo1, QStringLiteral("pizarra"));
-                               QTest::keyClicks(d->Campo2, QStringLiteral("pizarra"));
+                               QTest::keyClicks(d->Campo1, QStringLiteral("pizarra-1"));
+                               QTest::keyClicks(d->Campo2, QStringLiteral("pizarra-1"));
                                Pulsar(d->BotonAceptar);
                              }),
                              EnDialogo([](DialogoAverias* d) {
@@ -278,7 +278,7 @@ TEST_F(Averias, OnFirstUseThePasswordIsChosenAndTheDialogOpens) {
   EXPECT_TRUE(ui::EditarAverias(averias, nuevos, nullptr));
   EXPECT_EQ(*hechos, 2);
   EXPECT_TRUE(averias == SoloD5Encendido());
-  EXPECT_TRUE(ui::ComprobarClaveProfesor(nuevos, QStringLiteral("pizarra")));
+  EXPECT_TRUE(ui::ComprobarClaveProfesor(nuevos, QStringLiteral("pizarra-1")));
 }
 
 TEST_F(Averias, LoadingAScenarioShowsItInTheControls) {
