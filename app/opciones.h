@@ -19,7 +19,8 @@ struct Opciones {
   std::string averias;       // --averias FICHERO
   std::string modbusTcp;     // --modbus-tcp [DIRECCIÓN:]PUERTO, as written
   bool sinVentana = false;
-  std::string duracion;  // --duracion SEGUNDOS, as written
+  std::string duracion;        // --duracion SEGUNDOS, as written
+  bool claveProfesor = false;  // --clave-profesor
 };
 
 // One row of the table: the option, its short form, the name of its value
