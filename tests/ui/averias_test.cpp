@@ -381,7 +381,7 @@ TEST_F(Averias, ABadFileShowsItsMessageAndKeepsTheChoice) {
   const std::pair<const char*, std::string> casos[] = {
       {"clave.ini", "Línea 2: no existe la clave «valvula.S1»"},
       {"senal.ini", "Línea 1: no existe el detector «D8»"},
-      {"valor.ini", "Línea 1: «cilindro.A = lento» necesita"},
+      {"valor.ini", "Línea 1: «cilindro.A = lento 50»: 50 está fuera de rango"},
       {"cruce.ini", "Línea 1: «cruce-entradas» necesita dos detectores distintos"},
       {"grande.ini", "El fichero «grande.ini» es demasiado grande"},
       {"no-esta.ini", "No se puede leer el fichero «no-esta.ini»: "},
