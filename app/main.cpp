@@ -4,6 +4,7 @@
 #include "ui/Main.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <optional>
 
 #include "app/averias.h"
+#include "app/clave.h"
 #include "app/opciones.h"
 #include "app/salida.h"
 #include "app/traduccion.h"
@@ -20,6 +22,7 @@
 #include "link/modbus.h"
 #include "link/sesion.h"
 #include "ui/aplicacion.h"
+#include "ui/clave.h"
 
 namespace {
 
@@ -90,10 +93,12 @@ void InformarCiclos(enlace::Sesion& sesion) {
   reloj->start(1000);
 }
 
-// The faults of --averias, or their message.
-std::optional<sim::Averias> AveriasPedidas(const Pedido& p, std::string& error) {
+// The faults of --averias, or their message; a sealed file's password is
+// asked with `pedir`.
+std::optional<sim::Averias> AveriasPedidas(const Pedido& p, std::string& error,
+                                           const app::PedirClave& pedir = {}) {
   if (p.opciones.averias.empty()) return std::nullopt;
-  return app::LeerAverias(p.opciones.averias, error);
+  return app::LeerAverias(p.opciones.averias, error, pedir);
 }
 
 // The PLC the command line asks for: Modbus TCP on an address, or the
@@ -173,7 +178,10 @@ int ConVentana(int argc, char** argv, Pedido& p) {
   // SIGTERM ends every loop that is running).
   QTimer::singleShot(0, &Form1, [&Form1, &p] {
     std::string error;
-    if (const auto averias = AveriasPedidas(p, error)) Form1.PonerAverias(*averias);
+    const auto pedir = [&Form1](const std::string& ruta) {
+      return ui::PedirClavePractica(QFileInfo(QString::fromStdString(ruta)).fileName(), &Form1);
+    };
+    if (const auto averias = AveriasPedidas(p, error, pedir)) Form1.PonerAverias(*averias);
     if (!error.empty()) ui::MostrarError(QString::fromStdString(error));
     if (p.modbus || !p.programa.empty()) {
       Form1.ConectarConAjustes(AutomataPedido(Form1.Sesion().AjustesUsuario(), p));
@@ -191,6 +199,7 @@ int main(int argc, char** argv) {
   // Before any application object: --help and --version need no display.
   const app::Lectura lectura = app::LeerOpciones(argc, argv);
   if (const auto estado = app::Responder(lectura, std::cout, std::cerr)) return *estado;
+  if (lectura.opciones.claveProfesor) return app::ClaveProfesorDesdeTerminal(std::cout, std::cerr);
   Pedido pedido;
   if (const auto estado = LeerPedido(lectura.opciones, pedido)) return *estado;
   // Qt sees the program's name only: the command line is the program's, and

@@ -37,6 +37,12 @@ constexpr std::array kTabla = {
            &Opciones::sinVentana, nullptr},
     Opcion{"--duracion", nullptr, "SEGUNDOS", "termina pasados esos segundos (como al salir)",
            nullptr, &Opciones::duracion},
+    Opcion{"--clave-profesor", nullptr, nullptr,
+           "pone la clave del profesor de este ordenador,\n"
+           "la de todos sus usuarios; la pide dos veces\n"
+           "(como administrador: sudo maqueta\n"
+           "--clave-profesor)",
+           &Opciones::claveProfesor, nullptr},
     Opcion{"--help", "-h", nullptr, "muestra esta ayuda y termina", &Opciones::ayuda, nullptr},
     Opcion{"--version", nullptr, nullptr, "muestra la versión y termina", &Opciones::version,
            nullptr},
