@@ -33,7 +33,8 @@ constexpr std::array kTabla = {
     Opcion{"--sin-ventana", nullptr, nullptr,
            "funciona sin abrir ninguna ventana (también sin\n"
            "pantalla): la maqueta la mueve un autómata\n"
-           "Modbus (--modbus-tcp) y se graba con --registro",
+           "Modbus (--modbus-tcp) o el CQM1 simulado\n"
+           "(--programa) y se graba con --registro",
            &Opciones::sinVentana, nullptr},
     Opcion{"--duracion", nullptr, "SEGUNDOS", "termina pasados esos segundos (como al salir)",
            nullptr, &Opciones::duracion},
