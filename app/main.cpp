@@ -4,14 +4,17 @@
 #include "ui/Main.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 
 #include "app/averias.h"
+#include "app/clave.h"
 #include "app/opciones.h"
 #include "app/salida.h"
 #include "app/traduccion.h"
@@ -19,6 +22,7 @@
 #include "link/modbus.h"
 #include "link/sesion.h"
 #include "ui/aplicacion.h"
+#include "ui/clave.h"
 
 namespace {
 
@@ -26,6 +30,7 @@ namespace {
 struct Pedido {
   app::Opciones opciones;
   std::optional<enlace::DireccionTcp> modbus;
+  std::string programa;  // absolute
   std::optional<std::chrono::milliseconds> duracion;
   // The whole run's record, from start-up to exit: it outlives the
   // session, whose cycle writes to it, and is closed complete when the
@@ -44,6 +49,15 @@ std::optional<int> LeerPedido(const app::Opciones& opciones, Pedido& p) {
       std::cerr << "maqueta: --modbus-tcp: " << e.what() << "\n";
       return app::kSalidaUsoIncorrecto;
     }
+  }
+  if (!opciones.programa.empty()) {
+    if (!opciones.modbusTcp.empty()) {
+      std::cerr << "maqueta: --programa y --modbus-tcp no van juntas: el autómata es uno\n";
+      return app::kSalidaUsoIncorrecto;
+    }
+    std::error_code error;
+    p.programa = std::filesystem::absolute(opciones.programa, error).lexically_normal().string();
+    if (error) p.programa = opciones.programa;
   }
   if (!opciones.duracion.empty()) {
     p.duracion = app::LeerDuracion(opciones.duracion);
@@ -79,10 +93,26 @@ void InformarCiclos(enlace::Sesion& sesion) {
   reloj->start(1000);
 }
 
-// The faults of --averias, or their message.
-std::optional<sim::Averias> AveriasPedidas(const Pedido& p, std::string& error) {
+// The faults of --averias, or their message; a sealed file's password is
+// asked with `pedir`.
+std::optional<sim::Averias> AveriasPedidas(const Pedido& p, std::string& error,
+                                           const app::PedirClave& pedir = {}) {
   if (p.opciones.averias.empty()) return std::nullopt;
-  return app::LeerAverias(p.opciones.averias, error);
+  return app::LeerAverias(p.opciones.averias, error, pedir);
+}
+
+// The PLC the command line asks for: Modbus TCP on an address, or the
+// simulated CQM1 with a program.
+enlace::Ajustes AutomataPedido(enlace::Ajustes a, const Pedido& p) {
+  if (p.modbus) {
+    a.modbus.protocolo = enlace::Protocolo::kModbusTcp;
+    a.modbus.direccion = p.modbus->direccion;
+    a.modbus.puerto = p.modbus->puerto;
+  } else {
+    a.modbus.protocolo = enlace::Protocolo::kCQM1Simulado;
+    a.cqm1.programa = p.programa;
+  }
+  return a;
 }
 
 // The end of a run: the record ends at the moment the program does, then
@@ -119,12 +149,8 @@ int SinVentana(int argc, char** argv, Pedido& p) {
     std::string error;
     if (const auto averias = AveriasPedidas(p, error)) sesion.PonerAverias(*averias);
     if (!error.empty()) decir(error);
-    if (!p.modbus) return;
-    enlace::Ajustes a = sesion.AjustesUsuario();
-    a.modbus.protocolo = enlace::Protocolo::kModbusTcp;
-    a.modbus.direccion = p.modbus->direccion;
-    a.modbus.puerto = p.modbus->puerto;
-    sesion.PonerAjustesDeOrden(a);
+    if (!p.modbus && p.programa.empty()) return;
+    sesion.PonerAjustesDeOrden(AutomataPedido(sesion.AjustesUsuario(), p));
     sesion.BotonSerieClick([decir](enlace::VistaModo, std::optional<std::string> fallo) {
       if (!fallo) return;
       decir(*fallo);
@@ -152,9 +178,14 @@ int ConVentana(int argc, char** argv, Pedido& p) {
   // SIGTERM ends every loop that is running).
   QTimer::singleShot(0, &Form1, [&Form1, &p] {
     std::string error;
-    if (const auto averias = AveriasPedidas(p, error)) Form1.PonerAverias(*averias);
+    const auto pedir = [&Form1](const std::string& ruta) {
+      return ui::PedirClavePractica(QFileInfo(QString::fromStdString(ruta)).fileName(), &Form1);
+    };
+    if (const auto averias = AveriasPedidas(p, error, pedir)) Form1.PonerAverias(*averias);
     if (!error.empty()) ui::MostrarError(QString::fromStdString(error));
-    if (p.modbus) Form1.ConectarModbusTcp(*p.modbus);
+    if (p.modbus || !p.programa.empty()) {
+      Form1.ConectarConAjustes(AutomataPedido(Form1.Sesion().AjustesUsuario(), p));
+    }
   });
   if (p.duracion) QTimer::singleShot(*p.duracion, &app, &QCoreApplication::quit);
   const int estado = app.exec();
@@ -168,6 +199,7 @@ int main(int argc, char** argv) {
   // Before any application object: --help and --version need no display.
   const app::Lectura lectura = app::LeerOpciones(argc, argv);
   if (const auto estado = app::Responder(lectura, std::cout, std::cerr)) return *estado;
+  if (lectura.opciones.claveProfesor) return app::ClaveProfesorDesdeTerminal(std::cout, std::cerr);
   Pedido pedido;
   if (const auto estado = LeerPedido(lectura.opciones, pedido)) return *estado;
   // Qt sees the program's name only: the command line is the program's, and

@@ -26,13 +26,24 @@ constexpr std::array kTabla = {
            "DIRECCIÓN, solo atiende a este ordenador\n"
            "(127.0.0.1)",
            nullptr, &Opciones::modbusTcp},
+    Opcion{"--programa", nullptr, "FICHERO",
+           "arranca con el CQM1 simulado ejecutando ese\n"
+           "programa (en nemónicos) y manejando la maqueta",
+           nullptr, &Opciones::programa},
     Opcion{"--sin-ventana", nullptr, nullptr,
            "funciona sin abrir ninguna ventana (también sin\n"
            "pantalla): la maqueta la mueve un autómata\n"
-           "Modbus (--modbus-tcp) y se graba con --registro",
+           "Modbus (--modbus-tcp) o el CQM1 simulado\n"
+           "(--programa) y se graba con --registro",
            &Opciones::sinVentana, nullptr},
     Opcion{"--duracion", nullptr, "SEGUNDOS", "termina pasados esos segundos (como al salir)",
            nullptr, &Opciones::duracion},
+    Opcion{"--clave-profesor", nullptr, nullptr,
+           "pone la clave del profesor de este ordenador,\n"
+           "la de todos sus usuarios; la pide dos veces\n"
+           "(como administrador: sudo maqueta\n"
+           "--clave-profesor)",
+           &Opciones::claveProfesor, nullptr},
     Opcion{"--help", "-h", nullptr, "muestra esta ayuda y termina", &Opciones::ayuda, nullptr},
     Opcion{"--version", nullptr, nullptr, "muestra la versión y termina", &Opciones::version,
            nullptr},

@@ -18,8 +18,10 @@ struct Opciones {
   std::string historialVcd;  // --registro FICHERO.vcd: the signal record of the run
   std::string averias;       // --averias FICHERO
   std::string modbusTcp;     // --modbus-tcp [DIRECCIÓN:]PUERTO, as written
+  std::string programa;      // --programa FICHERO: the simulated CQM1's program
   bool sinVentana = false;
-  std::string duracion;  // --duracion SEGUNDOS, as written
+  std::string duracion;        // --duracion SEGUNDOS, as written
+  bool claveProfesor = false;  // --clave-profesor
 };
 
 // One row of the table: the option, its short form, the name of its value

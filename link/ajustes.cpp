@@ -135,7 +135,7 @@ void ClavesComunicaciones(std::vector<Clave>& t) {
 }
 
 void ClavesModbus(std::vector<Clave>& t) {
-  t.push_back(ClaveEntera("modbus/protocolo", 0, 2, &Ajustes::modbus, &AjustesModbus::protocolo));
+  t.push_back(ClaveEntera("modbus/protocolo", 0, 3, &Ajustes::modbus, &AjustesModbus::protocolo));
   t.push_back({"modbus/direccion", [](const Ajustes& a) { return a.modbus.direccion; },
                [](Ajustes& a, const std::string& t) {
                  try {
@@ -158,6 +158,16 @@ void ClavesModbus(std::vector<Clave>& t) {
                           &AjustesModbus::sin_peticiones_ms));
   t.push_back(ClaveEntera("modbus/inactividad_ms", 0, 3600000, &Ajustes::modbus,
                           &AjustesModbus::inactividad_ms));
+}
+
+void ClavesCQM1(std::vector<Clave>& t) {
+  t.push_back({"cqm1/programa", [](const Ajustes& a) { return a.cqm1.programa; },
+               [](Ajustes& a, const std::string& texto) {
+                 if (!texto.empty() && !io::RutaDispositivoValida(texto)) return false;
+                 a.cqm1.programa = texto;
+                 return true;
+               }});
+  t.push_back(ClaveBooleana("cqm1/ritmo_linea", &Ajustes::cqm1, &AjustesCQM1::ritmo_linea));
 }
 
 void ClavesRig(std::vector<Clave>& t) {
@@ -246,6 +256,7 @@ const std::vector<Clave>& Tabla() {
     std::vector<Clave> t;
     ClavesComunicaciones(t);
     ClavesModbus(t);
+    ClavesCQM1(t);
     ClavesRig(t);
     ClavesVista(t);
     ClavesVelocidad(t);
@@ -273,7 +284,7 @@ Ajustes DeTextos(const TextosAjustes& textos, Ajustes base) {
 }
 
 const std::vector<std::string>& GruposAjustes() {
-  static const std::vector<std::string> grupos = {"comunicaciones", "modbus", "nombres",
+  static const std::vector<std::string> grupos = {"comunicaciones", "modbus", "cqm1",     "nombres",
                                                   "colores",        "ver",    "velocidad"};
   return grupos;
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "link/cqm1.h"
 #include "link/modbus.h"
 #include "link/plc.h"
 #include "sim/estado.h"
@@ -35,6 +36,7 @@ struct Vista {
 struct Ajustes {
   AjustesPLC plc;
   AjustesModbus modbus;
+  AjustesCQM1 cqm1;
   std::string canal_salidas = "0100";  // as typed: four digits
   int canal_entradas = 0;              // the four typed digits read as hexadecimal
   std::array<std::string, 4> nombres{"A", "B", "C", "D"};

@@ -12,6 +12,7 @@
 #include "io/registros.h"
 #include "io/tramas_observadas.h"
 #include "link/ciclo.h"
+#include "link/cqm1.h"
 #include "link/fuente.h"
 #include "link/hilo.h"
 #include "link/inves.h"
@@ -41,6 +42,10 @@ class Enlace {
   EnlacePLC& PLC() { return plc_; }
   EnlaceInves& Inves() { return inves_; }
   EnlaceModbus& Modbus() { return modbus_; }
+  // The CQM1 simulated in the program, and the choice of the Host Link
+  // line between the serial port and it.
+  CQM1Simulado& CQM1() { return cqm1_; }
+  LineaElegida& LineaHostLink() { return *linea_; }
   Ciclo& CicloMaqueta() { return ciclo_; }
   Modos& ModosConexion() { return modos_; }
   // The last frames sent and received and the board's register accesses.
@@ -48,6 +53,8 @@ class Enlace {
 
  private:
   io::ColaTramas tramas_;
+  CQM1Simulado cqm1_;
+  LineaElegida* linea_;  // owned by the PLC link, through the frame watch
   HiloIntercambio hilo_;
   EnlacePLC plc_;
   EnlaceInves inves_;

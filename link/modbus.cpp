@@ -67,7 +67,7 @@ int PuertoTcp(std::string_view texto) {
 
 void Comprobar(const AjustesModbus& a) {
   if (a.protocolo != Protocolo::kHostLink && a.protocolo != Protocolo::kModbusRtu &&
-      a.protocolo != Protocolo::kModbusTcp) {
+      a.protocolo != Protocolo::kModbusTcp && a.protocolo != Protocolo::kCQM1Simulado) {
     throw io::ErrorMaqueta("Protocolo desconocido");
   }
   if (!IPv4(a.direccion)) DireccionNoValida(a.direccion);
@@ -294,6 +294,7 @@ std::unique_ptr<io::ServidorModbus> EnlaceModbus::Crear(const AjustesModbus& a,
       return servidor;
     }
     case Protocolo::kHostLink:
+    case Protocolo::kCQM1Simulado:
       break;
   }
   throw io::ErrorMaqueta("Host Link no es un protocolo Modbus");

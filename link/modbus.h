@@ -30,8 +30,13 @@
 
 namespace enlace {
 
-// How the PLC button drives the rig.
-enum class Protocolo { kHostLink, kModbusRtu, kModbusTcp };
+// How the PLC button drives the rig: Host Link to a real PLC, Modbus RTU
+// or TCP, or Host Link to the CQM1 simulated inside the program.
+enum class Protocolo { kHostLink, kModbusRtu, kModbusTcp, kCQM1Simulado };
+// Host Link, to a real PLC or to the simulated one.
+inline bool EsHostLink(Protocolo p) {
+  return p == Protocolo::kHostLink || p == Protocolo::kCQM1Simulado;
+}
 
 // The Modbus settings and the protocol choice, as the communications dialog
 // edits them; one plain record, kept beside AjustesPLC. Modbus RTU runs on

@@ -26,8 +26,15 @@ struct Modos::PasosSerie {
 };
 
 Modos::Modos(sim::EstadoMaqueta& e, Ciclo& ciclo, HiloIntercambio& hilo, EnlacePLC& plc,
-             EnlaceInves& inves, EnlaceModbus& modbus)
-    : e_(e), ciclo_(ciclo), hilo_(hilo), plc_(plc), inves_(inves), modbus_(modbus) {}
+             EnlaceInves& inves, EnlaceModbus& modbus, CQM1Simulado& cqm1, LineaElegida& linea)
+    : e_(e),
+      ciclo_(ciclo),
+      hilo_(hilo),
+      plc_(plc),
+      inves_(inves),
+      modbus_(modbus),
+      cqm1_(cqm1),
+      linea_(linea) {}
 
 bool Modos::PLCOcupado() const {
   return conectando_ || e_.ModoSerie || plc_.Conectado() || modbus_.Sirviendo();
@@ -38,8 +45,8 @@ void Modos::PonerAjustesModbus(const AjustesModbus& ajustes) {
     throw io::ErrorMaqueta("Autómata conectado\rNo es posible cambiar\rel protocolo");
   }
   modbus_.PonerAjustes(ajustes);
-  Fuente* fuente = ajustes.protocolo == Protocolo::kHostLink ? static_cast<Fuente*>(&plc_.Fuente())
-                                                             : &modbus_.Fuente();
+  Fuente* fuente =
+      EsHostLink(ajustes.protocolo) ? static_cast<Fuente*>(&plc_.Fuente()) : &modbus_.Fuente();
   ciclo_.PonerFuente(Ranura::kSerie, fuente);
 }
 
@@ -53,7 +60,7 @@ void Modos::SalirModoInves() {
 void Modos::SalirModoSerie() {
   e_.ModoSerie = false;
   modbus_.Detener();
-  if (modbus_.Ajustes().protocolo == Protocolo::kHostLink || plc_.Conectado()) {
+  if (EsHostLink(modbus_.Ajustes().protocolo) || plc_.Conectado()) {
     plc_.Fuente().Desactivar();
     // Cerrar cancels the forced bits first; its own failures end it closed.
     plc_.Encargar([](io::TCurPLC& plc) { plc.Cerrar(); });
@@ -78,23 +85,30 @@ VistaModo Modos::BotonManualClick() {
 }
 
 VistaModo Modos::BotonSerieClick(FinConexion fin) {
-  if (modbus_.Ajustes().protocolo != Protocolo::kHostLink) return ConectarModbus(std::move(fin));
+  const Protocolo protocolo = modbus_.Ajustes().protocolo;
+  if (!EsHostLink(protocolo)) return ConectarModbus(std::move(fin));
+  const bool simulado = protocolo == Protocolo::kCQM1Simulado;
+  // The line changes only while closed; an open link goes on on its own.
+  if (!plc_.Conectado()) linea_.ElegirCQM1(simulado);
   conectando_ = true;
   // The connection's steps have the line, and the board, to themselves:
   // the cycle is detached meanwhile, so no source needs its device.
   plc_.Fuente().Desactivar();
   inves_.Fuente().Suspender();
   VistaModo inicio;
-  inicio.puerto = plc_.NombrePuerto();
+  inicio.puerto = linea_.CQM1Elegida() ? "CQM1 sim" : plc_.NombrePuerto();
   inicio.puerto->resize(std::max<std::size_t>(inicio.puerto->size(), 10), ' ');
 
   auto pasos = std::make_shared<PasosSerie>();
   const AjustesPLC ajustes = plc_.Ajustes();
+  const std::optional<AjustesCQM1> cqm1 =
+      linea_.CQM1Elegida() ? std::optional(cqm1_.Ajustes()) : std::nullopt;
   const int canal = e_.CanalEntradasPLC;
   const Detectores detectores = e_.DetectoresPublicados;
   const bool inves = e_.ModoInves;
   plc_.Encargar(
-      [this, pasos, ajustes, canal, detectores, inves](io::TCurPLC& plc) {
+      [this, pasos, ajustes, cqm1, canal, detectores, inves](io::TCurPLC& plc) {
+        if (cqm1 && !plc.Conectado()) ProgramaSimulado(*cqm1);
         plc_.Abrir(plc, ajustes);
         pasos->conectado = plc.Conectado();
         // A port that did not open says why, instead of the PLC's silence.
@@ -124,6 +138,25 @@ VistaModo Modos::BotonSerieClick(FinConexion fin) {
         if (fin) fin(std::move(v), std::move(error));
       });
   return inicio;
+}
+
+void Modos::ProgramaSimulado(const AjustesCQM1& ajustes) {
+  if (ajustes.programa.empty()) {
+    throw io::ErrorMaqueta(
+        "Falta el programa del CQM1 simulado\rElígelo en Comunicaciones → Configuración");
+  }
+  if (cqm1_.TienePrograma() && cqm1_.Nombre() == ajustes.programa) return;
+  const plc::ProgramaLeido leido = cqm1_.CargarFichero(ajustes.programa);
+  if (leido.programa) return;
+  std::string texto = "El programa " + ajustes.programa + " no se carga:";
+  constexpr std::size_t kErroresMostrados = 5;
+  for (std::size_t k = 0; k < leido.errores.size() && k < kErroresMostrados; ++k) {
+    texto += "\r" + leido.errores[k];
+  }
+  if (leido.errores.size() > kErroresMostrados) {
+    texto += "\r(y " + std::to_string(leido.errores.size() - kErroresMostrados) + " errores más)";
+  }
+  throw io::ErrorMaqueta(texto);
 }
 
 VistaModo Modos::TerminarConexion(const PasosSerie& pasos,

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "link/ciclo.h"
+#include "link/cqm1.h"
 #include "link/hilo.h"
 #include "link/inves.h"
 #include "link/modbus.h"
@@ -33,7 +34,7 @@ class Modos {
   using FinConexion = std::function<void(VistaModo vista, std::optional<std::string> error)>;
 
   Modos(sim::EstadoMaqueta& e, Ciclo& ciclo, HiloIntercambio& hilo, EnlacePLC& plc,
-        EnlaceInves& inves, EnlaceModbus& modbus);
+        EnlaceInves& inves, EnlaceModbus& modbus, CQM1Simulado& cqm1, LineaElegida& linea);
 
   VistaModo BotonManualClick();
   // Opens the PLC link and enters PLC mode. Returns what shows at once (the
@@ -76,6 +77,9 @@ class Modos {
   void SalirModoInves();
   void SalirModoSerie();
   VistaModo TerminarConexion(const PasosSerie& pasos, const std::optional<std::string>& error);
+  // Exchange thread: the simulated CQM1 gets the program of its settings,
+  // unless it runs it already; raises when there is none or it has errors.
+  void ProgramaSimulado(const AjustesCQM1& ajustes);
   VistaModo ConectarModbus(FinConexion fin);
   VistaModo TerminarModbus(std::unique_ptr<io::ServidorModbus> servidor,
                            const std::optional<std::string>& error);
@@ -86,6 +90,8 @@ class Modos {
   EnlacePLC& plc_;
   EnlaceInves& inves_;
   EnlaceModbus& modbus_;
+  CQM1Simulado& cqm1_;
+  LineaElegida& linea_;
   bool conectando_ = false;
 };
 

@@ -303,6 +303,7 @@ Ajustes Sesion::AjustesUsuario() const {
   Ajustes a = ajustes_;
   a.plc = enlace_->PLC().Ajustes();
   a.modbus = enlace_->Modbus().Ajustes();
+  a.cqm1 = enlace_->CQM1().Ajustes();
   a.canal_salidas = estado_.CanalSalidasPLC;
   a.canal_entradas = estado_.CanalEntradasPLC;
   a.nombres = estado_.NombreActuador;
@@ -327,6 +328,7 @@ void Sesion::Aplicar(const Ajustes& a) {
   }
   ajustes_.velocidad_por_salida = a.velocidad_por_salida;
   ajustes_.vista = a.vista;
+  enlace_->CQM1().PonerAjustes(a.cqm1);
   if (a.canal_salidas != antes.canal_salidas || a.canal_entradas != antes.canal_entradas) {
     estado_.CanalEntradasPLC = a.canal_entradas;
     sim::PonerCanalSalidasPLC(estado_, a.canal_salidas);
@@ -413,6 +415,7 @@ void Sesion::PonerAjustesEnlace(const Ajustes& a) {
   modbus.sin_peticiones_ms = a.modbus.sin_peticiones_ms;
   if (!modos.PLCOcupado()) modbus = a.modbus;
   modos.PonerAjustesModbus(modbus);
+  enlace_->CQM1().PonerAjustes(a.cqm1);
   if (!enlace_->PLC().Conectado()) AplicarLinea(a.plc);
 }
 

@@ -90,7 +90,7 @@ done <"$trabajo/contenido"
 
 # The dependencies: the computed libraries and the two added by hand.
 depende=$(dpkg-deb -f "$RAIZ/$deb" Depends)
-for p in fonts-wine qt6-translations-l10n libqt6widgets6 libc6; do
+for p in fonts-wine qt6-translations-l10n libqt6widgets6 libsodium23 libc6; do
   [[ ", $depende," == *", $p"[\ ,]* ]] || fallo "Depends no trae $p: $depende"
 done
 

@@ -11,7 +11,7 @@ PAQUETES=(
   qt6-base-dev libgl-dev qt6-translations-l10n
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  libmodbus-dev
+  libmodbus-dev libsodium-dev
   fonts-wine fonts-dejavu-core
   xvfb xauth imagemagick x11-utils
   sigrok-cli

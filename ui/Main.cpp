@@ -926,16 +926,21 @@ QMap<QString, QString> TForm1::Preferencias() const {
 }
 
 void TForm1::ConectarModbusTcp(const enlace::DireccionTcp& direccion) {
+  enlace::Ajustes a = sesion_.AjustesUsuario();
+  a.modbus.protocolo = enlace::Protocolo::kModbusTcp;
+  a.modbus.direccion = direccion.direccion;
+  a.modbus.puerto = direccion.puerto;
+  ConectarConAjustes(a);
+}
+
+void TForm1::ConectarConAjustes(const enlace::Ajustes& a) {
   bool elegido = false;
   EjecutarManejador([&] {
-    enlace::Ajustes a = sesion_.AjustesUsuario();
-    a.modbus.protocolo = enlace::Protocolo::kModbusTcp;
-    a.modbus.direccion = direccion.direccion;
-    a.modbus.puerto = direccion.puerto;
     // A choice of the command line, not of the user: not kept.
     sesion_.PonerAjustesDeOrden(a);
     elegido = true;
   });
+  Form3->Recargar();
   if (elegido) BotonSerie->click();
 }
 

@@ -90,6 +90,10 @@ class TForm1 : public QMainWindow {
   // --modbus-tcp). A PLC link already open keeps the protocol: the error
   // box says so and the button is not pressed.
   void ConectarModbusTcp(const enlace::DireccionTcp& direccion);
+  // The same for any settings of the command line (Modbus TCP, the
+  // simulated CQM1 and its program): applied, not kept, and the PLC button
+  // pressed.
+  void ConectarConAjustes(const enlace::Ajustes& a);
   // Sets the faults of a fault-finding practice (none: an empty set).
   void PonerAverias(const sim::Averias& averias);
   // The user's settings file (the teacher's password lives there).

@@ -1,9 +1,11 @@
 #include "ui/MenuCom.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +36,7 @@ constexpr int kEsperaNoNumerica = 500;
 constexpr int kHostLink = static_cast<int>(enlace::Protocolo::kHostLink);
 constexpr int kModbusRtu = static_cast<int>(enlace::Protocolo::kModbusRtu);
 constexpr int kModbusTcp = static_cast<int>(enlace::Protocolo::kModbusTcp);
+constexpr int kCQM1Simulado = static_cast<int>(enlace::Protocolo::kCQM1Simulado);
 
 void HabilitarHijos(QWidget* panel, bool habilitar) {
   for (QWidget* hijo : panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -141,6 +144,10 @@ TForm3::TForm3(enlace::Sesion& sesion, QWidget* padre)
   Label18 = ui_->Label18;
   Label19 = ui_->Label19;
   ComboBox1 = ui_->ComboBox1;
+  Label20 = ui_->Label20;
+  Edit3 = ui_->Edit3;
+  BitBtn3 = ui_->BitBtn3;
+  CheckBox1 = ui_->CheckBox1;
   Conectar();
 
   const enlace::AjustesModbus inicio;
@@ -174,6 +181,12 @@ void TForm3::Conectar() {
       if (!probando_) EjecutarManejador([&] { (this->*click)(); });
     });
   }
+  connect(BitBtn3, &QPushButton::clicked, this, [this] {
+    const QString ruta = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Programa del CQM1 simulado"), Edit3->text(),
+        QStringLiteral("Programas en nemónicos (*.txt *.nem *.mne);;Todos los ficheros (*)"));
+    if (!ruta.isEmpty()) Edit3->setText(ruta);
+  });
 }
 
 // The adapters plugged in now, the one in use first selected; a path that
@@ -240,27 +253,32 @@ TForm3::Linea& TForm3::BorradorDe(int protocolo) {
 // Configuration only, like the line; what the server listens on cannot
 // change while a PLC link is open, the time-out can. A field that the
 // chosen protocol does not use is disabled, so that nobody edits it in
-// vain: the PLC mode, the reply time-out and the channels are Host Link's,
-// the serial line, the port and the device are not Modbus TCP's, and
-// Modbus RTU always has 8 data bits.
+// vain: the PLC mode, the reply time-out, the channels and the data bits
+// are Host Link's (Modbus RTU always has 8), to a real PLC or to the
+// simulated one; the serial line is not Modbus TCP's; the port and the
+// device are only for what goes out on a cable; the program and its pace
+// only for the simulated CQM1.
 void TForm3::ActualizarProtocolo() {
   const bool configurar = RadioGroup1->ItemIndex() == 1;
   const bool libre = configurar && !modos_.PLCOcupado();
   const int protocolo = RadioGroup8->ItemIndex();
-  const bool host_link = protocolo == kHostLink;
+  const bool host_link = protocolo == kHostLink || protocolo == kCQM1Simulado;
+  const bool modbus = protocolo == kModbusRtu || protocolo == kModbusTcp;
+  // The simulated CQM1's line is paced by the line groups' settings.
   const bool serie = protocolo != kModbusTcp;
+  const bool cable = protocolo == kHostLink || protocolo == kModbusRtu;
   const auto habilitar = [](std::initializer_list<QWidget*> controles, bool habilitados) {
     for (QWidget* w : controles) w->setEnabled(habilitados);
   };
   RadioGroup8->setEnabled(libre);
   habilitar({Label13, Edit2, Label14, SpinEdit1, Label15, SpinEdit2}, libre && !serie);
   habilitar({Label16, SpinEdit3}, libre && protocolo == kModbusRtu);
-  habilitar({Label17, SpinEdit4}, configurar && !host_link);
-  habilitar({RadioGroup3, Label6, Edit1}, configurar && host_link);
+  habilitar({Label17, SpinEdit4}, configurar && modbus);
+  habilitar({RadioGroup3, Label6, Edit1, RadioGroup7}, configurar && host_link);
   habilitar({Label12, MaskEdit1, Label11, MaskEdit2}, host_link);
-  habilitar({RadioGroup2, RadioGroup4, RadioGroup5, RadioGroup6, Label19, ComboBox1},
-            configurar && serie);
-  RadioGroup7->setEnabled(configurar && host_link);
+  habilitar({RadioGroup4, RadioGroup5, RadioGroup6}, configurar && serie);
+  habilitar({RadioGroup2, Label19, ComboBox1}, configurar && cable);
+  habilitar({Label20, Edit3, BitBtn3, CheckBox1}, configurar && protocolo == kCQM1Simulado);
 }
 
 // The test buttons work on the test panel, one at a time.
@@ -320,6 +338,8 @@ void TForm3::Cargar(const enlace::Ajustes& a) {
   SpinEdit2->setValue(a.modbus.unidad);
   SpinEdit3->setValue(a.modbus.esclavo);
   SpinEdit4->setValue(a.modbus.sin_peticiones_ms / 1000.0);
+  Edit3->setText(QString::fromStdString(a.cqm1.programa));
+  CheckBox1->setChecked(a.cqm1.ritmo_linea);
   ActualizarProtocolo();
 }
 
@@ -353,6 +373,8 @@ enlace::Ajustes TForm3::Leido(const enlace::Ajustes& a) const {
   r.modbus.paridad = static_cast<io::TParidad>(rtu.paridad);
   r.modbus.stop = static_cast<io::TBitsStop>(rtu.stop);
   r.modbus.sin_peticiones_ms = static_cast<int>(std::lround(SpinEdit4->value() * 1000));
+  r.cqm1.programa = Edit3->text().trimmed().toStdString();
+  r.cqm1.ritmo_linea = CheckBox1->isChecked();
   return r;
 }
 

@@ -1,8 +1,9 @@
 // The communications dialog: tests of the PLC link ("Pruebas de
 // comunicación") and its configuration ("Configuración"): serial line, PLC
 // mode and the two PLC channels, and below them the protocol the PLC button
-// connects with (Host Link, Modbus RTU, Modbus TCP) with the Modbus
-// settings and map. Created once at start, shown modally, its controls keep
+// connects with (Host Link, Modbus RTU, Modbus TCP, the simulated CQM1)
+// with the Modbus settings and map, the serial device and the simulated
+// CQM1's program. Created once at start, shown modally, its controls keep
 // their state between openings.
 //
 // The line groups edit the line of the protocol chosen: Modbus RTU has a
@@ -27,6 +28,7 @@
 #include "link/sesion.h"
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -103,11 +105,12 @@ class TForm3 : public QDialog {
   void Recargar();
   void RadioGroup1Click();
   // The protocol group: the line groups show the chosen protocol's line and
-  // only the fields of that protocol are enabled: Host Link's mode, time-out
-  // and channels, Modbus RTU's slave and its line (always 8 data bits),
-  // Modbus TCP's address, port and unit; the serial line, the port and the
-  // device for both serial protocols; the time without requests for both
-  // Modbus.
+  // only the fields of that protocol are enabled: Host Link's mode, time-out,
+  // channels and data bits (the simulated CQM1 speaks Host Link too),
+  // Modbus RTU's slave, Modbus TCP's address, port and unit, the simulated
+  // CQM1's program and pace; the line for all but Modbus TCP, the port and
+  // the device for the two that go out on a cable; the time without
+  // requests for both Modbus.
   void RadioGroup8Click();
   void Button1Click();
   void Button2Click();
@@ -145,7 +148,7 @@ class TForm3 : public QDialog {
   QLabel* Label11;
   QLineEdit* MaskEdit2;
   // Protocol and Modbus settings.
-  GrupoRadio* RadioGroup8;  // Host Link, Modbus RTU, Modbus TCP
+  GrupoRadio* RadioGroup8;  // Host Link, Modbus RTU, Modbus TCP, CQM1 simulado
   QGroupBox* GroupBox1;     // the Modbus settings
   QLabel* Label13;
   QLineEdit* Edit2;  // TCP address
@@ -162,6 +165,11 @@ class TForm3 : public QDialog {
   // their stable names, or a path typed in; empty: the COM port chosen.
   QLabel* Label19;
   QComboBox* ComboBox1;
+  // The simulated CQM1: its program file, and whether its line is paced.
+  QLabel* Label20;
+  QLineEdit* Edit3;
+  QPushButton* BitBtn3;
+  QCheckBox* CheckBox1;
 
  protected:
   // Whatever opens it, the protocol controls follow the PLC link of now.

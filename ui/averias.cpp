@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "link/sellado.h"
 #include "sim/escenario.h"
 #include "sim/estado.h"
 #include "ui/aplicacion.h"
@@ -86,9 +87,11 @@ QLabel* Cabecera(const QString& texto, QWidget* padre) {
 
 }  // namespace
 
-bool EditarAverias(sim::Averias& averias, QSettings& ajustes, QWidget* padre) {
-  if (!PedirClaveProfesor(ajustes, padre)) return false;
-  DialogoAverias dialogo(averias, ajustes, padre);
+bool EditarAverias(sim::Averias& averias, QSettings& ajustes, QWidget* padre,
+                   const ClaveSistema& sistema) {
+  QString clave;
+  if (!PedirClaveProfesor(ajustes, padre, &clave, sistema)) return false;
+  DialogoAverias dialogo(averias, ajustes, padre, clave, sistema);
   if (dialogo.exec() != QDialog::Accepted || dialogo.Resultado() == averias) return false;
   averias = dialogo.Resultado();
   return true;
@@ -152,8 +155,14 @@ QStringList DescribirAverias(const sim::Averias& a) {
   return r;
 }
 
-DialogoAverias::DialogoAverias(const sim::Averias& activas, QSettings& ajustes, QWidget* padre)
-    : QDialog(padre), activas_(activas), resultado_(activas), ajustes_(ajustes) {
+DialogoAverias::DialogoAverias(const sim::Averias& activas, QSettings& ajustes, QWidget* padre,
+                               const QString& clave, const ClaveSistema& sistema)
+    : QDialog(padre),
+      activas_(activas),
+      resultado_(activas),
+      ajustes_(ajustes),
+      clave_(clave),
+      sistema_(sistema) {
   setObjectName(QStringLiteral("DialogoAverias"));
   setWindowTitle(QStringLiteral("Averías"));
   auto* izquierda = new QVBoxLayout;
@@ -307,14 +316,25 @@ QLayout* DialogoAverias::CrearLateral() {
     return b;
   };
   BotonCargar = boton("BotonCargar", "Cargar práctica…", [this] { CargarClick(); });
-  BotonGuardar = boton("BotonGuardar", "Guardar práctica…", [this] { GuardarClick(); });
+  BotonGuardar = boton("BotonGuardar", "Guardar práctica…", [this] { GuardarClick(false); });
+  BotonGuardarSellado =
+      boton("BotonGuardarSellado", "Guardar sellado…", [this] { GuardarClick(true); });
+  BotonGuardarSellado->setToolTip(
+      QStringLiteral("Guarda la práctica cifrada con la clave del profesor: el fichero no dice qué "
+                     "averías tiene, y al cargarlo se pide la clave."));
   BotonQuitar = boton("BotonQuitar", "Quitar todas", [this] { PonerEleccion({}); });
   BotonClave = boton("BotonClave", "Cambiar clave…", [this] {
-    if (CambiarClaveProfesor(ajustes_, this)) {
+    if (CambiarClaveProfesor(ajustes_, this, &clave_)) {
       QMessageBox::information(this, QStringLiteral("Maqueta"),
                                QStringLiteral("La clave del profesor ha cambiado."));
     }
   });
+  if (LeerClaveSistema(sistema_).estado != LecturaClaveSistema::kNoHay) {
+    BotonClave->setEnabled(false);
+    BotonClave->setToolTip(
+        QStringLiteral("La clave del profesor es la de este ordenador: la cambia "
+                       "el administrador con sudo maqueta --clave-profesor."));
+  }
   columna->addSpacing(12);
   BotonAplicar = boton("BotonAplicar", "Aplicar", [this] { AplicarClick(); });
   BotonAplicar->setDefault(true);
@@ -407,6 +427,27 @@ bool DialogoAverias::Cargar(const QString& ruta) {
                      .arg(Nombre(ruta)));
     return false;
   }
+  if (enlace::EsSellado(texto)) {
+    QString problema = enlace::ProblemaForma(texto);
+    if (!problema.isEmpty()) {
+      MostrarError(QStringLiteral("No se ha cargado %1: %2; las averías elegidas no cambian")
+                       .arg(Nombre(ruta), problema));
+      return false;
+    }
+    std::optional<QByteArray> abierto;
+    if (!clave_.isEmpty()) abierto = enlace::AbrirSellado(texto, clave_, &problema);
+    if (!abierto) {
+      const std::optional<QString> clave = PedirClavePractica(QFileInfo(ruta).fileName(), this);
+      if (!clave) return false;
+      abierto = enlace::AbrirSellado(texto, *clave, &problema);
+    }
+    if (!abierto) {
+      MostrarError(QStringLiteral("No se ha cargado %1: %2; las averías elegidas no cambian")
+                       .arg(Nombre(ruta), problema));
+      return false;
+    }
+    texto = *abierto;
+  }
   const sim::LecturaEscenario lectura = sim::LeerEscenario(
       std::string_view(texto.constData(), static_cast<std::size_t>(texto.size())));
   if (!lectura.averias) {
@@ -424,12 +465,28 @@ bool DialogoAverias::Guardar(const QString& ruta) {
     MostrarError(problema);
     return false;
   }
-  const std::string texto = sim::EscribirEscenario(Eleccion());
+  return Escribir(ruta, QByteArray::fromStdString(sim::EscribirEscenario(Eleccion())));
+}
+
+bool DialogoAverias::GuardarSellado(const QString& ruta) {
+  if (const QString problema = Problema(); !problema.isEmpty()) {
+    MostrarError(problema);
+    return false;
+  }
+  if (clave_.isEmpty()) {
+    MostrarError(
+        QStringLiteral("Para sellar una práctica hace falta la clave del profesor: cierre "
+                       "las averías y vuelva a abrirlas con ella"));
+    return false;
+  }
+  return Escribir(
+      ruta, enlace::Sellar(QByteArray::fromStdString(sim::EscribirEscenario(Eleccion())), clave_));
+}
+
+bool DialogoAverias::Escribir(const QString& ruta, const QByteArray& contenido) {
   QSaveFile fichero(ruta);
   const bool guardado = fichero.open(QIODevice::WriteOnly) &&
-                        fichero.write(texto.data(), static_cast<qint64>(texto.size())) ==
-                            static_cast<qint64>(texto.size()) &&
-                        fichero.commit();
+                        fichero.write(contenido) == contenido.size() && fichero.commit();
   if (!guardado) {
     MostrarError(QStringLiteral("No se puede guardar el fichero %1: %2")
                      .arg(Nombre(ruta), fichero.errorString()));
@@ -448,19 +505,25 @@ void DialogoAverias::CargarClick() {
   Cargar(dialogo.selectedFiles().constFirst());
 }
 
-void DialogoAverias::GuardarClick() {
+void DialogoAverias::GuardarClick(bool sellado) {
   // Said before the file is chosen, not after.
   if (const QString problema = Problema(); !problema.isEmpty()) {
     MostrarError(problema);
     return;
   }
-  QFileDialog dialogo(this, QStringLiteral("Guardar práctica de averías"), Carpeta(),
-                      QString::fromUtf8(kFiltro));
+  QFileDialog dialogo(this,
+                      sellado ? QStringLiteral("Guardar práctica de averías sellada")
+                              : QStringLiteral("Guardar práctica de averías"),
+                      Carpeta(), QString::fromUtf8(kFiltro));
   dialogo.setAcceptMode(QFileDialog::AcceptSave);
   dialogo.setFileMode(QFileDialog::AnyFile);
   dialogo.setDefaultSuffix(QStringLiteral("ini"));
   if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return;
-  Guardar(dialogo.selectedFiles().constFirst());
+  if (sellado) {
+    GuardarSellado(dialogo.selectedFiles().constFirst());
+  } else {
+    Guardar(dialogo.selectedFiles().constFirst());
+  }
 }
 
 void DialogoAverias::AplicarClick() {

@@ -11,6 +11,7 @@
 #include <array>
 
 #include "sim/averias.h"
+#include "ui/clave.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -25,9 +26,11 @@ namespace ui {
 // Asks for the teacher's password (choosing it on first use) and then shows
 // the fault dialog with `averias`, the faults now set. True when the teacher
 // applied a set different from `averias`, which then holds it; the caller
-// puts it on the rig with sim::PonerAverias. `ajustes` holds the password
-// hash and the folder of the last scenario file.
-bool EditarAverias(sim::Averias& averias, QSettings& ajustes, QWidget* padre);
+// puts it on the rig with sim::PonerAverias. `ajustes` holds the user's
+// password hash and the folder of the last scenario file; `sistema` is the
+// computer's password, which takes precedence when it exists.
+bool EditarAverias(sim::Averias& averias, QSettings& ajustes, QWidget* padre,
+                   const ClaveSistema& sistema = {});
 
 // What a student may know: "Práctica de averías activa" while any fault is
 // set, otherwise empty. Never which.
@@ -49,8 +52,12 @@ class DialogoAverias : public QDialog {
   Q_OBJECT
  public:
   // Shows `activas`, the faults now set on the rig; "Aplicar" closes it
-  // with Resultado() holding the faults the controls show.
-  DialogoAverias(const sim::Averias& activas, QSettings& ajustes, QWidget* padre = nullptr);
+  // with Resultado() holding the faults the controls show. `clave` is the
+  // teacher's password as typed to get here: it seals practices, and opens
+  // those sealed with it without asking again. With the computer's password
+  // (`sistema`) the password is not changed here.
+  DialogoAverias(const sim::Averias& activas, QSettings& ajustes, QWidget* padre = nullptr,
+                 const QString& clave = {}, const ClaveSistema& sistema = {});
 
   // The faults the controls show.
   sim::Averias Eleccion() const;
@@ -61,12 +68,15 @@ class DialogoAverias : public QDialog {
   // The faults applied by "Aplicar".
   const sim::Averias& Resultado() const { return resultado_; }
 
-  // Loads a scenario file into the controls. A file that cannot be read or
-  // is not a valid scenario changes nothing: the error box says why, with
-  // the line, and the result is false.
+  // Loads a scenario file into the controls. A sealed one opens with the
+  // teacher's password, or else with the one it asks for. A file that
+  // cannot be read or opened or is not a valid scenario changes nothing:
+  // the error box says why, with the line, and the result is false.
   bool Cargar(const QString& ruta);
   // Saves the choice as a scenario file; the error box says why not.
   bool Guardar(const QString& ruta);
+  // Saves it sealed with the teacher's password.
+  bool GuardarSellado(const QString& ruta);
 
   // Per detector, a row of four buttons with ids sim::FallaDetector.
   std::array<QButtonGroup*, 8> Detectores{};
@@ -87,6 +97,7 @@ class DialogoAverias : public QDialog {
   QLabel* Resumen = nullptr;
   QPushButton* BotonCargar = nullptr;
   QPushButton* BotonGuardar = nullptr;
+  QPushButton* BotonGuardarSellado = nullptr;
   QPushButton* BotonQuitar = nullptr;
   QPushButton* BotonClave = nullptr;
   QPushButton* BotonAplicar = nullptr;
@@ -100,7 +111,8 @@ class DialogoAverias : public QDialog {
   QLayout* CrearLateral();
   void Refrescar();
   void CargarClick();
-  void GuardarClick();
+  void GuardarClick(bool sellado);
+  bool Escribir(const QString& ruta, const QByteArray& contenido);
   void AplicarClick();
   QString Carpeta() const;
   void RecordarCarpeta(const QString& ruta);
@@ -108,6 +120,8 @@ class DialogoAverias : public QDialog {
   sim::Averias activas_;
   sim::Averias resultado_;
   QSettings& ajustes_;
+  QString clave_;
+  ClaveSistema sistema_;
 };
 
 }  // namespace ui

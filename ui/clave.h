@@ -1,6 +1,5 @@
-// The teacher's password, which guards the fault dialog. There is no
-// built-in password: the first time, the teacher chooses one. Only a salted
-// slow hash of it is kept, in the user's settings:
+// The teacher's password, which guards the fault dialog and seals
+// practices. Only a salted slow hash of it is kept:
 //
 //   [clave-profesor]
 //   algoritmo   = pbkdf2-sha256
@@ -8,11 +7,22 @@
 //   sal         = 16 random bytes, base64
 //   resumen     = the 32-byte PBKDF2-HMAC-SHA256 key, base64
 //
-// The settings are passed in, so that tests use a file of their own.
+// Two places may hold it. The computer's own, for exam rooms, is that group
+// in a file the administrator writes (sudo maqueta --clave-profesor); while
+// it exists it is the only password, and a file that root alone could not
+// have written is refused. Otherwise each user has one in their settings,
+// chosen on first use.
+//
+// The settings and the computer's file are passed in, so that tests use
+// files of their own.
 #pragma once
 
+#include <sys/types.h>
+
+#include <QByteArray>
 #include <QDialog>
 #include <QString>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -23,8 +33,11 @@ namespace ui {
 
 constexpr char kGrupoClave[] = "clave-profesor";
 constexpr char kAlgoritmoClave[] = "pbkdf2-sha256";
-// A password shorter than this is refused when it is chosen.
-constexpr int kLargoMinimoClave = 4;
+// A password shorter than this is refused when it is chosen, and one kept
+// from before this rule must be changed when it is next typed: the hash of
+// the computer's password is readable by every user, and a short password
+// is found from it by trying them all.
+constexpr int kLargoMinimoClave = 8;
 // PBKDF2 rounds for a new password: twice the least accepted, about a
 // quarter of a second on an idle school PC, which the teacher waits once
 // per access.
@@ -35,6 +48,48 @@ constexpr int kIteracionesMinimas = 100000;
 constexpr int kIteracionesMaximas = 5000000;
 constexpr int kLargoSal = 16;
 constexpr int kLargoResumen = 32;
+
+// The computer's own password file, and who may own it and its folders
+// besides root (only tests name another user).
+constexpr char kRutaClaveSistema[] = "/etc/maqueta/clave-profesor";
+struct ClaveSistema {
+  QString ruta = QString::fromLatin1(kRutaClaveSistema);
+  uid_t propietario = 0;
+};
+
+// A password record: its rounds, salt and hash.
+struct RegistroClave {
+  int iteraciones = 0;
+  QByteArray sal;
+  QByteArray resumen;
+};
+
+// What the computer's password file gives.
+struct LecturaClaveSistema {
+  enum Estado { kNoHay, kValida, kNoValida };
+  Estado estado = kNoHay;
+  RegistroClave registro;  // kValida
+  // kNoValida: why, and what the administrator must do, in Spanish.
+  QString problema;
+};
+
+// Reads the computer's password file. It is valid only when it and every
+// folder above it belong to root (or to `propietario`), no one else may
+// write to them (a folder may also be sticky, as /tmp), and it holds a
+// valid record. A file that does not exist is kNoHay.
+LecturaClaveSistema LeerClaveSistema(const ClaveSistema& sistema);
+// Writes the computer's password file with the hash of `clave`: readable
+// by all, writable by its owner alone (0644), and its folder made if
+// missing (0755). False, with the reason in `error`, when it cannot.
+bool GuardarClaveSistema(const ClaveSistema& sistema, const QString& clave, QString& error);
+
+// Why `clave` cannot be a new password (too short), in Spanish; empty
+// when it can.
+QString ProblemaClaveNueva(const QString& clave);
+// Whether `clave` is too short for a new password.
+bool ClaveCorta(const QString& clave);
+// Whether `clave` is the password of `registro`, compared in constant time.
+bool Coincide(const RegistroClave& registro, const QString& clave);
 
 // Whether a password record exists, valid or not. When it does not, the
 // next access chooses the password.
@@ -48,13 +103,22 @@ bool GuardarClaveProfesor(QSettings& ajustes, const QString& clave);
 // hashes are compared in constant time.
 bool ComprobarClaveProfesor(QSettings& ajustes, const QString& clave);
 
-// Asks the teacher for the password, modally. Without a record the teacher
-// chooses one (typed twice) and it is stored; with one it must match. A
-// wrong password, a damaged record or settings that cannot be written give
-// a Spanish message in the error box. True when the teacher may go on.
-bool PedirClaveProfesor(QSettings& ajustes, QWidget* padre);
+// Asks the teacher for the password, modally. With the computer's password
+// it must match that one, and nothing is asked of the user's settings. A
+// computer's file that cannot be trusted or is damaged opens nothing. Else
+// it is the user's: without a record the teacher chooses one (typed twice)
+// and it is stored; with one it must match, and a short one from before
+// must then be changed to go on. A wrong password, a damaged record or
+// settings that cannot be written give a Spanish message in the error box.
+// True when the teacher may go on; `tecleada`, when given, then holds the
+// password, to seal and open practices with.
+bool PedirClaveProfesor(QSettings& ajustes, QWidget* padre, QString* tecleada = nullptr,
+                        const ClaveSistema& sistema = {});
 // Asks for a new password twice and stores it; true when it was changed.
-bool CambiarClaveProfesor(QSettings& ajustes, QWidget* padre);
+bool CambiarClaveProfesor(QSettings& ajustes, QWidget* padre, QString* nueva = nullptr);
+// Asks for the password a sealed practice, the file `nombre`, was sealed
+// with; nothing when the teacher cancels.
+std::optional<QString> PedirClavePractica(const QString& nombre, QWidget* padre);
 
 // The password dialog: one field to type the password, or two to choose
 // a new one. A new one is accepted only when long enough and typed the same
@@ -63,7 +127,8 @@ class DialogoClave : public QDialog {
   Q_OBJECT
  public:
   enum Modo { kPedir, kPrimera, kCambiar };
-  DialogoClave(Modo modo, QWidget* padre = nullptr);
+  // `explicacion` replaces the mode's own text when given.
+  DialogoClave(Modo modo, QWidget* padre = nullptr, const QString& explicacion = {});
 
   QString Clave() const;
   Modo ModoDialogo() const { return modo_; }

@@ -16,6 +16,8 @@
 #include <string>
 
 #include "app/averias.h"
+#include "link/sellado.h"
+#include "sim/escenario.h"
 
 namespace {
 
@@ -57,6 +59,81 @@ TEST(LeerAverias, AFileThatCannotBeUsedGivesNoFaultAndItsMessage) {
     EXPECT_FALSE(app::LeerAverias(caso.ruta, error));
     EXPECT_NE(error.find(caso.contiene), std::string::npos) << error;
   }
+}
+
+// The faults of a sealed practice, and its file: B slow and low pressure.
+sim::Averias Selladas() {
+  sim::Averias a;
+  a.Cilindro[1] = {sim::fcLento, 4};
+  a.PresionBaja = true;
+  return a;
+}
+
+std::string Sellar(const QTemporaryDir& dir, const char* nombre, const QString& clave) {
+  return Escribir(
+      dir, nombre,
+      enlace::Sellar(QByteArray::fromStdString(sim::EscribirEscenario(Selladas())), clave)
+          .toStdString());
+}
+
+// Whether a message tells anything of Selladas().
+bool Delata(const std::string& mensaje) {
+  const QString texto = QString::fromStdString(mensaje);
+  for (const char* palabra : {"cilindro", "lento", "presi", "baja", "aire"}) {
+    if (texto.contains(QLatin1String(palabra), Qt::CaseInsensitive)) return true;
+  }
+  return false;
+}
+
+// A sealed practice gives its faults only with the password it was sealed
+// with, asked for once; without it, no fault and no word of them.
+TEST(LeerAverias, ASealedPracticeOpensOnlyWithItsPassword) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString clave = QStringLiteral("pizarra verde");
+  const std::string ruta = Sellar(dir, "practica-3.ini", clave);
+  const struct {
+    const char* caso;
+    bool hayVentana;
+    std::optional<QString> tecleada;
+    const char* dice;
+  } casos[] = {
+      {"no window to ask in", false, std::nullopt, "sin ventana no hay dónde escribir la clave"},
+      {"cancelled", true, std::nullopt, "no se ha escrito la clave del profesor"},
+      {"wrong", true, QStringLiteral("pizarra verdE"), "la clave no es correcta"},
+      {"right", true, clave, nullptr},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    std::vector<std::string> pedidas;
+    app::PedirClave pedir;
+    if (c.hayVentana) {
+      pedir = [&](const std::string& r) {
+        pedidas.push_back(r);
+        return c.tecleada;
+      };
+    }
+    std::string error;
+    const auto averias = app::LeerAverias(ruta, error, pedir);
+    EXPECT_EQ(pedidas, c.hayVentana ? std::vector<std::string>{ruta} : std::vector<std::string>{});
+    if (c.dice == nullptr) {
+      ASSERT_TRUE(averias) << error;
+      EXPECT_EQ(*averias, Selladas());
+      continue;
+    }
+    EXPECT_FALSE(averias);
+    EXPECT_NE(error.find(c.dice), std::string::npos) << error;
+    EXPECT_NE(error.find("el programa sigue sin averías"), std::string::npos) << error;
+    EXPECT_FALSE(Delata(error)) << error;
+  }
+  // A file cut short is refused before any password is asked.
+  std::string error;
+  const std::string cortado = Escribir(dir, "cortado.ini", "MAQUETA-SELLADO 1\nAAAA\n");
+  EXPECT_FALSE(app::LeerAverias(cortado, error, [](const std::string&) -> std::optional<QString> {
+    ADD_FAILURE() << "asked for the password of a file cut short";
+    return std::nullopt;
+  }));
+  EXPECT_NE(error.find("está cortado"), std::string::npos) << error;
 }
 
 // The program, started as a user or a script starts it, on the offscreen
@@ -234,6 +311,32 @@ TEST_F(Programa, ABadScenarioStartsWithNoFault) {
   QThread::msleep(1000);  // the error box is up; the program goes on
   EXPECT_EQ(proceso.state(), QProcess::Running);
   EXPECT_EQ(Terminar(), 0);
+}
+
+// Without a window no one can type a sealed practice's password: the run
+// goes on with no fault, and says why without naming any.
+TEST_F(Programa, WithoutAWindowASealedPracticeStartsWithNoFault) {
+  const std::string ruta = Sellar(dir, "practica-3.ini", QStringLiteral("pizarra verde"));
+  Arrancar({"--sin-ventana", "--averias", QString::fromStdString(ruta), "--duracion", "0,5"});
+  ASSERT_TRUE(proceso.waitForFinished(10000));
+  EXPECT_EQ(proceso.exitCode(), 0);
+  const std::string errores = proceso.readAllStandardError().toStdString();
+  EXPECT_NE(errores.find("la práctica está sellada"), std::string::npos) << errores;
+  EXPECT_FALSE(Delata(errores)) << errores;
+}
+
+// --clave-profesor asks on a terminal only: from a pipe it refuses at once
+// and writes nothing.
+TEST_F(Programa, TheComputersPasswordIsTypedOnATerminal) {
+  Arrancar({"--clave-profesor"});
+  proceso.write("pizarra verde\npizarra verde\n");
+  proceso.closeWriteChannel();
+  ASSERT_TRUE(proceso.waitForFinished(10000));
+  EXPECT_EQ(proceso.exitCode(), 2);
+  const std::string errores = proceso.readAllStandardError().toStdString();
+  EXPECT_NE(errores.find("--clave-profesor pide la clave en un terminal"), std::string::npos)
+      << errores;
+  EXPECT_TRUE(proceso.readAllStandardOutput().isEmpty());
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "plc/automata.h"
 #include "sim/maqueta.h"
 #include "tests/apoyo/demo.h"
-#include "tools/plc/fichero_programa.h"
+#include "io/fichero_programa.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ const std::string kEjemplos = MAQUETA_EJEMPLOS;
 class MaquetaConAutomata {
  public:
   explicit MaquetaConAutomata(const std::string& fichero) {
-    plc::ProgramaLeido leido = plc::LeerFicheroPrograma(kEjemplos + "/" + fichero);
+    plc::ProgramaLeido leido = io::LeerFicheroPrograma(kEjemplos + "/" + fichero);
     EXPECT_EQ(leido.errores, std::vector<std::string>());
     if (leido.programa) automata_.Cargar(std::move(*leido.programa));
   }
@@ -83,7 +83,7 @@ TEST(Ejemplos, TodosSeCargan) {
   int ficheros = 0;
   for (const auto& f : std::filesystem::directory_iterator(kEjemplos)) {
     SCOPED_TRACE(f.path().string());
-    const plc::ProgramaLeido leido = plc::LeerFicheroPrograma(f.path().string());
+    const plc::ProgramaLeido leido = io::LeerFicheroPrograma(f.path().string());
     EXPECT_EQ(leido.errores, std::vector<std::string>());
     EXPECT_EQ(leido.avisos, std::vector<plc::Aviso>());
     ++ficheros;

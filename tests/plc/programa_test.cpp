@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/plc/fichero_programa.h"
+#include "io/fichero_programa.h"
 
 namespace {
 
@@ -451,21 +451,21 @@ TEST(LeerPrograma, DeUnFichero) {
   const std::string texto = "LD 000.00\nOUT 100.00\nEND(01)\n";
   ASSERT_EQ(::write(fd, texto.data(), texto.size()), static_cast<ssize_t>(texto.size()));
   ::close(fd);
-  const plc::ProgramaLeido leido = plc::LeerFicheroPrograma(ruta);
+  const plc::ProgramaLeido leido = io::LeerFicheroPrograma(ruta);
   EXPECT_TRUE(leido.errores.empty());
   ASSERT_TRUE(leido.programa);
   EXPECT_EQ(leido.programa->instrucciones.size(), 3u);
   ::unlink(ruta);
-  EXPECT_EQ(plc::LeerFicheroPrograma(ruta).errores,
+  EXPECT_EQ(io::LeerFicheroPrograma(ruta).errores,
             std::vector<std::string>{std::string("no se pudo leer el programa ") + ruta});
-  EXPECT_EQ(plc::LeerFicheroPrograma("/tmp").errores,
+  EXPECT_EQ(io::LeerFicheroPrograma("/tmp").errores,
             std::vector<std::string>{"no se pudo leer el programa /tmp"});
   // Endless, or silent: read up to the limit, or not waited for.
-  EXPECT_EQ(plc::LeerFicheroPrograma("/dev/zero").errores,
+  EXPECT_EQ(io::LeerFicheroPrograma("/dev/zero").errores,
             std::vector<std::string>{"el programa /dev/zero ocupa más de 1 MiB, el máximo para "
                                      "un programa: no se lee (¿es el fichero correcto?)"});
   ASSERT_EQ(::mkfifo(ruta, 0600), 0);
-  EXPECT_EQ(plc::LeerFicheroPrograma(ruta).errores,
+  EXPECT_EQ(io::LeerFicheroPrograma(ruta).errores,
             std::vector<std::string>{"falta END(01) al final del programa"})
       << "a FIFO nobody writes is empty";
   ::unlink(ruta);

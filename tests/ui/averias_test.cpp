@@ -4,6 +4,7 @@
 #include "ui/averias.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -16,12 +17,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <string>
 
+#include "link/sellado.h"
 #include "modales.h"
 #include "sim/escenario.h"
 #include "sim/estado.h"
@@ -33,7 +36,7 @@ using prueba::Guion;
 using prueba::Paso;
 using ui::DialogoAverias;
 
-const QString kClave = QStringLiteral("tiza-1");
+const QString kClave = QStringLiteral("tiza-larga");
 
 // A fault of every kind the rig has, each signal at an edge of its range.
 sim::Averias Todas() {
@@ -144,7 +147,7 @@ class Averias : public ::testing::Test {
     ajustes.setValue(QStringLiteral("clave-profesor/sal"),
                      QStringLiteral("AAECAwQFBgcICQoLDA0ODw=="));
     ajustes.setValue(QStringLiteral("clave-profesor/resumen"),
-                     QStringLiteral("TtB+CWNF2ntOVnueEbz+3r5rdEfnTY/iqFPm8Cb9FTk="));
+                     QStringLiteral("Hofbxa7U8TQPjy1/UcAeYktVVbX69dFS43ZaIV8UAJM="));
   }
   QString Ruta(const char* nombre) const { return carpeta.filePath(QLatin1String(nombre)); }
 
@@ -267,8 +270,8 @@ TEST_F(Averias, OnFirstUseThePasswordIsChosenAndTheDialogOpens) {
   sim::Averias averias;
   const auto hechos = Guion({Paso::En<ui::DialogoClave>([](ui::DialogoClave* d) {
                                ASSERT_NE(d->Campo2, nullptr);
-                               QTest::keyClicks(d->Campo1, QStringLiteral("pizarra"));
-                               QTest::keyClicks(d->Campo2, QStringLiteral("pizarra"));
+                               QTest::keyClicks(d->Campo1, QStringLiteral("pizarra-1"));
+                               QTest::keyClicks(d->Campo2, QStringLiteral("pizarra-1"));
                                Pulsar(d->BotonAceptar);
                              }),
                              EnDialogo([](DialogoAverias* d) {
@@ -278,7 +281,7 @@ TEST_F(Averias, OnFirstUseThePasswordIsChosenAndTheDialogOpens) {
   EXPECT_TRUE(ui::EditarAverias(averias, nuevos, nullptr));
   EXPECT_EQ(*hechos, 2);
   EXPECT_TRUE(averias == SoloD5Encendido());
-  EXPECT_TRUE(ui::ComprobarClaveProfesor(nuevos, QStringLiteral("pizarra")));
+  EXPECT_TRUE(ui::ComprobarClaveProfesor(nuevos, QStringLiteral("pizarra-1")));
 }
 
 TEST_F(Averias, LoadingAScenarioShowsItInTheControls) {
@@ -458,6 +461,268 @@ TEST_F(Averias, ThePasswordCanBeChangedFromTheDialog) {
   EXPECT_EQ(*hechos, 5);
   EXPECT_TRUE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("borrador")));
   EXPECT_FALSE(ui::ComprobarClaveProfesor(ajustes, kClave));
+}
+
+QByteArray LeerBytes(const QString& ruta) {
+  QFile f(ruta);
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << ruta.toStdString();
+  return f.readAll();
+}
+
+// What in the scenario text of `a` would give its faults away: the key and
+// the value of each fault, whole, and every word of four letters or more
+// of its lines, comments included.
+QStringList Delatoras(const sim::Averias& a) {
+  QStringList r;
+  const QString texto = QString::fromStdString(sim::EscribirEscenario(a));
+  for (const QString& linea : texto.split(QLatin1Char('\n'))) {
+    if (linea.startsWith(QLatin1Char(';')) || !linea.contains(QLatin1Char('='))) continue;
+    const QString dato = linea.section(QLatin1Char(';'), 0, 0);
+    r << dato.section(QLatin1Char('='), 0, 0).trimmed()
+      << dato.section(QLatin1Char('='), 1).trimmed();
+    for (const QString& palabra :
+         linea.split(QRegularExpression(QStringLiteral("[\\s;=«»():,.]+")), Qt::SkipEmptyParts)) {
+      if (palabra.size() >= 4) r << palabra;
+    }
+  }
+  r.removeDuplicates();
+  return r;
+}
+
+// Whether a text shown to the student names any fault of `a`.
+bool Delata(const QString& texto, const sim::Averias& a) {
+  for (const QString& linea : ui::DescribirAverias(a)) {
+    if (texto.contains(linea, Qt::CaseInsensitive)) return true;
+  }
+  for (const QString& palabra : Delatoras(a)) {
+    if (texto.contains(palabra, Qt::CaseInsensitive)) return true;
+  }
+  return false;
+}
+
+// A file sealed with kClave, and its plain scenario for comparison.
+QByteArray Sellada(const sim::Averias& a, const QString& clave = kClave) {
+  return enlace::Sellar(QByteArray::fromStdString(sim::EscribirEscenario(a)), clave);
+}
+
+// A sealed practice is a header and base64: no key, value or word of its
+// faults, neither in the file as it stands nor in its decoded bytes, and
+// not the password. Sealed twice, nothing of it repeats.
+TEST_F(Averias, ASealedPracticeGivesNothingAway) {
+  DialogoAverias d(Todas(), ajustes, nullptr, kClave);
+  ASSERT_TRUE(d.GuardarSellado(Ruta("practica-3.ini")));
+  const QByteArray sellado = LeerBytes(Ruta("practica-3.ini"));
+  const QList<QByteArray> lineas = sellado.split('\n');
+  ASSERT_EQ(lineas.size(), 3) << sellado.toStdString();
+  EXPECT_EQ(lineas[0], QByteArray("MAQUETA-SELLADO 1"));
+  EXPECT_TRUE(lineas[2].isEmpty());
+  const QByteArray cuerpo = lineas[1];
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9+/]+=*$"))
+                  .match(QString::fromLatin1(cuerpo))
+                  .hasMatch());
+  const QByteArray bytes = QByteArray::fromBase64(cuerpo);
+  // Salt, nonce, the text padded to 4 KiB and the tag: every practice a
+  // teacher writes has the same size, whatever faults it holds.
+  EXPECT_EQ(bytes.size(), 16 + 24 + 4096 + 16);
+  EXPECT_EQ(Sellada(SoloD5Encendido()).size(), sellado.size());
+
+  const QStringList delatoras = Delatoras(Todas()) << kClave;
+  ASSERT_GT(delatoras.size(), 40);
+  for (const QString& palabra : delatoras) {
+    SCOPED_TRACE(palabra.toStdString());
+    // Base64 holds a short word of its own letters by chance now and then:
+    // in the file as it stands only those it could never hold are looked
+    // for, in the decoded bytes every one.
+    const bool letrasDeBase64 =
+        QRegularExpression(QStringLiteral("^[A-Za-z0-9+/]*$")).match(palabra).hasMatch();
+    if (!letrasDeBase64 || palabra.size() >= 7) {
+      EXPECT_FALSE(QString::fromLatin1(sellado).contains(palabra, Qt::CaseInsensitive));
+    }
+    EXPECT_FALSE(bytes.contains(palabra.toUtf8()));
+  }
+
+  ASSERT_TRUE(d.GuardarSellado(Ruta("practica-4.ini")));
+  const QByteArray otra = QByteArray::fromBase64(LeerBytes(Ruta("practica-4.ini")).split('\n')[1]);
+  ASSERT_EQ(otra.size(), bytes.size());
+  for (const auto& [desde, largo] : {std::pair{0, 16}, {16, 24}, {40, 16}}) {
+    EXPECT_NE(otra.mid(desde, largo), bytes.mid(desde, largo)) << desde;
+  }
+  EXPECT_NE(otra.mid(56), bytes.mid(56));
+}
+
+TEST_F(Averias, ASealedPracticeLoadsBackTheSameFaults) {
+  DialogoAverias sellador(Todas(), ajustes, nullptr, kClave);
+  ASSERT_TRUE(sellador.GuardarSellado(Ruta("practica-3.ini")));
+  {
+    // Opened with the password the teacher typed to get in: not asked again.
+    prueba::Rechazar<ui::DialogoClave> pedidas;
+    DialogoAverias d({}, ajustes, nullptr, kClave);
+    EXPECT_TRUE(d.Cargar(Ruta("practica-3.ini")));
+    EXPECT_TRUE(d.Eleccion() == Todas());
+    EXPECT_EQ(pedidas.Veces(), 0);
+  }
+  // Sealed with another password than the one typed, or opened where none
+  // was: it asks for the one it was sealed with, naming the file.
+  for (const QString& tecleada : {QString(), QStringLiteral("otra clave larga")}) {
+    SCOPED_TRACE(tecleada.toStdString());
+    DialogoAverias d({}, ajustes, nullptr, tecleada);
+    QString explicacion;
+    const auto hechos = Guion({Paso::En<ui::DialogoClave>([&](ui::DialogoClave* dc) {
+      explicacion = dc->Explicacion->text();
+      QTest::keyClicks(dc->Campo1, kClave);
+      Pulsar(dc->BotonAceptar);
+    })});
+    EXPECT_TRUE(d.Cargar(Ruta("practica-3.ini")));
+    EXPECT_EQ(*hechos, 1);
+    EXPECT_TRUE(explicacion.contains(QStringLiteral("«practica-3.ini» está sellada")))
+        << explicacion.toStdString();
+    EXPECT_TRUE(d.Eleccion() == Todas());
+  }
+}
+
+// Without its password, a sealed practice puts no fault on the controls and
+// no word of them in any message.
+TEST_F(Averias, WithoutItsPasswordASealedPracticeShowsNothing) {
+  Escribir(Ruta("practica-3.ini"), Sellada(Todas()));
+  const struct {
+    const char* caso;
+    std::optional<QString> tecleada;
+  } casos[] = {
+      {"cancelled", std::nullopt},
+      {"wrong", QStringLiteral("tiza-largo")},
+      {"empty", QString()},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    DialogoAverias d({}, ajustes, nullptr, QStringLiteral("otra clave larga"));
+    QStringList textos;
+    std::vector<Paso> pasos{Paso::En<ui::DialogoClave>([&](ui::DialogoClave* dc) {
+      if (!c.tecleada) {
+        Pulsar(dc->BotonCancelar);
+        return;
+      }
+      QTest::keyClicks(dc->Campo1, *c.tecleada);
+      Pulsar(dc->BotonAceptar);
+    })};
+    if (c.tecleada) pasos.push_back(Caja(textos));
+    const auto hechos = Guion(std::move(pasos));
+    EXPECT_FALSE(d.Cargar(Ruta("practica-3.ini")));
+    EXPECT_EQ(*hechos, c.tecleada ? 2 : 1);
+    EXPECT_TRUE(d.Eleccion() == sim::Averias{});
+    EXPECT_EQ(d.Resumen->text(), QStringLiteral("Ninguna: la maqueta funciona bien."));
+    ASSERT_EQ(textos.size(), c.tecleada ? 1 : 0);
+    for (const QString& texto : textos) {
+      EXPECT_EQ(texto, QStringLiteral("No se ha cargado «practica-3.ini»: la clave no es "
+                                      "correcta, o el fichero sellado se ha modificado; las "
+                                      "averías elegidas no cambian."));
+      EXPECT_FALSE(Delata(texto, Todas()));
+    }
+  }
+}
+
+// Any change to a sealed file opens nothing, even with the right password:
+// the cipher's tag covers the salt, the nonce, the text and the header.
+TEST_F(Averias, ATamperedSealedPracticeIsRefused) {
+  const QByteArray sellado = Sellada(Todas());
+  const QByteArray otro = Sellada(SoloD5Encendido());
+  const QByteArray cabecera = sellado.left(sellado.indexOf('\n') + 1);
+  const QByteArray cuerpo = sellado.mid(cabecera.size()).trimmed();
+  const QByteArray bytes = QByteArray::fromBase64(cuerpo);
+  const auto sellar = [&](const QByteArray& b) { return cabecera + b.toBase64() + '\n'; };
+  const auto cambiado = [&](qsizetype en) {
+    QByteArray b = bytes;
+    b[en] = static_cast<char>(b[en] ^ 0x01);
+    return sellar(b);
+  };
+  const QByteArray otroCuerpo = QByteArray::fromBase64(otro.mid(cabecera.size()).trimmed());
+  const char* kModificado = "la clave no es correcta, o el fichero sellado se ha modificado";
+  const char* kCortado = "el fichero sellado está cortado o se ha modificado";
+  const struct {
+    const char* caso;
+    QByteArray fichero;
+    const char* dice;
+    bool pideClave;
+  } casos[] = {
+      {"a bit of the salt", cambiado(3), kModificado, true},
+      {"a bit of the text", cambiado(100), kModificado, true},
+      {"a bit of the tag", cambiado(bytes.size() - 1), kModificado, true},
+      {"the end cut off", sellar(bytes.chopped(7)), kModificado, true},
+      {"another practice's text under this salt and nonce",
+       sellar(bytes.left(40) + otroCuerpo.mid(40)), kModificado, true},
+      {"the header of another version", "MAQUETA-SELLADO 2\n" + cuerpo + '\n',
+       "está sellado con otra versión de maqueta", false},
+      {"only the header", cabecera, kCortado, false},
+      {"shorter than its salt and nonce", sellar(bytes.left(50)), kCortado, false},
+      {"a character that is not base64", cabecera + "*" + cuerpo + '\n', kCortado, false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    Escribir(Ruta("practica-3.ini"), c.fichero);
+    // Opened where no password was typed: the one it asks for is the only
+    // key tried.
+    DialogoAverias d(SoloD5Encendido(), ajustes);
+    QStringList textos;
+    std::vector<Paso> pasos;
+    if (c.pideClave) pasos.push_back(Entrar());
+    pasos.push_back(Caja(textos));
+    const auto hechos = Guion(std::move(pasos));
+    EXPECT_FALSE(d.Cargar(Ruta("practica-3.ini")));
+    EXPECT_EQ(*hechos, c.pideClave ? 2 : 1);
+    ASSERT_EQ(textos.size(), 1);
+    EXPECT_TRUE(textos[0].contains(QString::fromUtf8(c.dice))) << textos[0].toStdString();
+    EXPECT_TRUE(d.Eleccion() == SoloD5Encendido());
+  }
+  // The file as sealed opens.
+  Escribir(Ruta("practica-3.ini"), sellado);
+  DialogoAverias d({}, ajustes, nullptr, kClave);
+  EXPECT_TRUE(d.Cargar(Ruta("practica-3.ini")));
+  EXPECT_TRUE(d.Eleccion() == Todas());
+}
+
+// "Guardar sellado…" seals with the password typed to open the dialog.
+TEST_F(Averias, GuardarSelladoSealsWithThePasswordTyped) {
+  sim::Averias averias;
+  const auto hechos = Guion({Entrar(), EnDialogo([](DialogoAverias* d) {
+                               Elegir(d, Todas());
+                               Pulsar(d->BotonGuardarSellado);
+                             }),
+                             Fichero(Ruta("practica-3")),
+                             EnDialogo([](DialogoAverias* d) { Pulsar(d->BotonCancelar); })});
+  EXPECT_FALSE(ui::EditarAverias(averias, ajustes, nullptr));
+  EXPECT_EQ(*hechos, 4);
+  EXPECT_TRUE(averias == sim::Averias{});
+  const QByteArray sellado = LeerBytes(Ruta("practica-3.ini"));
+  EXPECT_TRUE(enlace::EsSellado(sellado));
+  const auto abierto = enlace::AbrirSellado(sellado, kClave);
+  ASSERT_TRUE(abierto.has_value());
+  EXPECT_EQ(abierto->toStdString(), sim::EscribirEscenario(Todas()));
+  EXPECT_FALSE(enlace::AbrirSellado(sellado, QStringLiteral("tiza-largo")).has_value());
+}
+
+// With the computer's password, the dialog opens with it, seals with it,
+// and leaves changing it to the administrator.
+TEST_F(Averias, WithTheComputersPasswordTheDialogDoesNotChangeIt) {
+  ui::ClaveSistema sistema{Ruta("clave-profesor"), getuid()};
+  const QString clave = QStringLiteral("clave del aula");
+  QString error;
+  ASSERT_TRUE(ui::GuardarClaveSistema(sistema, clave, error)) << error.toStdString();
+  sim::Averias averias;
+  bool cambiable = true;
+  const auto hechos = Guion({Entrar(clave), EnDialogo([&](DialogoAverias* d) {
+                               cambiable = d->BotonClave->isEnabled();
+                               Elegir(d, SoloD5Encendido());
+                               EXPECT_TRUE(d->GuardarSellado(Ruta("practica-3.ini")));
+                               Pulsar(d->BotonCancelar);
+                             })});
+  EXPECT_FALSE(ui::EditarAverias(averias, ajustes, nullptr, sistema));
+  EXPECT_EQ(*hechos, 2);
+  EXPECT_FALSE(cambiable);
+  EXPECT_TRUE(enlace::AbrirSellado(LeerBytes(Ruta("practica-3.ini")), clave).has_value());
+  // The user's own password, kClave, no longer opens.
+  QStringList textos;
+  const auto otra = Guion({Entrar(), Caja(textos)});
+  EXPECT_FALSE(ui::EditarAverias(averias, ajustes, nullptr, sistema));
+  EXPECT_EQ(textos, QStringList{QStringLiteral("La clave no es correcta.")});
 }
 
 // What a student sees says that there are faults, never which.

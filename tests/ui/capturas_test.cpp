@@ -1,9 +1,10 @@
 // Pictures of every fixed window at each zoom, for a person to look at:
 // with MAQUETA_CAPTURAS set to a folder, each window shown is written there
 // as <name>-<zoom>.png (form1, form1i with the information box, form2 to
-// form5, form3c/form3r/form3t for the configuration of each protocol, the
-// "Maqueta" menu, an error box, the colour dialog, the diagram and the
-// monitor). Without it the windows are still opened at every zoom.
+// form5, form3c/form3r/form3t/form3s for the configuration of each
+// protocol, the "Maqueta" menu, an error box, the colour dialog, the
+// diagram and the monitor). Without it the windows are still opened at
+// every zoom.
 #include <QAction>
 #include <QColorDialog>
 #include <QDir>
@@ -42,8 +43,8 @@ TEST_F(Ventana, EveryWindowOpensAtEveryZoomAndCanBePictured) {
     form3.RadioGroup1->Elemento(0)->click();
     Mostrar(&form3, "form3-" + n);
     form3.RadioGroup1->Elemento(1)->click();
-    const char* protocolos[] = {"form3c-", "form3r-", "form3t-"};
-    for (int p = 0; p < 3; ++p) {
+    const char* protocolos[] = {"form3c-", "form3r-", "form3t-", "form3s-"};
+    for (int p = 0; p < 4; ++p) {
       form3.RadioGroup8->Elemento(p)->click();
       Mostrar(&form3, protocolos[p] + n);
     }

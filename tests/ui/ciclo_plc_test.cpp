@@ -12,7 +12,7 @@
 #include "comun.h"
 #include "sim/maqueta.h"
 #include "tests/apoyo/demo.h"
-#include "tools/plc/fichero_programa.h"
+#include "io/fichero_programa.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ struct Maqueta {
 
 TEST_F(ConDispositivos, TheWholeCycleExampleDrivesTheWindowThroughACycle) {
   const PiezasDeLaDemo demo = prueba::CorrerLaDemo();
-  plc::ProgramaLeido leido = plc::LeerFicheroPrograma(kEjemplos + "/ciclo_completo.txt");
+  plc::ProgramaLeido leido = io::LeerFicheroPrograma(kEjemplos + "/ciclo_completo.txt");
   ASSERT_EQ(leido.errores, std::vector<std::string>());
   ASSERT_TRUE(leido.programa);
   emulador->CargarPrograma(std::move(*leido.programa), "ciclo_completo.txt");

@@ -1,12 +1,18 @@
 // The teacher's password: kept only as a salted PBKDF2 hash in the
-// settings, chosen on first use, checked on every access. Each test has a
-// settings file of its own.
+// settings, chosen on first use, checked on every access; or the
+// computer's own, which only root can have written, and which then is the
+// only one. Each test has a settings file, and a computer's file, of its
+// own.
 #include "ui/clave.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPasswordDigestor>
@@ -167,7 +173,7 @@ TEST_F(Clave, OnFirstUseThePasswordIsChosenTypedTwice) {
   QStringList textos;
   bool guardadaAntes = true;
   const auto hechos = Guion({
-      Teclear(QStringLiteral("abc"), QStringLiteral("abc"), DialogoClave::kPrimera),
+      Teclear(QStringLiteral("tiza-12"), QStringLiteral("tiza-12"), DialogoClave::kPrimera),
       Paso::En<QMessageBox>([&](QMessageBox* caja) {
         guardadaAntes = ui::HayClaveProfesor(ajustes);
         textos << caja->text();
@@ -177,24 +183,24 @@ TEST_F(Clave, OnFirstUseThePasswordIsChosenTypedTwice) {
         // The dialog stays open, its fields emptied for another try.
         EXPECT_TRUE(d->Campo1->text().isEmpty());
         EXPECT_TRUE(d->Campo2->text().isEmpty());
-        QTest::keyClicks(d->Campo1, QStringLiteral("tiza-1"));
-        QTest::keyClicks(d->Campo2, QStringLiteral("tiza-2"));
+        QTest::keyClicks(d->Campo1, QStringLiteral("tiza-123"));
+        QTest::keyClicks(d->Campo2, QStringLiteral("tiza-456"));
         QTest::mouseClick(d->BotonAceptar, Qt::LeftButton);
       }),
       Caja(textos),
-      Teclear(QStringLiteral("tiza-1"), QStringLiteral("tiza-1"), DialogoClave::kPrimera),
+      Teclear(QStringLiteral("tiza-123"), QStringLiteral("tiza-123"), DialogoClave::kPrimera),
   });
   EXPECT_TRUE(ui::PedirClaveProfesor(ajustes, nullptr));
   EXPECT_EQ(*hechos, 5);
   EXPECT_FALSE(guardadaAntes);
   EXPECT_EQ(textos,
-            (QStringList{QStringLiteral("La clave debe tener al menos 4 caracteres."),
+            (QStringList{QStringLiteral("La clave debe tener al menos 8 caracteres."),
                          QStringLiteral("Las dos claves no son iguales; escríbalas otra vez.")}));
-  EXPECT_TRUE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("tiza-1")));
-  EXPECT_FALSE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("tiza-2")));
-  EXPECT_FALSE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("abc")));
+  EXPECT_TRUE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("tiza-123")));
+  EXPECT_FALSE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("tiza-456")));
+  EXPECT_FALSE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("tiza-12")));
   // Another access asks for it.
-  const auto otra = Guion({Teclear(QStringLiteral("tiza-1"), {}, DialogoClave::kPedir)});
+  const auto otra = Guion({Teclear(QStringLiteral("tiza-123"), {}, DialogoClave::kPedir)});
   EXPECT_TRUE(ui::PedirClaveProfesor(ajustes, nullptr));
   EXPECT_EQ(*otra, 1);
 }
@@ -234,9 +240,9 @@ TEST_F(Clave, SettingsThatCannotBeWrittenRefuseTheNewPassword) {
   tapon.close();
   QSettings imposibles(carpeta.filePath(QStringLiteral("tapon/maqueta.ini")), QSettings::IniFormat);
   QStringList textos;
-  const auto hechos =
-      Guion({Teclear(QStringLiteral("tiza-1"), QStringLiteral("tiza-1"), DialogoClave::kPrimera),
-             Caja(textos)});
+  const auto hechos = Guion(
+      {Teclear(QStringLiteral("tiza-larga"), QStringLiteral("tiza-larga"), DialogoClave::kPrimera),
+       Caja(textos)});
   EXPECT_FALSE(ui::PedirClaveProfesor(imposibles, nullptr));
   EXPECT_EQ(*hechos, 2);
   ASSERT_EQ(textos.size(), 1);
@@ -247,13 +253,256 @@ TEST_F(Clave, SettingsThatCannotBeWrittenRefuseTheNewPassword) {
 TEST_F(Clave, ChangingThePasswordReplacesItsHashAndSalt) {
   ASSERT_TRUE(ui::GuardarClaveProfesor(ajustes, kClave));
   const QByteArray salAntes = Bytes(ajustes, "sal");
-  const auto hechos = Guion(
-      {Teclear(QStringLiteral("nueva-1"), QStringLiteral("nueva-1"), DialogoClave::kCambiar)});
+  const auto hechos = Guion({Teclear(QStringLiteral("nueva-clave"), QStringLiteral("nueva-clave"),
+                                     DialogoClave::kCambiar)});
   EXPECT_TRUE(ui::CambiarClaveProfesor(ajustes, nullptr));
   EXPECT_EQ(*hechos, 1);
   EXPECT_NE(Bytes(ajustes, "sal"), salAntes);
-  EXPECT_TRUE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("nueva-1")));
+  EXPECT_TRUE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("nueva-clave")));
   EXPECT_FALSE(ui::ComprobarClaveProfesor(ajustes, kClave));
+}
+
+// A password chosen when four characters were enough still opens, but only
+// once it is changed for a long one; cancelling the change opens nothing
+// and keeps the old one.
+TEST_F(Clave, AShortPasswordFromBeforeMustBeChangedToGoOn) {
+  ASSERT_TRUE(ui::GuardarClaveProfesor(ajustes, QStringLiteral("tiza")));
+  // A step of its own type, so that it does not take the password's dialog
+  // for it while that one closes.
+  const auto cambio = [](const QString& nueva) {
+    Paso paso = Paso::En<DialogoClave>([nueva](DialogoClave* d) {
+      EXPECT_TRUE(d->Explicacion->text().contains(QStringLiteral("menos de 8 caracteres")));
+      if (nueva.isEmpty()) {
+        QTest::mouseClick(d->BotonCancelar, Qt::LeftButton);
+        return;
+      }
+      d->Campo1->insert(nueva);
+      d->Campo2->insert(nueva);
+      QTest::mouseClick(d->BotonAceptar, Qt::LeftButton);
+    });
+    paso.elegir = [](QWidget* w) -> QDialog* {
+      auto* d = qobject_cast<DialogoClave*>(w);
+      return d != nullptr && d->ModoDialogo() == DialogoClave::kCambiar ? d : nullptr;
+    };
+    return paso;
+  };
+  QString tecleada;
+  auto hechos = Guion({Teclear(QStringLiteral("tiza"), {}, DialogoClave::kPedir), cambio({})});
+  EXPECT_FALSE(ui::PedirClaveProfesor(ajustes, nullptr, &tecleada));
+  EXPECT_EQ(*hechos, 2);
+  EXPECT_TRUE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("tiza")));
+
+  hechos = Guion({Teclear(QStringLiteral("tiza"), {}, DialogoClave::kPedir),
+                  cambio(QStringLiteral("tiza blanca"))});
+  EXPECT_TRUE(ui::PedirClaveProfesor(ajustes, nullptr, &tecleada));
+  EXPECT_EQ(*hechos, 2);
+  EXPECT_EQ(tecleada, QStringLiteral("tiza blanca"));
+  EXPECT_TRUE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("tiza blanca")));
+  EXPECT_FALSE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("tiza")));
+}
+
+// The computer's password, in a file of the test's own that the test
+// trusts as if it were root's.
+class ClaveSistema : public Clave {
+ protected:
+  ClaveSistema() {
+    sistema.ruta = carpeta.filePath(QStringLiteral("etc/maqueta/clave-profesor"));
+    sistema.propietario = getuid();
+  }
+  QString CarpetaSistema() const { return QFileInfo(sistema.ruta).absolutePath(); }
+
+  ui::ClaveSistema sistema;
+};
+
+const QString kClaveAula = QStringLiteral("aula de neumática");
+
+TEST_F(ClaveSistema, IsWrittenReadableByAllAndWritableByItsOwnerAlone) {
+  // A strict umask does not lock the students out.
+  const mode_t antes = umask(077);
+  QString error;
+  const bool guardada = ui::GuardarClaveSistema(sistema, kClaveAula, error);
+  umask(antes);
+  ASSERT_TRUE(guardada) << error.toStdString();
+  struct stat st {};
+  ASSERT_EQ(stat(QFile::encodeName(sistema.ruta).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  ASSERT_EQ(stat(QFile::encodeName(CarpetaSistema()).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+
+  const ui::LecturaClaveSistema leida = ui::LeerClaveSistema(sistema);
+  ASSERT_EQ(leida.estado, ui::LecturaClaveSistema::kValida) << leida.problema.toStdString();
+  EXPECT_TRUE(ui::Coincide(leida.registro, kClaveAula));
+  // The same record as in the user's settings, which QSettings reads too.
+  QSettings comoAjustes(sistema.ruta, QSettings::IniFormat);
+  EXPECT_TRUE(ui::ComprobarClaveProfesor(comoAjustes, kClaveAula));
+  QFile fichero(sistema.ruta);
+  ASSERT_TRUE(fichero.open(QIODevice::ReadOnly));
+  const QByteArray escrito = fichero.readAll();
+  EXPECT_FALSE(escrito.contains(kClaveAula.toUtf8()));
+  EXPECT_FALSE(escrito.contains("neum"));
+
+  // Written again over a file of another mode, it is replaced whole, and
+  // readable by all again.
+  ASSERT_EQ(chmod(QFile::encodeName(sistema.ruta).constData(), 0600), 0);
+  ASSERT_TRUE(ui::GuardarClaveSistema(sistema, QStringLiteral("otra clave larga"), error));
+  ASSERT_EQ(stat(QFile::encodeName(sistema.ruta).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_NE(ui::LeerClaveSistema(sistema).registro.sal, leida.registro.sal);
+}
+
+// While the computer has a password, it alone opens: a user's own does not,
+// and a user without one is never offered to choose one.
+TEST_F(ClaveSistema, TheComputersPasswordBeatsTheUsersOwn) {
+  QString error;
+  ASSERT_TRUE(ui::GuardarClaveSistema(sistema, kClaveAula, error)) << error.toStdString();
+  QSettings alumno(carpeta.filePath(QStringLiteral("alumno.ini")), QSettings::IniFormat);
+  ASSERT_TRUE(ui::GuardarClaveProfesor(ajustes, QStringLiteral("la mía propia")));
+  const QByteArray salPropia = Bytes(ajustes, "sal");
+  const struct {
+    QSettings* usuario;
+    QString tecleada;
+    bool abre;
+  } casos[] = {
+      {&ajustes, QStringLiteral("la mía propia"), false},
+      {&ajustes, kClaveAula, true},
+      {&alumno, kClaveAula, true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.usuario->fileName().toStdString() + " " + c.tecleada.toStdString());
+    QStringList textos;
+    QString explicacion;
+    std::vector<Paso> pasos{Paso::En<DialogoClave>([&](DialogoClave* d) {
+      explicacion = d->Explicacion->text();
+      EXPECT_EQ(d->Campo2, nullptr);
+      d->Campo1->insert(c.tecleada);
+      QTest::mouseClick(d->BotonAceptar, Qt::LeftButton);
+    })};
+    if (!c.abre) pasos.push_back(Caja(textos));
+    const auto hechos = Guion(std::move(pasos));
+    QString tecleada;
+    EXPECT_EQ(ui::PedirClaveProfesor(*c.usuario, nullptr, &tecleada, sistema), c.abre);
+    EXPECT_EQ(*hechos, c.abre ? 1 : 2);
+    EXPECT_TRUE(explicacion.contains(QStringLiteral("de este ordenador")));
+    EXPECT_EQ(tecleada, c.abre ? kClaveAula : QString());
+    EXPECT_EQ(textos,
+              c.abre ? QStringList() : QStringList{QStringLiteral("La clave no es correcta.")});
+  }
+  EXPECT_FALSE(ui::HayClaveProfesor(alumno));
+  EXPECT_EQ(Bytes(ajustes, "sal"), salPropia);
+}
+
+// A file that anyone but root could have written or replaced is not
+// trusted, nor is a damaged one: nothing opens, not even the user's own
+// password, and the error box says what the administrator must do.
+TEST_F(ClaveSistema, AFileOthersCouldHaveWrittenOrADamagedOneOpensNothing) {
+  const auto modo = [](const QString& ruta, mode_t m) {
+    ASSERT_EQ(chmod(QFile::encodeName(ruta).constData(), m), 0) << ruta.toStdString();
+  };
+  const QString fichero = sistema.ruta;
+  const QString etc = QFileInfo(CarpetaSistema()).absolutePath();
+  const QString ajena = carpeta.filePath(QStringLiteral("ajena"));
+  const struct {
+    const char* caso;
+    std::function<void()> preparar;
+    const char* dice;
+  } casos[] = {
+      {"writable by the group", [&] { modo(fichero, 0664); },
+       "otros usuarios pueden cambiar el fichero"},
+      {"writable by all", [&] { modo(fichero, 0646); }, "otros usuarios pueden cambiar el fichero"},
+      {"its folder writable by all", [&] { modo(CarpetaSistema(), 0777); },
+       "otros usuarios pueden cambiar la carpeta"},
+      {"a folder above writable by the group", [&] { modo(etc, 0775); },
+       "otros usuarios pueden cambiar la carpeta"},
+      {"a link into a folder all may write",
+       [&] {
+         QDir().mkpath(ajena);
+         modo(ajena, 0777);
+         QFile::rename(fichero, ajena + QStringLiteral("/clave"));
+         QFile::link(ajena + QStringLiteral("/clave"), fichero);
+       },
+       "otros usuarios pueden cambiar la carpeta"},
+      {"a folder, not a file",
+       [&] {
+         QFile::remove(fichero);
+         QDir().mkpath(fichero);
+       },
+       "no es un fichero normal"},
+      {"damaged",
+       [&] {
+         QFile f(fichero);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         f.write("[clave-profesor]\nalgoritmo=pbkdf2-sha256\niteraciones=1000\n");
+       },
+       "está dañada"},
+      {"empty",
+       [&] {
+         QFile f(fichero);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+       },
+       "está dañada"},
+  };
+  ASSERT_TRUE(ui::GuardarClaveProfesor(ajustes, QStringLiteral("la mía propia")));
+  QString error;
+  ASSERT_TRUE(ui::GuardarClaveSistema(sistema, kClaveAula, error)) << error.toStdString();
+  const QByteArray sana = [&] {
+    QFile f(fichero);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  // The file as written, each time: hashing it anew would take longer.
+  const auto reponer = [&] {
+    QDir(carpeta.filePath(QStringLiteral("etc"))).removeRecursively();
+    QDir(ajena).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(CarpetaSistema()));
+    modo(etc, 0755);
+    modo(CarpetaSistema(), 0755);
+    QFile f(fichero);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(sana);
+    f.close();
+    modo(fichero, 0644);
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    reponer();
+    ASSERT_EQ(ui::LeerClaveSistema(sistema).estado, ui::LecturaClaveSistema::kValida);
+    c.preparar();
+    const ui::LecturaClaveSistema leida = ui::LeerClaveSistema(sistema);
+    EXPECT_EQ(leida.estado, ui::LecturaClaveSistema::kNoValida);
+    EXPECT_TRUE(leida.problema.contains(QString::fromUtf8(c.dice))) << leida.problema.toStdString();
+
+    QStringList textos;
+    prueba::Rechazar<DialogoClave> pedidas;
+    const auto hechos = Guion({Caja(textos)});
+    EXPECT_FALSE(ui::PedirClaveProfesor(ajustes, nullptr, nullptr, sistema));
+    EXPECT_EQ(*hechos, 1);
+    EXPECT_EQ(pedidas.Veces(), 0);
+    ASSERT_EQ(textos.size(), 1);
+    EXPECT_TRUE(textos[0].contains(QString::fromUtf8(c.dice))) << textos[0].toStdString();
+  }
+  // A sticky folder that all may write, as /tmp, is fine: no one can
+  // replace what another user put in it.
+  reponer();
+  modo(etc, 01777);
+  EXPECT_EQ(ui::LeerClaveSistema(sistema).estado, ui::LecturaClaveSistema::kValida);
+}
+
+TEST_F(ClaveSistema, AFileOfAnotherUserIsNotTrusted) {
+  if (getuid() == 0) GTEST_SKIP() << "root's files are trusted whoever runs the test";
+  QString error;
+  ASSERT_TRUE(ui::GuardarClaveSistema(sistema, kClaveAula, error));
+  sistema.propietario = getuid() + 1;
+  const ui::LecturaClaveSistema leida = ui::LeerClaveSistema(sistema);
+  EXPECT_EQ(leida.estado, ui::LecturaClaveSistema::kNoValida);
+  EXPECT_TRUE(leida.problema.contains(QStringLiteral("no es del administrador (root)")))
+      << leida.problema.toStdString();
+}
+
+TEST_F(ClaveSistema, WithoutTheFileTheUsersOwnPasswordOpens) {
+  EXPECT_EQ(ui::LeerClaveSistema(sistema).estado, ui::LecturaClaveSistema::kNoHay);
+  ASSERT_TRUE(ui::GuardarClaveProfesor(ajustes, kClave));
+  const auto hechos = Guion({Teclear(kClave, {}, DialogoClave::kPedir)});
+  EXPECT_TRUE(ui::PedirClaveProfesor(ajustes, nullptr, nullptr, sistema));
+  EXPECT_EQ(*hechos, 1);
 }
 
 }  // namespace

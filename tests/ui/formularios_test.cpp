@@ -61,7 +61,9 @@ void Comprobar(const QWidget* formulario, const std::vector<Objeto>& objetos) {
     } else {
       EXPECT_EQ(w->geometry(), o.caja);
     }
-    if (o.texto != nullptr) EXPECT_EQ(Texto(w), QString::fromUtf8(o.texto));
+    if (o.texto != nullptr) {
+      EXPECT_EQ(Texto(w), QString::fromUtf8(o.texto));
+    }
   }
 }
 
@@ -271,14 +273,33 @@ TEST_F(Ventana, TheCommunicationsDialogKeepsTheDesignsArrangement) {
       {"MaskEdit1", {168, 212, 41, 24}, "0100", {}},
       {"Label11", {221, 219, 148, 13}, "Canal de entradas al PLC:", {}},
       {"MaskEdit2", {376, 212, 41, 24}, "0000", {}},
+      {"RadioGroup8",
+       {2, 246, 104, 97},
+       "Protocolo",
+       {"Host Link", "Modbus RTU", "Modbus TCP", "CQM1 simulado"}},
+      {"GroupBox1", {109, 246, 323, 79}, "Modbus", {}},
+      {"Label18", {6, 347, 424, 30}, nullptr, {}},
+      {"Label19", {6, 384, 80, 13}, "Otro dispositivo:", {}},
+      {"ComboBox1", {110, 380, 318, 24}, nullptr, {}},
+      {"Label20", {6, 412, 95, 13}, "Programa del CQM1:", {}},
+      {"Edit3", {120, 408, 270, 24}, "", {}},
+      {"BitBtn3", {394, 408, 34, 24}, "…", {}},
+      {"CheckBox1",
+       {120, 434, 308, 22},
+       "Al ritmo de la línea (cada carácter tarda lo que en el cable)",
+       {}},
   };
   std::vector<std::pair<QRect, QRect>> cajas;  // design, shown
   for (const auto& o : objetos) {
     SCOPED_TRACE(o.nombre);
     auto* w = d.findChild<QWidget*>(QString::fromLatin1(o.nombre));
     ASSERT_NE(w, nullptr);
-    if (o.texto != nullptr) EXPECT_EQ(Texto(w), QString::fromUtf8(o.texto));
-    if (auto* g = qobject_cast<ui::GrupoRadio*>(w)) EXPECT_EQ(g->Elementos(), o.elementos);
+    if (o.texto != nullptr) {
+      EXPECT_EQ(Texto(w), QString::fromUtf8(o.texto));
+    }
+    if (auto* g = qobject_cast<ui::GrupoRadio*>(w)) {
+      EXPECT_EQ(g->Elementos(), o.elementos);
+    }
     EXPECT_GE(w->width(), o.diseno.width());
     EXPECT_GE(w->height(), o.diseno.height());
     cajas.emplace_back(o.diseno, QRect(w->mapTo(&d, QPoint(0, 0)), w->size()));
@@ -310,27 +331,29 @@ TEST_F(Ventana, TheCommunicationsDialogDisablesTheFieldsTheProtocolDoesNotUse) {
   d.RadioGroup1->Elemento(1)->click();
   const std::vector<QWidget*> host_link = {d.RadioGroup3, d.Label6,  d.Edit1,    d.Label12,
                                            d.MaskEdit1,   d.Label11, d.MaskEdit2};
-  const std::vector<QWidget*> serie = {d.RadioGroup2, d.RadioGroup4, d.RadioGroup5,
-                                       d.RadioGroup6, d.Label19,     d.ComboBox1};
+  const std::vector<QWidget*> serie = {d.RadioGroup4, d.RadioGroup5, d.RadioGroup6};
+  const std::vector<QWidget*> cable = {d.RadioGroup2, d.Label19, d.ComboBox1};
   const std::vector<QWidget*> rtu = {d.Label16, d.SpinEdit3};
   const std::vector<QWidget*> tcp = {d.Label13,   d.Edit2,   d.Label14,
                                      d.SpinEdit1, d.Label15, d.SpinEdit2};
   const std::vector<QWidget*> modbus = {d.Label17, d.SpinEdit4};
   const std::vector<QWidget*> bits = {d.RadioGroup7};
+  const std::vector<QWidget*> cqm1 = {d.Label20, d.Edit3, d.BitBtn3, d.CheckBox1};
   const struct {
     int protocolo;
-    bool host_link, serie, bits, rtu, tcp, modbus;
+    bool host_link, serie, cable, bits, rtu, tcp, modbus, cqm1;
   } casos[] = {
-      {0, true, true, true, false, false, false},
-      {1, false, true, false, true, false, true},
-      {2, false, false, false, false, true, true},
+      {0, true, true, true, true, false, false, false, false},
+      {1, false, true, true, false, true, false, true, false},
+      {2, false, false, false, false, false, true, true, false},
+      {3, true, true, false, true, false, false, false, true},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(d.RadioGroup8->Elementos().at(c.protocolo).toStdString());
     d.RadioGroup8->Elemento(c.protocolo)->click();
     const std::pair<const std::vector<QWidget*>&, bool> grupos[] = {
-        {host_link, c.host_link}, {serie, c.serie}, {rtu, c.rtu}, {tcp, c.tcp},
-        {modbus, c.modbus},       {bits, c.bits}};
+        {host_link, c.host_link}, {serie, c.serie}, {cable, c.cable}, {rtu, c.rtu}, {tcp, c.tcp},
+        {modbus, c.modbus},       {bits, c.bits},   {cqm1, c.cqm1}};
     for (const auto& [controles, habilitados] : grupos) {
       for (QWidget* w : controles) {
         EXPECT_EQ(w->isEnabled(), habilitados) << w->objectName().toStdString();
@@ -395,7 +418,7 @@ TEST_F(Ventana, EveryTextOfTheDialogsFitsAtEveryZoom) {
     ui::TForm3& d = *f->Form3;
     for (int pruebas : {0, 1}) {
       d.RadioGroup1->Elemento(pruebas)->click();
-      for (int protocolo : {0, 1, 2}) {
+      for (int protocolo : {0, 1, 2, 3}) {
         d.RadioGroup8->Elemento(protocolo)->click();
         d.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));

@@ -237,7 +237,7 @@ TEST(Preferencias, WhatDoesNotReadAsASettingGivesTheStartValue) {
   EscribirFichero(
       "[comunicaciones]\npuerto=7\nvelocidad=-1\nparidad=x\nbits=\nbits_stop=2\n"
       "espera=10001\nmodo=2.5\ncanal_salidas=12a4\ncanal_entradas=12345\n"
-      "[modbus]\nprotocolo=3\ndireccion=300.1.1.1\npuerto=0\nunidad=248\nesclavo=abc\n"
+      "[modbus]\nprotocolo=4\ndireccion=300.1.1.1\npuerto=0\nunidad=248\nesclavo=abc\n"
       "velocidad=9600\nsin_peticiones_ms=-5\n"
       "[colores]\npiezas=#12345\nembolos=red\naire=#GG0000\naire_comprimido=123456\n"
       "[ver]\nbase=1\nmano=no\nampliacion=175\nelectrovalvulas=\"\"\nsonido=@Variant(junk)\n"

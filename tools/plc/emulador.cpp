@@ -75,9 +75,9 @@ EmuladorPLC::EmuladorPLC(const OpcionesEmulador& opciones)
                                      : con_ritmo            ? 10
                                                             : 0);
   ciclo_pedido_ = opciones.ciclo_ms;
+  cqm1_.PonerCiclo(CicloConPrograma());
   plc_.PonerModelo(opciones.modelo);
-  plc_.PonerModo(opciones.modo);
-  modo_visto_ = opciones.modo;
+  cqm1_.PonerModo(opciones.modo);
   if (::pipe2(despertador_, O_CLOEXEC | O_NONBLOCK) != 0) Fallo("pipe");
   try {
     if (opciones.dispositivo.empty()) {
@@ -147,21 +147,18 @@ void EmuladorPLC::Servir() {
   for (;;) {
     const auto ahora = Reloj::now();
     receptor_.Caducar(ahora);
-    bool en_marcha = false;
+    // The scans due by now, then the commands that came meanwhile; without
+    // a program running each command waits a scan of its own.
+    bool escaneado = false;
     {
       std::lock_guard<std::mutex> cerrojo(mutex_);
-      SincronizarModo();
-      en_marcha = automata_.TienePrograma() && plc_.Modo() != ModoPLC::kProgram;
+      const std::uint64_t antes = cqm1_.Ciclos();
+      cqm1_.Avanzar(Milisegundos(ahora));
+      escaneado = cqm1_.Ciclos() != antes;
+      if (escaneado) AnotarCambios(ahora);
+      en_marcha_ = cqm1_.EnMarcha();
     }
-    if (en_marcha && !en_marcha_) proximo_ciclo_ = ahora;
-    en_marcha_ = en_marcha;
-    if (!en_marcha_) {
-      AtenderOrdenes(ahora);
-    } else if (ahora >= proximo_ciclo_) {
-      Escanear(ahora);
-      proximo_ciclo_ += CicloConPrograma();
-      if (proximo_ciclo_ <= ahora) proximo_ciclo_ = ahora + CicloConPrograma();  // fell behind
-    }
+    if (!en_marcha_ || escaneado) AtenderOrdenes(ahora);
     EnviarPendiente(ahora);
     EmitirTraza();
     timespec espera{};
@@ -226,14 +223,8 @@ bool EmuladorPLC::Leer(Reloj::time_point ahora, std::size_t maximo) {
   return true;
 }
 
-// One scan of the program, then the commands that came meanwhile.
-void EmuladorPLC::Escanear(Reloj::time_point ahora) {
-  {
-    std::lock_guard<std::mutex> cerrojo(mutex_);
-    automata_.Ciclo(std::chrono::duration_cast<std::chrono::milliseconds>(ahora - inicio_).count());
-    AnotarCambios(ahora);
-  }
-  AtenderOrdenes(ahora);
+std::int64_t EmuladorPLC::Milisegundos(Reloj::time_point t) const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(t - inicio_).count();
 }
 
 // Every command is carried out; its reply goes only to the client that
@@ -248,7 +239,7 @@ void EmuladorPLC::AtenderOrdenes(Reloj::time_point ahora) {
     int retardo = 0;
     {
       std::lock_guard<std::mutex> cerrojo(mutex_);
-      bytes = BytesRespuesta(plc_.Atender(orden.linea), fallas_);
+      bytes = BytesRespuesta(cqm1_.Atender(orden.linea), fallas_);
       retardo = fallas_.retardo_ms;
       SincronizarModo();
       AnotarCambios(ahora);
@@ -292,7 +283,7 @@ std::optional<EmuladorPLC::Reloj::time_point> EmuladorPLC::ProximoPlazo() const 
     if (!plazo || t < *plazo) plazo = t;
   };
   if (en_marcha_) {
-    antes(proximo_ciclo_);
+    if (const auto ms = cqm1_.ProximoCiclo()) antes(inicio_ + std::chrono::milliseconds(*ms));
   } else if (!peticiones_.empty()) {
     antes(peticiones_.front().llegada + ciclo_);
   }
@@ -470,7 +461,7 @@ void EmuladorPLC::Normal() {
 void EmuladorPLC::CargarPrograma(Programa programa, const std::string& nombre) {
   {
     std::lock_guard<std::mutex> cerrojo(mutex_);
-    automata_.Cargar(std::move(programa));
+    cqm1_.Cargar(std::move(programa));
     nombre_programa_ = nombre;
   }
   Despertar();
@@ -478,7 +469,7 @@ void EmuladorPLC::CargarPrograma(Programa programa, const std::string& nombre) {
 
 bool EmuladorPLC::TienePrograma() const {
   std::lock_guard<std::mutex> cerrojo(mutex_);
-  return automata_.TienePrograma();
+  return cqm1_.TienePrograma();
 }
 
 void EmuladorPLC::PonerSalidaTraza(std::function<void(const std::string&)> salida) {
@@ -526,7 +517,7 @@ std::string EmuladorPLC::OrdenPrograma(const std::string& ruta) {
     const std::string estado = EstadoPrograma();
     return estado.substr(0, estado.find('\n') + 1);
   }
-  ProgramaLeido leido = LeerFicheroPrograma(ruta);
+  ProgramaLeido leido = io::LeerFicheroPrograma(ruta);
   std::string avisos;
   for (const Aviso& a : leido.avisos) avisos += "aviso: " + TextoAviso(a) + "\n";
   if (!leido.programa) {
@@ -542,9 +533,8 @@ std::string EmuladorPLC::OrdenPrograma(const std::string& ruta) {
 }
 
 void EmuladorPLC::SincronizarModo() {
-  const ModoPLC modo = plc_.Modo();
-  if (modo == ModoPLC::kProgram && modo_visto_ != ModoPLC::kProgram) automata_.Parar();
-  modo_visto_ = modo;
+  // A control line or a frame may have changed the mode in the port.
+  cqm1_.PonerModo(plc_.Modo());
 }
 
 // Each change of an input bit (words 000 to 015) or an output bit (100 to
@@ -569,14 +559,14 @@ void EmuladorPLC::AnotarCambios(Reloj::time_point ahora) {
 
 std::string EmuladorPLC::EstadoPrograma() const {
   std::string texto = "programa: ";
-  if (automata_.TienePrograma()) {
-    texto += nombre_programa_ + ", " + std::to_string(automata_.Instrucciones()) +
+  if (cqm1_.TienePrograma()) {
+    texto += nombre_programa_ + ", " + std::to_string(cqm1_.Programa().Instrucciones()) +
              " instrucciones, ciclo de " + std::to_string(CicloConPrograma().count()) + " ms" +
              (plc_.Modo() == ModoPLC::kProgram ? ", parado (modo program)" : "") + "\n";
   } else {
     texto += "ninguno\n";
   }
-  std::vector<int> palabras = automata_.PalabrasES();
+  std::vector<int> palabras = cqm1_.Programa().PalabrasES();
   for (int w : {0, 100}) {
     if (std::find(palabras.begin(), palabras.end(), w) == palabras.end()) palabras.push_back(w);
   }
@@ -591,7 +581,7 @@ std::string EmuladorPLC::EstadoPrograma() const {
       if (b % 4 == 0) texto += b > 0 ? " " : "\n";
     }
   }
-  for (const auto& t : automata_.TemporizadoresYContadores()) {
+  for (const auto& t : cqm1_.Programa().TemporizadoresYContadores()) {
     const char* nombre = t.codigo == Codigo::kTim   ? "TIM"
                          : t.codigo == Codigo::kCnt ? "CNT"
                                                     : "CNTR";

@@ -8,7 +8,7 @@
 //   ... a TCurPLC on COM2 talks to it ...
 //   emulador.Palabra(0);                       // what WR/KS/KR left there
 //   emulador.Falla(plc::FallaPLC::kSilencio);  // and Normal() to clear
-//   emulador.CargarPrograma(*plc::LeerFicheroPrograma("ciclo.txt").programa, "ciclo.txt");
+//   emulador.CargarPrograma(*io::LeerFicheroPrograma("ciclo.txt").programa, "ciclo.txt");
 //
 // Every byte received is kept (Recibido) so that a test can compare frames
 // byte for byte; EnviarCrudo puts arbitrary bytes on the line. The
@@ -36,10 +36,10 @@
 #include <thread>
 #include <vector>
 
-#include "plc/automata.h"
+#include "io/fichero_programa.h"
+#include "plc/cqm1.h"
 #include "plc/hostlink_plc.h"
 #include "plc/programa.h"
-#include "tools/plc/fichero_programa.h"
 
 namespace plc {
 
@@ -143,7 +143,6 @@ class EmuladorPLC {
   void AbrirDispositivo(const OpcionesEmulador& opciones);
   void Servir();
   bool Leer(Reloj::time_point ahora, std::size_t maximo = 256);
-  void Escanear(Reloj::time_point ahora);
   void AtenderOrdenes(Reloj::time_point ahora);
   void EnviarPendiente(Reloj::time_point ahora);
   std::optional<Reloj::time_point> ProximoPlazo() const;
@@ -161,6 +160,8 @@ class EmuladorPLC {
   void SincronizarModo();
   void AnotarCambios(Reloj::time_point ahora);
   std::string EstadoPrograma() const;
+  // Milliseconds since the start, the PLC's clock.
+  std::int64_t Milisegundos(Reloj::time_point t) const;
   void EmitirTraza();
 
   std::string ruta_;
@@ -172,15 +173,15 @@ class EmuladorPLC {
   mutable std::mutex mutex_;
   mutable std::condition_variable llegada_;
   std::mutex escritura_;
-  PLCHostLink plc_;
+  // The PLC itself: its memory, program, scan and Host Link port.
+  CQM1 cqm1_;
+  PLCHostLink& plc_ = cqm1_.HostLink();
   Fallas fallas_;
   bool guardar_recibido_ = true;
   std::string recibido_;
 
-  // The user's program and what the control lines show of it.
-  Automata automata_{plc_.Datos()};
+  // The user's program's name and what the control lines show of it.
   std::string nombre_programa_;
-  ModoPLC modo_visto_ = ModoPLC::kRun;
   bool traza_ = false;
   std::function<void(const std::string&)> salida_traza_;
   std::vector<std::string> traza_pendiente_;
@@ -201,7 +202,6 @@ class EmuladorPLC {
   bool hay_cliente_ = false;  // someone holds the line open (always, on a device)
   unsigned cliente_ = 0;      // changes whenever a client comes or goes
   bool en_marcha_ = false;    // a program runs
-  Reloj::time_point proximo_ciclo_{};
 
   std::thread hilo_;
 };

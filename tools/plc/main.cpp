@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
   std::optional<plc::Programa> programa;
   std::string avisos;  // shown once the emulator runs, after the program's line
   if (!argumentos->programa.empty()) {
-    plc::ProgramaLeido leido = plc::LeerFicheroPrograma(argumentos->programa);
+    plc::ProgramaLeido leido = io::LeerFicheroPrograma(argumentos->programa);
     for (const plc::Aviso& a : leido.avisos) avisos += "aviso: " + plc::TextoAviso(a) + "\n";
     if (!leido.programa) {
       std::cerr << "maqueta-plc: el programa " << argumentos->programa << " no se carga:\n";

@@ -1,4 +1,4 @@
-#include "tools/plc/fichero_programa.h"
+#include "io/fichero_programa.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -7,7 +7,9 @@
 
 #include <cerrno>
 
-namespace plc {
+namespace io {
+
+using plc::ProgramaLeido;
 
 namespace {
 
@@ -33,7 +35,7 @@ ProgramaLeido LeerFicheroPrograma(const std::string& ruta) {
     const ssize_t n = ::read(fd, bloque, sizeof bloque);
     if (n > 0) {
       texto.append(bloque, static_cast<std::size_t>(n));
-      if (texto.size() > kTamanoMaximoPrograma) {
+      if (texto.size() > plc::kTamanoMaximoPrograma) {
         ::close(fd);
         return Error("el programa " + ruta +
                      " ocupa más de 1 MiB, el máximo para un programa: no se lee (¿es el fichero "
@@ -55,7 +57,7 @@ ProgramaLeido LeerFicheroPrograma(const std::string& ruta) {
     return Error("no se pudo leer el programa " + ruta);
   }
   ::close(fd);
-  return LeerPrograma(texto);
+  return plc::LeerPrograma(texto);
 }
 
-}  // namespace plc
+}  // namespace io

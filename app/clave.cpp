@@ -1,0 +1,109 @@
+#include "app/clave.h"
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <iostream>
+
+#include "app/opciones.h"
+
+namespace app {
+
+namespace {
+
+// The terminal as it was before the echo went off, put back also when a
+// signal ends the program meanwhile.
+termios terminal;
+
+void RestaurarYTerminar(int senal) {
+  tcsetattr(STDIN_FILENO, TCSANOW, &terminal);
+  signal(senal, SIG_DFL);
+  raise(senal);
+}
+
+std::optional<std::string> LeerSinEco(const char* pregunta, std::ostream& salida) {
+  salida << pregunta << std::flush;
+  if (tcgetattr(STDIN_FILENO, &terminal) != 0) return std::nullopt;
+  constexpr int kSenales[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  struct sigaction nueva {};
+  struct sigaction antes[std::size(kSenales)] = {};
+  nueva.sa_handler = RestaurarYTerminar;
+  sigemptyset(&nueva.sa_mask);
+  for (std::size_t i = 0; i < std::size(kSenales); ++i) sigaction(kSenales[i], &nueva, &antes[i]);
+  termios sinEco = terminal;
+  // The line's end still shows, so that the next question starts below.
+  sinEco.c_lflag = (sinEco.c_lflag & ~static_cast<tcflag_t>(ECHO)) | ECHONL;
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &sinEco);
+  std::string linea;
+  const bool leida = static_cast<bool>(std::getline(std::cin, linea));
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminal);
+  for (std::size_t i = 0; i < std::size(kSenales); ++i) sigaction(kSenales[i], &antes[i], nullptr);
+  if (!leida) {
+    salida << "\n";
+    return std::nullopt;
+  }
+  return linea;
+}
+
+}  // namespace
+
+int FijarClaveSistema(const LeerLinea& leer, std::ostream& salida, std::ostream& errores,
+                      const ui::ClaveSistema& sistema) {
+  const auto sinCambio = [&errores] {
+    errores << "maqueta: no se ha cambiado la clave del profesor.\n";
+    return 1;
+  };
+  for (int intento = 0; intento < kIntentosClave; ++intento) {
+    const std::optional<std::string> clave = leer("Clave nueva del profesor: ");
+    if (!clave) return sinCambio();
+    const QString texto = QString::fromStdString(*clave);
+    if (const QString problema = ui::ProblemaClaveNueva(texto); !problema.isEmpty()) {
+      errores << "maqueta: " << problema.toStdString() << ".\n";
+      continue;
+    }
+    const std::optional<std::string> repetida = leer("Repita la clave: ");
+    if (!repetida) return sinCambio();
+    if (*repetida != *clave) {
+      errores << "maqueta: las dos claves no son iguales; escríbalas otra vez.\n";
+      continue;
+    }
+    QString error;
+    if (!ui::GuardarClaveSistema(sistema, texto, error)) {
+      errores << "maqueta: " << error.toStdString() << ".\n";
+      return sinCambio();
+    }
+    // Written, but a folder above it may still let others replace it.
+    const ui::LecturaClaveSistema leida = ui::LeerClaveSistema(sistema);
+    if (leida.estado != ui::LecturaClaveSistema::kValida) {
+      errores << "maqueta: " << leida.problema.toStdString() << ".\n";
+      return 1;
+    }
+    salida << "La clave del profesor está guardada en " << sistema.ruta.toStdString()
+           << ". Desde ahora es la única que abre las averías en este ordenador, para todos sus "
+              "usuarios.\n";
+    return 0;
+  }
+  return sinCambio();
+}
+
+int ClaveProfesorDesdeTerminal(std::ostream& salida, std::ostream& errores) {
+  if (isatty(STDIN_FILENO) == 0) {
+    errores << "maqueta: --clave-profesor pide la clave en un terminal, dos veces y sin que se "
+               "vea.\n";
+    return kSalidaUsoIncorrecto;
+  }
+  const ui::ClaveSistema sistema;
+  if (geteuid() != 0) {
+    errores << "maqueta: la clave del profesor de este ordenador está en "
+            << sistema.ruta.toStdString()
+            << ", que solo puede escribir el administrador: sudo maqueta --clave-profesor\n";
+    return 1;
+  }
+  salida << "Clave del profesor para todos los usuarios de este ordenador, de al menos "
+         << ui::kLargoMinimoClave << " caracteres. No se verá al escribirla.\n";
+  return FijarClaveSistema([&salida](const char* pregunta) { return LeerSinEco(pregunta, salida); },
+                           salida, errores, sistema);
+}
+
+}  // namespace app
