@@ -387,10 +387,10 @@ void DialogoAverias::PonerEleccion(const sim::Averias& a) {
 QString DialogoAverias::Problema() const {
   const sim::Averias a = Eleccion();
   if (a.CruceEntradas.Activo() && a.CruceEntradas.Primera == a.CruceEntradas.Segunda) {
-    return QStringLiteral("Para cambiar dos cables de entrada, elija dos detectores distintos");
+    return QStringLiteral("Para cambiar dos cables de entrada, elige dos detectores distintos");
   }
   if (a.CruceSalidas.Activo() && a.CruceSalidas.Primera == a.CruceSalidas.Segunda) {
-    return QStringLiteral("Para cambiar dos cables de salida, elija dos salidas distintas");
+    return QStringLiteral("Para cambiar dos cables de salida, elige dos salidas distintas");
   }
   return {};
 }
@@ -475,8 +475,8 @@ bool DialogoAverias::GuardarSellado(const QString& ruta) {
   }
   if (clave_.isEmpty()) {
     MostrarError(
-        QStringLiteral("Para sellar una práctica hace falta la clave del profesor: cierre "
-                       "las averías y vuelva a abrirlas con ella"));
+        QStringLiteral("Para sellar una práctica hace falta la clave del profesor: cierra "
+                       "las averías y vuelve a abrirlas con ella"));
     return false;
   }
   return Escribir(

@@ -310,7 +310,7 @@ namespace {
 // the teacher is told.
 std::optional<QString> PedirClaveDelSistema(const RegistroClave& registro, QWidget* padre) {
   DialogoClave dialogo(DialogoClave::kPedir, padre,
-                       QStringLiteral("Escriba la clave del profesor de este ordenador para ver y "
+                       QStringLiteral("Escribe la clave del profesor de este ordenador para ver y "
                                       "cambiar las averías."));
   if (dialogo.exec() != QDialog::Accepted) return std::nullopt;
   if (!Coincide(registro, dialogo.Clave())) {
@@ -340,7 +340,7 @@ std::optional<QString> PedirClaveDelUsuario(QSettings& ajustes, QWidget* padre) 
   }
   if (!ClaveProfesorValida(ajustes)) {
     MostrarError(QStringLiteral("La clave del profesor guardada en %1 está dañada. Para elegir "
-                                "otra, borre de ese fichero el grupo [%2]")
+                                "otra, borra de ese fichero el grupo [%2]")
                      .arg(ajustes.fileName(), QLatin1String(kGrupoClave)));
     return std::nullopt;
   }
@@ -354,7 +354,7 @@ std::optional<QString> PedirClaveDelUsuario(QSettings& ajustes, QWidget* padre) 
   DialogoClave cambio(
       DialogoClave::kCambiar, padre,
       QStringLiteral("La clave del profesor tiene menos de %1 caracteres y es fácil de adivinar. "
-                     "Para seguir, elija otra más larga y escríbala dos veces.")
+                     "Para seguir, elige otra más larga y escríbela dos veces.")
           .arg(kLargoMinimoClave));
   if (cambio.exec() != QDialog::Accepted || !GuardarConAviso(ajustes, cambio.Clave())) {
     return std::nullopt;
@@ -395,7 +395,7 @@ bool CambiarClaveProfesor(QSettings& ajustes, QWidget* padre, QString* nueva) {
 
 std::optional<QString> PedirClavePractica(const QString& nombre, QWidget* padre) {
   DialogoClave dialogo(DialogoClave::kPedir, padre,
-                       QStringLiteral("La práctica de averías «%1» está sellada. Escriba la clave "
+                       QStringLiteral("La práctica de averías «%1» está sellada. Escribe la clave "
                                       "del profesor con la que se selló.")
                            .arg(nombre));
   if (dialogo.exec() != QDialog::Accepted) return std::nullopt;
@@ -409,15 +409,15 @@ DialogoClave::DialogoClave(Modo modo, QWidget* padre, const QString& explicacion
   const QString minimo = QString::number(kLargoMinimoClave);
   const QString propia =
       modo == kPedir ? QStringLiteral(
-                           "Escriba la clave del profesor para ver y cambiar las "
+                           "Escribe la clave del profesor para ver y cambiar las "
                            "averías.")
       : modo == kPrimera ? QStringLiteral(
-                               "Todavía no hay clave del profesor. Elija una, de al menos %1 "
-                               "caracteres, y escríbala dos veces. Se pedirá cada vez que se abran "
+                               "Todavía no hay clave del profesor. Elige una, de al menos %1 "
+                               "caracteres, y escríbela dos veces. Se pedirá cada vez que se abran "
                                "las averías.")
                                .arg(minimo)
                          : QStringLiteral(
-                               "Escriba dos veces la clave nueva del profesor, de al menos %1 "
+                               "Escribe dos veces la clave nueva del profesor, de al menos %1 "
                                "caracteres.")
                                .arg(minimo);
   Explicacion = new QLabel(explicacion.isEmpty() ? propia : explicacion, this);
@@ -430,7 +430,7 @@ DialogoClave::DialogoClave(Modo modo, QWidget* padre, const QString& explicacion
                  Campo1);
   if (modo != kPedir) {
     Campo2 = CampoClave(this, "Campo2");
-    campos->addRow(QStringLiteral("Repita la clave:"), Campo2);
+    campos->addRow(QStringLiteral("Repite la clave:"), Campo2);
   }
 
   BotonAceptar = new QPushButton(QStringLiteral("Aceptar"), this);
@@ -465,7 +465,7 @@ void DialogoClave::AceptarClick() {
   }
   QString problema = ProblemaClaveNueva(Campo1->text());
   if (problema.isEmpty() && Campo1->text() != Campo2->text()) {
-    problema = QStringLiteral("Las dos claves no son iguales; escríbalas otra vez");
+    problema = QStringLiteral("Las dos claves no son iguales; escríbelas otra vez");
   }
   if (problema.isEmpty()) {
     accept();
