@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "ui/aplicacion.h"
+#include "ui_clave.h"
 
 namespace ui {
 
@@ -81,14 +82,6 @@ QByteArray SalNueva() {
 
 int Caracteres(const QString& texto) {
   return static_cast<int>(texto.toUcs4().size());
-}
-
-QLineEdit* CampoClave(QWidget* padre, const char* nombre) {
-  auto* campo = new QLineEdit(padre);
-  campo->setObjectName(QLatin1String(nombre));
-  campo->setEchoMode(QLineEdit::Password);
-  campo->setMinimumWidth(180);
-  return campo;
 }
 
 // Stores the password and says so when it could not.
@@ -403,9 +396,12 @@ std::optional<QString> PedirClavePractica(const QString& nombre, QWidget* padre)
 }
 
 DialogoClave::DialogoClave(Modo modo, QWidget* padre, const QString& explicacion)
-    : QDialog(padre), modo_(modo) {
-  setObjectName(QStringLiteral("DialogoClave"));
-  setWindowTitle(QStringLiteral("Clave del profesor"));
+    : QDialog(padre), ui_(std::make_unique<Ui::DialogoClave>()), modo_(modo) {
+  ui_->setupUi(this);
+  Explicacion = ui_->Explicacion;
+  Campo1 = ui_->Campo1;
+  BotonAceptar = ui_->BotonAceptar;
+  BotonCancelar = ui_->BotonCancelar;
   const QString minimo = QString::number(kLargoMinimoClave);
   const QString propia =
       modo == kPedir ? QStringLiteral(
@@ -420,39 +416,21 @@ DialogoClave::DialogoClave(Modo modo, QWidget* padre, const QString& explicacion
                                "Escribe dos veces la clave nueva del profesor, de al menos %1 "
                                "caracteres.")
                                .arg(minimo);
-  Explicacion = new QLabel(explicacion.isEmpty() ? propia : explicacion, this);
-  Explicacion->setWordWrap(true);
-  Explicacion->setMinimumWidth(300);
-
-  auto* campos = new QFormLayout;
-  Campo1 = CampoClave(this, "Campo1");
-  campos->addRow(modo == kPedir ? QStringLiteral("Clave:") : QStringLiteral("Clave nueva:"),
-                 Campo1);
-  if (modo != kPedir) {
-    Campo2 = CampoClave(this, "Campo2");
-    campos->addRow(QStringLiteral("Repite la clave:"), Campo2);
+  Explicacion->setText(explicacion.isEmpty() ? propia : explicacion);
+  if (modo == kPedir) {
+    // One field: the password, without repeating it.
+    ui_->Rotulo1->setText(QStringLiteral("Clave:"));
+    ui_->Campos->removeRow(1);
+  } else {
+    Campo2 = ui_->Campo2;
   }
-
-  BotonAceptar = new QPushButton(QStringLiteral("Aceptar"), this);
-  BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
-  BotonAceptar->setDefault(true);
-  BotonCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-  BotonCancelar->setObjectName(QStringLiteral("BotonCancelar"));
-  auto* botones = new QHBoxLayout;
-  botones->addStretch();
-  botones->addWidget(BotonAceptar);
-  botones->addWidget(BotonCancelar);
-
-  auto* columna = new QVBoxLayout(this);
-  columna->addWidget(Explicacion);
-  columna->addLayout(campos);
-  columna->addLayout(botones);
-  setFixedSize(sizeHint());
 
   connect(BotonAceptar, &QPushButton::clicked, this,
           [this] { EjecutarManejador([this] { AceptarClick(); }); });
   connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
+
+DialogoClave::~DialogoClave() = default;
 
 QString DialogoClave::Clave() const {
   return Campo1->text();

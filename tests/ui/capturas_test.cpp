@@ -2,9 +2,9 @@
 // with MAQUETA_CAPTURAS set to a folder, each window shown is written there
 // as <name>-<zoom>.png (form1, form1i with the information box, form2 to
 // form5, form3c/form3r/form3t/form3s for the configuration of each
-// protocol, the "Maqueta" menu, an error box, the colour dialog, the
-// diagram and the monitor). Without it the windows are still opened at
-// every zoom.
+// protocol, the fault and password dialogs, the "Maqueta" menu, an error
+// box, the colour dialog, the diagram and the monitor). Without it the
+// windows are still opened at every zoom.
 #include <QAction>
 #include <QColorDialog>
 #include <QDir>
@@ -16,6 +16,8 @@
 
 #include "comun.h"
 #include "ui/Veloc.h"
+#include "ui/averias.h"
+#include "ui/clave.h"
 #include "ui/intro.h"
 #include "ui/nombres.h"
 
@@ -55,6 +57,10 @@ TEST_F(Ventana, EveryWindowOpensAtEveryZoomAndCanBePictured) {
     Mostrar(&velocidad, "form4-" + n);
     ui::TForm5 nombres(f.get());
     Mostrar(&nombres, "form5-" + n);
+    ui::DialogoAverias averias({}, f->Ajustes(), f.get());
+    Mostrar(&averias, "averias-" + n);
+    ui::DialogoClave clave(ui::DialogoClave::kPrimera, f.get());
+    Mostrar(&clave, "clave-" + n);
     f->Maqueta1->popup(f->mapToGlobal(QPoint(40, 20)));
     Mostrar(f->Maqueta1, "menu-" + n);
     f->Maqueta1->hide();

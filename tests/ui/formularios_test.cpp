@@ -4,6 +4,7 @@
 // symbols, the lamps) grows with the window.
 #include <QAbstractButton>
 #include <QAction>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -20,9 +21,12 @@
 #include <QTest>
 
 #include "comun.h"
+#include "sim/averias.h"
 #include "ui/MenuCom.h"
 #include "ui/Veloc.h"
+#include "ui/averias.h"
 #include "ui/boton.h"
+#include "ui/clave.h"
 #include "ui/controles.h"
 #include "ui/intro.h"
 #include "ui/nombres.h"
@@ -237,6 +241,119 @@ TEST_F(Ventana, TheNamesDialogHasEveryObjectOfItsDesign) {
   EXPECT_TRUE(d.BitBtn1->isDefault());
 }
 
+// The fault dialog: every control where the form puts it, each radio
+// button in its row's group with the fault's id, the signals named from
+// the simulator's tables.
+TEST_F(Ventana, TheFaultDialogHasEveryObjectOfItsDesign) {
+  ui::DialogoAverias d({}, f->Ajustes(), f.get());
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  EXPECT_EQ(d.windowTitle(), "Averías");
+  EXPECT_EQ(d.minimumSize(), d.maximumSize()) << "not resizable";
+  const struct {
+    const char* nombre;
+    const char* padre;
+    const char* texto;
+  } objetos[] = {
+      {"CajaDetectores", "DialogoAverias", "Detectores"},
+      {"CabeceraFalla0", "CajaDetectores", "Sin avería"},
+      {"CabeceraFalla1", "CajaDetectores", "Siempre encendido"},
+      {"CabeceraFalla2", "CajaDetectores", "Siempre apagado"},
+      {"CabeceraFalla3", "CajaDetectores", "Intermitente"},
+      {"RotuloDetector0", "CajaDetectores", "D0 (A en 160)"},
+      {"CajaCilindros", "DialogoAverias", "Cilindros"},
+      {"RotuloCilindro3", "CajaCilindros", "D"},
+      {"Cilindro0Falla0", "CajaCilindros", "Sin avería"},
+      {"Cilindro1Falla1", "CajaCilindros", "Lento:"},
+      {"Cilindro2Falla2", "CajaCilindros", "Atascado en:"},
+      {"CajaBobinas", "DialogoAverias", "Bobinas que no actúan"},
+      {"CajaOtras", "DialogoAverias", "Aire, mano, alimentador y cables"},
+      {"PresionBaja", "CajaOtras", "Presión de aire baja"},
+      {"ManoSueltaPieza", "CajaOtras", "La mano suelta la pieza"},
+      {"AlimentadorVacio", "CajaOtras", "Alimentador vacío"},
+      {"CruceEntradas", "CajaOtras", "Cables de entrada cambiados:"},
+      {"CruceSalidas", "CajaOtras", "Cables de salida cambiados:"},
+      {"BotonCargar", "DialogoAverias", "Cargar práctica…"},
+      {"BotonGuardar", "DialogoAverias", "Guardar práctica…"},
+      {"BotonGuardarSellado", "DialogoAverias", "Guardar sellado…"},
+      {"BotonQuitar", "DialogoAverias", "Quitar todas"},
+      {"BotonClave", "DialogoAverias", "Cambiar clave…"},
+      {"BotonAplicar", "DialogoAverias", "Aplicar"},
+      {"BotonCancelar", "DialogoAverias", "Cancelar"},
+  };
+  for (const auto& o : objetos) {
+    SCOPED_TRACE(o.nombre);
+    const auto* w = d.findChild<QWidget*>(QString::fromLatin1(o.nombre));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->parentWidget()->objectName(), QString::fromLatin1(o.padre));
+    EXPECT_EQ(Texto(w), QString::fromUtf8(o.texto));
+  }
+  EXPECT_TRUE(d.BotonAplicar->isDefault());
+  for (int k = 0; k < 8; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(Texto(d.findChild<QLabel*>(QStringLiteral("RotuloDetector%1").arg(k))),
+              QStringLiteral("D%1 (%2)").arg(k).arg(QString::fromUtf8(sim::kDetectorDonde[k])));
+    for (int falla = 0; falla < 4; ++falla) {
+      EXPECT_EQ(d.Detectores[k]->button(falla),
+                d.findChild<QRadioButton*>(QStringLiteral("Detector%1Falla%2").arg(k).arg(falla)));
+    }
+  }
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    for (int falla = 0; falla < 3; ++falla) {
+      EXPECT_EQ(d.Cilindros[k]->button(falla),
+                d.findChild<QRadioButton*>(QStringLiteral("Cilindro%1Falla%2").arg(k).arg(falla)));
+    }
+    EXPECT_EQ(d.Factores[k], d.findChild<QSpinBox*>(QStringLiteral("Factor%1").arg(k)));
+    EXPECT_EQ(d.Posiciones[k], d.findChild<QSpinBox*>(QStringLiteral("Posicion%1").arg(k)));
+  }
+  for (int k = 0; k < 10; ++k) {
+    EXPECT_EQ(d.Bobinas[k], d.findChild<QCheckBox*>(QStringLiteral("Bobina%1").arg(k)));
+    EXPECT_EQ(d.Bobinas[k]->text(),
+              QStringLiteral("S%1 (%2)").arg(k).arg(QString::fromUtf8(sim::kSalidaQueHace[k])));
+  }
+  for (QComboBox* lista : d.EntradasCruzadas) EXPECT_EQ(lista->count(), 8);
+  for (QComboBox* lista : d.SalidasCruzadas) EXPECT_EQ(lista->count(), 10);
+  EXPECT_EQ(d.EntradasCruzadas[1]->currentText(), "D1") << "two different wires to start with";
+  EXPECT_EQ(d.SalidasCruzadas[1]->currentText(), "S1");
+}
+
+// The password dialog asks for the password in one field, or for a new
+// one in two.
+TEST_F(Ventana, ThePasswordDialogHasTheFieldsOfItsMode) {
+  const struct {
+    ui::DialogoClave::Modo modo;
+    const char* rotulo;
+    bool repetir;
+  } casos[] = {
+      {ui::DialogoClave::kPedir, "Clave:", false},
+      {ui::DialogoClave::kPrimera, "Clave nueva:", true},
+      {ui::DialogoClave::kCambiar, "Clave nueva:", true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.rotulo);
+    ui::DialogoClave d(c.modo, f.get());
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    EXPECT_EQ(d.windowTitle(), "Clave del profesor");
+    EXPECT_EQ(d.minimumSize(), d.maximumSize()) << "not resizable";
+    EXPECT_EQ(Texto(d.findChild<QLabel*>("Rotulo1")), c.rotulo);
+    EXPECT_EQ(d.Campo1, d.findChild<QLineEdit*>("Campo1"));
+    EXPECT_EQ(d.Campo1->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(d.Campo2 != nullptr, c.repetir);
+    EXPECT_EQ(d.findChild<QLineEdit*>("Campo2"), d.Campo2);
+    EXPECT_EQ(d.findChild<QLabel*>("Rotulo2") != nullptr, c.repetir);
+    if (c.repetir) {
+      EXPECT_EQ(Texto(d.findChild<QLabel*>("Rotulo2")), "Repite la clave:");
+      EXPECT_EQ(d.Campo2->echoMode(), QLineEdit::Password);
+    }
+    EXPECT_EQ(d.BotonAceptar->text(), "Aceptar");
+    EXPECT_TRUE(d.BotonAceptar->isDefault());
+    EXPECT_EQ(d.BotonCancelar->text(), "Cancelar");
+    EXPECT_FALSE(d.Explicacion->text().isEmpty());
+  }
+}
+
 // The communications dialog lays its controls out as the design does
 // (which stands beside or above which), each at least the design's size
 // and grown to fit its text.
@@ -390,8 +507,12 @@ QSize Necesita(const QWidget* w) {
 }
 
 // No caption, radio button, check box or button is cut, at any zoom: each
-// is at least as large as its text needs, and wholly inside its window.
+// is at least as large as its text needs, and wholly inside its window,
+// and the window fits a 1280 x 1024 screen.
 void TodoCabe(QWidget* ventana) {
+  // On a 1280 x 1024 screen, with room for the frame and the title bar.
+  EXPECT_LE(ventana->width(), 1280 - 10) << "fits the screen";
+  EXPECT_LE(ventana->height(), 1024 - 40) << "fits the screen";
   for (QWidget* w : ventana->findChildren<QWidget*>()) {
     const bool texto = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w);
     if (!texto || !w->isVisibleTo(ventana) || Texto(w).isEmpty()) continue;
@@ -431,7 +552,10 @@ TEST_F(Ventana, EveryTextOfTheDialogsFitsAtEveryZoom) {
     ui::TForm2 intro(f->Ayuda1, {}, f.get());
     ui::TForm4 velocidad(f.get());
     ui::TForm5 nombres(f.get());
-    for (QWidget* dialogo : std::initializer_list<QWidget*>{&intro, &velocidad, &nombres}) {
+    ui::DialogoAverias averias({}, f->Ajustes(), f.get());
+    ui::DialogoClave clave(ui::DialogoClave::kPrimera, f.get());
+    for (QWidget* dialogo :
+         std::initializer_list<QWidget*>{&intro, &velocidad, &nombres, &averias, &clave}) {
       SCOPED_TRACE(dialogo->objectName().toStdString());
       dialogo->show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(dialogo));
