@@ -77,7 +77,7 @@ TEST(ComprobarRespuesta, DatosOMensaje) {
        "El PLC rechaza la orden WR (código 01: el autómata está en RUN; ponlo en MONITOR "
        "para escribir)"},
       {"WH", "@00WH015E*", FalloRespuesta::kRechazo,
-       "El PLC rechaza la orden WH (código 01: el autómata está en RUN; póngalo en MONITOR "
+       "El PLC rechaza la orden WH (código 01: el autómata está en RUN; ponlo en MONITOR "
        "para escribir)"},
       {"KSCIO ", "@00KS0159*", FalloRespuesta::kRechazo,
        "El PLC rechaza la orden KS (código 01: el autómata está en RUN; ponlo en MONITOR "
