@@ -354,6 +354,65 @@ TEST_F(Ventana, ThePasswordDialogHasTheFieldsOfItsMode) {
   }
 }
 
+// The signal diagram and the frame monitor: their toolbars in a row, left
+// to right, above what they show, and their captions.
+TEST_F(Ventana, TheDiagramAndTheMonitorHaveEveryObjectOfTheirDesign) {
+  const struct {
+    QAction* accion;
+    const char* nombre;
+    const char* titulo;
+    std::vector<std::pair<const char*, const char*>> botones;  // name, caption
+    std::vector<const char*> debajo;                           // below the row, top to bottom
+  } ventanas[] = {
+      {f->DiagramaSenales1,
+       "DiagramaSenales",
+       "Diagrama de señales",
+       {{"BotonPausa", "Pausa"},
+        {"BotonAcercar", "Acercar"},
+        {"BotonAlejar", "Alejar"},
+        {"BotonTodo", "Todo"},
+        {"BotonExportar", "Exportar"}},
+       {"Lienzo", "Barra", "Lectura"}},
+      {f->MonitorTramas1,
+       "MonitorTramas",
+       "Monitor de tramas",
+       {{"BotonPausa", "Pausa"},
+        {"BotonBorrar", "Borrar"},
+        {"BotonGuardar", "Guardar..."},
+        {"CasillaSeguir", "Seguir la última"}},
+       {"Tabla", "Resumen"}},
+  };
+  for (const auto& v : ventanas) {
+    SCOPED_TRACE(v.nombre);
+    v.accion->trigger();
+    auto* ventana = f->findChild<QWidget*>(QString::fromLatin1(v.nombre));
+    ASSERT_NE(ventana, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ventana));
+    EXPECT_EQ(ventana->windowTitle(), QString::fromUtf8(v.titulo));
+    int derecha = -1;
+    int abajo = 0;
+    for (const auto& [nombre, texto] : v.botones) {
+      SCOPED_TRACE(nombre);
+      auto* boton = ventana->findChild<QAbstractButton*>(QString::fromLatin1(nombre));
+      ASSERT_NE(boton, nullptr);
+      EXPECT_EQ(boton->text(), QString::fromUtf8(texto));
+      const QRect caja(boton->mapTo(ventana, QPoint(0, 0)), boton->size());
+      EXPECT_GT(caja.left(), derecha) << "right of the one before";
+      derecha = caja.right();
+      abajo = std::max(abajo, caja.bottom());
+    }
+    for (const char* nombre : v.debajo) {
+      SCOPED_TRACE(nombre);
+      auto* w = ventana->findChild<QWidget*>(QString::fromLatin1(nombre));
+      ASSERT_NE(w, nullptr);
+      const int arriba = w->mapTo(ventana, QPoint(0, 0)).y();
+      EXPECT_GT(arriba, abajo) << "below the one before";
+      abajo = arriba + w->height() - 1;
+    }
+    ventana->close();
+  }
+}
+
 // The communications dialog lays its controls out as the design does
 // (which stands beside or above which), each at least the design's size
 // and grown to fit its text.
