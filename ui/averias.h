@@ -60,7 +60,8 @@ class DialogoAverias : public QDialog {
   // with Resultado() holding the faults the controls show. `clave` is the
   // teacher's password as typed to get here: it seals practices, and opens
   // those sealed with it without asking again. With the computer's password
-  // (`sistema`) the password is not changed here.
+  // (`sistema`) the password is not changed here. The controls are those
+  // of the form (averias.ui); the signals' names come from sim/averias.h.
   DialogoAverias(const sim::Averias& activas, QSettings& ajustes, QWidget* padre = nullptr,
                  const QString& clave = {}, const ClaveSistema& sistema = {});
   ~DialogoAverias() override;
