@@ -15,6 +15,7 @@
 
 #include "app/averias.h"
 #include "app/clave.h"
+#include "app/correccion.h"
 #include "app/opciones.h"
 #include "app/salida.h"
 #include "app/traduccion.h"
@@ -200,6 +201,12 @@ int main(int argc, char** argv) {
   const app::Lectura lectura = app::LeerOpciones(argc, argv);
   if (const auto estado = app::Responder(lectura, std::cout, std::cerr)) return *estado;
   if (lectura.opciones.claveProfesor) return app::ClaveProfesorDesdeTerminal(std::cout, std::cerr);
+  if (!lectura.opciones.corregir.empty())
+    return app::Corregir(lectura.opciones, std::cout, std::cerr);
+  if (!lectura.opciones.informe.empty() || !lectura.opciones.formato.empty()) {
+    std::cerr << "maqueta: --informe y --formato van con --corregir\n";
+    return app::kSalidaUsoIncorrecto;
+  }
   Pedido pedido;
   if (const auto estado = LeerPedido(lectura.opciones, pedido)) return *estado;
   // Qt sees the program's name only: the command line is the program's, and
