@@ -75,6 +75,8 @@ esperados=(
   ./usr/share/doc/maqueta/copyright
   ./usr/share/doc/maqueta/changelog.gz
   ./usr/share/doc/maqueta/examples/averias/d0-siempre-apagado.ini
+  ./usr/share/doc/maqueta/examples/practicas/2-a-mas-b-mas.ini
+  ./usr/share/doc/maqueta/examples/practicas/2-a-mas-b-mas.solucion.txt
 )
 for ruta in "${esperados[@]}"; do
   grep -qxF -- "$ruta" "$trabajo/contenido" || fallo "falta $ruta"
