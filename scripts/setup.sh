@@ -45,5 +45,11 @@ echo "Instalando: ${faltan[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${faltan[@]}"
+# Right after a fresh install the automatic updates often hold apt's lock:
+# wait for them (apt says so while it waits) instead of failing.
+ESPERA=(-o DPkg::Lock::Timeout=900)
+if pgrep -x 'apt|apt-get|dpkg|unattended-upgr' >/dev/null 2>&1; then
+  echo "Otro programa está instalando paquetes; espero a que termine (hasta 15 minutos)..."
+fi
+$SUDO apt-get "${ESPERA[@]}" update -qq
+$SUDO apt-get "${ESPERA[@]}" install -y -qq --no-install-recommends "${faltan[@]}"
