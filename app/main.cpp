@@ -161,7 +161,7 @@ int SinVentana(int argc, char** argv, Pedido& p) {
       QCoreApplication::exit(1);
     });
   });
-  if (p.duracion) QTimer::singleShot(*p.duracion, &app, &QCoreApplication::quit);
+  if (p.duracion) QTimer::singleShot(*p.duracion, Qt::PreciseTimer, &app, &QCoreApplication::quit);
   return Terminar(sesion, p, app.exec());
 }
 
@@ -191,7 +191,7 @@ int ConVentana(int argc, char** argv, Pedido& p) {
       Form1.ConectarConAjustes(AutomataPedido(Form1.Sesion().AjustesUsuario(), p));
     }
   });
-  if (p.duracion) QTimer::singleShot(*p.duracion, &app, &QCoreApplication::quit);
+  if (p.duracion) QTimer::singleShot(*p.duracion, Qt::PreciseTimer, &app, &QCoreApplication::quit);
   const int estado = app.exec();
   Form1.hide();
   return Terminar(sesion, p, estado);
