@@ -16,6 +16,7 @@
 
 #include "app/averias.h"
 #include "app/clave.h"
+#include "app/correccion.h"
 #include "app/opciones.h"
 #include "app/salida.h"
 #include "app/traduccion.h"
@@ -160,7 +161,7 @@ int SinVentana(int argc, char** argv, Pedido& p) {
       QCoreApplication::exit(1);
     });
   });
-  if (p.duracion) QTimer::singleShot(*p.duracion, &app, &QCoreApplication::quit);
+  if (p.duracion) QTimer::singleShot(*p.duracion, Qt::PreciseTimer, &app, &QCoreApplication::quit);
   return Terminar(sesion, p, app.exec());
 }
 
@@ -190,7 +191,7 @@ int ConVentana(int argc, char** argv, Pedido& p) {
       Form1.ConectarConAjustes(AutomataPedido(Form1.Sesion().AjustesUsuario(), p));
     }
   });
-  if (p.duracion) QTimer::singleShot(*p.duracion, &app, &QCoreApplication::quit);
+  if (p.duracion) QTimer::singleShot(*p.duracion, Qt::PreciseTimer, &app, &QCoreApplication::quit);
   const int estado = app.exec();
   Form1.hide();
   return Terminar(sesion, p, estado);
@@ -203,6 +204,12 @@ int main(int argc, char** argv) {
   const app::Lectura lectura = app::LeerOpciones(argc, argv);
   if (const auto estado = app::Responder(lectura, std::cout, std::cerr)) return *estado;
   if (lectura.opciones.claveProfesor) return app::ClaveProfesorDesdeTerminal(std::cout, std::cerr);
+  if (!lectura.opciones.corregir.empty())
+    return app::Corregir(lectura.opciones, std::cout, std::cerr);
+  if (!lectura.opciones.informe.empty() || !lectura.opciones.formato.empty()) {
+    std::cerr << "maqueta: --informe y --formato van con --corregir\n";
+    return app::kSalidaUsoIncorrecto;
+  }
   Pedido pedido;
   if (const auto estado = LeerPedido(lectura.opciones, pedido)) return *estado;
   // Qt sees the program's name only: the command line is the program's, and

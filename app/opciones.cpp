@@ -38,6 +38,21 @@ constexpr std::array kTabla = {
            &Opciones::sinVentana, nullptr},
     Opcion{"--duracion", nullptr, "SEGUNDOS", "termina pasados esos segundos (como al salir)",
            nullptr, &Opciones::duracion},
+    Opcion{"--corregir", nullptr, "PRÁCTICA",
+           "corrige sin ventana los programas (en nemónicos)\n"
+           "que siguen, cada uno en el CQM1 simulado, según\n"
+           "la práctica: una línea por programa; termina con\n"
+           "0 si todos son correctos, 1 si alguno no lo es y\n"
+           "2 si la práctica o la orden están mal",
+           nullptr, &Opciones::corregir},
+    Opcion{"--informe", nullptr, "FICHERO.csv",
+           "con --corregir, guarda también la tabla de la\n"
+           "clase: programa, veredicto, motivo y segundos",
+           nullptr, &Opciones::informe},
+    Opcion{"--formato", nullptr, "texto|vpl",
+           "con --corregir, vpl escribe la nota y los\n"
+           "comentarios como los lee Moodle VPL",
+           nullptr, &Opciones::formato},
     Opcion{"--clave-profesor", nullptr, nullptr,
            "pone la clave del profesor de este ordenador,\n"
            "la de todos sus usuarios; la pide dos veces\n"
@@ -132,8 +147,8 @@ Lectura LeerOpciones(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argumento = argv[i];
     if (argumento.size() < 2 || argumento[0] != '-') {
-      l.error = "argumento no esperado: " + Comillas(argumento);
-      return l;
+      l.opciones.programas.emplace_back(argumento);
+      continue;
     }
     const std::size_t igual =
         argumento.starts_with("--") ? argumento.find('=') : std::string_view::npos;
@@ -172,12 +187,16 @@ Lectura LeerOpciones(int argc, const char* const* argv) {
     }
     l.opciones.*(o->texto) = std::string(valor);
   }
+  if (!l.opciones.programas.empty() && l.opciones.corregir.empty()) {
+    l.error = "argumento no esperado: " + Comillas(l.opciones.programas.front());
+  }
   return l;
 }
 
 std::string TextoAyuda() {
   std::string texto =
       "Uso: maqueta [opciones]\n"
+      "       maqueta --corregir PRÁCTICA PROGRAMA...\n"
       "\n"
       "Simula la maqueta electroneumática del taller: cuatro actuadores, ocho\n"
       "detectores, una mano y un alimentador de piezas. Se maneja a mano, desde un\n"

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace app {
 
@@ -20,8 +21,12 @@ struct Opciones {
   std::string modbusTcp;     // --modbus-tcp [DIRECCIÓN:]PUERTO, as written
   std::string programa;      // --programa FICHERO: the simulated CQM1's program
   bool sinVentana = false;
-  std::string duracion;        // --duracion SEGUNDOS, as written
-  bool claveProfesor = false;  // --clave-profesor
+  std::string duracion;                // --duracion SEGUNDOS, as written
+  bool claveProfesor = false;          // --clave-profesor
+  std::string corregir;                // --corregir PRACTICA
+  std::vector<std::string> programas;  // the students' programs that follow it
+  std::string informe;                 // --informe FICHERO.csv
+  std::string formato;                 // --formato texto|vpl
 };
 
 // One row of the table: the option, its short form, the name of its value
@@ -50,9 +55,9 @@ struct Lectura {
 };
 
 // Reads argv[1..argc). A value follows its option as the next argument or
-// after '=' (--averias=FICHERO). An argument that is not an option, an
-// unknown option, an option given twice and a missing or empty value are
-// errors.
+// after '=' (--averias=FICHERO). The arguments that are not options are
+// the programs of --corregir, and an error without it; an unknown option, an
+// option given twice and a missing or empty value are errors.
 Lectura LeerOpciones(int argc, const char* const* argv);
 
 // The seconds of --duracion: a positive number, whole or with up to three

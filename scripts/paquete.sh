@@ -86,6 +86,8 @@ esperados=(
   ./usr/share/doc/maqueta/copyright
   ./usr/share/doc/maqueta/changelog.gz
   ./usr/share/doc/maqueta/examples/averias/d0-siempre-apagado.ini
+  ./usr/share/doc/maqueta/examples/practicas/2-a-mas-b-mas.ini
+  ./usr/share/doc/maqueta/examples/practicas/2-a-mas-b-mas.solucion.txt
 )
 # Every image the README shows goes with it.
 for imagen in $(grep -oE '\]\(docs/[^)]+\)' "$RAIZ/README.md" | sed 's/^](//; s/)$//'); do

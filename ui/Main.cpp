@@ -33,6 +33,7 @@
 #include "ui/letras.h"
 #include "ui/monitor.h"
 #include "ui/nombres.h"
+#include "ui/practicas.h"
 #include "ui_Main.h"
 
 namespace ui {
@@ -104,6 +105,13 @@ TForm1::TForm1(std::unique_ptr<enlace::Sesion> propia, enlace::Sesion* ajena, QW
   pitido_ = &QApplication::beep;
   ayudas_ = new FiltroAyudas(this);
   Form3 = new TForm3(sesion_, this);
+  CrearMenuPracticas(
+      MainMenu1, sesion_, this,
+      [this] {
+        DiagramaSenales1Click();
+        return diagrama_;
+      },
+      N3->menuAction());
   Conectar();
   ConectarSesion();
   FormCreate();

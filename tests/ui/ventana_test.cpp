@@ -94,6 +94,8 @@ TEST_F(Ventana, MenusHoldEveryItemInOrderWithItsNameAndTick) {
       "COM1 &Comunicaciones",
       "  Configuracin1 Con&figuración",
       "  MonitorTramas1 &Monitor de tramas",
+      "Practicas1 &Prácticas",
+      "  AbrirPractica1 &Abrir…",
       "N3 &?",
       "  Ayuda1 A&yuda",
   };

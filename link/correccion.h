@@ -1,0 +1,30 @@
+// The practice grader: a student's program runs on a simulated CQM1 and
+// drives the rig through the same cycle, channels and pace as a session,
+// on a clock of its own that runs as fast as the machine allows; the
+// practice's checker watches every cycle. Nothing waits and nothing runs
+// on another thread, so the same program always gets the same verdict.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "plc/programa.h"
+#include "sim/practica.h"
+
+namespace enlace {
+
+// The PLC's scan period, as the simulated CQM1 of a session runs it.
+inline constexpr int kCicloCQM1Ms = 10;
+
+// Runs `programa` from the practice's start up to its time, or up to the
+// first check that breaks.
+sim::Veredicto Corregir(const sim::Practica& p, const plc::Programa& programa);
+// A program text: one that does not load is the verdict "no carga: línea
+// 3: …", with time 0.
+sim::Veredicto CorregirTexto(const sim::Practica& p, std::string_view texto);
+// A program file, read as the simulated CQM1 reads it.
+sim::Veredicto CorregirFichero(const sim::Practica& p, const std::string& ruta);
+// Whether the verdict is that of a program that did not load.
+bool NoCarga(const sim::Veredicto& v);
+
+}  // namespace enlace

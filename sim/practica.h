@@ -1,0 +1,183 @@
+// Practices that correct themselves: a text a teacher writes, with the
+// statement, how the rig starts, what the operator presses and when, and
+// what the controller must make the rig do; and the checker that watches
+// the rig's states over time and says "Correcta" or the first check that
+// broke. Text only: the caller reads the file and drives the rig.
+//
+//   ; comments after ";" or "#", except inside [enunciado]
+//   [practica]
+//   titulo = A+ B+ A- B-
+//
+//   [enunciado]
+//   Free text, shown to the student as written (blank lines kept).
+//
+//   [inicio]
+//   cilindros = A- B- C+ D-   ; where each cylinder starts, at one end
+//   piezas = 1 3              ; places with a piece
+//
+//   [averias]
+//   detector.D0 = siempre-apagado   ; fault scenario lines, as in its files
+//
+//   [estimulos]
+//   1 s = pulsa 010.00        ; held 0,5 s, or "pulsa 010.00 durante 2 s"
+//   3,5 s = enciende 010.02   ; a switch: stays on
+//   8 s = apaga 010.02
+//
+//   [comprobar]
+//   tiempo = 30 s             ; the run lasts this long; everything within it
+//   secuencia = A+ B+ A- B-   ; the displacement steps, in order
+//   repetir = 3               ; or: siempre | hasta 20 s | mientras 010.02
+//   tiempo-paso = 2 s         ; each step done within 2 s of the one before
+//   piezas = 2                ; at the end, pieces exactly there ("ninguna")
+//   mano = 1 vacia            ; at the end: the place, "vacia", "con pieza"
+//   cilindros = A- B-         ; at the end, each at that end
+//   nunca = dos-bobinas       ; never both coils of a valve at once
+//   nunca = perder-pieza      ; the hand never loses the piece it carries:
+//                             ; opened between places, or onto another piece
+//   mover = A B C solo con D- ; A, B and C move only while D is at its - end
+//
+// "A+" is the valve's even coil (S0, S2, S4, S6) and "A-" its odd one, as
+// the valve labels of the window name them: A+ takes A to 0 and A- to
+// 160, B+ to 0 and B- to 80, C+ to 80 and C- to 0, D+ down and D- up.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/averias.h"
+#include "sim/estado.h"
+
+namespace sim {
+
+// One displacement step: an actuator and its "+" or "-" stroke.
+struct Desplazamiento {
+  int actuador = A;
+  bool mas = true;
+  bool operator==(const Desplazamiento&) const = default;
+};
+// "A+", "D-".
+std::string NombreDesplazamiento(const Desplazamiento& d);
+// The position at the end of that stroke.
+std::int32_t FinDeCarrera(const Desplazamiento& d);
+
+// A bit of the PLC's input words 000 to 015, as "010.02".
+struct BitEntrada {
+  int palabra = 0;
+  int bit = 0;
+  bool operator==(const BitEntrada&) const = default;
+};
+std::string NombreBit(const BitEntrada& b);
+
+// A change of one input bit at a moment of the run (a press is two).
+struct Estimulo {
+  std::int64_t ms = 0;
+  BitEntrada bit;
+  bool valor = false;
+};
+
+enum class Repeticion { kVeces, kSiempre, kHasta, kMientras };
+
+// "mover = A B C solo con D-": the actuators that may move only while
+// every condition holds.
+struct SoloCon {
+  std::array<bool, 4> actuadores{};
+  std::vector<Desplazamiento> condiciones;  // each actuator at that end
+};
+
+struct Practica {
+  std::string titulo;
+  std::string enunciado;
+
+  // The start.
+  std::array<std::int32_t, 4> posiciones{};
+  std::array<bool, 11> piezas{};  // places 1..10
+  Averias averias;
+  std::vector<Estimulo> estimulos;  // in order of time
+
+  // The checks.
+  std::int64_t tiempo_ms = 0;
+  std::vector<Desplazamiento> secuencia;
+  Repeticion repeticion = Repeticion::kVeces;
+  int veces = 1;
+  std::int64_t hasta_ms = 0;
+  BitEntrada mientras;
+  std::optional<std::int64_t> tiempo_paso_ms;
+  std::optional<std::array<bool, 11>> piezas_final;
+  std::optional<int> mano_final;                         // the place
+  std::optional<bool> mano_con_pieza_final;              // holding a piece or not
+  std::array<std::optional<bool>, 4> cilindros_final{};  // at its "+" end, or "-"
+  bool dos_bobinas = false;
+  bool perder_pieza = false;
+  std::vector<SoloCon> solo_con;
+};
+
+struct LecturaPractica {
+  // The practice, only when every line is valid.
+  std::optional<Practica> practica;
+  // Otherwise one Spanish message per bad line, "Línea n: ...", joined by
+  // line breaks.
+  std::string error;
+};
+
+LecturaPractica LeerPractica(std::string_view texto);
+
+// Whether stimulus bit `b` is on at `ms`.
+bool BitEnMomento(const Practica& p, const BitEntrada& b, std::int64_t ms);
+
+// The rig as the practice starts: the positions, the valves holding each
+// cylinder where it is, hand and feeder off, the pieces and the faults.
+// Speeds, names and modes are left as they are.
+void PrepararInicio(const Practica& p, EstadoMaqueta& e);
+
+// "4,32 s".
+std::string TextoSegundos(std::int64_t ms);
+
+struct Veredicto {
+  bool correcta = false;
+  std::string motivo;   // "Correcta", or what broke
+  std::int64_t ms = 0;  // rig time of the verdict
+  bool operator==(const Veredicto&) const = default;
+};
+
+// Watches one run. The caller gives it the rig after every cycle, with
+// the rig time, and ends the run at the practice's time at the latest.
+class Comprobador {
+ public:
+  Comprobador(const Practica& p, const EstadoMaqueta& inicio);
+
+  // The rig after a cycle at `ms`; false once a check broke (the run may
+  // stop there: the verdict will not change).
+  bool Observar(std::int64_t ms, const EstadoMaqueta& e);
+  // The end of the run: the checks of the end, then the verdict.
+  Veredicto Terminar(std::int64_t ms, const EstadoMaqueta& e);
+  bool Roto() const { return fallo_.has_value(); }
+
+ private:
+  void Fallar(std::int64_t ms, std::string motivo);
+  void Movimiento(std::int64_t ms, const Desplazamiento& d);
+  void Llegada(std::int64_t ms, const Desplazamiento& d);
+  bool QuedanRepeticiones(std::int64_t ms) const;
+  // The step expected now, if any.
+  std::optional<Desplazamiento> Esperado(std::int64_t ms) const;
+  int NumeroPaso() const;
+  void Plazos(std::int64_t ms);
+  void ComprobarFinal(std::int64_t ms, const EstadoMaqueta& e);
+
+  const Practica& p_;
+  std::optional<Veredicto> fallo_;
+  std::array<std::int32_t, 4> posiciones_{};
+  std::array<int, 4> sentido_{};  // moving: +1 toward its "+" end, -1 toward "-", 0 not
+  std::array<bool, 11> piezas_{};
+  bool pieza_en_mano_ = false;
+  std::size_t paso_ = 0;      // within the repetition
+  int repeticiones_ = 0;      // done
+  bool en_curso_ = false;     // the step paso_ started and has not arrived
+  std::int64_t desde_ = 0;    // the step's time runs from here
+  std::size_t estimulo_ = 0;  // stimuli already past
+};
+
+}  // namespace sim
