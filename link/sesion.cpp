@@ -276,6 +276,10 @@ void Sesion::Demo1Click() {
   if (DemoEnMarcha()) {
     timer_demo_->stop();
     demo_en_pausa_ = false;
+  } else if (Conectando()) {
+    // No tick while the link is set up: the demo starts when it is, unless
+    // the mode it ends in stops it.
+    demo_en_pausa_ = true;
   } else {
     timer_demo_->start();
   }

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "comun.h"
 #include "demo.h"
 #include "io/registros.h"
 #include "sim/maqueta.h"
@@ -273,6 +277,73 @@ TEST(SesionAjustes, WhatOneSessionKeepsTheNextStartsWith) {
   EXPECT_EQ(s.Estado().NombreActuador[0], "XY");
   EXPECT_EQ(s.Estado().VelocidadPorSalida[3], 44);
   EXPECT_FALSE(s.Estado().ModoSerie) << "no stored setting connects";
+}
+
+// A session whose PLC button reaches the emulator on COM2.
+class SesionConPLC : public prueba::Enlace {
+ protected:
+  SesionConPLC() {
+    enlace::Dispositivos d;
+    d.registros = std::make_unique<io::RegistrosSimulados>();
+    sesion = std::make_unique<enlace::Sesion>(std::move(d));
+    sesion->TimerCiclo()->stop();
+  }
+  ~SesionConPLC() override { sesion.reset(); }
+
+  // Clicks the PLC button, runs `durante` while the link is being set up,
+  // counts the demo's ticks until it is, and waits for its end.
+  std::optional<std::string> Conectar(const std::function<void()>& durante) {
+    bool hecho = false;
+    std::optional<std::string> error;
+    sesion->BotonSerieClick([&](enlace::VistaModo, std::optional<std::string> e) {
+      error = std::move(e);
+      hecho = true;
+    });
+    EXPECT_TRUE(sesion->Conectando());
+    durante();
+    const QMetaObject::Connection contar = QObject::connect(
+        sesion->TimerDemo(), &QTimer::timeout, [this] { tics += sesion->Conectando() ? 1 : 0; });
+    EXPECT_TRUE(prueba::Esperar([&] { return hecho; })) << "the connection never ended";
+    QObject::disconnect(contar);
+    return error;
+  }
+
+  std::unique_ptr<enlace::Sesion> sesion;
+  int tics = 0;
+};
+
+// "Demo" chosen while the PLC connects acts as if chosen once the
+// connection ended: no tick changes the outputs meanwhile; a link that
+// opened leaves the demo off, a failed one lets it run.
+TEST_F(SesionConPLC, TheDemoChosenWhileThePLCConnectsWaitsForTheConnectionsEnd) {
+  sim::EstadoMaqueta& rig = sesion->Estado();
+  for (int i = 0; i < 1000 && !sesion->Dormido(); ++i) sesion->Animador();
+  ASSERT_TRUE(sesion->Dormido());
+  const int paso = rig.PasoDemo;
+  const auto elegir_demo = [&] {
+    sesion->Demo1Click();
+    EXPECT_TRUE(sesion->DemoEnMarcha()) << "the item is ticked";
+    EXPECT_FALSE(sesion->TimerDemo()->isActive()) << "no tick while the link is set up";
+  };
+
+  ASSERT_FALSE(Conectar(elegir_demo));
+  ASSERT_TRUE(rig.ModoSerie);
+  EXPECT_FALSE(sesion->DemoEnMarcha()) << "PLC mode stops the demo";
+  EXPECT_EQ(rig.PasoDemo, paso);
+
+  sesion->BotonManualClick();
+  ASSERT_TRUE(prueba::Esperar([&] { return !sesion->Enlaces().PLC().Conectado(); }));
+  const auto salidas = rig.Salidas;
+  emulador->Falla(plc::FallaPLC::kSilencio);
+  EXPECT_TRUE(Conectar(elegir_demo).has_value());
+  emulador->Normal();
+  EXPECT_TRUE(rig.ModoManual);
+  EXPECT_FALSE(rig.ModoSerie);
+  EXPECT_EQ(rig.PasoDemo, paso);
+  EXPECT_EQ(rig.Salidas, salidas) << "the demo did not step during the connection";
+  EXPECT_EQ(tics, 0);
+  EXPECT_TRUE(sesion->TimerDemo()->isActive()) << "the demo runs once the connection failed";
+  sesion->Demo1Click();
 }
 
 }  // namespace
