@@ -576,8 +576,14 @@ void TForm1::ConectarSesion() {
   if (Aplicacion* app = App()) {
     connect(app, &Aplicacion::CajaDeError, &sesion_, &enlace::Sesion::PonerPausa);
   }
+  // The channels are applied first, whatever fails after them: the frame
+  // monitor follows them in any case.
   connect(Form3, &TForm3::Aplicado, this, [this](bool completo) {
-    if (completo) RotulosModo();
+    if (completo) {
+      RotulosModo();
+    } else {
+      ActualizarMonitor();
+    }
   });
   connect(Form3, &TForm3::EstadoComunicacion, this,
           [this](const QString& texto) { PonerTexto(Label31, texto); });
