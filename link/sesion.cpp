@@ -438,6 +438,12 @@ void Sesion::ValoresIniciales() {
   if (!PuedeVolverAValoresIniciales()) return;
   independientes_pendiente_ = false;
   Aplicar(AjustesIniciales());
+  // The rig runs with them too, also where the demo changed a value for
+  // the run alone.
+  for (std::size_t s = 0; s < 8; ++s) {
+    estado_.VelocidadPorSalida[s] = ajustes_.velocidad_por_salida[s];
+  }
+  estado_.Opciones = ajustes_.dibujo;
   almacen_->BorrarGrupos(GruposAjustes());
   guardados_ = ATextos(AjustesUsuario());
   Despertar();

@@ -219,6 +219,27 @@ TEST_F(Sesion, EachDemoStepBeginsWithTheLampsOfTheRestDrawn) {
   EXPECT_GE(pasos, 18);
 }
 
+// "Valores iniciales" puts back the start values the rig runs with too,
+// also those the demo changed for the run alone.
+TEST_F(Sesion, ValoresInicialesAlsoPutsBackWhatTheDemoChangedInTheRun) {
+  ASSERT_TRUE(Reposo());
+  sesion->Demo1Click();
+  for (int ms = 0; e().PasoDemo < 40 && ms < 3'600'000; ms += 20) {
+    if (ms % 40 == 0) sesion->Animador();
+    if (ms % 100 == 0) sesion->TimerDemoTimer();
+  }
+  sesion->Demo1Click();
+  ASSERT_EQ(e().VelocidadPorSalida[0], 4);
+  ASSERT_EQ(e().VelocidadPorSalida[1], 60);
+  sesion->ValoresIniciales();
+  const enlace::Ajustes iniciales = enlace::Sesion::AjustesIniciales();
+  for (std::size_t s = 0; s < 8; ++s) {
+    EXPECT_EQ(e().VelocidadPorSalida[s], iniciales.velocidad_por_salida[s]) << "S" << s;
+  }
+  EXPECT_EQ(e().Opciones, iniciales.dibujo);
+  EXPECT_EQ(sesion->AjustesUsuario(), iniciales);
+}
+
 TEST_F(Sesion, AtRestInManualModeTheCycleSleepsAndAnyCommandWakesIt) {
   sesion->TimerCiclo()->start();
   ASSERT_TRUE(Reposo());
