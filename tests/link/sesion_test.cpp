@@ -219,6 +219,30 @@ TEST_F(Sesion, EachDemoStepBeginsWithTheLampsOfTheRestDrawn) {
   EXPECT_GE(pasos, 18);
 }
 
+// A stroke a press started just before the demo is chosen ends before the
+// demo's first step begins.
+TEST_F(Sesion, TheDemosFirstStepWaitsForAStrokeAPressStarted) {
+  ASSERT_TRUE(Reposo());
+  const struct {
+    const char* orden;
+    std::function<void()> pulsar;
+  } ordenes[] = {{"valve button", [this] { sesion->ConmutarValvula(0); }},
+                 {"click zone", [this] { sesion->PulsarEnPantalla(100, 200); }},
+                 {"preset", [this] { sesion->IrALugar(5); }}};
+  for (const auto& o : ordenes) {
+    SCOPED_TRACE(o.orden);
+    ASSERT_TRUE(Reposo());
+    const int paso = e().PasoDemo;
+    o.pulsar();
+    const auto salidas = e().Salidas;
+    sesion->Demo1Click();
+    sesion->TimerDemoTimer();
+    EXPECT_EQ(e().PasoDemo, paso) << "the rig is moving";
+    EXPECT_EQ(e().Salidas, salidas);
+    sesion->Demo1Click();
+  }
+}
+
 // "Valores iniciales" puts back the start values the rig runs with too,
 // also those the demo changed for the run alone.
 TEST_F(Sesion, ValoresInicialesAlsoPutsBackWhatTheDemoChangedInTheRun) {
