@@ -96,6 +96,8 @@ VistaModo Modos::BotonSerieClick(FinConexion fin) {
   plc_.Fuente().Desactivar();
   inves_.Fuente().Suspender();
   VistaModo inicio;
+  // The caption names the port the link opens, from the link's settings: a
+  // choice left in the dialog without "Aceptar" is no setting.
   inicio.puerto = linea_.CQM1Elegida() ? "CQM1 sim" : plc_.NombrePuerto();
   inicio.puerto->resize(std::max<std::size_t>(inicio.puerto->size(), 10), ' ');
 

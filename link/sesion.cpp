@@ -185,6 +185,13 @@ void Sesion::Despertar() {
   timer_ciclo_->start();
 }
 
+// A command changed the outputs: the rig is no longer known to be at rest,
+// so the demo's next step waits for a cycle that finds it so.
+void Sesion::Mandado() {
+  reposo_ = false;
+  Despertar();
+}
+
 void Sesion::PonerPausa(bool pausa) {
   if (pausa == pausa_) return;
   pausa_ = pausa;
@@ -214,25 +221,25 @@ bool Sesion::ConmutarValvula(int valvula) {
   }
   s[par] = !s[par];
   s[impar] = !s[impar];
-  Despertar();
+  Mandado();
   return true;
 }
 
 bool Sesion::ConmutarMano() {
   estado_.Salidas[8] = !estado_.Salidas[8];
-  Despertar();
+  Mandado();
   return true;
 }
 
 bool Sesion::ConmutarPieza() {
   estado_.Salidas[9] = !estado_.Salidas[9];
-  Despertar();
+  Mandado();
   return true;
 }
 
 std::optional<sim::EstadoMaqueta> Sesion::PulsarEnPantalla(int x, int y) {
   if (!ajustes_.vista.click_en_pantalla) return std::nullopt;
-  Despertar();
+  Mandado();
   if (y < 174) Fila(estado_, kFilaPar, x);
   if (Entre(174, y, 266)) Fila(estado_, kFilaImpar, x);
   if (y > 266) Fila(estado_, kFilaColumna, x);
@@ -249,13 +256,13 @@ std::optional<sim::EstadoMaqueta> Sesion::PulsarEnPantalla(int x, int y) {
 
 void Sesion::Preset(void (*preset)(sim::EstadoMaqueta&)) {
   preset(estado_);
-  Despertar();
+  Mandado();
 }
 
 void Sesion::IrALugar(int lugar) {
   if (lugar < 0 || lugar > 9) return;
   sim::ira(estado_, lugar);
-  Despertar();
+  Mandado();
 }
 void Sesion::IrA00() {
   Preset(&sim::IrA00);
@@ -276,6 +283,10 @@ void Sesion::Demo1Click() {
   if (DemoEnMarcha()) {
     timer_demo_->stop();
     demo_en_pausa_ = false;
+  } else if (Conectando()) {
+    // No tick while the link is set up: the demo starts when it is, unless
+    // the mode it ends in stops it.
+    demo_en_pausa_ = true;
   } else {
     timer_demo_->start();
   }
@@ -434,6 +445,12 @@ void Sesion::ValoresIniciales() {
   if (!PuedeVolverAValoresIniciales()) return;
   independientes_pendiente_ = false;
   Aplicar(AjustesIniciales());
+  // The rig runs with them too, also where the demo changed a value for
+  // the run alone.
+  for (std::size_t s = 0; s < 8; ++s) {
+    estado_.VelocidadPorSalida[s] = ajustes_.velocidad_por_salida[s];
+  }
+  estado_.Opciones = ajustes_.dibujo;
   almacen_->BorrarGrupos(GruposAjustes());
   guardados_ = ATextos(AjustesUsuario());
   Despertar();

@@ -163,6 +163,7 @@ class Sesion : public QObject {
   void PonerAjustesEnlace(const Ajustes& a);
   void Guardar();
   bool PuedeDormir() const;
+  void Mandado();
   void Preset(void (*preset)(sim::EstadoMaqueta&));
   VistaModo TrasModo(VistaModo v);
 

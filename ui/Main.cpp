@@ -374,6 +374,7 @@ void TForm1::PonerPitido(std::function<void()> pitido) {
 void TForm1::FormCreate() {
   ayudas_->PonerActivas(true);
   escena_.AlturaPanel = Panel->height();
+  pistaPantalla_ = sesion_.AjustesUsuario().vista.click_en_pantalla;
   MostrarAjustes();
   const enlace::Ajustes a = sesion_.AjustesUsuario();
   if (a.nombres != enlace::Sesion::AjustesIniciales().nombres) ActualizarNombres();
@@ -414,8 +415,14 @@ void TForm1::ConectarSesion() {
   if (Aplicacion* app = App()) {
     connect(app, &Aplicacion::CajaDeError, &sesion_, &enlace::Sesion::PonerPausa);
   }
+  // The channels are applied first, whatever fails after them: the frame
+  // monitor follows them in any case.
   connect(Form3, &TForm3::Aplicado, this, [this](bool completo) {
-    if (completo) RotulosModo();
+    if (completo) {
+      RotulosModo();
+    } else {
+      ActualizarMonitor();
+    }
   });
   connect(Form3, &TForm3::EstadoComunicacion, this,
           [this](const QString& texto) { PonerTexto(Label31, texto); });
@@ -584,6 +591,11 @@ void TForm1::PantallaMouseDown(int X, int Y) {
 
 void TForm1::Clickenpantalla1Click() {
   const bool marcado = Clickenpantalla1->isChecked();
+  if (!marcado) {
+    pistaPantalla_ = false;
+  } else if (Ayudaenpantalla1->isChecked()) {
+    pistaPantalla_ = true;
+  }
   CambiarAjustes([marcado](enlace::Ajustes& a) { a.vista.click_en_pantalla = marcado; });
 }
 
@@ -699,7 +711,7 @@ void TForm1::MostrarAjustes() {
   for (const auto& [item, marcado] : marcas) item->setChecked(marcado);
   ayudas_->PonerActivas(a.vista.ayuda_en_pantalla);
   Pantalla->setCursor(a.vista.click_en_pantalla ? Qt::SizeHorCursor : Qt::ArrowCursor);
-  PonerAyudaPantalla(a.vista.click_en_pantalla && a.vista.ayuda_en_pantalla);
+  PonerAyudaPantalla(pistaPantalla_ && a.vista.ayuda_en_pantalla);
   if (a.vista.electrovalvulas == Panel1->isHidden()) PonerElectrovalvulas(a.vista.electrovalvulas);
   PonerAmpliacion(a.vista.ampliacion);
 }
@@ -816,6 +828,7 @@ void TForm1::ValoresIniciales1Click() {
   sesion_.ValoresIniciales();
   Form3->Recargar();
   colorElegido_ = sim::clBlue;
+  pistaPantalla_ = true;
   MostrarAjustes();
   QAction* items[4] = {ActuadorN11, ActuadorN21, ActuadorN31, ActuadorN41};
   for (int k = 0; k < 4; ++k) items[k]->setText(QString::fromUtf8(kActuadoresIniciales[k]));

@@ -398,6 +398,10 @@ class TForm1 : public QMainWindow {
   std::function<void()> pitido_;
   sim::Color colorElegido_ = sim::clBlue;
   bool puertoActivo_ = false;
+  // The drawing's own hint switch, apart from the application's: clearing
+  // "Click en pantalla" turns it off, and ticking it again turns it on only
+  // while "Ayuda en pantalla" is ticked.
+  bool pistaPantalla_ = true;
   int ampliacion_ = 100;
 };
 

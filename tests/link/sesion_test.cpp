@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "comun.h"
 #include "demo.h"
 #include "io/registros.h"
 #include "sim/maqueta.h"
@@ -215,6 +219,51 @@ TEST_F(Sesion, EachDemoStepBeginsWithTheLampsOfTheRestDrawn) {
   EXPECT_GE(pasos, 18);
 }
 
+// A stroke a press started just before the demo is chosen ends before the
+// demo's first step begins.
+TEST_F(Sesion, TheDemosFirstStepWaitsForAStrokeAPressStarted) {
+  ASSERT_TRUE(Reposo());
+  const struct {
+    const char* orden;
+    std::function<void()> pulsar;
+  } ordenes[] = {{"valve button", [this] { sesion->ConmutarValvula(0); }},
+                 {"click zone", [this] { sesion->PulsarEnPantalla(100, 200); }},
+                 {"preset", [this] { sesion->IrALugar(5); }}};
+  for (const auto& o : ordenes) {
+    SCOPED_TRACE(o.orden);
+    ASSERT_TRUE(Reposo());
+    const int paso = e().PasoDemo;
+    o.pulsar();
+    const auto salidas = e().Salidas;
+    sesion->Demo1Click();
+    sesion->TimerDemoTimer();
+    EXPECT_EQ(e().PasoDemo, paso) << "the rig is moving";
+    EXPECT_EQ(e().Salidas, salidas);
+    sesion->Demo1Click();
+  }
+}
+
+// "Valores iniciales" puts back the start values the rig runs with too,
+// also those the demo changed for the run alone.
+TEST_F(Sesion, ValoresInicialesAlsoPutsBackWhatTheDemoChangedInTheRun) {
+  ASSERT_TRUE(Reposo());
+  sesion->Demo1Click();
+  for (int ms = 0; e().PasoDemo < 40 && ms < 3'600'000; ms += 20) {
+    if (ms % 40 == 0) sesion->Animador();
+    if (ms % 100 == 0) sesion->TimerDemoTimer();
+  }
+  sesion->Demo1Click();
+  ASSERT_EQ(e().VelocidadPorSalida[0], 4);
+  ASSERT_EQ(e().VelocidadPorSalida[1], 60);
+  sesion->ValoresIniciales();
+  const enlace::Ajustes iniciales = enlace::Sesion::AjustesIniciales();
+  for (std::size_t s = 0; s < 8; ++s) {
+    EXPECT_EQ(e().VelocidadPorSalida[s], iniciales.velocidad_por_salida[s]) << "S" << s;
+  }
+  EXPECT_EQ(e().Opciones, iniciales.dibujo);
+  EXPECT_EQ(sesion->AjustesUsuario(), iniciales);
+}
+
 TEST_F(Sesion, AtRestInManualModeTheCycleSleepsAndAnyCommandWakesIt) {
   sesion->TimerCiclo()->start();
   ASSERT_TRUE(Reposo());
@@ -273,6 +322,73 @@ TEST(SesionAjustes, WhatOneSessionKeepsTheNextStartsWith) {
   EXPECT_EQ(s.Estado().NombreActuador[0], "XY");
   EXPECT_EQ(s.Estado().VelocidadPorSalida[3], 44);
   EXPECT_FALSE(s.Estado().ModoSerie) << "no stored setting connects";
+}
+
+// A session whose PLC button reaches the emulator on COM2.
+class SesionConPLC : public prueba::Enlace {
+ protected:
+  SesionConPLC() {
+    enlace::Dispositivos d;
+    d.registros = std::make_unique<io::RegistrosSimulados>();
+    sesion = std::make_unique<enlace::Sesion>(std::move(d));
+    sesion->TimerCiclo()->stop();
+  }
+  ~SesionConPLC() override { sesion.reset(); }
+
+  // Clicks the PLC button, runs `durante` while the link is being set up,
+  // counts the demo's ticks until it is, and waits for its end.
+  std::optional<std::string> Conectar(const std::function<void()>& durante) {
+    bool hecho = false;
+    std::optional<std::string> error;
+    sesion->BotonSerieClick([&](enlace::VistaModo, std::optional<std::string> e) {
+      error = std::move(e);
+      hecho = true;
+    });
+    EXPECT_TRUE(sesion->Conectando());
+    durante();
+    const QMetaObject::Connection contar = QObject::connect(
+        sesion->TimerDemo(), &QTimer::timeout, [this] { tics += sesion->Conectando() ? 1 : 0; });
+    EXPECT_TRUE(prueba::Esperar([&] { return hecho; })) << "the connection never ended";
+    QObject::disconnect(contar);
+    return error;
+  }
+
+  std::unique_ptr<enlace::Sesion> sesion;
+  int tics = 0;
+};
+
+// "Demo" chosen while the PLC connects acts as if chosen once the
+// connection ended: no tick changes the outputs meanwhile; a link that
+// opened leaves the demo off, a failed one lets it run.
+TEST_F(SesionConPLC, TheDemoChosenWhileThePLCConnectsWaitsForTheConnectionsEnd) {
+  sim::EstadoMaqueta& rig = sesion->Estado();
+  for (int i = 0; i < 1000 && !sesion->Dormido(); ++i) sesion->Animador();
+  ASSERT_TRUE(sesion->Dormido());
+  const int paso = rig.PasoDemo;
+  const auto elegir_demo = [&] {
+    sesion->Demo1Click();
+    EXPECT_TRUE(sesion->DemoEnMarcha()) << "the item is ticked";
+    EXPECT_FALSE(sesion->TimerDemo()->isActive()) << "no tick while the link is set up";
+  };
+
+  ASSERT_FALSE(Conectar(elegir_demo));
+  ASSERT_TRUE(rig.ModoSerie);
+  EXPECT_FALSE(sesion->DemoEnMarcha()) << "PLC mode stops the demo";
+  EXPECT_EQ(rig.PasoDemo, paso);
+
+  sesion->BotonManualClick();
+  ASSERT_TRUE(prueba::Esperar([&] { return !sesion->Enlaces().PLC().Conectado(); }));
+  const auto salidas = rig.Salidas;
+  emulador->Falla(plc::FallaPLC::kSilencio);
+  EXPECT_TRUE(Conectar(elegir_demo).has_value());
+  emulador->Normal();
+  EXPECT_TRUE(rig.ModoManual);
+  EXPECT_FALSE(rig.ModoSerie);
+  EXPECT_EQ(rig.PasoDemo, paso);
+  EXPECT_EQ(rig.Salidas, salidas) << "the demo did not step during the connection";
+  EXPECT_EQ(tics, 0);
+  EXPECT_TRUE(sesion->TimerDemo()->isActive()) << "the demo runs once the connection failed";
+  sesion->Demo1Click();
 }
 
 }  // namespace

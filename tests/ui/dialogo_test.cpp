@@ -15,6 +15,7 @@
 
 #include "comun.h"
 #include "ui/boton.h"
+#include "ui/monitor.h"
 
 namespace {
 
@@ -430,6 +431,36 @@ TEST_F(Dialogo, TimeOutFieldGivesItsValueFiveHundredOrTheRangeMessage) {
     EXPECT_EQ(plc.NBitsStop(), io::bs1);
     EXPECT_EQ(plc.Velocidad(), io::vp19200);
   }
+}
+
+// The channels are applied before the line; when the time-out is then
+// refused, the frame monitor still names the channels in use.
+TEST_F(Dialogo, ARefusedTimeOutLeavesTheMonitorNamingTheChannelsApplied) {
+  f->MonitorTramas1->trigger();
+  auto* monitor = f->findChild<ui::MonitorTramas*>();
+  ASSERT_NE(monitor, nullptr);
+  const auto error = Configuracion([&](TForm3* d) {
+    Configurar(d);
+    Teclear(d->MaskEdit1, QStringLiteral("0010"));
+    Teclear(d->Edit1, QStringLiteral("10001"));
+    d->BitBtn1->click();
+  });
+  EXPECT_EQ(error, std::optional<std::string>(kRangoEspera));
+  ASSERT_EQ(e.CanalSalidasPLC, "0010");
+  emulador->PonerPalabra(10, 0x0001);
+  Conectar();
+  monitor->Drenar();
+  Ciclos(3);
+  monitor->Drenar();
+  const ui::ModeloMonitor& m = monitor->Modelo();
+  int lecturas = 0;
+  for (int i = 0; i < m.rowCount(); ++i) {
+    const QString& significado = m.Fila(i).significado;
+    if (!significado.startsWith(QStringLiteral("Leer canal 0010:"))) continue;
+    ++lecturas;
+    EXPECT_TRUE(significado.contains(QStringLiteral("S0"))) << significado.toStdString();
+  }
+  EXPECT_GT(lecturas, 0);
 }
 
 }  // namespace

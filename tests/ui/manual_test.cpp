@@ -141,7 +141,10 @@ TEST_F(Ventana, ClickEnPantallaSwitchesTheZonesCursorAndHint) {
   f->Clickenpantalla1->trigger();
   EXPECT_EQ(f->Pantalla->cursor().shape(), Qt::SizeHorCursor);
   EXPECT_TRUE(f->Pantalla->toolTip().isEmpty());
+  // The hints back on leave the drawing's own hint off until the zones are
+  // switched off and on again.
   f->Ayudaenpantalla1->trigger();
+  EXPECT_TRUE(f->Pantalla->toolTip().isEmpty());
   f->Clickenpantalla1->trigger();
   f->Clickenpantalla1->trigger();
   EXPECT_EQ(f->Pantalla->toolTip(), "Haz click sobre la Pantalla para desplazar");
