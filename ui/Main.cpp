@@ -32,6 +32,7 @@
 #include "ui/intro.h"
 #include "ui/letras.h"
 #include "ui/monitor.h"
+#include "ui/programa.h"
 
 namespace ui {
 
@@ -383,6 +384,7 @@ void TForm1::CrearMenus() {
   COM1 = NuevoMenu(MainMenu1, "COM1", QStringLiteral("&Comunicaciones"));
   Configuracin1 = NuevoItem(COM1, "Configuracin1", QStringLiteral("Con&figuración"));
   MonitorTramas1 = NuevoItem(COM1, "MonitorTramas1", QStringLiteral("&Monitor de tramas"));
+  CrearMenuPrograma(*this, COM1);
   N3 = NuevoMenu(MainMenu1, "N3", QStringLiteral("&?"));
   N3->menuAction()->setToolTip(QStringLiteral("Versión 2.2"));
   N3->menuAction()->setStatusTip(QStringLiteral("Versión 2.2"));
