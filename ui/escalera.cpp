@@ -197,8 +197,9 @@ void DiagramaEscalera::PintarElemento(QPainter& p, const plc::Red& red, std::siz
   }
 
   const int c = x + AnchoCelda() / 2;  // the symbol's centre
-  const int lado = Escala(11);
-  const QRect rotulo(x, y, AnchoCelda(), AltoFila() / 2 - Escala(6));
+  const int lado = Escala(10);
+  // The bit's name, above the symbol.
+  const QRect rotulo(x, y + Escala(1), AnchoCelda(), medio - lado - y - Escala(2));
   if (EsContacto(el.figura)) {
     // Leads, then the two plates; filled between them when closed.
     p.setPen(QPen(entrada, grueso));

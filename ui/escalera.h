@@ -22,7 +22,7 @@ class DiagramaEscalera : public QWidget {
  public:
   // Power on a wire, a closed contact's and an energised coil's fill.
   static inline const QColor kColorEnergia{0, 160, 0};
-  static inline const QColor kColorRelleno{180, 235, 180};  // a closed contact, a box on
+  static inline const QColor kColorRelleno{130, 215, 130};  // a closed contact, a box on
   static inline const QColor kColorSinEnergia{70, 70, 70};
   static inline const QColor kColorForzado{210, 0, 0};
   static inline const QColor kColorSeleccion{255, 244, 190};
@@ -62,7 +62,7 @@ class DiagramaEscalera : public QWidget {
   int Escala(int medida) const { return medida * ampliacion_ / 100; }
   int AnchoCelda() const { return Escala(92); }
   int AnchoSalida() const { return Escala(170); }
-  int AltoFila() const { return Escala(40); }
+  int AltoFila() const { return Escala(48); }
   int Margen() const { return Escala(44); }
   int Separacion() const { return Escala(12); }
   // The x of point `columna` of rung `red` (columns are cell edges).

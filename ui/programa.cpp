@@ -447,8 +447,9 @@ void VentanaPrograma::SeguirAlAutomata() {
     ui_->Escalera->PonerEscalera({});
     return;
   }
-  if (ui_->Texto->document()->isEmpty() && !ui_->Texto->document()->isModified()) {
-    AbrirFichero(QString::fromStdString(nombre));
+  if (ui_->Texto->document()->isEmpty() && !ui_->Texto->document()->isModified() &&
+      AbrirFichero(QString::fromStdString(nombre))) {
+    PonerEstado(QStringLiteral("El autómata ejecuta %1.").arg(QFileInfo(ruta_).fileName()));
   }
   texto_cargado_.clear();
   QFile fichero(QString::fromStdString(nombre));

@@ -190,7 +190,7 @@ TEST_F(Programa, TheLadderColoursPowerFromThePLCsMemory) {
     const QRect r = d->RectElemento(elemento);
     // The symbol is centred in the first cell of the element, on its wire.
     return imagen.pixelColor(r.left() + 46 * d->Ampliacion() / 100 + dx,
-                             r.top() + 20 * d->Ampliacion() / 100);
+                             r.top() + 24 * d->Ampliacion() / 100);
   };
   using D = ui::DiagramaEscalera;
   // Off: an open contact, a white coil.
