@@ -444,7 +444,12 @@ void VentanaPrograma::SeguirAlAutomata() {
   if (nombre.empty()) return;
   const plc::ProgramaLeido leido = io::LeerFicheroPrograma(nombre);
   if (!leido.programa) {
+    // Loaded from a text that is not in its file (or no longer): nothing
+    // to draw it from.
     ui_->Escalera->PonerEscalera({});
+    palabras_.clear();
+    ui_->Palabras->setRowCount(0);
+    texto_cargado_.clear();
     return;
   }
   if (ui_->Texto->document()->isEmpty() && !ui_->Texto->document()->isModified() &&
