@@ -62,10 +62,10 @@ int FijarClaveSistema(const LeerLinea& leer, std::ostream& salida, std::ostream&
       errores << "maqueta: " << problema.toStdString() << ".\n";
       continue;
     }
-    const std::optional<std::string> repetida = leer("Repita la clave: ");
+    const std::optional<std::string> repetida = leer("Repite la clave: ");
     if (!repetida) return sinCambio();
     if (*repetida != *clave) {
-      errores << "maqueta: las dos claves no son iguales; escríbalas otra vez.\n";
+      errores << "maqueta: las dos claves no son iguales; escríbelas otra vez.\n";
       continue;
     }
     QString error;

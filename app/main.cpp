@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -138,7 +139,9 @@ int SinVentana(int argc, char** argv, Pedido& p) {
   enlace::Sesion sesion({}, enlace::CrearAlmacenUsuario());
   SalidaPorSenal salida;
   InformarCiclos(sesion);
-  const auto decir = [](const std::string& mensaje) {
+  // The boxes' texts break their lines with '\r'; a terminal needs '\n'.
+  const auto decir = [](std::string mensaje) {
+    std::replace(mensaje.begin(), mensaje.end(), '\r', '\n');
     std::cerr << "maqueta: " << mensaje << "\n";
   };
   QObject::connect(&sesion, &enlace::Sesion::FalloEnCiclo,

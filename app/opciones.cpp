@@ -207,7 +207,7 @@ std::string TextoVersion() {
 std::optional<int> Responder(const Lectura& lectura, std::ostream& salida, std::ostream& errores) {
   if (!lectura.Correcta()) {
     errores << "maqueta: " << lectura.error << "\n"
-            << "Pruebe «maqueta --help» para ver las opciones.\n";
+            << "Prueba «maqueta --help» para ver las opciones.\n";
     return kSalidaUsoIncorrecto;
   }
   if (lectura.opciones.ayuda) {

@@ -396,7 +396,7 @@ std::string ExplicarExcepcionModbus(int codigo) {
     case 0x05:
       return xx + "petición aceptada; la respuesta tardará";
     case 0x06:
-      return xx + "servidor ocupado; repita la petición más tarde";
+      return xx + "servidor ocupado; repite la petición más tarde";
     case 0x07:
       return xx + "el servidor no pudo hacer lo pedido";
     case 0x08:

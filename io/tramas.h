@@ -6,7 +6,7 @@
 //   "@00RR00000343*\r"      ->  "Leer canal 0100: 0003 → S0 y S1 activas"
 //   "@00KSCIO 0000023F*"    ->  "Forzar a 1 el bit 0000.02 (D2)"
 //   "@00KC0149*\r"          ->  "Anular los forzados: rechazada. 01: el autómata
-//                                está en RUN; póngalo en MONITOR para escribir"
+//                                está en RUN; ponlo en MONITOR para escribir"
 //
 // Pure functions over the bytes, on the codec of plc/hostlink.h (frames
 // taken apart, FCS, end codes, models); DecodificadorTramas pairs each
@@ -32,7 +32,7 @@ std::string TextoVisible(std::string_view bytes);
 
 // An end code with what it means and what to do about it, from the table
 // of plc/hostlink.h:
-//   "01: el autómata está en RUN; póngalo en MONITOR para escribir".
+//   "01: el autómata está en RUN; ponlo en MONITOR para escribir".
 // Knows 00 to 23, A3 to A8 and IC (the reply to an unknown command);
 // anything else is "XX: código de fin desconocido", the code shown with
 // TextoVisible.

@@ -25,6 +25,16 @@ std::string Caracteres(const std::string& texto, std::size_t n) {
 
 }  // namespace
 
+std::array<std::optional<std::string>, 4> RotulosValvulas(const sim::EstadoMaqueta& e) {
+  std::array<std::optional<std::string>, 4> rotulos;
+  for (std::size_t v = 0; v < 4; ++v) {
+    const std::string& nombre = e.NombreActuador[v];
+    if (e.Salidas[2 * v]) rotulos[v] = Caracteres(nombre + '+', kLargoRotuloValvula);
+    if (e.Salidas[2 * v + 1]) rotulos[v] = Caracteres(nombre + '-', kLargoRotuloValvula);
+  }
+  return rotulos;
+}
+
 void AplicarSalidasLeidas(sim::EstadoMaqueta& e) {
   for (std::size_t v = 0; v < 4; ++v) {
     const bool a = e.SalidasLeidas[2 * v];
@@ -106,13 +116,7 @@ bool Ciclo::ActualizarSalidas(ResultadoCiclo& r) {
   if (e_.SalidasLeidas == anterior) return false;
   AplicarSalidasLeidas(e_);
 
-  for (std::size_t v = 0; v < 4; ++v) {
-    const std::string& nombre = e_.NombreActuador[v];
-    if (e_.Salidas[2 * v]) r.rotulos_valvulas[v] = Caracteres(nombre + '+', kLargoRotuloValvula);
-    if (e_.Salidas[2 * v + 1]) {
-      r.rotulos_valvulas[v] = Caracteres(nombre + '-', kLargoRotuloValvula);
-    }
-  }
+  r.rotulos_valvulas = RotulosValvulas(e_);
   for (Ranura ranura : kOrdenColores) {
     if (Activa(ranura)) r.colores_salidas = FuenteEn(ranura)->ColoresSalidas(e_);
   }

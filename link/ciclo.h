@@ -56,6 +56,14 @@ struct ResultadoCiclo {
   bool reposo = false;
 };
 
+// The caption of each valve's label (Label25 to Label28) as the rig stands:
+// the actuator's name and '+' while the valve's even coil is on, '-' while
+// its odd coil is (both on: '-'), cut to three characters; nothing for a
+// valve with neither coil on, whose label keeps its caption. The cycle
+// gives them when the outputs change; the window also shows them when a
+// mode starts and when a name changes.
+std::array<std::optional<std::string>, 4> RotulosValvulas(const sim::EstadoMaqueta& e);
+
 class Ciclo {
  public:
   explicit Ciclo(sim::EstadoMaqueta& e);

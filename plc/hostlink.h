@@ -6,7 +6,7 @@
 //
 //   plc::TramaOrden("RR", "01000001")                        "@00RR0100000140*"
 //   plc::ComprobarRespuesta("RR", "@00RR00001544*").datos    "0015"
-//   plc::ExplicarCodigoFin("01")    "el autómata está en RUN; póngalo en MONITOR para escribir"
+//   plc::ExplicarCodigoFin("01")    "el autómata está en RUN; ponlo en MONITOR para escribir"
 //
 // Frames are written here without their CR, as they are cut off the line;
 // whoever puts one on the line adds it. Every frame is of unit 00.
@@ -150,7 +150,7 @@ std::span<const CodigoFin> CodigosFin();
 // The entry of `codigo`; nullptr outside the table.
 const CodigoFin* BuscarCodigoFin(std::string_view codigo);
 // The meaning and, after "; ", the remedy: "el autómata está en RUN;
-// póngalo en MONITOR para escribir"; "código de fin desconocido" outside
+// ponlo en MONITOR para escribir"; "código de fin desconocido" outside
 // the table.
 std::string ExplicarCodigoFin(std::string_view codigo);
 

@@ -24,9 +24,9 @@ trap 'rm -rf "$trabajo"' EXIT
 # The benchmark programs: every add_executable(bench_...) under bench/.
 programas=$(sed -n 's/^add_executable(\(bench_[A-Za-z0-9_]*\).*/\1/p' "$RAIZ"/bench/*/CMakeLists.txt |
   sort)
-TIPO=Release configurar "$DIR" -DMAQUETA_TESTS=OFF -DMAQUETA_BENCH=ON
+configurar bench
 # shellcheck disable=SC2086  # one target per word
-cmake --build "$DIR" -j"$NUCLEOS" --target maqueta $programas >"$trabajo/compilacion.log" 2>&1 || {
+compilar bench --target maqueta $programas >"$trabajo/compilacion.log" 2>&1 || {
   cat "$trabajo/compilacion.log" >&2
   exit 1
 }

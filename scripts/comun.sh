@@ -2,9 +2,17 @@
 RAIZ="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 NUCLEOS="$(nproc 2>/dev/null || echo 2)"
 
-# configurar DIR [opciones de cmake...]
+# The builds are the presets of CMakePresets.json; each has its folder.
+# configurar PRESET [opciones de cmake...]
 configurar() {
-  local dir="$1"
+  local preset="$1"
   shift
-  cmake -S "$RAIZ" -B "$dir" -DCMAKE_BUILD_TYPE="${TIPO:-RelWithDebInfo}" "$@" >/dev/null
+  (cd "$RAIZ" && cmake --preset "$preset" "$@" >/dev/null)
+}
+
+# compilar PRESET [opciones de cmake --build...]
+compilar() {
+  local preset="$1"
+  shift
+  (cd "$RAIZ" && cmake --build --preset "$preset" -j"$NUCLEOS" "$@")
 }

@@ -6,6 +6,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
 
 bash "$RAIZ/scripts/setup.sh"
 DIR="$RAIZ/build"
-configurar "$DIR"
-cmake --build "$DIR" --target maqueta-plc -j"$NUCLEOS" >/dev/null
+configurar normal
+compilar normal --target maqueta-plc >/dev/null
 exec "$DIR/tools/plc/maqueta-plc" "$@"

@@ -7,21 +7,20 @@
 set -euo pipefail
 
 SEGUNDOS="${1:-60}"
-RAIZ="$(cd "$(dirname "$0")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
 CONSTRUCCION="$RAIZ/build-fuzz"
 SALIDA="$RAIZ/fuzz-out"
 
-CXX=clang++ cmake -S "$RAIZ/fuzz" -B "$CONSTRUCCION" -G "Unix Makefiles" \
-  -DMAQUETA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$CONSTRUCCION" -j2 >/dev/null
+configurar fuzz
+compilar fuzz >/dev/null
 
 fallos=0
-for objetivo in respuesta emulador recibir modbus; do
+for objetivo in respuesta emulador recibir modbus programa escenario opciones; do
   corpus="$SALIDA/$objetivo/corpus"
   mkdir -p "$corpus"
   cp -n "$RAIZ/fuzz/corpus/$objetivo/"* "$corpus/" 2>/dev/null || true
   registro="$SALIDA/$objetivo/registro.txt"
-  if "$CONSTRUCCION/fuzz_$objetivo" -max_total_time="$SEGUNDOS" -print_final_stats=1 \
+  if "$CONSTRUCCION/fuzz/fuzz_$objetivo" -max_total_time="$SEGUNDOS" -print_final_stats=1 \
       -artifact_prefix="$SALIDA/$objetivo/" "$corpus" >"$registro" 2>&1; then
     estado="sin fallos"
   else

@@ -5,6 +5,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
 
 bash "$RAIZ/scripts/setup.sh"
 DIR="$RAIZ/build"
-configurar "$DIR"
-cmake --build "$DIR" --target maqueta -j"$NUCLEOS"
+configurar normal
+compilar normal --target maqueta
 exec "$DIR/app/maqueta" "$@"

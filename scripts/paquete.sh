@@ -36,13 +36,24 @@ export DEB_CXXFLAGS_MAINT_STRIP="-g -O2"
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags="$(dpkg-buildflags --get LDFLAGS)"
 echo "compilando en $DIR ..."
-TIPO=Release configurar "$DIR" -DMAQUETA_TESTS=OFF -DMAQUETA_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
-cmake --build "$DIR" -j"$NUCLEOS" >"$DIR/compilacion.log" 2>&1 || {
+configurar paquete -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
+# The build's progress as it goes, a line a step, and its warnings gathered
+# at the end; the whole log stays in compilacion.log.
+set +e
+compilar paquete 2>&1 | tee "$DIR/compilacion.log" |
+  grep --line-buffered -E '^\[ *[0-9]+%\] (Built target|Linking)'
+estado=${PIPESTATUS[0]}
+set -e
+if [ "$estado" -ne 0 ]; then
   tail -n 40 "$DIR/compilacion.log" >&2
   exit 1
-}
-(cd "$DIR" && cpack -G DEB) >"$DIR/cpack.log" 2>&1 || {
+fi
+avisos=$(grep -c 'warning:' "$DIR/compilacion.log" || true)
+if [ "$avisos" -gt 0 ]; then
+  echo "avisos del compilador: $avisos"
+  grep 'warning:' "$DIR/compilacion.log" | sort -u >&2
+fi
+(cd "$RAIZ" && cpack --preset paquete) >"$DIR/cpack.log" 2>&1 || {
   cat "$DIR/cpack.log" >&2
   exit 1
 }
@@ -76,6 +87,10 @@ esperados=(
   ./usr/share/doc/maqueta/changelog.gz
   ./usr/share/doc/maqueta/examples/averias/d0-siempre-apagado.ini
 )
+# Every image the README shows goes with it.
+for imagen in $(grep -oE '\]\(docs/[^)]+\)' "$RAIZ/README.md" | sed 's/^](//; s/)$//'); do
+  esperados+=("./usr/share/doc/maqueta/$imagen")
+done
 for ruta in "${esperados[@]}"; do
   grep -qxF -- "$ruta" "$trabajo/contenido" || fallo "falta $ruta"
 done

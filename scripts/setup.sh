@@ -37,13 +37,30 @@ for p in "${PAQUETES[@]}"; do
   fi
 done
 
-if [ ${#faltan[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "Instalando: ${faltan[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${faltan[@]}"
+# Right after a fresh install the automatic updates often hold apt's lock:
+# wait for them (apt says so while it waits) instead of failing.
+ESPERA=(-o DPkg::Lock::Timeout=900)
+Esperar() {
+  if pgrep -x 'apt|apt-get|dpkg|unattended-upgr' >/dev/null 2>&1; then
+    echo "Otro programa está instalando paquetes; espero a que termine (hasta 15 minutos)..."
+  fi
+}
+
+if [ ${#faltan[@]} -gt 0 ]; then
+  echo "Instalando: ${faltan[*]}"
+  Esperar
+  $SUDO apt-get "${ESPERA[@]}" update -qq
+  $SUDO apt-get "${ESPERA[@]}" install -y -qq --no-install-recommends "${faltan[@]}"
+fi
+
+# A package can be marked installed while a file of it is gone (a trimmed
+# image): the forms need uic, which qt6-base-dev-tools ships.
+if [ ! -x /usr/lib/qt6/libexec/uic ]; then
+  echo "Reinstalando: qt6-base-dev-tools (falta uic)"
+  Esperar
+  [ ${#faltan[@]} -gt 0 ] || $SUDO apt-get "${ESPERA[@]}" update -qq
+  $SUDO apt-get "${ESPERA[@]}" install --reinstall -y -qq --no-install-recommends qt6-base-dev-tools
+fi

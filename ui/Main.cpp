@@ -21,8 +21,8 @@
 #include <climits>
 #include <cmath>
 
-#include "render/nombres.h"
 #include "ui/Veloc.h"
+#include "ui/ampliacion.h"
 #include "ui/aplicacion.h"
 #include "ui/averias.h"
 #include "ui/ayudas.h"
@@ -32,94 +32,18 @@
 #include "ui/intro.h"
 #include "ui/letras.h"
 #include "ui/monitor.h"
+#include "ui/nombres.h"
 #include "ui/programa.h"
+#include "ui_Main.h"
 
 namespace ui {
 
 namespace {
 
-constexpr int kAnchoCliente = 632;
-constexpr int kAltoCliente = 438;
-constexpr sim::Color clGreen = 0x008000;
-
-const char* const kTitulo =
-    "MAQUETA DE SIMULACIÓN         ( Departamento Industrial  del I.E.S. \"Valdemora\", "
-    "Lorbes )";
 const char* const kAyudaPantalla = "Haz click sobre la Pantalla para desplazar";
 // The start captions of the speed items of the actuators.
 const char* const kActuadoresIniciales[4] = {"Actuador 'A'", "Actuador 'B' ", "Actuador 'C'",
                                              "Actuador 'D'"};
-
-enum class Bisel { Elevado, Hundido, Marco };
-
-QFrame* NuevoPanel(QWidget* padre, const char* nombre, QRect geometria,
-                   Bisel bisel = Bisel::Elevado) {
-  auto* panel = new QFrame(padre);
-  panel->setObjectName(nombre);
-  panel->setGeometry(geometria);
-  switch (bisel) {
-    case Bisel::Elevado:
-      panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-      panel->setLineWidth(1);
-      break;
-    case Bisel::Hundido:
-      panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-      panel->setLineWidth(2);
-      break;
-    case Bisel::Marco:
-      panel->setFrameStyle(QFrame::Box | QFrame::Sunken);
-      panel->setLineWidth(1);
-      break;
-  }
-  return panel;
-}
-
-// The colour of a control's text; a disabled control keeps the grey text.
-void PonerColorTexto(QWidget* w, sim::Color c) {
-  QPalette paleta = w->palette();
-  for (auto grupo : {QPalette::Active, QPalette::Inactive}) {
-    paleta.setColor(grupo, QPalette::WindowText, AColor(c));
-    paleta.setColor(grupo, QPalette::ButtonText, AColor(c));
-  }
-  w->setPalette(paleta);
-}
-
-// A caption that fits its text, as the window's labels do by default.
-QLabel* NuevoRotulo(QWidget* padre, const char* nombre, int x, int y, const QString& texto) {
-  auto* rotulo = new QLabel(texto, padre);
-  rotulo->setObjectName(nombre);
-  rotulo->move(x, y);
-  rotulo->adjustSize();
-  return rotulo;
-}
-
-QLabel* NuevoRotulo(QWidget* padre, const char* nombre, int x, int y, const QString& texto,
-                    const QFont& letra, sim::Color color) {
-  auto* rotulo = NuevoRotulo(padre, nombre, x, y, texto);
-  rotulo->setFont(letra);
-  PonerColorTexto(rotulo, color);
-  rotulo->adjustSize();
-  return rotulo;
-}
-
-BotonRapido* NuevoBoton(QWidget* padre, const char* nombre, QRect geometria, const QString& texto,
-                        const Glifo& glifo) {
-  auto* boton = new BotonRapido(padre);
-  boton->setObjectName(nombre);
-  boton->setGeometry(geometria);
-  boton->setText(texto);
-  boton->PonerGlifo(glifo);
-  return boton;
-}
-
-// A speed button alone in a group that may not be all up: it is shown down
-// and no click can raise it.
-void FijarAbajo(BotonRapido* boton) {
-  auto* grupo = new QButtonGroup(boton);
-  grupo->setExclusive(true);
-  grupo->addButton(boton);
-  boton->setChecked(true);
-}
 
 QString Nombre(const sim::EstadoMaqueta& e, int actuador) {
   return QString::fromStdString(e.NombreActuador[static_cast<std::size_t>(actuador)]);
@@ -138,47 +62,45 @@ TForm1::TForm1(enlace::Sesion& sesion, QWidget* padre) : TForm1(nullptr, &sesion
 
 TForm1::TForm1(std::unique_ptr<enlace::Sesion> propia, enlace::Sesion* ajena, QWidget* padre)
     : QMainWindow(padre),
+      ui_(std::make_unique<Ui::TForm1>()),
       propia_(std::move(propia)),
       sesion_(ajena != nullptr ? *ajena : *propia_),
       estado_(sesion_.Estado()),
       CurPLC1(sesion_.Enlaces().PLC()),
       Inves1(sesion_.Enlaces().Inves()) {
-  setObjectName("Form1");
-  setWindowTitle(QString::fromUtf8(kTitulo));
+  ui_->setupUi(this);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
-  setFont(LetraUi(11));
+  LetrasDeFormulario(this);
+  TomarControles();
+  NombrarMenus();
+  // The window keeps the size of its controls, whatever the zoom.
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  ::ui::PonerAmpliacion(this, 100);
 
-  auto* cliente = new QWidget(this);
-  cliente->setFixedSize(kAnchoCliente, kAltoCliente);
-  setCentralWidget(cliente);
-
-  Panel = NuevoPanel(cliente, "Panel", QRect(0, 49, 524, 384), Bisel::Hundido);
-  Pantalla = new QWidget(Panel);
-  Pantalla->setObjectName("Pantalla");
-  Pantalla->setGeometry(2, 2, render::kAnchoEscena, render::kAltoEscena);
-  Pantalla->setAttribute(Qt::WA_OpaquePaintEvent);
-  Pantalla->setCursor(Qt::SizeHorCursor);
-  PonerAyudaPantalla(true);
-  Pantalla->installEventFilter(this);
-  Practica = new RotuloPractica(Pantalla);
-  Practica->setObjectName("Practica");
-  Practica->move(8, 6);
+  const Glifo valvula = GlifoValvula();
+  for (BotonRapido* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4}) {
+    b->PonerGlifo(valvula);
+  }
+  SpeedButton5->PonerGlifo(GlifoMano());
+  SpeedButton11->PonerGlifo(GlifoPieza());
+  SpeedButton7->PonerGlifo(GlifoComunicacion());
+  BotonManual->PonerGlifo(GlifoManual());
+  BotonSerie->PonerGlifo(GlifoPLC());
+  Botoninves->PonerGlifo(GlifoControladora());
+  // Shown instead of the valve buttons, when asked for.
+  Panel3->hide();
+  Pantalla->PonerImagen(&imagen_);
   Practica->Actualizar(estado_.Averias);
-
-  CrearPanelValvulas(cliente);
-  CrearColumnaDerecha(cliente);
-  CrearPanelEstado(cliente);
+  Panel6->installEventFilter(this);
+  Label22->installEventFilter(this);
 
   TimerDemo = sesion_.TimerDemo();
   TimerCiclo = sesion_.TimerCiclo();
   ColorDialog1 = new QColorDialog(this);
   ColorDialog1->setObjectName("ColorDialog1");
   ColorDialog1->setOption(QColorDialog::DontUseNativeDialog);
-
-  CrearMenus();
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
 
   pitido_ = &QApplication::beep;
   ayudas_ = new FiltroAyudas(this);
@@ -193,267 +115,169 @@ TForm1::TForm1(std::unique_ptr<enlace::Sesion> propia, enlace::Sesion* ajena, QW
   }
 }
 
+// The form's controls, by the names the window's handlers and tests use.
+void TForm1::TomarControles() {
+  Panel = ui_->Panel;
+  Pantalla = ui_->Pantalla;
+  Practica = ui_->Practica;
+  Panel1 = ui_->Panel1;
+  SpeedButton1 = ui_->SpeedButton1;
+  SpeedButton2 = ui_->SpeedButton2;
+  SpeedButton3 = ui_->SpeedButton3;
+  SpeedButton4 = ui_->SpeedButton4;
+  SpeedButton5 = ui_->SpeedButton5;
+  SpeedButton11 = ui_->SpeedButton11;
+  Panel2 = ui_->Panel2;
+  BotonManual = ui_->BotonManual;
+  BotonSerie = ui_->BotonSerie;
+  Botoninves = ui_->Botoninves;
+  Panel6 = ui_->Panel6;
+  Label22 = ui_->Label22;
+  SpeedButton7 = ui_->SpeedButton7;
+  Panel5 = ui_->Panel5;
+  Label20 = ui_->Label20;
+  Label23 = ui_->Label23;
+  Bevel1 = ui_->Bevel1;
+  Bevel2 = ui_->Bevel2;
+  Bevel4 = ui_->Bevel4;
+  Bevel5 = ui_->Bevel5;
+  Label10 = ui_->Label10;
+  Label11 = ui_->Label11;
+  Label12 = ui_->Label12;
+  Label13 = ui_->Label13;
+  Label14 = ui_->Label14;
+  Label15 = ui_->Label15;
+  Label16 = ui_->Label16;
+  Label17 = ui_->Label17;
+  Label18 = ui_->Label18;
+  Label19 = ui_->Label19;
+  Label25 = ui_->Label25;
+  Label26 = ui_->Label26;
+  Label27 = ui_->Label27;
+  Label28 = ui_->Label28;
+  Label29 = ui_->Label29;
+  Label30 = ui_->Label30;
+  Panel4 = ui_->Panel4;
+  Label9 = ui_->Label9;
+  Label24 = ui_->Label24;
+  Bevel3 = ui_->Bevel3;
+  Shape1 = ui_->Shape1;
+  Shape2 = ui_->Shape2;
+  Shape3 = ui_->Shape3;
+  Shape4 = ui_->Shape4;
+  Shape5 = ui_->Shape5;
+  Shape6 = ui_->Shape6;
+  Shape7 = ui_->Shape7;
+  Shape8 = ui_->Shape8;
+  Label1 = ui_->Label1;
+  Label2 = ui_->Label2;
+  Label3 = ui_->Label3;
+  Label4 = ui_->Label4;
+  Label5 = ui_->Label5;
+  Label6 = ui_->Label6;
+  Label7 = ui_->Label7;
+  Label8 = ui_->Label8;
+  Label35 = ui_->Label35;
+  Label36 = ui_->Label36;
+  Label37 = ui_->Label37;
+  Label38 = ui_->Label38;
+  Label39 = ui_->Label39;
+  Label40 = ui_->Label40;
+  Label41 = ui_->Label41;
+  Label42 = ui_->Label42;
+  Panel3 = ui_->Panel3;
+  Label21 = ui_->Label21;
+  Label31 = ui_->Label31;
+  Pizarra = ui_->Pizarra;
+
+  MainMenu1 = ui_->MainMenu1;
+  Fichero1 = ui_->Fichero1;
+  Salir1 = ui_->Salir1;
+  Maqueta1 = ui_->Maqueta1;
+  Dibujar1 = ui_->Dibujar1;
+  Base1 = ui_->Base1;
+  Grua1 = ui_->Grua1;
+  Brazo1 = ui_->Brazo1;
+  Mano1 = ui_->Mano1;
+  Independientes1 = ui_->Independientes1;
+  Aire1 = ui_->Aire1;
+  Nombres2 = ui_->Nombres2;
+  ActuadoresTransparentes1 = ui_->ActuadoresTransparentes1;
+  Nombres1 = ui_->Nombres1;
+  Colores2 = ui_->Colores2;
+  ColordelasPiezas1 = ui_->ColordelasPiezas1;
+  Embolo1 = ui_->Embolo1;
+  ColordelAire2 = ui_->ColordelAire2;
+  DelAireComprimido1 = ui_->DelAireComprimido1;
+  Sonido2 = ui_->Sonido2;
+  Averias1 = ui_->Averias1;
+  ValoresIniciales1 = ui_->ValoresIniciales1;
+  Velocidad1 = ui_->Velocidad1;
+  General1 = ui_->General1;
+  Extrema1 = ui_->Extrema1;
+  Muyalta2 = ui_->Muyalta2;
+  Alta2 = ui_->Alta2;
+  Media2 = ui_->Media2;
+  Baja2 = ui_->Baja2;
+  MuyBaja1 = ui_->MuyBaja1;
+  Actuadores1 = ui_->Actuadores1;
+  ActuadorN11 = ui_->ActuadorN11;
+  ActuadorN21 = ui_->ActuadorN21;
+  ActuadorN31 = ui_->ActuadorN31;
+  ActuadorN41 = ui_->ActuadorN41;
+  Posicin1 = ui_->Posicin1;
+  Clickenpantalla1 = ui_->Clickenpantalla1;
+  Ver1 = ui_->Ver1;
+  Ayudaenpantalla1 = ui_->Ayudaenpantalla1;
+  Electrovalvulas1 = ui_->Electrovalvulas1;
+  Informacin1 = ui_->Informacin1;
+  Ampliacion100 = ui_->Ampliacion100;
+  Ampliacion150 = ui_->Ampliacion150;
+  Ampliacion200 = ui_->Ampliacion200;
+  Demo1 = ui_->Demo1;
+  DiagramaSenales1 = ui_->DiagramaSenales1;
+  COM1 = ui_->COM1;
+  Configuracin1 = ui_->Configuracin1;
+  MonitorTramas1 = ui_->MonitorTramas1;
+  CrearMenuPrograma(*this, COM1);
+  N3 = ui_->N3;
+  Ayuda1 = ui_->Ayuda1;
+}
+
+// A menu's item in the bar or in the menu above it is named as the menu,
+// and shows the menu's hint; the separators take their names in order.
+void TForm1::NombrarMenus() {
+  for (QMenu* menu : MainMenu1->findChildren<QMenu*>()) {
+    menu->menuAction()->setObjectName(menu->objectName());
+    if (!menu->toolTip().isEmpty()) {
+      menu->menuAction()->setToolTip(menu->toolTip());
+      menu->menuAction()->setStatusTip(menu->toolTip());
+      menu->setToolTip({});
+    }
+  }
+  struct Separador {
+    QAction** miembro;
+    const char* nombre;
+  };
+  const std::pair<QMenu*, std::vector<Separador>> separadores[] = {
+      {Dibujar1, {{&N1, "N1"}}},
+      {Maqueta1, {{&N6, "N6"}, {&N4, "N4"}, {&N8, "N8"}}},
+      {Velocidad1, {{&N5, "N5"}}},
+      {Ver1, {{&N9, "N9"}, {&N2, "N2"}, {&N7, "N7"}}},
+  };
+  for (const auto& [menu, nombres] : separadores) {
+    std::size_t k = 0;
+    for (QAction* item : menu->actions()) {
+      if (!item->isSeparator() || k == nombres.size()) continue;
+      *nombres[k].miembro = item;
+      item->setObjectName(QString::fromLatin1(nombres[k].nombre));
+      ++k;
+    }
+  }
+}
+
 TForm1::~TForm1() {
   FormDestroy();
-}
-
-void TForm1::CrearPanelValvulas(QWidget* cliente) {
-  Panel1 = NuevoPanel(cliente, "Panel1", QRect(1, 1, 522, 46));
-  Panel1->setToolTip(QStringLiteral("Electo-Válvulas 4/2 Biestables"));
-  const Glifo valvula = GlifoValvula();
-  const char* nombres[4] = {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4"};
-  const char* textos[4] = {"01             00", "03              02", "05              04",
-                           "07              06"};
-  BotonRapido** botones[4] = {&SpeedButton1, &SpeedButton2, &SpeedButton3, &SpeedButton4};
-  for (int k = 0; k < 4; ++k) {
-    *botones[k] = NuevoBoton(Panel1, nombres[k], QRect(3 + 95 * k, 2, 95, 41), textos[k], valvula);
-  }
-  SpeedButton5 = NuevoBoton(Panel1, "SpeedButton5", QRect(383, 2, 95, 41),
-                            QStringLiteral("08                 "), GlifoMano());
-  SpeedButton5->setToolTip(QStringLiteral("Electro-Válvula 3/2 Monoestable"));
-  SpeedButton11 = NuevoBoton(Panel1, "SpeedButton11", QRect(479, 2, 39, 41),
-                             QStringLiteral("Pieza"), GlifoPieza());
-  SpeedButton11->setToolTip(QStringLiteral("Salida9 (al activarla coloca pieza)"));
-  for (BotonRapido* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4}) {
-    b->setFont(LetraUi(13, true));
-    PonerColorTexto(b, sim::clNavy);
-  }
-}
-
-void TForm1::CrearColumnaDerecha(QWidget* cliente) {
-  Panel2 = NuevoPanel(cliente, "Panel2", QRect(527, 2, 104, 449));
-  Panel2->setFont(LetraUi(11, true));
-  PonerColorTexto(Panel2, clGreen);
-
-  BotonManual = NuevoBoton(Panel2, "BotonManual", QRect(3, 4, 32, 32), {}, GlifoManual());
-  BotonSerie = NuevoBoton(Panel2, "BotonSerie", QRect(36, 4, 32, 32), {}, GlifoPLC());
-  Botoninves = NuevoBoton(Panel2, "Botoninves", QRect(69, 4, 32, 32), {}, GlifoControladora());
-  BotonManual->setToolTip(QStringLiteral("Manual (sin conexión)"));
-  BotonSerie->setToolTip(QStringLiteral("Conecta PC  <--->  PLC (serie)"));
-  Botoninves->setToolTip(QStringLiteral("Conecta PC  <---->  Controladora Inves (LPT1)"));
-  auto* modos = new QButtonGroup(this);
-  modos->setObjectName("GrupoModos");
-  modos->setExclusive(true);
-  for (BotonRapido* b : {BotonManual, BotonSerie, Botoninves}) modos->addButton(b);
-  BotonManual->setChecked(true);
-
-  Panel6 = NuevoPanel(Panel2, "Panel6", QRect(4, 39, 95, 59));
-  Panel6->installEventFilter(this);
-  Label22 = NuevoRotulo(Panel6, "Label22", 12, 1, QStringLiteral("Comunicación:"));
-  Label22->installEventFilter(this);
-  SpeedButton7 = NuevoBoton(Panel6, "SpeedButton7", QRect(6, 14, 83, 41), QStringLiteral("       "),
-                            GlifoComunicacion());
-  SpeedButton7->setFont(LetraUi(11, true));
-  PonerColorTexto(SpeedButton7, sim::clNavy);
-  FijarAbajo(SpeedButton7);
-  SpeedButton7->setEnabled(false);
-
-  CrearPanelSalidas();
-  CrearPanelEntradas();
-}
-
-void TForm1::CrearPanelSalidas() {
-  Panel5 = NuevoPanel(Panel2, "Panel5", QRect(4, 100, 95, 190));
-  PonerColorFondo(Panel5, sim::cl3DLight);
-  Label20 = NuevoRotulo(Panel5, "Label20", 4, 3, QStringLiteral("Salidas PLC :"));
-  Label23 = NuevoRotulo(Panel5, "Label23", 3, 14, QStringLiteral("(A electrovalvulas)"));
-  Label23->setFont(LetraUi(11));
-  Label23->adjustSize();
-
-  const char* biseles[4] = {"Bevel2", "Bevel1", "Bevel4", "Bevel5"};
-  QFrame** miembrosBisel[4] = {&Bevel2, &Bevel1, &Bevel4, &Bevel5};
-  for (int k = 0; k < 4; ++k) {
-    *miembrosBisel[k] = NuevoPanel(Panel5, biseles[k], QRect(4, 28 + 32 * k, 87, 32), Bisel::Marco);
-  }
-
-  const int tops[10] = {30, 44, 62, 76, 94, 108, 126, 141, 158, 173};
-  const char* nombres[10] = {"Label11", "Label12", "Label13", "Label14", "Label15",
-                             "Label16", "Label17", "Label18", "Label19", "Label10"};
-  QLabel** salidas[10] = {&Label11, &Label12, &Label13, &Label14, &Label15,
-                          &Label16, &Label17, &Label18, &Label19, &Label10};
-  for (int k = 0; k < 10; ++k) {
-    QLabel* l = NuevoRotulo(Panel5, nombres[k], 30, tops[k], QStringLiteral("Salida %1").arg(k),
-                            LetraUi(11, true), sim::clBlack);
-    l->setFixedSize(59, 13);
-    l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    PonerColorFondo(l, sim::cl3DLight);
-    *salidas[k] = l;
-  }
-
-  const QFont valvulas = LetraUi(11, true);
-  Label25 = NuevoRotulo(Panel5, "Label25", 6, 37, "1", valvulas, sim::clNavy);
-  Label26 = NuevoRotulo(Panel5, "Label26", 7, 69, "2", valvulas, sim::clNavy);
-  Label27 = NuevoRotulo(Panel5, "Label27", 7, 102, "3", valvulas, sim::clNavy);
-  Label28 = NuevoRotulo(Panel5, "Label28", 8, 133, "4", valvulas, sim::clNavy);
-  Label29 = NuevoRotulo(Panel5, "Label29", 4, 158, "Man", valvulas, sim::clNavy);
-  Label30 = NuevoRotulo(Panel5, "Label30", 5, 173, "Piez", valvulas, sim::clNavy);
-}
-
-void TForm1::CrearPanelEntradas() {
-  Panel4 = NuevoPanel(Panel2, "Panel4", QRect(4, 292, 97, 142));
-  Label9 = NuevoRotulo(Panel4, "Label9", 4, 4, QStringLiteral("Entradas PLC"));
-  Label24 = NuevoRotulo(Panel4, "Label24", 6, 16, QStringLiteral("(De Detectores)"));
-  Label24->setFont(LetraUi(11));
-  Label24->adjustSize();
-  Bevel3 = NuevoPanel(Panel4, "Bevel3", QRect(18, 31, 25, 108), Bisel::Marco);
-
-  const int topsLampara[8] = {33, 46, 60, 73, 86, 99, 113, 126};
-  const int topsEntrada[8] = {32, 45, 58, 71, 85, 98, 111, 124};
-  const int topsD[8] = {31, 45, 58, 72, 85, 99, 112, 126};
-  Lampara** lamparas[8] = {&Shape1, &Shape2, &Shape3, &Shape4, &Shape5, &Shape6, &Shape7, &Shape8};
-  QLabel** entradas[8] = {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8};
-  QLabel** detectores[8] = {&Label35, &Label36, &Label37, &Label38,
-                            &Label39, &Label40, &Label41, &Label42};
-  const QFont normal = LetraUi(11);
-  for (int k = 0; k < 8; ++k) {
-    auto* lampara = new Lampara(Panel4);
-    lampara->setObjectName(QStringLiteral("Shape%1").arg(k + 1));
-    lampara->move(19, topsLampara[k]);
-    *lamparas[k] = lampara;
-    *entradas[k] = NuevoRotulo(Panel4, "", 45, topsEntrada[k], QStringLiteral("Entrada %1").arg(k),
-                               normal, sim::clNavy);
-    (*entradas[k])->setObjectName(QStringLiteral("Label%1").arg(k + 1));
-    *detectores[k] =
-        NuevoRotulo(Panel4, "", 3, topsD[k], QStringLiteral("D%1").arg(k), normal, sim::clRed);
-    (*detectores[k])->setObjectName(QStringLiteral("Label%1").arg(35 + k));
-  }
-}
-
-void TForm1::CrearPanelEstado(QWidget* cliente) {
-  Panel3 = NuevoPanel(cliente, "Panel3", QRect(253, 3, 272, 45));
-  PonerColorFondo(Panel3, kColorResaltado);
-  Label21 = NuevoRotulo(Panel3, "Label21", 5, 7, QStringLiteral("Modelo: "));
-  Label31 = NuevoRotulo(Panel3, "Label31", 5, 26, QStringLiteral("Estado: "));
-  for (QLabel* l : {Label21, Label31}) {
-    l->setFixedSize(155, 14);
-    PonerColorFondo(l, sim::clWhite);
-  }
-  Pizarra = new ::ui::Pizarra(Panel3);
-  Pizarra->setObjectName("Pizarra");
-  Pizarra->move(162, 4);
-  Panel3->hide();
-}
-
-// --- Menus -----------------------------------------------------------------
-
-namespace {
-
-QMenu* NuevoMenu(QWidget* padre, const char* nombre, const QString& texto) {
-  auto* menu = new QMenu(texto, padre);
-  menu->setObjectName(nombre);
-  menu->menuAction()->setObjectName(nombre);
-  if (auto* barra = qobject_cast<QMenuBar*>(padre)) {
-    barra->addMenu(menu);
-  } else if (auto* superior = qobject_cast<QMenu*>(padre)) {
-    superior->addMenu(menu);
-  }
-  return menu;
-}
-
-QAction* NuevoItem(QMenu* menu, const char* nombre, const QString& texto, bool marcado = false,
-                   bool marcable = false) {
-  QAction* item = menu->addAction(texto);
-  item->setObjectName(nombre);
-  item->setCheckable(marcado || marcable);
-  item->setChecked(marcado);
-  return item;
-}
-
-QAction* NuevoSeparador(QMenu* menu, const char* nombre) {
-  QAction* separador = menu->addSeparator();
-  separador->setObjectName(nombre);
-  return separador;
-}
-
-}  // namespace
-
-void TForm1::CrearMenus() {
-  MainMenu1 = menuBar();
-  MainMenu1->setObjectName("MainMenu1");
-
-  Fichero1 = NuevoMenu(MainMenu1, "Fichero1", QStringLiteral("&Fichero"));
-  Salir1 = NuevoItem(Fichero1, "Salir1", QStringLiteral("&Salir"));
-  CrearMenuMaqueta();
-  CrearMenuVelocidad();
-
-  Posicin1 = NuevoMenu(MainMenu1, "Posicin1", QStringLiteral("&Posición"));
-  Clickenpantalla1 =
-      NuevoItem(Posicin1, "Clickenpantalla1", QStringLiteral("Click en pantalla"), true);
-  CrearMenuVer();
-
-  COM1 = NuevoMenu(MainMenu1, "COM1", QStringLiteral("&Comunicaciones"));
-  Configuracin1 = NuevoItem(COM1, "Configuracin1", QStringLiteral("Con&figuración"));
-  MonitorTramas1 = NuevoItem(COM1, "MonitorTramas1", QStringLiteral("&Monitor de tramas"));
-  CrearMenuPrograma(*this, COM1);
-  N3 = NuevoMenu(MainMenu1, "N3", QStringLiteral("&?"));
-  N3->menuAction()->setToolTip(QStringLiteral("Versión 2.2"));
-  N3->menuAction()->setStatusTip(QStringLiteral("Versión 2.2"));
-  Ayuda1 = NuevoItem(N3, "Ayuda1", QStringLiteral("A&yuda"));
-}
-
-void TForm1::CrearMenuMaqueta() {
-  Maqueta1 = NuevoMenu(MainMenu1, "Maqueta1", QStringLiteral("&Maqueta"));
-  Dibujar1 = NuevoMenu(Maqueta1, "Dibujar1", QStringLiteral("&Dibujar"));
-  Base1 = NuevoItem(Dibujar1, "Base1", QStringLiteral("&Base"), true);
-  Grua1 = NuevoItem(Dibujar1, "Grua1", QStringLiteral("&Grua"), true);
-  Brazo1 = NuevoItem(Dibujar1, "Brazo1", QStringLiteral("B&razo"), true);
-  Mano1 = NuevoItem(Dibujar1, "Mano1", QStringLiteral("&Mano"), true);
-  Independientes1 =
-      NuevoItem(Dibujar1, "Independientes1", QStringLiteral("Independientes"), false, true);
-  N1 = NuevoSeparador(Dibujar1, "N1");
-  Aire1 = NuevoItem(Dibujar1, "Aire1", QStringLiteral("&Aire"), true);
-  Nombres2 = NuevoItem(Dibujar1, "Nombres2", QStringLiteral("Nombres"), true);
-  ActuadoresTransparentes1 = NuevoItem(Dibujar1, "ActuadoresTransparentes1",
-                                       QStringLiteral("Actuadores Transparentes"), false, true);
-  N6 = NuevoSeparador(Maqueta1, "N6");
-  Nombres1 = NuevoItem(Maqueta1, "Nombres1", QStringLiteral("Nombre Actuador"));
-  N4 = NuevoSeparador(Maqueta1, "N4");
-  Colores2 = NuevoMenu(Maqueta1, "Colores2", QStringLiteral("&Colores"));
-  ColordelasPiezas1 = NuevoItem(Colores2, "ColordelasPiezas1", QStringLiteral("De las &Piezas"));
-  Embolo1 = NuevoItem(Colores2, "Embolo1", QStringLiteral("De los E&mbolos"));
-  ColordelAire2 = NuevoItem(Colores2, "ColordelAire2", QStringLiteral("Del &Aire"));
-  DelAireComprimido1 =
-      NuevoItem(Colores2, "DelAireComprimido1", QStringLiteral("Del Aire C&omprimido"));
-  Sonido2 = NuevoItem(Maqueta1, "Sonido2", QStringLiteral("&Sonido"), false, true);
-  N8 = NuevoSeparador(Maqueta1, "N8");
-  Averias1 = NuevoItem(Maqueta1, "Averias1", QStringLiteral("&Averías…"));
-  ValoresIniciales1 =
-      NuevoItem(Maqueta1, "ValoresIniciales1", QStringLiteral("&Valores iniciales…"));
-}
-
-void TForm1::CrearMenuVelocidad() {
-  Velocidad1 = NuevoMenu(MainMenu1, "Velocidad1", QStringLiteral("&Velocidad"));
-  General1 = NuevoMenu(Velocidad1, "General1", QStringLiteral("&General"));
-  Extrema1 = NuevoItem(General1, "Extrema1", QStringLiteral("E&xtrema"));
-  Muyalta2 = NuevoItem(General1, "Muyalta2", QStringLiteral("M&uy alta"));
-  Alta2 = NuevoItem(General1, "Alta2", QStringLiteral("A&lta"));
-  Media2 = NuevoItem(General1, "Media2", QStringLiteral("&Media"));
-  Baja2 = NuevoItem(General1, "Baja2", QStringLiteral("&Baja"));
-  MuyBaja1 = NuevoItem(General1, "MuyBaja1", QStringLiteral("Mu&y Baja"));
-  N5 = NuevoSeparador(Velocidad1, "N5");
-  Actuadores1 = NuevoMenu(Velocidad1, "Actuadores1", QStringLiteral("&Actuadores .."));
-  ActuadorN11 = NuevoItem(Actuadores1, "ActuadorN11", QString::fromUtf8(kActuadoresIniciales[0]));
-  ActuadorN21 = NuevoItem(Actuadores1, "ActuadorN21", QString::fromUtf8(kActuadoresIniciales[1]));
-  ActuadorN31 = NuevoItem(Actuadores1, "ActuadorN31", QString::fromUtf8(kActuadoresIniciales[2]));
-  ActuadorN41 = NuevoItem(Actuadores1, "ActuadorN41", QString::fromUtf8(kActuadoresIniciales[3]));
-}
-
-void TForm1::CrearMenuVer() {
-  Ver1 = NuevoMenu(MainMenu1, "Ver1", QStringLiteral("V&er"));
-  Ayudaenpantalla1 = NuevoItem(Ver1, "Ayudaenpantalla1", QStringLiteral("Ayuda en pantalla"), true);
-  Electrovalvulas1 = NuevoItem(Ver1, "Electrovalvulas1", QStringLiteral("Electrovalvulas"), true);
-  Informacin1 = NuevoItem(Ver1, "Informacin1", QStringLiteral("&Información"), false, true);
-  N9 = NuevoSeparador(Ver1, "N9");
-  Ampliacion100 = NuevoItem(Ver1, "Ampliacion100", QStringLiteral("100 %"), true);
-  Ampliacion150 = NuevoItem(Ver1, "Ampliacion150", QStringLiteral("150 %"), false, true);
-  Ampliacion200 = NuevoItem(Ver1, "Ampliacion200", QStringLiteral("200 %"), false, true);
-  auto* ampliaciones = new QActionGroup(this);
-  ampliaciones->setExclusive(true);
-  for (QAction* a : {Ampliacion100, Ampliacion150, Ampliacion200}) ampliaciones->addAction(a);
-  N2 = NuevoSeparador(Ver1, "N2");
-  Demo1 = NuevoItem(Ver1, "Demo1", QStringLiteral("Demo"), false, true);
-  N7 = NuevoSeparador(Ver1, "N7");
-  DiagramaSenales1 = NuevoItem(Ver1, "DiagramaSenales1", QStringLiteral("Diagrama de señales"));
 }
 
 void TForm1::Conectar() {
@@ -508,6 +332,12 @@ void TForm1::Conectar() {
       {Ayuda1, &TForm1::Ayuda1Click},
   };
   for (const auto& [item, manejador] : items) ConectarManejador(item, manejador);
+
+  connect(Pantalla, &::ui::Pantalla::Pintura, this, &TForm1::PantallaPaint);
+  connect(Pantalla, &::ui::Pantalla::Pulsada, this, [this](int x, int y) {
+    Despertar();
+    PantallaMouseDown(x, y);
+  });
 }
 
 // Every handler runs through EjecutarManejador, so that an error reaches the
@@ -541,6 +371,7 @@ void TForm1::FormCreate() {
   MostrarAjustes();
   const enlace::Ajustes a = sesion_.AjustesUsuario();
   if (a.nombres != enlace::Sesion::AjustesIniciales().nombres) ActualizarNombres();
+  PonerRotulosValvulas(enlace::RotulosValvulas(estado_));
 }
 
 void TForm1::FormDestroy() {
@@ -591,12 +422,7 @@ void TForm1::Pintar(const enlace::ResultadoCiclo& r) {
   if (r.error) return;
   if (r.salidas_cambiadas) {
     if (pizarra) Pizarra->Texto(4, 21, QStringLiteral("Cambiando Salidas"));
-    QLabel* valvulas[4] = {Label25, Label26, Label27, Label28};
-    for (std::size_t v = 0; v < 4; ++v) {
-      if (const auto& rotulo = r.rotulos_valvulas[v]) {
-        PonerTexto(valvulas[v], QString::fromStdString(*rotulo));
-      }
-    }
+    PonerRotulosValvulas(r.rotulos_valvulas);
     if (r.colores_salidas) {
       QLabel* salidas[10] = {Label11, Label12, Label13, Label14, Label15,
                              Label16, Label17, Label18, Label19, Label10};
@@ -610,6 +436,13 @@ void TForm1::Pintar(const enlace::ResultadoCiclo& r) {
     if (r.pitido && pitido_) pitido_();
     Lampara* lamparas[8] = {Shape1, Shape2, Shape3, Shape4, Shape5, Shape6, Shape7, Shape8};
     for (std::size_t k = 0; k < 8; ++k) lamparas[k]->PonerColor(r.lamparas[k]);
+  }
+}
+
+void TForm1::PonerRotulosValvulas(const std::array<std::optional<std::string>, 4>& rotulos) {
+  QLabel* valvulas[4] = {Label25, Label26, Label27, Label28};
+  for (std::size_t v = 0; v < 4; ++v) {
+    if (rotulos[v]) PonerTexto(valvulas[v], QString::fromStdString(*rotulos[v]));
   }
 }
 
@@ -634,6 +467,8 @@ void TForm1::RotulosModo() {
 void TForm1::MostrarVista(const enlace::VistaModo& v) {
   if (v.demo && Demo1->isEnabled() != *v.demo) Demo1->setEnabled(*v.demo);
   if (v.rotulos) PonerRotulos(*v.rotulos);
+  // Whatever mode starts, the valve labels name the valves as they stand.
+  PonerRotulosValvulas(enlace::RotulosValvulas(estado_));
   if (v.puerto_activo) puertoActivo_ = *v.puerto_activo;
   SpeedButton7->setEnabled(puertoActivo_ && !Conectando());
   if (v.modelo) PonerTexto(Label21, QString::fromStdString(*v.modelo));
@@ -661,32 +496,13 @@ void TForm1::Dibujar(const sim::EstadoMaqueta& e) {
   emit Dibujado(e);
 }
 
-// Zoomed, each pixel of the scene becomes a block (nearest neighbour): a
-// projector shows the same crisp drawing, only larger.
+// The paint box draws the scene as last composed; before the first cycle
+// draws, it is composed here.
 void TForm1::PantallaPaint() {
   if (imagen_.isNull()) escena_.Dibujar(estado_, imagen_);
-  QPainter p(Pantalla);
-  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  p.drawImage(QRect(QPoint(0, 0), Pantalla->size()), imagen_);
 }
 
 bool TForm1::eventFilter(QObject* objeto, QEvent* evento) {
-  if (objeto == Pantalla && evento->type() == QEvent::Paint) {
-    PantallaPaint();
-    return true;
-  }
-  // Qt delivers the second press of a double click as a double-click
-  // event: it is a press all the same.
-  const bool pulsacion =
-      evento->type() == QEvent::MouseButtonPress || evento->type() == QEvent::MouseButtonDblClick;
-  if (objeto == Pantalla && pulsacion) {
-    // Back to the drawing's own coordinates, whatever the zoom.
-    const QPointF punto = static_cast<QMouseEvent*>(evento)->position() * 100.0 / ampliacion_;
-    Despertar();
-    PantallaMouseDown(static_cast<int>(std::floor(punto.x())),
-                      static_cast<int>(std::floor(punto.y())));
-    return true;
-  }
   if ((objeto == Label22 || objeto == Panel6) && evento->type() == QEvent::MouseButtonRelease) {
     if (static_cast<QMouseEvent*>(evento)->button() == Qt::LeftButton) {
       EjecutarManejador([this] { Label22Click(); });
@@ -694,6 +510,31 @@ bool TForm1::eventFilter(QObject* objeto, QEvent* evento) {
     return true;
   }
   return QMainWindow::eventFilter(objeto, evento);
+}
+
+// --- Zoom ----------------------------------------------------------------------
+
+// The window and every window of its own (menus, dialogs, the diagram and
+// the monitor) at the zoom; the drawing repeats each pixel of the scene.
+void TForm1::PonerAmpliacion(int porcentaje) {
+  if (porcentaje != 100 && porcentaje != 150 && porcentaje != 200) return;
+  Ampliacion100->setChecked(porcentaje == 100);
+  Ampliacion150->setChecked(porcentaje == 150);
+  Ampliacion200->setChecked(porcentaje == 200);
+  if (porcentaje == ampliacion_) return;
+  ampliacion_ = porcentaje;
+  ::ui::PonerAmpliacion(this, porcentaje);
+  Pantalla->update();
+}
+
+void TForm1::Ampliacion100Click() {
+  CambiarAjustes([](enlace::Ajustes& a) { a.vista.ampliacion = 100; });
+}
+void TForm1::Ampliacion150Click() {
+  CambiarAjustes([](enlace::Ajustes& a) { a.vista.ampliacion = 150; });
+}
+void TForm1::Ampliacion200Click() {
+  CambiarAjustes([](enlace::Ajustes& a) { a.vista.ampliacion = 200; });
 }
 
 // --- Manual operation --------------------------------------------------------
@@ -926,12 +767,11 @@ void TForm1::Ayudaenpantalla1Click() {
   CambiarAjustes([marcado](enlace::Ajustes& a) { a.vista.ayuda_en_pantalla = marcado; });
 }
 
-// The dialog edits a copy of the names; the session takes them on
-// "Aceptar".
+// The dialog takes the names and gives back the new ones on "Aceptar".
 void TForm1::Nombres1Click() {
-  sim::EstadoMaqueta copia = estado_;
-  if (!PedirNombresActuadores(copia, this)) return;
-  CambiarAjustes([&copia](enlace::Ajustes& a) { a.nombres = copia.NombreActuador; });
+  const auto nombres = PedirNombresActuadores(estado_.NombreActuador, this);
+  if (!nombres) return;
+  CambiarAjustes([&nombres](enlace::Ajustes& a) { a.nombres = *nombres; });
   ActualizarNombres();
 }
 
@@ -942,6 +782,7 @@ void TForm1::ActualizarNombres() {
   for (int k = 0; k < 4; ++k) {
     items[k]->setText(QStringLiteral("Actuador '%1'").arg(Nombre(estado_, k)));
   }
+  PonerRotulosValvulas(enlace::RotulosValvulas(estado_));
   if (estado_.Opciones.DibujarNombres) Dibujar();
   if (diagrama_ != nullptr) {
     diagrama_->PonerNombres(
@@ -973,6 +814,7 @@ void TForm1::ValoresIniciales1Click() {
   QAction* items[4] = {ActuadorN11, ActuadorN21, ActuadorN31, ActuadorN41};
   for (int k = 0; k < 4; ++k) items[k]->setText(QString::fromUtf8(kActuadoresIniciales[k]));
   if (diagrama_ != nullptr) diagrama_->PonerNombres({"A", "B", "C", "D"});
+  PonerRotulosValvulas(enlace::RotulosValvulas(estado_));
   RotulosModo();
   Dibujar();
 }

@@ -4,9 +4,9 @@
 // devices and the cycle: the window hands every command to it and paints
 // what each cycle returns.
 //
-// Every control is a public member named as its component, which is also
-// its objectName. Menu items that carry a tick are checkable actions: the
-// menu inverts the tick before the item's handler runs.
+// The controls and menus are the form's (Main.ui); every one is a public
+// member named as its component, which is also its objectName. Menu items that carry a tick are
+// checkable actions: the menu inverts the tick before the item's handler runs.
 #pragma once
 
 #include <QFont>
@@ -25,6 +25,10 @@
 #include "sim/maqueta.h"
 #include "ui/MenuCom.h"
 #include "ui/controles.h"
+
+namespace Ui {
+class TForm1;
+}
 
 class QAction;
 class QColorDialog;
@@ -49,6 +53,7 @@ using enlace::kPeriodoDemoMs;
 class TForm1 : public QMainWindow {
   Q_OBJECT
 
+  std::unique_ptr<Ui::TForm1> ui_;
   // First, so that the members below can refer to it.
   std::unique_ptr<enlace::Sesion> propia_;  // when the window made its own
   enlace::Sesion& sesion_;
@@ -108,7 +113,7 @@ class TForm1 : public QMainWindow {
 
   // Drawing area.
   QFrame* Panel;
-  QWidget* Pantalla;
+  ::ui::Pantalla* Pantalla;
   // Over the drawing's empty top-left corner: "Práctica de averías activa"
   // while faults are set, and nothing else about them.
   RotuloPractica* Practica;
@@ -350,15 +355,8 @@ class TForm1 : public QMainWindow {
   bool eventFilter(QObject* objeto, QEvent* evento) override;
 
  private:
-  void CrearPanelValvulas(QWidget* cliente);
-  void CrearColumnaDerecha(QWidget* cliente);
-  void CrearPanelSalidas();
-  void CrearPanelEntradas();
-  void CrearPanelEstado(QWidget* cliente);
-  void CrearMenus();
-  void CrearMenuMaqueta();
-  void CrearMenuVelocidad();
-  void CrearMenuVer();
+  void TomarControles();
+  void NombrarMenus();
   TForm1(std::unique_ptr<enlace::Sesion> propia, enlace::Sesion* ajena, QWidget* padre);
   void Conectar();
   void ConectarSesion();
@@ -380,21 +378,11 @@ class TForm1 : public QMainWindow {
   void ActualizarNombres();
   void PonerElectrovalvulas(bool visibles);
 
-  // The zoom (ampliacion.cpp): every control's box and font at 100 %,
-  // taken before the first change.
-  struct MedidaControl {
-    QWidget* control;
-    QRect caja;
-    QSize minimo, maximo;
-    QFont letra;
-    bool letra_propia;  // set on the control, not inherited
-  };
-  void MedirControles();
-
   // What the cycle and the mode changes ask the window to show.
   void Pintar(const enlace::ResultadoCiclo& r);
   void MostrarVista(const enlace::VistaModo& v);
   void PonerRotulos(const enlace::Rotulos& r);
+  void PonerRotulosValvulas(const std::array<std::optional<std::string>, 4>& rotulos);
   void RotulosModo();
   // While the PLC connection runs: the mode buttons and the communication
   // controls are disabled and the cycle is detached.
@@ -411,7 +399,6 @@ class TForm1 : public QMainWindow {
   sim::Color colorElegido_ = sim::clBlue;
   bool puertoActivo_ = false;
   int ampliacion_ = 100;
-  std::vector<MedidaControl> medidas_;
 };
 
 }  // namespace ui

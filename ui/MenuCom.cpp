@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 
 #include "io/error.h"
@@ -22,6 +24,7 @@
 #include "ui/aplicacion.h"
 #include "ui/controles.h"
 #include "ui/letras.h"
+#include "ui_MenuCom.h"
 
 namespace ui {
 
@@ -35,40 +38,6 @@ constexpr int kModbusRtu = static_cast<int>(enlace::Protocolo::kModbusRtu);
 constexpr int kModbusTcp = static_cast<int>(enlace::Protocolo::kModbusTcp);
 constexpr int kCQM1Simulado = static_cast<int>(enlace::Protocolo::kCQM1Simulado);
 
-const char* const kMapaModbus =
-    "Mapa Modbus (desde 0): bobinas 0-9 = S0-S9; entradas discretas 0-7 = D0-D7;\n"
-    "registro 0 = S0-S9 y registro de entrada 0 = D0-D7 (bit k = Sk o Dk).";
-
-void Colorear(QWidget* w, const QColor& texto) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::WindowText, texto);
-  w->setPalette(p);
-}
-
-void Fondo(QLineEdit* edit, const QColor& fondo) {
-  QPalette p = edit->palette();
-  p.setColor(QPalette::Base, fondo);
-  p.setColor(QPalette::Text, Qt::black);
-  edit->setPalette(p);
-}
-
-QLabel* Rotulo(const QString& texto, int x, int y, QWidget* padre) {
-  auto* l = new QLabel(texto, padre);
-  l->move(x, y);
-  l->adjustSize();
-  return l;
-}
-
-QLineEdit* CampoCanal(QWidget* padre, const QString& nombre, const QColor& fondo, int x, int y) {
-  auto* edit = new QLineEdit(padre);
-  edit->setObjectName(nombre);
-  edit->setInputMask(QStringLiteral("9999"));  // four required digits 0-9
-  edit->setGeometry(x, y, 41, 24);
-  edit->setFont(Negrita(edit->font()));
-  Fondo(edit, fondo);
-  return edit;
-}
-
 void HabilitarHijos(QWidget* panel, bool habilitar) {
   for (QWidget* hijo : panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
     hijo->setEnabled(habilitar);
@@ -77,18 +46,41 @@ void HabilitarHijos(QWidget* panel, bool habilitar) {
 
 }  // namespace
 
-GrupoRadio::GrupoRadio(const QString& titulo, const QStringList& elementos, QWidget* padre)
-    : QGroupBox(titulo, padre), grupo_(new QButtonGroup(this)) {
+GrupoRadio::GrupoRadio(QWidget* padre) : QGroupBox(padre), grupo_(new QButtonGroup(this)) {
   auto* columna = new QVBoxLayout(this);
   columna->setContentsMargins(6, 2, 4, 2);
   columna->setSpacing(0);
+  connect(grupo_, &QButtonGroup::idClicked, this, [this] { emit Click(); });
+}
+
+QStringList GrupoRadio::Elementos() const {
+  QStringList elementos;
+  for (const QRadioButton* b : botones_) elementos << b->text();
+  return elementos;
+}
+
+void GrupoRadio::PonerElementos(const QStringList& elementos) {
+  for (QRadioButton* b : botones_) delete b;
+  botones_.clear();
   for (int i = 0; i < elementos.size(); ++i) {
     auto* boton = new QRadioButton(elementos[i], this);
     grupo_->addButton(boton, i);
-    columna->addWidget(boton);
+    layout()->addWidget(boton);
     botones_.push_back(boton);
   }
-  connect(grupo_, &QButtonGroup::idClicked, this, [this] { emit Click(); });
+  LetraElementos();
+}
+
+void GrupoRadio::LetraElementos() {
+  QFont letra = font();
+  letra.setBold(false);
+  letra.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+  for (QRadioButton* b : botones_) b->setFont(letra);
+}
+
+void GrupoRadio::changeEvent(QEvent* evento) {
+  QGroupBox::changeEvent(evento);
+  if (evento->type() == QEvent::FontChange) LetraElementos();
 }
 
 int GrupoRadio::ItemIndex() const {
@@ -109,19 +101,62 @@ int EsperaDeTexto(const QString& texto) {
 
 TForm3::TForm3(enlace::Sesion& sesion, QWidget* padre)
     : QDialog(padre),
+      ui_(std::make_unique<Ui::TForm3>()),
       sesion_(sesion),
       plc_(sesion.Enlaces().PLC()),
       modos_(sesion.Enlaces().ModosConexion()) {
-  setObjectName(QStringLiteral("Form3"));
-  setWindowTitle(QStringLiteral("Comunicaciones"));
+  ui_->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint |
                  Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  // The design's 434 x 242, and below it the protocol, the device and the
-  // simulated CQM1's program.
-  setFixedSize(434, 460);
-  CrearControles();
+  LetrasDeFormulario(this);
+  RadioGroup1 = ui_->RadioGroup1;
+  Panel1 = ui_->Panel1;
+  Button1 = ui_->Button1;
+  Button2 = ui_->Button2;
+  Button3 = ui_->Button3;
+  Panel2 = ui_->Panel2;
+  RadioGroup2 = ui_->RadioGroup2;
+  RadioGroup3 = ui_->RadioGroup3;
+  RadioGroup4 = ui_->RadioGroup4;
+  RadioGroup5 = ui_->RadioGroup5;
+  RadioGroup6 = ui_->RadioGroup6;
+  RadioGroup7 = ui_->RadioGroup7;
+  Label6 = ui_->Label6;
+  Edit1 = ui_->Edit1;
+  BitBtn1 = ui_->BitBtn1;
+  BitBtn2 = ui_->BitBtn2;
+  Label12 = ui_->Label12;
+  MaskEdit1 = ui_->MaskEdit1;
+  Label11 = ui_->Label11;
+  MaskEdit2 = ui_->MaskEdit2;
+  RadioGroup8 = ui_->RadioGroup8;
+  GroupBox1 = ui_->GroupBox1;
+  Label13 = ui_->Label13;
+  Edit2 = ui_->Edit2;
+  Label14 = ui_->Label14;
+  SpinEdit1 = ui_->SpinEdit1;
+  Label15 = ui_->Label15;
+  SpinEdit2 = ui_->SpinEdit2;
+  Label16 = ui_->Label16;
+  SpinEdit3 = ui_->SpinEdit3;
+  Label17 = ui_->Label17;
+  SpinEdit4 = ui_->SpinEdit4;
+  Label18 = ui_->Label18;
+  Label19 = ui_->Label19;
+  ComboBox1 = ui_->ComboBox1;
+  Label20 = ui_->Label20;
+  Edit3 = ui_->Edit3;
+  BitBtn3 = ui_->BitBtn3;
+  CheckBox1 = ui_->CheckBox1;
+  Conectar();
+
+  const enlace::AjustesModbus inicio;
+  linea_host_link_ = LineaMostrada();
+  linea_rtu_ = {inicio.velocidad, inicio.paridad, io::nb8, inicio.stop};
   Recargar();
 }
+
+TForm3::~TForm3() = default;
 
 void TForm3::Recargar() {
   const enlace::Ajustes a = sesion_.AjustesUsuario();
@@ -129,70 +164,29 @@ void TForm3::Recargar() {
   PonerEspera(a.plc.espera);
 }
 
-void TForm3::CrearControles() {
-  RadioGroup1 = new GrupoRadio(
-      QStringLiteral("COM"),
-      {QStringLiteral("Pruebas de comunicación"), QStringLiteral("Configuración")}, this);
-  RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
-  RadioGroup1->setGeometry(2, 2, 183, 51);
-  RadioGroup1->SetItemIndex(0);
+void TForm3::Conectar() {
   connect(RadioGroup1, &GrupoRadio::Click, this, &TForm3::RadioGroup1Click);
-  CrearPanelPruebas();
-  CrearPanelConfiguracion();
-
-  BitBtn1 = new QPushButton(QStringLiteral("Aceptar"), this);
-  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setGeometry(11, 181, 75, 25);
-  BitBtn1->setDefault(true);
+  connect(RadioGroup8, &GrupoRadio::Click, this, [this] { RadioGroup8Click(); });
   connect(BitBtn1, &QPushButton::clicked, this, &TForm3::AceptarClick);
-  BitBtn2 = new QPushButton(QStringLiteral("Cancelar"), this);
-  BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-  BitBtn2->setGeometry(99, 181, 75, 25);
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-  CrearCanales();
-  // The rows below the protocol first: the protocol's choice enables them.
-  CrearDispositivo();
-  CrearProgramaSimulado();
-  CrearProtocolo();
-}
-
-void TForm3::CrearProgramaSimulado() {
-  Label20 = Rotulo(QStringLiteral("Programa del CQM1:"), 6, 412, this);
-  Label20->setObjectName(QStringLiteral("Label20"));
-  Edit3 = new QLineEdit(this);
-  Edit3->setObjectName(QStringLiteral("Edit3"));
-  Edit3->setGeometry(120, 408, 270, 24);
-  Edit3->setToolTip(
-      QStringLiteral("El fichero con el programa en nemónicos que ejecuta el CQM1 "
-                     "simulado al pulsar el botón del autómata"));
-  BitBtn3 = new QPushButton(QStringLiteral("…"), this);
-  BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
-  BitBtn3->setGeometry(394, 408, 34, 24);
+  const std::pair<QPushButton*, void (TForm3::*)()> pruebas[] = {
+      {Button1, &TForm3::Button1Click},
+      {Button2, &TForm3::Button2Click},
+      {Button3, &TForm3::Button3Click},
+  };
+  for (const auto& [boton, click] : pruebas) {
+    // While a command runs or an answer is on show the buttons take no
+    // click, but stay readable: the answer is read in the button.
+    connect(boton, &QPushButton::clicked, this, [this, click = click] {
+      if (!probando_) EjecutarManejador([&] { (this->*click)(); });
+    });
+  }
   connect(BitBtn3, &QPushButton::clicked, this, [this] {
     const QString ruta = QFileDialog::getOpenFileName(
         this, QStringLiteral("Programa del CQM1 simulado"), Edit3->text(),
         QStringLiteral("Programas en nemónicos (*.txt *.nem *.mne);;Todos los ficheros (*)"));
     if (!ruta.isEmpty()) Edit3->setText(ruta);
   });
-  CheckBox1 = new QCheckBox(
-      QStringLiteral("Al ritmo de la línea (cada carácter tarda lo que en el cable)"), this);
-  CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-  CheckBox1->setGeometry(120, 434, 308, 22);
-}
-
-void TForm3::CrearDispositivo() {
-  Label19 = Rotulo(QStringLiteral("Otro dispositivo:"), 6, 384, this);
-  Label19->setObjectName(QStringLiteral("Label19"));
-  ComboBox1 = new QComboBox(this);
-  ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-  ComboBox1->setEditable(true);
-  ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-  ComboBox1->setGeometry(110, 380, 318, 24);
-  Label19->setEnabled(false);
-  ComboBox1->setEnabled(false);
-  ComboBox1->setToolTip(
-      QStringLiteral("Un adaptador USB-serie, por su nombre fijo de /dev/serial/by-id, o la ruta "
-                     "de un dispositivo; en blanco, el puerto COM elegido arriba"));
 }
 
 // The adapters plugged in now, the one in use first selected; a path that
@@ -222,211 +216,8 @@ std::string TForm3::DispositivoElegido() const {
   return ComboBox1->currentText().trimmed().toStdString();
 }
 
-void TForm3::CrearPanelPruebas() {
-  Panel1 = new QWidget(this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setGeometry(2, 57, 184, 119);
-  const struct {
-    QPushButton** boton;
-    const char* nombre;
-    const char* texto;
-    void (TForm3::*click)();
-  } botones[] = {
-      {&Button1, "Button1", "Text de conexión", &TForm3::Button1Click},
-      {&Button2, "Button2", "Modelo de PLC", &TForm3::Button2Click},
-      {&Button3, "Button3", "Prueba de comunicación", &TForm3::Button3Click},
-  };
-  int y = 9;
-  for (const auto& b : botones) {
-    *b.boton = new QPushButton(QString::fromUtf8(b.texto), Panel1);
-    (*b.boton)->setObjectName(QString::fromUtf8(b.nombre));
-    (*b.boton)->setGeometry(8, y, 169, 30);
-    // While a command runs or an answer is on show the buttons take no
-    // click, but stay readable: the answer is read in the button.
-    connect(*b.boton, &QPushButton::clicked, this, [this, click = b.click] {
-      if (!probando_) EjecutarManejador([&] { (this->*click)(); });
-    });
-    y += 36;
-  }
-}
-
-void TForm3::CrearPanelConfiguracion() {
-  Panel2 = new QWidget(this);
-  Panel2->setObjectName(QStringLiteral("Panel2"));
-  Panel2->setGeometry(189, 8, 243, 201);
-  const struct {
-    GrupoRadio** grupo;
-    const char* nombre;
-    const char* titulo;
-    QStringList elementos;
-    QRect caja;
-    QColor color;
-    int inicial;
-  } grupos[] = {
-      {&RadioGroup2,
-       "RadioGroup2",
-       "Puerto Serie",
-       {"COM 1", "COM 2", "COM 3", "COM 4"},
-       QRect(3, 2, 86, 79),
-       QColor(0, 0, 128),
-       1},
-      {&RadioGroup3,
-       "RadioGroup3",
-       "Modo",
-       {"Run", "Monitor", "Program"},
-       QRect(90, 2, 76, 79),
-       QColor(255, 0, 0),
-       1},
-      {&RadioGroup4,
-       "RadioGroup4",
-       "Bits Stop",
-       {"1", "2"},
-       QRect(173, 83, 65, 57),
-       QColor(128, 0, 0),
-       1},
-      {&RadioGroup5,
-       "RadioGroup5",
-       "Velocidad",
-       {"2400", "9600", "19200"},
-       QRect(102, 83, 70, 80),
-       QColor(128, 128, 0),
-       1},
-      {&RadioGroup6,
-       "RadioGroup6",
-       "Paridad",
-       {"Sin paridad", "Par", "Impar", "Marca", "Espacio"},
-       QRect(3, 83, 97, 105),
-       QColor(0, 128, 128),
-       1},
-      {&RadioGroup7,
-       "RadioGroup7",
-       "Nº de bits",
-       {"5", "6", "7", "8"},
-       QRect(168, 2, 71, 80),
-       QColor(0, 128, 0),
-       2},
-  };
-  for (const auto& g : grupos) {
-    *g.grupo = new GrupoRadio(QString::fromUtf8(g.titulo), g.elementos, Panel2);
-    (*g.grupo)->setObjectName(QString::fromUtf8(g.nombre));
-    (*g.grupo)->setGeometry(g.caja);
-    (*g.grupo)->setFont(Negrita((*g.grupo)->font()));
-    for (int i = 0; i < g.elementos.size(); ++i) {
-      (*g.grupo)->Elemento(i)->setFont(font());  // only the caption is bold
-    }
-    Colorear(*g.grupo, g.color);
-    (*g.grupo)->SetItemIndex(g.inicial);
-  }
-  Label6 = Rotulo(QStringLiteral("Espera (msg): "), 104, 173, Panel2);
-  Label6->setObjectName(QStringLiteral("Label6"));
-  Edit1 = new QLineEdit(QStringLiteral("200"), Panel2);
-  Edit1->setObjectName(QStringLiteral("Edit1"));
-  Edit1->setFrame(false);
-  Edit1->setGeometry(185, 174, 32, 15);
-  HabilitarHijos(Panel2, false);
-}
-
-void TForm3::CrearCanales() {
-  Label12 = Rotulo(QStringLiteral("Canal de Salida del PLC  :"), 15, 219, this);
-  Label12->setObjectName(QStringLiteral("Label12"));
-  Label12->setFont(Negrita(Label12->font()));
-  Label12->adjustSize();
-  MaskEdit1 = CampoCanal(this, QStringLiteral("MaskEdit1"), QColor(255, 255, 0), 168, 212);
-  MaskEdit1->setText(QStringLiteral("0100"));
-  Label11 = Rotulo(QStringLiteral("Canal de entradas al PLC:"), 221, 219, this);
-  Label11->setObjectName(QStringLiteral("Label11"));
-  Label11->setFont(Negrita(Label11->font()));
-  Label11->adjustSize();
-  MaskEdit2 = CampoCanal(this, QStringLiteral("MaskEdit2"), QColor(0, 255, 0), 376, 212);
-  MaskEdit2->setText(QStringLiteral("0000"));
-}
-
-void TForm3::CrearProtocolo() {
-  const QColor morado(128, 0, 128);
-  QFont normal = font();
-  normal.setBold(false);
-  RadioGroup8 = new GrupoRadio(QStringLiteral("Protocolo"),
-                               {QStringLiteral("Host Link"), QStringLiteral("Modbus RTU"),
-                                QStringLiteral("Modbus TCP"), QStringLiteral("CQM1 simulado")},
-                               this);
-  RadioGroup8->setObjectName(QStringLiteral("RadioGroup8"));
-  RadioGroup8->setGeometry(2, 246, 104, 79 + 18);
-  RadioGroup8->setFont(Negrita(font()));
-  for (int i = 0; i < 3; ++i) RadioGroup8->Elemento(i)->setFont(normal);
-  Colorear(RadioGroup8, morado);
-  RadioGroup8->SetItemIndex(kHostLink);
-  connect(RadioGroup8, &GrupoRadio::Click, this, [this] { RadioGroup8Click(); });
-
-  GroupBox1 = new QGroupBox(QStringLiteral("Modbus"), this);
-  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setGeometry(109, 246, 323, 79);
-  GroupBox1->setFont(Negrita(font()));
-  Colorear(GroupBox1, morado);
-  auto* rejilla = new QGridLayout(GroupBox1);
-  rejilla->setContentsMargins(6, 2, 6, 4);
-  rejilla->setHorizontalSpacing(4);
-  rejilla->setVerticalSpacing(2);
-  const auto rotulo = [this, normal](QLabel*& l, const char* nombre, const QString& texto) {
-    l = new QLabel(texto, GroupBox1);
-    l->setObjectName(QString::fromUtf8(nombre));
-    l->setFont(normal);
-    return l;
-  };
-  const auto numero = [this, normal](QSpinBox*& s, const char* nombre, int minimo, int maximo) {
-    s = new QSpinBox(GroupBox1);
-    s->setObjectName(QString::fromUtf8(nombre));
-    s->setFont(normal);
-    s->setRange(minimo, maximo);
-    return s;
-  };
-  Edit2 = new QLineEdit(GroupBox1);
-  Edit2->setObjectName(QStringLiteral("Edit2"));
-  Edit2->setFont(normal);
-  Edit2->setMaxLength(15);
-  Edit2->setToolTip(QStringLiteral("127.0.0.1: solo este ordenador; 0.0.0.0: todas las redes"));
-  rejilla->addWidget(rotulo(Label13, "Label13", QStringLiteral("Dirección TCP:")), 0, 0);
-  rejilla->addWidget(Edit2, 0, 1);
-  rejilla->addWidget(rotulo(Label14, "Label14", QStringLiteral("Puerto:")), 0, 2);
-  rejilla->addWidget(numero(SpinEdit1, "SpinEdit1", 1, 65535), 0, 3);
-  rejilla->addWidget(rotulo(Label15, "Label15", QStringLiteral("Unidad TCP:")), 1, 0);
-  rejilla->addWidget(numero(SpinEdit2, "SpinEdit2", 1, 247), 1, 1);
-  rejilla->addWidget(rotulo(Label16, "Label16", QStringLiteral("Esclavo RTU:")), 1, 2);
-  rejilla->addWidget(numero(SpinEdit3, "SpinEdit3", 1, 247), 1, 3);
-  SpinEdit4 = new QDoubleSpinBox(GroupBox1);
-  SpinEdit4->setObjectName(QStringLiteral("SpinEdit4"));
-  SpinEdit4->setFont(normal);
-  SpinEdit4->setRange(0, 3600);
-  SpinEdit4->setDecimals(1);
-  SpinEdit4->setSuffix(QStringLiteral(" s"));
-  SpinEdit4->setSpecialValueText(QStringLiteral("nunca"));
-  SpinEdit4->setToolTip(
-      QStringLiteral("Pasado este tiempo sin ninguna petición del autómata, el programa avisa y "
-                     "vuelve al modo manual"));
-  rejilla->addWidget(rotulo(Label17, "Label17", QStringLiteral("Máximo sin peticiones:")), 2, 0, 1,
-                     2);
-  rejilla->addWidget(SpinEdit4, 2, 2, 1, 2);
-
-  const enlace::AjustesModbus inicio;
-  Edit2->setText(QString::fromStdString(inicio.direccion));
-  SpinEdit1->setValue(inicio.puerto);
-  SpinEdit2->setValue(inicio.unidad);
-  SpinEdit3->setValue(inicio.esclavo);
-  SpinEdit4->setValue(inicio.sin_peticiones_ms / 1000.0);
-  linea_host_link_ = LineaMostrada();
-  linea_rtu_ = {inicio.velocidad, inicio.paridad, io::nb8, inicio.stop};
-
-  Label18 = new QLabel(QString::fromUtf8(kMapaModbus), this);
-  Label18->setObjectName(QStringLiteral("Label18"));
-  Label18->setWordWrap(true);
-  Label18->setGeometry(6, 347, 424, 30);
-  Label18->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  ActualizarProtocolo();
-}
-
 void TForm3::RadioGroup1Click() {
   HabilitarHijos(Panel2, RadioGroup1->ItemIndex() == 1);
-  Label19->setEnabled(RadioGroup1->ItemIndex() == 1);
-  ComboBox1->setEnabled(RadioGroup1->ItemIndex() == 1);
   ActualizarPruebas();
   ActualizarProtocolo();
 }
@@ -460,28 +251,34 @@ TForm3::Linea& TForm3::BorradorDe(int protocolo) {
 }
 
 // Configuration only, like the line; what the server listens on cannot
-// change while a PLC link is open, the time-out can. Modbus RTU always has
-// 8 data bits.
+// change while a PLC link is open, the time-out can. A field that the
+// chosen protocol does not use is disabled, so that nobody edits it in
+// vain: the PLC mode, the reply time-out, the channels and the data bits
+// are Host Link's (Modbus RTU always has 8), to a real PLC or to the
+// simulated one; the serial line is not Modbus TCP's; the port and the
+// device are only for what goes out on a cable; the program and its pace
+// only for the simulated CQM1.
 void TForm3::ActualizarProtocolo() {
   const bool configurar = RadioGroup1->ItemIndex() == 1;
   const bool libre = configurar && !modos_.PLCOcupado();
   const int protocolo = RadioGroup8->ItemIndex();
-  RadioGroup8->setEnabled(libre);
-  for (QWidget* w : {static_cast<QWidget*>(Label13), static_cast<QWidget*>(Edit2),
-                     static_cast<QWidget*>(Label14), static_cast<QWidget*>(SpinEdit1),
-                     static_cast<QWidget*>(Label15), static_cast<QWidget*>(SpinEdit2)}) {
-    w->setEnabled(libre && protocolo == kModbusTcp);
-  }
-  Label16->setEnabled(libre && protocolo == kModbusRtu);
-  SpinEdit3->setEnabled(libre && protocolo == kModbusRtu);
+  const bool host_link = protocolo == kHostLink || protocolo == kCQM1Simulado;
   const bool modbus = protocolo == kModbusRtu || protocolo == kModbusTcp;
-  Label17->setEnabled(configurar && modbus);
-  SpinEdit4->setEnabled(configurar && modbus);
-  RadioGroup7->setEnabled(configurar && protocolo != kModbusRtu);
-  for (QWidget* w : {static_cast<QWidget*>(Label20), static_cast<QWidget*>(Edit3),
-                     static_cast<QWidget*>(BitBtn3), static_cast<QWidget*>(CheckBox1)}) {
-    w->setEnabled(configurar && protocolo == kCQM1Simulado);
-  }
+  // The simulated CQM1's line is paced by the line groups' settings.
+  const bool serie = protocolo != kModbusTcp;
+  const bool cable = protocolo == kHostLink || protocolo == kModbusRtu;
+  const auto habilitar = [](std::initializer_list<QWidget*> controles, bool habilitados) {
+    for (QWidget* w : controles) w->setEnabled(habilitados);
+  };
+  RadioGroup8->setEnabled(libre);
+  habilitar({Label13, Edit2, Label14, SpinEdit1, Label15, SpinEdit2}, libre && !serie);
+  habilitar({Label16, SpinEdit3}, libre && protocolo == kModbusRtu);
+  habilitar({Label17, SpinEdit4}, configurar && modbus);
+  habilitar({RadioGroup3, Label6, Edit1, RadioGroup7}, configurar && host_link);
+  habilitar({Label12, MaskEdit1, Label11, MaskEdit2}, host_link);
+  habilitar({RadioGroup4, RadioGroup5, RadioGroup6}, configurar && serie);
+  habilitar({RadioGroup2, Label19, ComboBox1}, configurar && cable);
+  habilitar({Label20, Edit3, BitBtn3, CheckBox1}, configurar && protocolo == kCQM1Simulado);
 }
 
 // The test buttons work on the test panel, one at a time.

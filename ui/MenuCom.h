@@ -1,8 +1,9 @@
 // The communications dialog: tests of the PLC link ("Pruebas de
 // comunicación") and its configuration ("Configuración"): serial line, PLC
 // mode and the two PLC channels, and below them the protocol the PLC button
-// connects with (Host Link, Modbus RTU, Modbus TCP) with the Modbus
-// settings and map. Created once at start, shown modally, its controls keep
+// connects with (Host Link, Modbus RTU, Modbus TCP, the simulated CQM1)
+// with the Modbus settings and map, the serial device and the simulated
+// CQM1's program. Created once at start, shown modally, its controls keep
 // their state between openings.
 //
 // The line groups edit the line of the protocol chosen: Modbus RTU has a
@@ -20,6 +21,7 @@
 #include <QGroupBox>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "link/ajustes.h"
@@ -35,22 +37,39 @@ class QSpinBox;
 class QPushButton;
 class QRadioButton;
 
+namespace Ui {
+class TForm3;
+}
+
 namespace ui {
 
 // A captioned group of radio buttons with one selected item, laid out in
-// one column.
+// one column, as the classic radio group: its items and the selected one
+// are properties, set in the form.
 class GrupoRadio : public QGroupBox {
   Q_OBJECT
+  Q_PROPERTY(QStringList elementos READ Elementos WRITE PonerElementos)
+  Q_PROPERTY(int itemIndex READ ItemIndex WRITE SetItemIndex)
  public:
-  GrupoRadio(const QString& titulo, const QStringList& elementos, QWidget* padre);
+  explicit GrupoRadio(QWidget* padre = nullptr);
+
+  QStringList Elementos() const;
+  // One radio button per item, in the group's font but never bold: only
+  // the caption is.
+  void PonerElementos(const QStringList& elementos);
   int ItemIndex() const;
   void SetItemIndex(int indice);
   QRadioButton* Elemento(int indice) const { return botones_.at(indice); }
+  int Cuenta() const { return static_cast<int>(botones_.size()); }
 
  signals:
   void Click();
 
+ protected:
+  void changeEvent(QEvent* evento) override;
+
  private:
+  void LetraElementos();
   QButtonGroup* grupo_;
   std::vector<QRadioButton*> botones_;
 };
@@ -68,6 +87,7 @@ class TForm3 : public QDialog {
   // The settings come from `sesion` and go back to it; the link's state
   // (open, busy) decides what may change.
   explicit TForm3(enlace::Sesion& sesion, QWidget* padre = nullptr);
+  ~TForm3() override;
 
   // Loads the session's settings, shows the dialog and hands them back on
   // "Aceptar". A mode change for an open link goes to the PLC first; the
@@ -85,7 +105,12 @@ class TForm3 : public QDialog {
   void Recargar();
   void RadioGroup1Click();
   // The protocol group: the line groups show the chosen protocol's line and
-  // only the fields of that protocol are enabled.
+  // only the fields of that protocol are enabled: Host Link's mode, time-out,
+  // channels and data bits (the simulated CQM1 speaks Host Link too),
+  // Modbus RTU's slave, Modbus TCP's address, port and unit, the simulated
+  // CQM1's program and pace; the line for all but Modbus TCP, the port and
+  // the device for the two that go out on a cable; the time without
+  // requests for both Modbus.
   void RadioGroup8Click();
   void Button1Click();
   void Button2Click();
@@ -123,7 +148,7 @@ class TForm3 : public QDialog {
   QLabel* Label11;
   QLineEdit* MaskEdit2;
   // Protocol and Modbus settings.
-  GrupoRadio* RadioGroup8;  // Host Link, Modbus RTU, Modbus TCP
+  GrupoRadio* RadioGroup8;  // Host Link, Modbus RTU, Modbus TCP, CQM1 simulado
   QGroupBox* GroupBox1;     // the Modbus settings
   QLabel* Label13;
   QLineEdit* Edit2;  // TCP address
@@ -151,13 +176,7 @@ class TForm3 : public QDialog {
   void showEvent(QShowEvent* evento) override;
 
  private:
-  void CrearControles();
-  void CrearPanelPruebas();
-  void CrearPanelConfiguracion();
-  void CrearCanales();
-  void CrearProtocolo();
-  void CrearDispositivo();
-  void CrearProgramaSimulado();
+  void Conectar();
   void ListarDispositivos(const std::string& elegido);
   std::string DispositivoElegido() const;
   void AceptarClick();
@@ -180,6 +199,7 @@ class TForm3 : public QDialog {
   // `original`.
   void MostrarRespuesta(QPushButton* boton, const QString& texto, const QString& original);
 
+  std::unique_ptr<Ui::TForm3> ui_;
   enlace::Sesion& sesion_;
   enlace::EnlacePLC& plc_;
   enlace::Modos& modos_;

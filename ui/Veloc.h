@@ -2,10 +2,15 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 
 class QLabel;
 class QPushButton;
 class QSlider;
+
+namespace Ui {
+class TForm4;
+}
 
 namespace ui {
 
@@ -17,6 +22,7 @@ class TForm4 : public QDialog {
   static constexpr int kResultadoCancelar = 3;
 
   explicit TForm4(QWidget* padre = nullptr);
+  ~TForm4() override;
 
   // Puts the two speeds on the bars (brought into 1..80) without running
   // the bars' handlers, so the labels keep their captions.
@@ -34,6 +40,9 @@ class TForm4 : public QDialog {
   void TrackBar2Change();
   void BitBtn1Click();
   void BitBtn2Click();
+
+ private:
+  std::unique_ptr<Ui::TForm4> ui_;
 };
 
 // The percentage shown for a bar position: 1.25 per step, truncated.

@@ -1,75 +1,212 @@
-// The zoom for classroom projectors: every control of the client area gets
-// its box and its font scaled, so that captions are drawn at the larger
-// size rather than stretched; the drawing itself is scaled pixel by pixel
-// when painted (PantallaPaint).
+#include "ui/ampliacion.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QWidget>
 
-#include "ui/Main.h"
 #include "ui/letras.h"
 
 namespace ui {
 
 namespace {
 
-QRect Escalar(const QRect& r, int porcentaje) {
-  const auto e = [porcentaje](int v) { return v * porcentaje / 100; };
-  return {e(r.x()), e(r.y()), e(r.width()), e(r.height())};
+// The zoom of a window set with PonerAmpliacion, as a property of it.
+constexpr char kPropiedad[] = "ampliacion";
+
+int ultima_ = 100;
+
+bool Valida(int porcentaje) {
+  return porcentaje == 100 || porcentaje == 150 || porcentaje == 200;
+}
+
+// The window a window was opened from, if any.
+QWidget* Duena(const QWidget* ventana) {
+  QWidget* padre = ventana->parentWidget();
+  return padre != nullptr ? padre->window() : nullptr;
+}
+
+bool Pertenece(const QWidget* ventana, const QWidget* principal) {
+  for (const QWidget* v = ventana; v != nullptr; v = Duena(v)) {
+    if (v == principal) return true;
+  }
+  return false;
+}
+
+QSize Ampliado(QSize s, int porcentaje) {
+  return {Ampliar(s.width(), porcentaje), Ampliar(s.height(), porcentaje)};
+}
+
+// A minimum or maximum size scaled where it was set: 0 and the largest
+// size mean none.
+QSize LimiteAmpliado(QSize s, int porcentaje) {
+  const auto lado = [porcentaje](int v) {
+    return v == 0 || v == QWIDGETSIZE_MAX ? v : Ampliar(v, porcentaje);
+  };
+  return {lado(s.width()), lado(s.height())};
+}
+
+// Widgets whose box their parent sets itself, without a layout: the parts
+// of a scroll area, a spin box, a combo box, a tab widget.
+bool CajaAjena(const QWidget* w) {
+  const QWidget* padre = w->parentWidget();
+  if (w->objectName().startsWith(QLatin1String("qt_"))) return true;
+  for (const char* clase : {"QAbstractScrollArea", "QAbstractSpinBox", "QComboBox", "QTabWidget",
+                            "QSplitter", "QAbstractSlider"}) {
+    if (padre->inherits(clase)) return true;
+  }
+  return false;
+}
+
+// Gives every window, when it is first shown, the zoom of the window it
+// belongs to.
+class FiltroAmpliacion : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* objeto, QEvent* evento) override {
+    if (evento->type() != QEvent::Polish || !objeto->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(objeto);
+    if (!w->isWindow()) return false;
+    const int porcentaje = AmpliacionDe(w);
+    auto* propio = w->findChild<Ampliador*>(QString(), Qt::FindDirectChildrenOnly);
+    if (propio != nullptr) {
+      propio->Poner(porcentaje);
+    } else if (porcentaje != 100) {
+      Ampliador::De(w)->Poner(porcentaje);
+    }
+    return false;
+  }
+};
+
+void InstalarFiltro() {
+  static QPointer<FiltroAmpliacion> filtro;
+  if (filtro != nullptr || qApp == nullptr) return;
+  filtro = new FiltroAmpliacion(qApp);
+  qApp->installEventFilter(filtro);
 }
 
 }  // namespace
 
-// Taken once, at 100 %: scaling always starts from these, so that going
-// back and forth loses nothing to rounding.
-void TForm1::MedirControles() {
-  if (!medidas_.empty()) return;
-  medidas_.push_back({this, {}, {}, {}, font(), true});
-  QWidget* cliente = centralWidget();
-  QList<QWidget*> controles = cliente->findChildren<QWidget*>();
-  controles.prepend(cliente);
+int Ampliar(int longitud, int porcentaje) {
+  return longitud * porcentaje / 100;
+}
+
+int AmpliacionDe(const QWidget* w) {
+  for (const QWidget* v = w != nullptr ? w->window() : nullptr; v != nullptr; v = Duena(v)) {
+    const QVariant p = v->property(kPropiedad);
+    if (p.isValid()) return p.toInt();
+  }
+  return ultima_;
+}
+
+void PonerAmpliacion(QWidget* principal, int porcentaje) {
+  if (!Valida(porcentaje)) return;
+  InstalarFiltro();
+  ultima_ = porcentaje;
+  principal->setProperty(kPropiedad, porcentaje);
+  Ampliador::De(principal)->Poner(porcentaje);
+  // The windows of its own shown so far; the others take it when shown.
+  for (QWidget* ventana : QApplication::topLevelWidgets()) {
+    if (ventana == principal || !ventana->testAttribute(Qt::WA_WState_Polished)) continue;
+    if (!Pertenece(ventana, principal)) continue;
+    Ampliador::De(ventana)->Poner(porcentaje);
+  }
+}
+
+Ampliador::Ampliador(QWidget* ventana) : QObject(ventana), ventana_(ventana) {
+  setObjectName(QStringLiteral("Ampliador"));
+}
+
+Ampliador* Ampliador::De(QWidget* ventana) {
+  auto* propio = ventana->findChild<Ampliador*>(QString(), Qt::FindDirectChildrenOnly);
+  return propio != nullptr ? propio : new Ampliador(ventana);
+}
+
+void Ampliador::Medir() {
+  if (!controles_.empty()) return;
+  QList<QWidget*> controles = ventana_->findChildren<QWidget*>();
+  controles.prepend(ventana_);
   for (QWidget* w : controles) {
-    if (w->isWindow()) continue;
-    medidas_.push_back({w, w->geometry(), w->minimumSize(), w->maximumSize(), w->font(),
-                        w->testAttribute(Qt::WA_SetFont)});
+    if (w != ventana_ && w->window() != ventana_) continue;
+    const bool raiz = w == ventana_;
+    const bool en_capa = raiz ? false : w->parentWidget()->layout() != nullptr || CajaAjena(w);
+    controles_.push_back({w, w->geometry(), w->minimumSize(), w->maximumSize(), w->font(),
+                          raiz || w->testAttribute(Qt::WA_SetFont), en_capa});
+  }
+  for (QLayout* capa : ventana_->findChildren<QLayout*>()) {
+    if (capa->parentWidget() == nullptr || capa->parentWidget()->window() != ventana_) continue;
+    auto* rejilla = qobject_cast<QGridLayout*>(capa);
+    capas_.push_back({capa, capa->contentsMargins(), capa->spacing(),
+                      rejilla != nullptr ? rejilla->horizontalSpacing() : -1,
+                      rejilla != nullptr ? rejilla->verticalSpacing() : -1});
   }
 }
 
-void TForm1::PonerAmpliacion(int porcentaje) {
-  if (porcentaje != 100 && porcentaje != 150 && porcentaje != 200) return;
-  Ampliacion100->setChecked(porcentaje == 100);
-  Ampliacion150->setChecked(porcentaje == 150);
-  Ampliacion200->setChecked(porcentaje == 200);
-  if (porcentaje == ampliacion_) return;
-  MedirControles();
-  ampliacion_ = porcentaje;
-  for (const MedidaControl& m : medidas_) {
-    if (m.letra_propia) m.control->setFont(LetraAmpliada(m.letra, porcentaje));
-  }
-  for (const MedidaControl& m : medidas_) {
-    if (m.control == this) continue;
-    const QRect caja = Escalar(m.caja, porcentaje);
-    if (m.minimo == m.maximo) {
-      m.control->setFixedSize(caja.size());
-      m.control->move(caja.topLeft());
-    } else {
-      m.control->setGeometry(caja);
+void Ampliador::Poner(int porcentaje) {
+  if (!Valida(porcentaje) || porcentaje == porcentaje_) return;
+  Medir();
+  porcentaje_ = porcentaje;
+  for (const MedidaCapa& m : capas_) {
+    if (m.capa == nullptr) continue;
+    const QMargins& g = m.margenes;
+    m.capa->setContentsMargins(Ampliar(g.left(), porcentaje), Ampliar(g.top(), porcentaje),
+                               Ampliar(g.right(), porcentaje), Ampliar(g.bottom(), porcentaje));
+    if (auto* rejilla = qobject_cast<QGridLayout*>(m.capa.data())) {
+      if (m.horizontal >= 0) rejilla->setHorizontalSpacing(Ampliar(m.horizontal, porcentaje));
+      if (m.vertical >= 0) rejilla->setVerticalSpacing(Ampliar(m.vertical, porcentaje));
+    } else if (m.espacio >= 0) {
+      m.capa->setSpacing(Ampliar(m.espacio, porcentaje));
     }
-    // A caption that fits its text fits it again in the new font.
-    auto* rotulo = qobject_cast<QLabel*>(m.control);
-    if (rotulo != nullptr && m.minimo != m.maximo) rotulo->adjustSize();
   }
-  adjustSize();
-  Pantalla->update();
-}
-
-void TForm1::Ampliacion100Click() {
-  CambiarAjustes([](enlace::Ajustes& a) { a.vista.ampliacion = 100; });
-}
-void TForm1::Ampliacion150Click() {
-  CambiarAjustes([](enlace::Ajustes& a) { a.vista.ampliacion = 150; });
-}
-void TForm1::Ampliacion200Click() {
-  CambiarAjustes([](enlace::Ajustes& a) { a.vista.ampliacion = 200; });
+  for (const MedidaControl& m : controles_) {
+    if (m.control != nullptr && m.letra_propia) {
+      m.control->setFont(LetraAmpliada(m.letra, porcentaje));
+    }
+  }
+  for (const MedidaControl& m : controles_) {
+    QWidget* w = m.control;
+    if (w == nullptr) continue;
+    const bool fija = m.minimo == m.maximo;
+    if (w == ventana_) {
+      // A window with a layout takes its limits from the layout.
+      if (w->layout() == nullptr && fija) w->setFixedSize(Ampliado(m.minimo, porcentaje));
+      continue;
+    }
+    if (m.en_capa) {
+      if (!w->objectName().startsWith(QLatin1String("qt_"))) {
+        w->setMinimumSize(LimiteAmpliado(m.minimo, porcentaje));
+        w->setMaximumSize(LimiteAmpliado(m.maximo, porcentaje));
+      }
+      continue;
+    }
+    const QRect caja(QPoint(Ampliar(m.caja.x(), porcentaje), Ampliar(m.caja.y(), porcentaje)),
+                     Ampliado(m.caja.size(), porcentaje));
+    if (fija) {
+      w->setFixedSize(caja.size());
+      w->move(caja.topLeft());
+    } else {
+      w->setMinimumSize(LimiteAmpliado(m.minimo, porcentaje));
+      w->setMaximumSize(LimiteAmpliado(m.maximo, porcentaje));
+      w->setGeometry(caja);
+      // A caption that fits its text fits it again in the new font.
+      if (auto* rotulo = qobject_cast<QLabel*>(w)) rotulo->adjustSize();
+    }
+  }
+  // A window of fixed size takes its layout's; one the user sizes keeps
+  // its size, grown if its controls need more.
+  if (QLayout* capa = ventana_->layout()) {
+    capa->activate();
+    if (capa->sizeConstraint() == QLayout::SetFixedSize) {
+      ventana_->adjustSize();
+    } else {
+      ventana_->resize(ventana_->size().expandedTo(ventana_->minimumSizeHint()));
+    }
+  }
+  ventana_->update();
 }
 
 }  // namespace ui

@@ -7,16 +7,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QSettings>
 #include <QSpinBox>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <string_view>
 
@@ -27,6 +23,7 @@
 #include "ui/clave.h"
 #include "ui/controles.h"
 #include "ui/letras.h"
+#include "ui_averias.h"
 
 namespace ui {
 
@@ -58,13 +55,6 @@ QString Nombre(const QString& ruta) {
   return QStringLiteral("«%1»").arg(QFileInfo(ruta).fileName());
 }
 
-QComboBox* ListaSenales(QWidget* padre, char letra, int cuantas, int inicial) {
-  auto* lista = new QComboBox(padre);
-  for (int i = 0; i < cuantas; ++i) lista->addItem(Senal(letra, i));
-  lista->setCurrentIndex(inicial);
-  return lista;
-}
-
 // Sets a pair of crossed wires on its box and lists; lists untouched when
 // the pair is not set, so that they keep the teacher's last pick.
 void PonerCruce(const sim::Cruce& cruce, QCheckBox* caja, const std::array<QComboBox*, 2>& listas) {
@@ -77,12 +67,6 @@ void PonerCruce(const sim::Cruce& cruce, QCheckBox* caja, const std::array<QComb
 sim::Cruce LeerCruce(const QCheckBox* caja, const std::array<QComboBox*, 2>& listas) {
   if (!caja->isChecked()) return {};
   return {listas[0]->currentIndex(), listas[1]->currentIndex()};
-}
-
-QLabel* Cabecera(const QString& texto, QWidget* padre) {
-  auto* rotulo = new QLabel(texto, padre);
-  rotulo->setAlignment(Qt::AlignCenter);
-  return rotulo;
 }
 
 }  // namespace
@@ -158,172 +142,118 @@ QStringList DescribirAverias(const sim::Averias& a) {
 DialogoAverias::DialogoAverias(const sim::Averias& activas, QSettings& ajustes, QWidget* padre,
                                const QString& clave, const ClaveSistema& sistema)
     : QDialog(padre),
+      ui_(std::make_unique<Ui::DialogoAverias>()),
       activas_(activas),
       resultado_(activas),
       ajustes_(ajustes),
       clave_(clave),
       sistema_(sistema) {
-  setObjectName(QStringLiteral("DialogoAverias"));
-  setWindowTitle(QStringLiteral("Averías"));
-  auto* izquierda = new QVBoxLayout;
-  izquierda->addWidget(CrearDetectores());
-  izquierda->addWidget(CrearCilindros());
-  auto* abajo = new QHBoxLayout;
-  abajo->addWidget(CrearBobinas());
-  abajo->addWidget(CrearOtras());
-  izquierda->addLayout(abajo);
-  auto* fila = new QHBoxLayout(this);
-  fila->addLayout(izquierda);
-  fila->addLayout(CrearLateral());
+  ui_->setupUi(this);
+  ConectarDetectores();
+  ConectarCilindros();
+  ConectarBobinas();
+  ConectarOtras();
+  ConectarLateral();
   PonerEleccion(activas);
-  setFixedSize(sizeHint());
 }
 
-QWidget* DialogoAverias::CrearDetectores() {
-  auto* caja = new QGroupBox(QStringLiteral("Detectores"), this);
-  auto* rejilla = new QGridLayout(caja);
-  rejilla->setVerticalSpacing(0);
-  for (int f = 0; f < 4; ++f) {
-    rejilla->addWidget(Cabecera(QString::fromUtf8(kFallasDetector[f]), caja), 0, f + 1);
-  }
+DialogoAverias::~DialogoAverias() = default;
+
+// The form's controls by name: NombreN, or NombreNFallaM.
+template <typename T>
+T* DialogoAverias::Control(const QString& nombre) const {
+  T* control = findChild<T*>(nombre);
+  Q_ASSERT(control != nullptr);
+  return control;
+}
+
+// Each detector's row of buttons is one group, ids sim::FallaDetector; the
+// signals' names come from the simulator's tables.
+void DialogoAverias::ConectarDetectores() {
   for (int d = 0; d < 8; ++d) {
-    rejilla->addWidget(new QLabel(Detector(d), caja), d + 1, 0);
-    auto* grupo = new QButtonGroup(caja);
+    Control<QLabel>(QStringLiteral("RotuloDetector%1").arg(d))->setText(Detector(d));
+    auto* grupo = new QButtonGroup(this);
     for (int f = 0; f < 4; ++f) {
-      auto* boton = new QRadioButton(caja);
+      auto* boton = Control<QRadioButton>(QStringLiteral("Detector%1Falla%2").arg(d).arg(f));
       const QString que = QStringLiteral("%1: %2").arg(
           Senal('D', d), QString::fromUtf8(kFallasDetector[f]).toLower());
       boton->setToolTip(que);
       boton->setAccessibleName(que);
       grupo->addButton(boton, f);
-      rejilla->addWidget(boton, d + 1, f + 1, Qt::AlignCenter);
     }
     connect(grupo, &QButtonGroup::idToggled, this, [this] { Refrescar(); });
     Detectores[static_cast<std::size_t>(d)] = grupo;
   }
-  return caja;
 }
 
-QWidget* DialogoAverias::CrearCilindros() {
-  auto* caja = new QGroupBox(QStringLiteral("Cilindros"), this);
-  auto* rejilla = new QGridLayout(caja);
-  rejilla->setVerticalSpacing(0);
+void DialogoAverias::ConectarCilindros() {
   for (int c = 0; c < 4; ++c) {
     const auto i = static_cast<std::size_t>(c);
-    rejilla->addWidget(new QLabel(QString(QLatin1Char(kCilindros[c])), caja), c, 0);
-    auto* grupo = new QButtonGroup(caja);
-    const std::pair<sim::FallaCilindro, const char*> botones[] = {
-        {sim::fcNinguna, "Sin avería"},
-        {sim::fcLento, "Lento:"},
-        {sim::fcAtascado, "Atascado en:"}};
-    for (const auto& [falla, texto] : botones) {
-      auto* boton = new QRadioButton(QString::fromUtf8(texto), caja);
-      grupo->addButton(boton, falla);
-      rejilla->addWidget(boton, c, 1 + 2 * falla);
+    auto* grupo = new QButtonGroup(this);
+    for (int f : {sim::fcNinguna, sim::fcLento, sim::fcAtascado}) {
+      grupo->addButton(Control<QRadioButton>(QStringLiteral("Cilindro%1Falla%2").arg(c).arg(f)), f);
     }
-    Factores[i] = new QSpinBox(caja);
+    Factores[i] = Control<QSpinBox>(QStringLiteral("Factor%1").arg(c));
     Factores[i]->setRange(sim::kFactorLentoMinimo, sim::kFactorLentoMaximo);
     Factores[i]->setValue(sim::kFactorLentoMinimo + 1);
-    Factores[i]->setSuffix(QStringLiteral(" veces"));
-    rejilla->addWidget(Factores[i], c, 1 + 2 * sim::fcLento + 1);
-    Posiciones[i] = new QSpinBox(caja);
+    Posiciones[i] = Control<QSpinBox>(QStringLiteral("Posicion%1").arg(c));
     Posiciones[i]->setRange(1, sim::kLimite[c] - 1);
     Posiciones[i]->setValue(sim::kLimite[c] / 2);
     Posiciones[i]->setToolTip(
         QStringLiteral("Posición donde se queda, de 1 a %1").arg(sim::kLimite[c] - 1));
-    rejilla->addWidget(Posiciones[i], c, 1 + 2 * sim::fcAtascado + 1);
     connect(grupo, &QButtonGroup::idToggled, this, [this] { Refrescar(); });
     connect(Factores[i], &QSpinBox::valueChanged, this, [this] { Refrescar(); });
     connect(Posiciones[i], &QSpinBox::valueChanged, this, [this] { Refrescar(); });
     Cilindros[i] = grupo;
   }
-  return caja;
 }
 
-QWidget* DialogoAverias::CrearBobinas() {
-  auto* caja = new QGroupBox(QStringLiteral("Bobinas que no actúan"), this);
-  auto* rejilla = new QGridLayout(caja);
-  rejilla->setVerticalSpacing(0);
+void DialogoAverias::ConectarBobinas() {
   for (int s = 0; s < 10; ++s) {
-    auto* casilla = new QCheckBox(Salida(s), caja);
-    rejilla->addWidget(casilla, s % 5, s / 5);
+    auto* casilla = Control<QCheckBox>(QStringLiteral("Bobina%1").arg(s));
+    casilla->setText(Salida(s));
     connect(casilla, &QCheckBox::toggled, this, [this] { Refrescar(); });
     Bobinas[static_cast<std::size_t>(s)] = casilla;
   }
-  return caja;
 }
 
-QWidget* DialogoAverias::CrearOtras() {
-  auto* caja = new QGroupBox(QStringLiteral("Aire, mano, alimentador y cables"), this);
-  auto* columna = new QVBoxLayout(caja);
-  columna->setSpacing(0);
-  const auto casilla = [&](const char* texto) {
-    auto* c = new QCheckBox(QString::fromUtf8(texto), caja);
-    columna->addWidget(c);
+void DialogoAverias::ConectarOtras() {
+  PresionBaja = ui_->PresionBaja;
+  ManoSueltaPieza = ui_->ManoSueltaPieza;
+  AlimentadorVacio = ui_->AlimentadorVacio;
+  CruceEntradas = ui_->CruceEntradas;
+  CruceSalidas = ui_->CruceSalidas;
+  EntradasCruzadas = {ui_->EntradaCruzada0, ui_->EntradaCruzada1};
+  SalidasCruzadas = {ui_->SalidaCruzada0, ui_->SalidaCruzada1};
+  for (QCheckBox* c :
+       {PresionBaja, ManoSueltaPieza, AlimentadorVacio, CruceEntradas, CruceSalidas}) {
     connect(c, &QCheckBox::toggled, this, [this] { Refrescar(); });
-    return c;
-  };
-  PresionBaja = casilla("Presión de aire baja");
-  ManoSueltaPieza = casilla("La mano suelta la pieza");
-  AlimentadorVacio = casilla("Alimentador vacío");
-  const auto cruce = [&](const char* texto, char letra, int cuantas,
-                         std::array<QComboBox*, 2>& listas) {
-    QCheckBox* c = casilla(texto);
-    auto* fila = new QHBoxLayout;
-    fila->setContentsMargins(20, 0, 0, 2);
-    fila->setSpacing(4);
-    for (int k = 0; k < 2; ++k) {
-      listas[static_cast<std::size_t>(k)] = ListaSenales(caja, letra, cuantas, k);
-      connect(listas[static_cast<std::size_t>(k)], &QComboBox::currentIndexChanged, this,
-              [this] { Refrescar(); });
-      if (k == 1) fila->addWidget(new QLabel(QStringLiteral("y"), caja));
-      fila->addWidget(listas[static_cast<std::size_t>(k)]);
-    }
-    fila->addStretch();
-    columna->addLayout(fila);
-    return c;
-  };
-  CruceEntradas = cruce("Cables de entrada cambiados:", 'D', 8, EntradasCruzadas);
-  CruceSalidas = cruce("Cables de salida cambiados:", 'S', 10, SalidasCruzadas);
-  columna->addStretch();
-  return caja;
+  }
+  for (QComboBox* lista :
+       {EntradasCruzadas[0], EntradasCruzadas[1], SalidasCruzadas[0], SalidasCruzadas[1]}) {
+    connect(lista, &QComboBox::currentIndexChanged, this, [this] { Refrescar(); });
+  }
 }
 
-QLayout* DialogoAverias::CrearLateral() {
-  auto* columna = new QVBoxLayout;
-  TituloResumen = new QLabel(this);
+void DialogoAverias::ConectarLateral() {
+  TituloResumen = ui_->TituloResumen;
   TituloResumen->setFont(LetraUi(11, true));
-  Resumen = new QLabel(this);
-  Resumen->setObjectName(QStringLiteral("Resumen"));
-  Resumen->setWordWrap(true);
-  Resumen->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Resumen->setFrameShape(QFrame::Panel);
-  Resumen->setFrameShadow(QFrame::Sunken);
-  Resumen->setAutoFillBackground(true);
-  QPalette paleta = Resumen->palette();
-  paleta.setColor(QPalette::Window, Qt::white);
-  Resumen->setPalette(paleta);
-  Resumen->setFixedWidth(230);
-  Resumen->setMinimumHeight(200);
-  columna->addWidget(TituloResumen);
-  columna->addWidget(Resumen, 1);
-
-  const auto boton = [&](const char* nombre, const char* texto, auto accion) {
-    auto* b = new QPushButton(QString::fromUtf8(texto), this);
-    b->setObjectName(QLatin1String(nombre));
+  Resumen = ui_->Resumen;
+  BotonCargar = ui_->BotonCargar;
+  BotonGuardar = ui_->BotonGuardar;
+  BotonGuardarSellado = ui_->BotonGuardarSellado;
+  BotonQuitar = ui_->BotonQuitar;
+  BotonClave = ui_->BotonClave;
+  BotonAplicar = ui_->BotonAplicar;
+  BotonCancelar = ui_->BotonCancelar;
+  const auto conectar = [this](QPushButton* b, auto accion) {
     connect(b, &QPushButton::clicked, this, [accion] { EjecutarManejador(accion); });
-    columna->addWidget(b);
-    return b;
   };
-  BotonCargar = boton("BotonCargar", "Cargar práctica…", [this] { CargarClick(); });
-  BotonGuardar = boton("BotonGuardar", "Guardar práctica…", [this] { GuardarClick(false); });
-  BotonGuardarSellado =
-      boton("BotonGuardarSellado", "Guardar sellado…", [this] { GuardarClick(true); });
-  BotonGuardarSellado->setToolTip(
-      QStringLiteral("Guarda la práctica cifrada con la clave del profesor: el fichero no dice qué "
-                     "averías tiene, y al cargarlo se pide la clave."));
-  BotonQuitar = boton("BotonQuitar", "Quitar todas", [this] { PonerEleccion({}); });
-  BotonClave = boton("BotonClave", "Cambiar clave…", [this] {
+  conectar(BotonCargar, [this] { CargarClick(); });
+  conectar(BotonGuardar, [this] { GuardarClick(false); });
+  conectar(BotonGuardarSellado, [this] { GuardarClick(true); });
+  conectar(BotonQuitar, [this] { PonerEleccion({}); });
+  conectar(BotonClave, [this] {
     if (CambiarClaveProfesor(ajustes_, this, &clave_)) {
       QMessageBox::information(this, QStringLiteral("Maqueta"),
                                QStringLiteral("La clave del profesor ha cambiado."));
@@ -335,11 +265,8 @@ QLayout* DialogoAverias::CrearLateral() {
         QStringLiteral("La clave del profesor es la de este ordenador: la cambia "
                        "el administrador con sudo maqueta --clave-profesor."));
   }
-  columna->addSpacing(12);
-  BotonAplicar = boton("BotonAplicar", "Aplicar", [this] { AplicarClick(); });
-  BotonAplicar->setDefault(true);
-  BotonCancelar = boton("BotonCancelar", "Cancelar", [this] { reject(); });
-  return columna;
+  conectar(BotonAplicar, [this] { AplicarClick(); });
+  conectar(BotonCancelar, [this] { reject(); });
 }
 
 sim::Averias DialogoAverias::Eleccion() const {
@@ -387,17 +314,15 @@ void DialogoAverias::PonerEleccion(const sim::Averias& a) {
 QString DialogoAverias::Problema() const {
   const sim::Averias a = Eleccion();
   if (a.CruceEntradas.Activo() && a.CruceEntradas.Primera == a.CruceEntradas.Segunda) {
-    return QStringLiteral("Para cambiar dos cables de entrada, elija dos detectores distintos");
+    return QStringLiteral("Para cambiar dos cables de entrada, elige dos detectores distintos");
   }
   if (a.CruceSalidas.Activo() && a.CruceSalidas.Primera == a.CruceSalidas.Segunda) {
-    return QStringLiteral("Para cambiar dos cables de salida, elija dos salidas distintas");
+    return QStringLiteral("Para cambiar dos cables de salida, elige dos salidas distintas");
   }
   return {};
 }
 
 void DialogoAverias::Refrescar() {
-  // Built control by control, the dialog calls this before it is complete.
-  if (BotonCancelar == nullptr) return;
   for (std::size_t c = 0; c < Cilindros.size(); ++c) {
     Factores[c]->setEnabled(Cilindros[c]->checkedId() == sim::fcLento);
     Posiciones[c]->setEnabled(Cilindros[c]->checkedId() == sim::fcAtascado);
@@ -475,8 +400,8 @@ bool DialogoAverias::GuardarSellado(const QString& ruta) {
   }
   if (clave_.isEmpty()) {
     MostrarError(
-        QStringLiteral("Para sellar una práctica hace falta la clave del profesor: cierre "
-                       "las averías y vuelva a abrirlas con ella"));
+        QStringLiteral("Para sellar una práctica hace falta la clave del profesor: cierra "
+                       "las averías y vuelve a abrirlas con ella"));
     return false;
   }
   return Escribir(

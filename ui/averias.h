@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <memory>
 
 #include "sim/averias.h"
 #include "ui/clave.h"
@@ -20,6 +21,10 @@ class QPushButton;
 class QRadioButton;
 class QSettings;
 class QSpinBox;
+
+namespace Ui {
+class DialogoAverias;
+}
 
 namespace ui {
 
@@ -55,9 +60,11 @@ class DialogoAverias : public QDialog {
   // with Resultado() holding the faults the controls show. `clave` is the
   // teacher's password as typed to get here: it seals practices, and opens
   // those sealed with it without asking again. With the computer's password
-  // (`sistema`) the password is not changed here.
+  // (`sistema`) the password is not changed here. The controls are those
+  // of the form (averias.ui); the signals' names come from sim/averias.h.
   DialogoAverias(const sim::Averias& activas, QSettings& ajustes, QWidget* padre = nullptr,
                  const QString& clave = {}, const ClaveSistema& sistema = {});
+  ~DialogoAverias() override;
 
   // The faults the controls show.
   sim::Averias Eleccion() const;
@@ -104,11 +111,13 @@ class DialogoAverias : public QDialog {
   QPushButton* BotonCancelar = nullptr;
 
  private:
-  QWidget* CrearDetectores();
-  QWidget* CrearCilindros();
-  QWidget* CrearBobinas();
-  QWidget* CrearOtras();
-  QLayout* CrearLateral();
+  template <typename T>
+  T* Control(const QString& nombre) const;
+  void ConectarDetectores();
+  void ConectarCilindros();
+  void ConectarBobinas();
+  void ConectarOtras();
+  void ConectarLateral();
   void Refrescar();
   void CargarClick();
   void GuardarClick(bool sellado);
@@ -117,6 +126,7 @@ class DialogoAverias : public QDialog {
   QString Carpeta() const;
   void RecordarCarpeta(const QString& ruta);
 
+  std::unique_ptr<Ui::DialogoAverias> ui_;
   sim::Averias activas_;
   sim::Averias resultado_;
   QSettings& ajustes_;

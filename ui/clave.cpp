@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "ui/aplicacion.h"
+#include "ui_clave.h"
 
 namespace ui {
 
@@ -81,14 +82,6 @@ QByteArray SalNueva() {
 
 int Caracteres(const QString& texto) {
   return static_cast<int>(texto.toUcs4().size());
-}
-
-QLineEdit* CampoClave(QWidget* padre, const char* nombre) {
-  auto* campo = new QLineEdit(padre);
-  campo->setObjectName(QLatin1String(nombre));
-  campo->setEchoMode(QLineEdit::Password);
-  campo->setMinimumWidth(180);
-  return campo;
 }
 
 // Stores the password and says so when it could not.
@@ -310,7 +303,7 @@ namespace {
 // the teacher is told.
 std::optional<QString> PedirClaveDelSistema(const RegistroClave& registro, QWidget* padre) {
   DialogoClave dialogo(DialogoClave::kPedir, padre,
-                       QStringLiteral("Escriba la clave del profesor de este ordenador para ver y "
+                       QStringLiteral("Escribe la clave del profesor de este ordenador para ver y "
                                       "cambiar las averías."));
   if (dialogo.exec() != QDialog::Accepted) return std::nullopt;
   if (!Coincide(registro, dialogo.Clave())) {
@@ -340,7 +333,7 @@ std::optional<QString> PedirClaveDelUsuario(QSettings& ajustes, QWidget* padre) 
   }
   if (!ClaveProfesorValida(ajustes)) {
     MostrarError(QStringLiteral("La clave del profesor guardada en %1 está dañada. Para elegir "
-                                "otra, borre de ese fichero el grupo [%2]")
+                                "otra, borra de ese fichero el grupo [%2]")
                      .arg(ajustes.fileName(), QLatin1String(kGrupoClave)));
     return std::nullopt;
   }
@@ -354,7 +347,7 @@ std::optional<QString> PedirClaveDelUsuario(QSettings& ajustes, QWidget* padre) 
   DialogoClave cambio(
       DialogoClave::kCambiar, padre,
       QStringLiteral("La clave del profesor tiene menos de %1 caracteres y es fácil de adivinar. "
-                     "Para seguir, elija otra más larga y escríbala dos veces.")
+                     "Para seguir, elige otra más larga y escríbela dos veces.")
           .arg(kLargoMinimoClave));
   if (cambio.exec() != QDialog::Accepted || !GuardarConAviso(ajustes, cambio.Clave())) {
     return std::nullopt;
@@ -395,7 +388,7 @@ bool CambiarClaveProfesor(QSettings& ajustes, QWidget* padre, QString* nueva) {
 
 std::optional<QString> PedirClavePractica(const QString& nombre, QWidget* padre) {
   DialogoClave dialogo(DialogoClave::kPedir, padre,
-                       QStringLiteral("La práctica de averías «%1» está sellada. Escriba la clave "
+                       QStringLiteral("La práctica de averías «%1» está sellada. Escribe la clave "
                                       "del profesor con la que se selló.")
                            .arg(nombre));
   if (dialogo.exec() != QDialog::Accepted) return std::nullopt;
@@ -403,56 +396,41 @@ std::optional<QString> PedirClavePractica(const QString& nombre, QWidget* padre)
 }
 
 DialogoClave::DialogoClave(Modo modo, QWidget* padre, const QString& explicacion)
-    : QDialog(padre), modo_(modo) {
-  setObjectName(QStringLiteral("DialogoClave"));
-  setWindowTitle(QStringLiteral("Clave del profesor"));
+    : QDialog(padre), ui_(std::make_unique<Ui::DialogoClave>()), modo_(modo) {
+  ui_->setupUi(this);
+  Explicacion = ui_->Explicacion;
+  Campo1 = ui_->Campo1;
+  BotonAceptar = ui_->BotonAceptar;
+  BotonCancelar = ui_->BotonCancelar;
   const QString minimo = QString::number(kLargoMinimoClave);
   const QString propia =
       modo == kPedir ? QStringLiteral(
-                           "Escriba la clave del profesor para ver y cambiar las "
+                           "Escribe la clave del profesor para ver y cambiar las "
                            "averías.")
       : modo == kPrimera ? QStringLiteral(
-                               "Todavía no hay clave del profesor. Elija una, de al menos %1 "
-                               "caracteres, y escríbala dos veces. Se pedirá cada vez que se abran "
+                               "Todavía no hay clave del profesor. Elige una, de al menos %1 "
+                               "caracteres, y escríbela dos veces. Se pedirá cada vez que se abran "
                                "las averías.")
                                .arg(minimo)
                          : QStringLiteral(
-                               "Escriba dos veces la clave nueva del profesor, de al menos %1 "
+                               "Escribe dos veces la clave nueva del profesor, de al menos %1 "
                                "caracteres.")
                                .arg(minimo);
-  Explicacion = new QLabel(explicacion.isEmpty() ? propia : explicacion, this);
-  Explicacion->setWordWrap(true);
-  Explicacion->setMinimumWidth(300);
-
-  auto* campos = new QFormLayout;
-  Campo1 = CampoClave(this, "Campo1");
-  campos->addRow(modo == kPedir ? QStringLiteral("Clave:") : QStringLiteral("Clave nueva:"),
-                 Campo1);
-  if (modo != kPedir) {
-    Campo2 = CampoClave(this, "Campo2");
-    campos->addRow(QStringLiteral("Repita la clave:"), Campo2);
+  Explicacion->setText(explicacion.isEmpty() ? propia : explicacion);
+  if (modo == kPedir) {
+    // One field: the password, without repeating it.
+    ui_->Rotulo1->setText(QStringLiteral("Clave:"));
+    ui_->Campos->removeRow(1);
+  } else {
+    Campo2 = ui_->Campo2;
   }
-
-  BotonAceptar = new QPushButton(QStringLiteral("Aceptar"), this);
-  BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
-  BotonAceptar->setDefault(true);
-  BotonCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-  BotonCancelar->setObjectName(QStringLiteral("BotonCancelar"));
-  auto* botones = new QHBoxLayout;
-  botones->addStretch();
-  botones->addWidget(BotonAceptar);
-  botones->addWidget(BotonCancelar);
-
-  auto* columna = new QVBoxLayout(this);
-  columna->addWidget(Explicacion);
-  columna->addLayout(campos);
-  columna->addLayout(botones);
-  setFixedSize(sizeHint());
 
   connect(BotonAceptar, &QPushButton::clicked, this,
           [this] { EjecutarManejador([this] { AceptarClick(); }); });
   connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
+
+DialogoClave::~DialogoClave() = default;
 
 QString DialogoClave::Clave() const {
   return Campo1->text();
@@ -465,7 +443,7 @@ void DialogoClave::AceptarClick() {
   }
   QString problema = ProblemaClaveNueva(Campo1->text());
   if (problema.isEmpty() && Campo1->text() != Campo2->text()) {
-    problema = QStringLiteral("Las dos claves no son iguales; escríbalas otra vez");
+    problema = QStringLiteral("Las dos claves no son iguales; escríbelas otra vez");
   }
   if (problema.isEmpty()) {
     accept();

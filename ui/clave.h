@@ -22,12 +22,17 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSettings;
+
+namespace Ui {
+class DialogoClave;
+}
 
 namespace ui {
 
@@ -129,6 +134,7 @@ class DialogoClave : public QDialog {
   enum Modo { kPedir, kPrimera, kCambiar };
   // `explicacion` replaces the mode's own text when given.
   DialogoClave(Modo modo, QWidget* padre = nullptr, const QString& explicacion = {});
+  ~DialogoClave() override;
 
   QString Clave() const;
   Modo ModoDialogo() const { return modo_; }
@@ -142,6 +148,7 @@ class DialogoClave : public QDialog {
  private:
   void AceptarClick();
 
+  std::unique_ptr<Ui::DialogoClave> ui_;
   Modo modo_;
 };
 

@@ -1,8 +1,11 @@
 #include "ui/controles.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -30,6 +33,34 @@ void PonerTexto(QLabel* rotulo, const QString& texto) {
   if (rotulo->minimumSize() != rotulo->maximumSize()) rotulo->adjustSize();
 }
 
+Pantalla::Pantalla(QWidget* padre) : QWidget(padre) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+// Without smoothing: a zoom of whole pixels repeats each pixel of the
+// picture.
+void Pantalla::paintEvent(QPaintEvent*) {
+  emit Pintura();
+  if (imagen_ == nullptr || imagen_->isNull()) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p.drawImage(rect(), *imagen_);
+}
+
+// Back to the picture's own pixels, whatever the zoom.
+void Pantalla::mousePressEvent(QMouseEvent* evento) {
+  const QSize imagen = imagen_ != nullptr && !imagen_->isNull() ? imagen_->size() : size();
+  const QPointF punto = evento->position();
+  emit Pulsada(static_cast<int>(std::floor(punto.x() * imagen.width() / width())),
+               static_cast<int>(std::floor(punto.y() * imagen.height() / height())));
+}
+
+// Qt delivers the second press of a double click as a double click: it is
+// a press all the same.
+void Pantalla::mouseDoubleClickEvent(QMouseEvent* evento) {
+  mousePressEvent(evento);
+}
+
 Lampara::Lampara(QWidget* padre) : QWidget(padre) {
   setFixedSize(23, 12);
 }
@@ -43,14 +74,30 @@ void Lampara::PonerColor(sim::Color c) {
 void Lampara::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(Qt::black, 1));
+  // The rim a whole number of pixels wide, at the zoom of the box.
+  const int borde = std::max(1, height() / 12);
+  const qreal medio = borde / 2.0;
+  p.setPen(QPen(Qt::black, borde));
   p.setBrush(AColor(color_));
-  p.drawRoundedRect(QRectF(0.5, 0.5, width() - 1.0, height() - 1.0), 3.0, 3.0);
+  const qreal radio = 3.0 * height() / 12.0;
+  p.drawRoundedRect(QRectF(medio, medio, width() - borde, height() - borde), radio, radio);
 }
 
-Pizarra::Pizarra(QWidget* padre) : QWidget(padre), lienzo_(106, 35, QImage::Format_RGB32) {
+namespace {
+
+constexpr QSize kTamanoPizarra(106, 35);
+
+}  // namespace
+
+Pizarra::Pizarra(QWidget* padre) : QWidget(padre), lienzo_(kTamanoPizarra, QImage::Format_RGB32) {
   setFixedSize(lienzo_.size());
   setAttribute(Qt::WA_OpaquePaintEvent);
+  lienzo_.fill(AColor(kColorResaltado));
+}
+
+void Pizarra::resizeEvent(QResizeEvent*) {
+  if (lienzo_.size() == size()) return;
+  lienzo_ = QImage(size(), QImage::Format_RGB32);
   lienzo_.fill(AColor(kColorResaltado));
 }
 
@@ -64,11 +111,16 @@ void Pizarra::BarraLima() {
 
 // A filled box (l, t, r, b) that, like every box here, leaves out its right
 // column and bottom row; the rim takes the black pen.
+// Zoomed, at the canvas's size: the box scaled to whole pixels, the rim as
+// wide as the zoom.
 void Pizarra::Barra(sim::Color c, int l, int t, int r, int b) {
+  const auto x = [this](int v) { return v * lienzo_.width() / kTamanoPizarra.width(); };
+  const auto y = [this](int v) { return v * lienzo_.height() / kTamanoPizarra.height(); };
+  const int borde = std::max(1, lienzo_.height() / kTamanoPizarra.height());
   QPainter p(&lienzo_);
-  p.setPen(QPen(Qt::black, 1));
-  p.setBrush(AColor(c));
-  p.drawRect(QRect(l, t, r - l - 1, b - t - 1));
+  p.fillRect(QRect(QPoint(x(l), y(t)), QPoint(x(r) - 1, y(b) - 1)), Qt::black);
+  p.fillRect(QRect(QPoint(x(l) + borde, y(t) + borde), QPoint(x(r) - 1 - borde, y(b) - 1 - borde)),
+             AColor(c));
   update();
 }
 
@@ -76,15 +128,16 @@ void Pizarra::Texto(int x, int y, const QString& texto) {
   QPainter p(&lienzo_);
   p.setFont(font());
   p.setPen(Qt::black);
-  p.drawText(QRect(x, y, lienzo_.width(), lienzo_.height()),
-             Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, texto);
+  p.drawText(
+      QRect(x * lienzo_.width() / kTamanoPizarra.width(),
+            y * lienzo_.height() / kTamanoPizarra.height(), lienzo_.width(), lienzo_.height()),
+      Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, texto);
   update();
 }
 
-// Zoomed with the window, the canvas fills the larger box pixel by pixel.
 void Pizarra::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.drawImage(rect(), lienzo_);
+  p.drawImage(0, 0, lienzo_);
 }
 
 }  // namespace ui

@@ -27,7 +27,35 @@ sim::Color ColorFondo(const QWidget* w);
 // label is fitted to its new text, as the window's captions expect.
 void PonerTexto(QLabel* rotulo, const QString& texto);
 
-// A detector lamp: a 23 x 12 rounded rectangle, black rim, coloured inside.
+// The paint box of the drawing: shows the scene's picture, each of its
+// pixels a square block of whole pixels when the window is zoomed, and
+// tells of the presses on it in the picture's own pixels.
+class Pantalla : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Pantalla(QWidget* padre = nullptr);
+  // The picture to show; its owner keeps it alive and up to date.
+  void PonerImagen(const QImage* imagen) { imagen_ = imagen; }
+
+ signals:
+  // Before each paint, so that the owner may compose a picture not drawn
+  // yet.
+  void Pintura();
+  // A press of any button (each press of a double click too), at (x, y) of
+  // the picture.
+  void Pulsada(int x, int y);
+
+ protected:
+  void paintEvent(QPaintEvent* evento) override;
+  void mousePressEvent(QMouseEvent* evento) override;
+  void mouseDoubleClickEvent(QMouseEvent* evento) override;
+
+ private:
+  const QImage* imagen_ = nullptr;
+};
+
+// A detector lamp: a 23 x 12 rounded rectangle, black rim, coloured inside;
+// zoomed, its rim and corners grow with it.
 class Lampara : public QWidget {
   Q_OBJECT
  public:
@@ -43,7 +71,9 @@ class Lampara : public QWidget {
 };
 
 // The activity display of the status box: a 106 x 35 canvas in the
-// highlight colour that keeps what was last drawn on it.
+// highlight colour that keeps what was last drawn on it. Zoomed, the canvas
+// is as large as the box and is drawn on at that size (it starts blank
+// again).
 class Pizarra : public QWidget {
   Q_OBJECT
  public:
@@ -60,6 +90,7 @@ class Pizarra : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* evento) override;
+  void resizeEvent(QResizeEvent* evento) override;
 
  private:
   void Barra(sim::Color c, int l, int t, int r, int b);

@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -11,7 +10,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
 #include <climits>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "ui/letras.h"
+#include "ui_diagrama.h"
 
 namespace ui {
 
@@ -397,33 +396,46 @@ QString LecturaCursores(const VistaDiagrama& v) {
 
 // ---- The canvas ----
 
-LienzoDiagrama::LienzoDiagrama(const enlace::Traza& traza, VistaDiagrama& vista, QWidget* padre)
-    : QWidget(padre), traza_(traza), vista_(vista) {
-  setObjectName("Lienzo");
-  setMinimumHeight(GeometriaDiagrama::AltoMinimo());
+LienzoDiagrama::LienzoDiagrama(QWidget* padre) : QWidget(padre) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void LienzoDiagrama::Mostrar(const enlace::Traza* traza, VistaDiagrama* vista) {
+  traza_ = traza;
+  vista_ = vista;
+  update();
 }
 
 QSize LienzoDiagrama::sizeHint() const {
   return QSize(900, GeometriaDiagrama::AltoMinimo());
 }
 
+// Every track, whatever the zoom: the record is drawn in its own pixels.
+QSize LienzoDiagrama::minimumSizeHint() const {
+  return QSize(GeometriaDiagrama::kIzquierda + 100, GeometriaDiagrama::AltoMinimo());
+}
+
 void LienzoDiagrama::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  PintarDiagrama(p, size(), traza_, vista_);
+  if (traza_ == nullptr || vista_ == nullptr) {
+    p.fillRect(rect(), QColor(kFondoDiagrama));
+    return;
+  }
+  PintarDiagrama(p, size(), *traza_, *vista_);
 }
 
 void LienzoDiagrama::mousePressEvent(QMouseEvent* evento) {
+  if (traza_ == nullptr || vista_ == nullptr) return;
   const GeometriaDiagrama g(size());
   const int x = evento->position().toPoint().x();
   if (x < g.Izquierda() || x > g.Derecha()) return;
-  const std::int64_t ms = g.Ms(x, vista_);
-  const auto tolerancia = static_cast<std::int64_t>(std::ceil(6 * vista_.msPorPixel));
-  const std::int64_t donde = FlancoCercano(traza_, ms, tolerancia).value_or(ms);
+  const std::int64_t ms = g.Ms(x, *vista_);
+  const auto tolerancia = static_cast<std::int64_t>(std::ceil(6 * vista_->msPorPixel));
+  const std::int64_t donde = FlancoCercano(*traza_, ms, tolerancia).value_or(ms);
   if (evento->button() == Qt::LeftButton) {
-    vista_.cursor1 = donde;
+    vista_->cursor1 = donde;
   } else if (evento->button() == Qt::RightButton) {
-    vista_.cursor2 = donde;
+    vista_->cursor2 = donde;
   } else {
     return;
   }
@@ -439,26 +451,21 @@ void LienzoDiagrama::wheelEvent(QWheelEvent* evento) {
 // ---- The window ----
 
 DiagramaSenales::DiagramaSenales(const enlace::HistorialSenales& historial, QWidget* padre)
-    : QWidget(padre, Qt::Window), historial_(historial) {
-  setObjectName("DiagramaSenales");
-  setWindowTitle(QStringLiteral("Diagrama de señales"));
-  setFont(LetraUi(11));
+    : QWidget(padre, Qt::Window),
+      ui_(std::make_unique<Ui::DiagramaSenales>()),
+      historial_(historial) {
+  ui_->setupUi(this);
+  LetrasDeFormulario(this);
+  Lienzo = ui_->Lienzo;
+  BotonPausa = ui_->BotonPausa;
+  BotonAcercar = ui_->BotonAcercar;
+  BotonAlejar = ui_->BotonAlejar;
+  BotonTodo = ui_->BotonTodo;
+  BotonExportar = ui_->BotonExportar;
+  Barra = ui_->Barra;
+  Lectura = ui_->Lectura;
+  Lienzo->Mostrar(&traza_, &vista_);
 
-  auto* botones = new QHBoxLayout;
-  auto boton = [&](const char* nombre, const QString& texto, const QString& ayuda) {
-    auto* b = new QPushButton(texto, this);
-    b->setObjectName(nombre);
-    b->setToolTip(ayuda);
-    botones->addWidget(b);
-    return b;
-  };
-  BotonPausa = boton("BotonPausa", QStringLiteral("Pausa"),
-                     QStringLiteral("Detiene el diagrama; la maqueta sigue y se sigue anotando"));
-  BotonAcercar = boton("BotonAcercar", QStringLiteral("Acercar"), QStringLiteral("Menos tiempo"));
-  BotonAlejar = boton("BotonAlejar", QStringLiteral("Alejar"), QStringLiteral("Más tiempo"));
-  BotonTodo = boton("BotonTodo", QStringLiteral("Todo"), QStringLiteral("Todo lo anotado"));
-  BotonExportar = boton("BotonExportar", QStringLiteral("Exportar"),
-                        QStringLiteral("Todo lo anotado a VCD o CSV; lo que se ve a PNG"));
   auto* menu = new QMenu(BotonExportar);
   menu->addAction(QStringLiteral("VCD (GTKWave)..."), this, [this] {
     Exportar(QStringLiteral("Exportar a VCD"), QStringLiteral("VCD (*.vcd)"), ".vcd",
@@ -473,19 +480,6 @@ DiagramaSenales::DiagramaSenales(const enlace::HistorialSenales& historial, QWid
              &DiagramaSenales::ExportarPNG);
   });
   BotonExportar->setMenu(menu);
-  botones->addStretch();
-
-  Lienzo = new LienzoDiagrama(traza_, vista_, this);
-  Barra = new QScrollBar(Qt::Horizontal, this);
-  Barra->setObjectName("Barra");
-  Lectura = new QLabel(this);
-  Lectura->setObjectName("Lectura");
-
-  auto* columna = new QVBoxLayout(this);
-  columna->addLayout(botones);
-  columna->addWidget(Lienzo, 1);
-  columna->addWidget(Barra);
-  columna->addWidget(Lectura);
 
   reloj_ = new QTimer(this);
   reloj_->setInterval(kRefresco_ms);
@@ -502,8 +496,9 @@ DiagramaSenales::DiagramaSenales(const enlace::HistorialSenales& historial, QWid
     }
   });
   ActualizarLectura();
-  resize(960, GeometriaDiagrama::AltoMinimo() + 90);
 }
+
+DiagramaSenales::~DiagramaSenales() = default;
 
 void DiagramaSenales::showEvent(QShowEvent* evento) {
   QWidget::showEvent(evento);
@@ -625,7 +620,8 @@ void DiagramaSenales::ActualizarLectura() {
 }
 
 QImage DiagramaSenales::Imagen() const {
-  return ImagenDiagrama(traza_, vista_, Lienzo->size().expandedTo(Lienzo->minimumSize()));
+  return ImagenDiagrama(traza_, vista_,
+                        Lienzo->size().expandedTo(QSize(0, GeometriaDiagrama::AltoMinimo())));
 }
 
 // The record as it is now: the window's copy, which stops at the pause,

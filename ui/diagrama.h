@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "link/historial.h"
@@ -26,6 +27,10 @@ class QPainter;
 class QPushButton;
 class QScrollBar;
 class QTimer;
+
+namespace Ui {
+class DiagramaSenales;
+}
 
 namespace ui {
 
@@ -102,12 +107,16 @@ QString LecturaCursores(const VistaDiagrama& v);
 
 // The canvas of the window: draws the view and sets the cursors with the
 // mouse (left button cursor 1, right button cursor 2, snapped to the
-// nearest edge), zooms with the wheel.
+// nearest edge), zooms with the wheel. Its drawing keeps its own pixels
+// whatever the window's zoom.
 class LienzoDiagrama : public QWidget {
   Q_OBJECT
  public:
-  LienzoDiagrama(const enlace::Traza& traza, VistaDiagrama& vista, QWidget* padre = nullptr);
+  explicit LienzoDiagrama(QWidget* padre = nullptr);
+  // The record and the view it draws; both must outlive the canvas.
+  void Mostrar(const enlace::Traza* traza, VistaDiagrama* vista);
   QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  signals:
   void CursorMovido();
@@ -119,8 +128,8 @@ class LienzoDiagrama : public QWidget {
   void wheelEvent(QWheelEvent* evento) override;
 
  private:
-  const enlace::Traza& traza_;
-  VistaDiagrama& vista_;
+  const enlace::Traza* traza_ = nullptr;
+  VistaDiagrama* vista_ = nullptr;
 };
 
 class DiagramaSenales : public QWidget {
@@ -132,6 +141,7 @@ class DiagramaSenales : public QWidget {
 
   // The record must outlive the window.
   explicit DiagramaSenales(const enlace::HistorialSenales& historial, QWidget* padre = nullptr);
+  ~DiagramaSenales() override;
 
   // Takes what is new in the record and, unless paused, follows its end;
   // true when anything changed. The window's timer calls it.
@@ -187,6 +197,7 @@ class DiagramaSenales : public QWidget {
   void Exportar(const QString& titulo, const QString& filtro, const QString& extension,
                 void (DiagramaSenales::*exportar)(const QString&) const);
 
+  std::unique_ptr<Ui::DiagramaSenales> ui_;
   const enlace::HistorialSenales& historial_;
   enlace::Traza traza_;
   VistaDiagrama vista_;

@@ -2,14 +2,11 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <functional>
 
 namespace ui {
 
 namespace {
-
-using Pintor = std::function<void(QPainter&)>;
 
 constexpr QRgb kNegro = 0x000000;
 constexpr QRgb kGris = 0x808080;
@@ -17,43 +14,8 @@ constexpr QRgb kBobinaActiva = 0xE01010;
 constexpr QRgb kDedos = 0xFFFF00;
 constexpr QRgb kPieza = 0x000080;
 
-// Light grey of the disabled pictures, keeping the shapes readable.
-QImage Apagada(QImage img) {
-  for (int y = 0; y < img.height(); ++y) {
-    auto* fila = reinterpret_cast<QRgb*>(img.scanLine(y));
-    for (int x = 0; x < img.width(); ++x) {
-      const int a = qAlpha(fila[x]);
-      if (a == 0) continue;
-      const int gris = 110 + qGray(fila[x]) / 2;
-      fila[x] = qPremultiply(qRgba(gris, gris, gris, a));
-    }
-  }
-  return img;
-}
-
-QPixmap Pintar(QSize tamano, qreal escala, const Pintor& pintor, bool apagada) {
-  QImage img(tamano * escala, QImage::Format_ARGB32_Premultiplied);
-  img.fill(Qt::transparent);
-  {
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(escala, escala);
-    pintor(p);
-  }
-  QPixmap pm = QPixmap::fromImage(apagada ? Apagada(img) : img);
-  pm.setDevicePixelRatio(escala);
-  return pm;
-}
-
-QIcon Icono(QSize tamano, const Pintor& pintor, bool apagada = false) {
-  QIcon icono;
-  for (qreal escala : {1.0, 2.0}) icono.addPixmap(Pintar(tamano, escala, pintor, apagada));
-  return icono;
-}
-
-Glifo Hacer(QSize tamano, const Pintor& arriba, const Pintor& pulsado, const Pintor& abajo) {
-  return Glifo{Icono(tamano, arriba), Icono(tamano, arriba, true), Icono(tamano, pulsado),
-               Icono(tamano, abajo), tamano};
+Glifo Hacer(QSize tamano, Glifo::Pintor arriba, Glifo::Pintor pulsado, Glifo::Pintor abajo) {
+  return Glifo{std::move(arriba), std::move(pulsado), std::move(abajo), tamano};
 }
 
 QPen Trazo(const QColor& c, qreal ancho = 1.0) {

@@ -1,5 +1,5 @@
-// The pictures of the window's buttons, drawn here at 1x and 2x so that
-// they stay sharp at either scale.
+// The symbols of the window's buttons, drawn as shapes so that they are
+// drawn anew, sharp, at whatever size the window is zoomed to.
 #pragma once
 
 #include "ui/boton.h"

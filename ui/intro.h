@@ -4,10 +4,15 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
 class QLabel;
+
+namespace Ui {
+class TForm2;
+}
 
 namespace ui {
 
@@ -17,6 +22,7 @@ class TForm2 : public QDialog {
   // ayuda: the main window's "A&yuda" item, hidden when the box is ticked;
   // pitido: the simple beep.
   TForm2(QAction* ayuda, std::function<void()> pitido, QWidget* padre = nullptr);
+  ~TForm2() override;
 
   QLabel* Label1;
   QLabel* Label2;
@@ -43,6 +49,7 @@ class TForm2 : public QDialog {
   void showEvent(QShowEvent* evento) override;
 
  private:
+  std::unique_ptr<Ui::TForm2> ui_;
   QAction* ayuda_;
   std::function<void()> pitido_;
 };

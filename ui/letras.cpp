@@ -2,6 +2,11 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QLabel>
+#include <QWidget>
+#include <cmath>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -11,6 +16,9 @@ constexpr char kFicheroCaraUi[] = "/usr/share/wine/fonts/ms_sans_serif.ttf";
 
 constexpr int kAltoCaraUi = 11;
 constexpr int kPixelesCaraUi = 13;
+// The width, in per cent, at which DejaVu Sans's regular letters take the
+// room of the bitmap face's.
+constexpr int kEstrechoReserva = 90;
 
 }  // namespace
 
@@ -43,6 +51,35 @@ QFont Negrita(QFont base) {
   return base;
 }
 
+void LetrasDeFormulario(QWidget* formulario) {
+  QList<QWidget*> controles = formulario->findChildren<QWidget*>();
+  controles.prepend(formulario);
+  // Every font read before any is changed: a control that sets only part of
+  // its font (bold, say) takes the rest from the design's, not from the
+  // face put in place of it.
+  // A font in pixels is LetraUi's already (a control may set one itself);
+  // another face is meant as it is.
+  std::vector<std::pair<QWidget*, QFont>> letras;
+  for (QWidget* w : controles) {
+    const bool propia = w == formulario || w->testAttribute(Qt::WA_SetFont);
+    const QFont letra = w->font();
+    if (propia && letra.pointSizeF() > 0 && letra.family() == QLatin1String(kCaraUi)) {
+      letras.emplace_back(w, letra);
+    }
+  }
+  for (const auto& [w, letra] : letras) {
+    const auto alto = static_cast<int>(std::lround(letra.pointSizeF() * 4 / 3));
+    w->setFont(LetraUi(alto, letra.bold(), letra.italic()));
+  }
+  // A caption placed by itself, of no fixed size, fits its text in the
+  // face it is drawn in.
+  for (QLabel* rotulo : formulario->findChildren<QLabel*>()) {
+    const QWidget* padre = rotulo->parentWidget();
+    const bool fija = rotulo->minimumSize() == rotulo->maximumSize();
+    if (padre->layout() == nullptr && !fija && !rotulo->wordWrap()) rotulo->adjustSize();
+  }
+}
+
 QFont LetraAmpliada(QFont letra, int porcentaje) {
   if (porcentaje == 100) return letra;
   if (letra.family() == QLatin1String(kCaraUi)) {
@@ -53,6 +90,11 @@ QFont LetraAmpliada(QFont letra, int porcentaje) {
     reserva.setBold(letra.bold());
     reserva.setItalic(letra.italic());
     reserva.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    // Its regular letters are still a tenth wider than the bitmap face's;
+    // narrowed to that, a caption fits the box it fitted at 100 %. (The
+    // bitmap face's bold, one pixel wider a letter, is wider than DejaVu
+    // Sans Bold already.)
+    reserva.setStretch(letra.bold() ? QFont::Unstretched : kEstrechoReserva);
     return reserva;
   }
   if (letra.pixelSize() > 0) {

@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QString>
 
+class QWidget;
+
 namespace ui {
 
 constexpr char kCaraUi[] = "MS Sans Serif";
@@ -26,6 +28,14 @@ QFont LetraUi(int alto, bool negrita = false, bool cursiva = false);
 // does that), with every character one pixel wider so that the letters do
 // not run together.
 QFont Negrita(QFont base);
+
+// The fonts a form (.ui file) gives its texts are those of the design: MS
+// Sans Serif at a size in points, bold or italic. This puts LetraUi in their
+// place, at the same character height (8 points are 11 pixels, 10 are 13,
+// 12 are 16), on the form and on each of its controls that sets a font of
+// its own; the rest inherit. A control in another face keeps it. Then every
+// caption placed by itself, of no fixed size, is fitted to its text.
+void LetrasDeFormulario(QWidget* formulario);
 
 // The same text zoomed to `porcentaje` per cent, drawn at that size rather
 // than stretched. The bitmap face has no larger strike: its text goes to

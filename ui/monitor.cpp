@@ -2,18 +2,19 @@
 
 #include <QCheckBox>
 #include <QColor>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <stdexcept>
 
+#include "ui/ampliacion.h"
 #include "ui/letras.h"
+#include "ui_monitor.h"
 
 namespace ui {
 
@@ -183,49 +184,24 @@ QString ModeloMonitor::Texto() const {
 // ---- The window ----
 
 MonitorTramas::MonitorTramas(io::ColaTramas& cola, QWidget* padre)
-    : QWidget(padre, Qt::Window), cola_(cola), modelo_(new ModeloMonitor(this)) {
-  setObjectName("MonitorTramas");
-  setWindowTitle(QStringLiteral("Monitor de tramas"));
-  setFont(LetraUi(11));
+    : QWidget(padre, Qt::Window),
+      ui_(std::make_unique<Ui::MonitorTramas>()),
+      cola_(cola),
+      modelo_(new ModeloMonitor(this)) {
+  ui_->setupUi(this);
+  LetrasDeFormulario(this);
+  BotonPausa = ui_->BotonPausa;
+  BotonBorrar = ui_->BotonBorrar;
+  BotonGuardar = ui_->BotonGuardar;
+  CasillaSeguir = ui_->CasillaSeguir;
+  Tabla = ui_->Tabla;
+  Resumen = ui_->Resumen;
   modelo_->PonerOrigen(cola.Origen());
 
-  auto* botones = new QHBoxLayout;
-  auto boton = [&](const char* nombre, const QString& texto) {
-    auto* b = new QPushButton(texto, this);
-    b->setObjectName(nombre);
-    botones->addWidget(b);
-    return b;
-  };
-  BotonPausa = boton("BotonPausa", QStringLiteral("Pausa"));
-  BotonBorrar = boton("BotonBorrar", QStringLiteral("Borrar"));
-  BotonGuardar = boton("BotonGuardar", QStringLiteral("Guardar..."));
-  CasillaSeguir = new QCheckBox(QStringLiteral("Seguir la última"), this);
-  CasillaSeguir->setObjectName("CasillaSeguir");
-  CasillaSeguir->setChecked(true);
-  botones->addWidget(CasillaSeguir);
-  botones->addStretch();
-
-  Tabla = new QTableView(this);
-  Tabla->setObjectName("Tabla");
   Tabla->setModel(modelo_);
-  Tabla->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 9));
-  Tabla->setSelectionBehavior(QAbstractItemView::SelectRows);
-  Tabla->setWordWrap(false);
-  Tabla->verticalHeader()->hide();
   Tabla->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  Tabla->verticalHeader()->setDefaultSectionSize(Tabla->fontMetrics().height() + 4);
-  Tabla->horizontalHeader()->setStretchLastSection(true);
-  Tabla->setColumnWidth(ModeloMonitor::kTiempo, 90);
-  Tabla->setColumnWidth(ModeloMonitor::kSentido, 24);
-  Tabla->setColumnWidth(ModeloMonitor::kTrama, 260);
-  Tabla->setColumnWidth(ModeloMonitor::kFcs, 80);
-  Resumen = new QLabel(this);
-  Resumen->setObjectName("Resumen");
-
-  auto* columna = new QVBoxLayout(this);
-  columna->addLayout(botones);
-  columna->addWidget(Tabla, 1);
-  columna->addWidget(Resumen);
+  MedirTabla();
+  Tabla->installEventFilter(this);
 
   reloj_ = new QTimer(this);
   reloj_->setInterval(kRefresco_ms);
@@ -237,7 +213,27 @@ MonitorTramas::MonitorTramas(io::ColaTramas& cola, QWidget* padre)
   });
   connect(BotonGuardar, &QPushButton::clicked, this, &MonitorTramas::GuardarComo);
   ActualizarResumen();
-  resize(900, 480);
+}
+
+MonitorTramas::~MonitorTramas() = default;
+
+// Rows as high as the table's text, columns as wide as the window's zoom
+// makes them.
+void MonitorTramas::MedirTabla() {
+  const int porcentaje = AmpliacionDe(this);
+  Tabla->verticalHeader()->setDefaultSectionSize(Tabla->fontMetrics().height() + 4);
+  const std::pair<int, int> anchos[] = {{ModeloMonitor::kTiempo, 90},
+                                        {ModeloMonitor::kSentido, 24},
+                                        {ModeloMonitor::kTrama, 260},
+                                        {ModeloMonitor::kFcs, 80}};
+  for (const auto& [columna, ancho] : anchos) {
+    Tabla->setColumnWidth(columna, Ampliar(ancho, porcentaje));
+  }
+}
+
+bool MonitorTramas::eventFilter(QObject* objeto, QEvent* evento) {
+  if (objeto == Tabla && evento->type() == QEvent::FontChange) MedirTabla();
+  return QWidget::eventFilter(objeto, evento);
 }
 
 void MonitorTramas::showEvent(QShowEvent* evento) {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "io/registros_decodificar.h"
@@ -24,6 +25,10 @@ class QLabel;
 class QPushButton;
 class QTableView;
 class QTimer;
+
+namespace Ui {
+class MonitorTramas;
+}
 
 namespace ui {
 
@@ -85,6 +90,7 @@ class MonitorTramas : public QWidget {
 
   // The queue must outlive the window; its origin is the window's time zero.
   explicit MonitorTramas(io::ColaTramas& cola, QWidget* padre = nullptr);
+  ~MonitorTramas() override;
 
   ModeloMonitor& Modelo() { return *modelo_; }
   // Takes what waits in the queue (unless paused); the timer calls it.
@@ -105,11 +111,14 @@ class MonitorTramas : public QWidget {
  protected:
   void showEvent(QShowEvent* evento) override;
   void hideEvent(QHideEvent* evento) override;
+  bool eventFilter(QObject* objeto, QEvent* evento) override;
 
  private:
+  void MedirTabla();
   void ActualizarResumen();
   void GuardarComo();
 
+  std::unique_ptr<Ui::MonitorTramas> ui_;
   io::ColaTramas& cola_;
   ModeloMonitor* modelo_;
   QTimer* reloj_;

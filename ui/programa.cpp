@@ -18,6 +18,7 @@
 
 #include "io/fichero_programa.h"
 #include "ui/Main.h"
+#include "ui/ampliacion.h"
 #include "ui/escalera.h"
 #include "ui_programa.h"
 
@@ -471,7 +472,7 @@ void VentanaPrograma::SeguirAlAutomata() {
 
 void VentanaPrograma::Refrescar() {
   SeguirAlAutomata();
-  if (ampliacion_) ui_->Escalera->PonerAmpliacion(ampliacion_());
+  ui_->Escalera->PonerAmpliacion(AmpliacionDe(this));
   const QString indicacion = indicacion_ ? indicacion_() : QString();
   ui_->Indicacion->setText(indicacion);
   ui_->Indicacion->setVisible(!indicacion.isEmpty());
@@ -616,7 +617,6 @@ VentanaPrograma* MostrarVentanaPrograma(TForm1& ventana) {
                                                 Qt::FindDirectChildrenOnly);
   if (v == nullptr) {
     v = new VentanaPrograma(ventana.Enlace().CQM1(), &ventana);
-    v->PonerAmpliacion([&ventana] { return ventana.Ampliacion(); });
     v->PonerIndicacion([&ventana]() -> QString {
       if (ventana.Sesion().AjustesUsuario().modbus.protocolo != enlace::Protocolo::kCQM1Simulado) {
         return QStringLiteral(

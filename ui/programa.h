@@ -75,10 +75,9 @@ class VentanaPrograma : public QWidget {
   bool CargarEnAutomata();
   // Checks the text now (it is also checked shortly after each change).
   void Comprobar();
-  // One refresh now: diagram, table, mode.
+  // One refresh now: diagram, table, mode; the diagram at the zoom of
+  // the window (that of the main window it belongs to).
   void Refrescar();
-  // A function giving the zoom the diagram follows, in per cent.
-  void PonerAmpliacion(std::function<int()> ampliacion) { ampliacion_ = std::move(ampliacion); }
   // A function saying, when it is not so, how to make the rig use this
   // PLC (shown under the buttons); empty: it does.
   void PonerIndicacion(std::function<QString()> indicacion) { indicacion_ = std::move(indicacion); }
@@ -124,7 +123,6 @@ class VentanaPrograma : public QWidget {
   QString texto_cargado_;
   std::vector<plc::PalabraUsada> palabras_;
   std::vector<int> lineas_error_, lineas_aviso_;
-  std::function<int()> ampliacion_;
   std::function<QString()> indicacion_;
   bool moviendo_ = false;  // the cursor is moved by the window, not the user
 };

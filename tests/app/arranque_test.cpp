@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -292,6 +293,41 @@ TEST_F(Programa, WithoutAWindowAModbusClientDrivesTheRig) {
   Arrancar({"--sin-ventana", "--modbus-tcp", QStringLiteral("127.0.0.1:%1").arg(puerto)});
   UnClienteModbusLlevaAA0(puerto);
   EXPECT_EQ(Terminar(), 0);
+}
+
+// The simulated CQM1 from the command line, with no display: the whole-cycle
+// example takes the hand to the feeder and closes it on the first piece.
+// A program that does not read ends the run with its line.
+TEST_F(Programa, WithoutAWindowTheSimulatedCQM1RunsTheProgram) {
+  const QString vcd = dir.filePath("cqm1.vcd");
+  Arrancar({"--sin-ventana", "--programa", MAQUETA_FUENTES "/examples/plc/ciclo_completo.txt",
+            "--registro", vcd, "--duracion", "4"});
+  ASSERT_TRUE(proceso.waitForFinished(15000));
+  EXPECT_EQ(proceso.exitCode(), 0) << proceso.readAllStandardError().toStdString();
+  ComprobarVCD(vcd, 3900);
+  QFile fichero(vcd);
+  ASSERT_TRUE(fichero.open(QIODevice::ReadOnly));
+  const QString texto = QString::fromUtf8(fichero.readAll());
+  const QRegularExpression s8(QStringLiteral("\\$var wire 1 (\\S+) S8 \\$end"));
+  const QRegularExpressionMatch m = s8.match(texto);
+  ASSERT_TRUE(m.hasMatch());
+  const qsizetype inicio = texto.indexOf(QStringLiteral("$dumpvars"));
+  EXPECT_GT(
+      texto.indexOf(QRegularExpression("\\n1" + QRegularExpression::escape(m.captured(1)) + "\\n"),
+                    inicio),
+      inicio)
+      << "the program closed the hand";
+
+  const QString malo = dir.filePath("malo.txt");
+  QFile m2(malo);
+  ASSERT_TRUE(m2.open(QIODevice::WriteOnly));
+  m2.write("LD 000.00\nAND LD\nEND(01)\n");
+  m2.close();
+  proceso.setArguments({"--sin-ventana", "--programa", malo, "--duracion", "5"});
+  proceso.start();
+  ASSERT_TRUE(proceso.waitForFinished(10000));
+  EXPECT_NE(proceso.exitCode(), 0);
+  EXPECT_TRUE(QString::fromUtf8(proceso.readAllStandardError()).contains("línea 2"));
 }
 
 // A server that cannot listen is of no use with no window: the run ends.

@@ -19,7 +19,7 @@
 namespace {
 
 const char* const kPregunta = "Clave nueva del profesor: ";
-const char* const kRepita = "Repita la clave: ";
+const char* const kRepita = "Repite la clave: ";
 
 class ClaveProfesor : public ::testing::Test {
  protected:
@@ -52,7 +52,7 @@ TEST_F(ClaveProfesor, AskedAgainUntilLongEnoughAndTypedTheSameTwice) {
             (std::vector<std::string>{kPregunta, kPregunta, kRepita, kPregunta, kRepita}));
   EXPECT_EQ(errores.str(),
             "maqueta: La clave debe tener al menos 8 caracteres.\n"
-            "maqueta: las dos claves no son iguales; escríbalas otra vez.\n");
+            "maqueta: las dos claves no son iguales; escríbelas otra vez.\n");
   EXPECT_NE(salida.str().find("guardada en " + sistema.ruta.toStdString()), std::string::npos)
       << salida.str();
 

@@ -113,7 +113,7 @@ TEST(Opciones, UnaLineaDeOrdenesMalDadaSeExplicaEnEspanolYTerminaCon2) {
     EXPECT_EQ(r.estado, app::kSalidaUsoIncorrecto) << caso;
     EXPECT_EQ(app::kSalidaUsoIncorrecto, 2);
     EXPECT_EQ(r.errores, std::string("maqueta: ") + c.mensaje +
-                             "\nPruebe «maqueta --help» para ver las opciones.\n")
+                             "\nPrueba «maqueta --help» para ver las opciones.\n")
         << caso;
     EXPECT_EQ(r.salida, "") << caso;
   }

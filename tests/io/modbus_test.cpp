@@ -697,7 +697,7 @@ TEST(TramasModbus, CadaExcepcionConLoQueSignifica) {
       {0x03, "03: cantidad o valor no válidos"},
       {0x04, "04: fallo del servidor"},
       {0x05, "05: petición aceptada; la respuesta tardará"},
-      {0x06, "06: servidor ocupado; repita la petición más tarde"},
+      {0x06, "06: servidor ocupado; repite la petición más tarde"},
       {0x07, "07: el servidor no pudo hacer lo pedido"},
       {0x08, "08: error de paridad en la memoria del servidor"},
       {0x09, "09: excepción desconocida"},

@@ -157,7 +157,7 @@ TEST_F(PLC, ForzarBitsHastaCancelar) {
 }
 
 TEST_F(PLC, ElPLCRechazaOrdenesEnModoRUN) {
-  const std::string kEnRun = "el autómata está en RUN; póngalo en MONITOR para escribir";
+  const std::string kEnRun = "el autómata está en RUN; ponlo en MONITOR para escribir";
   Abrir();
   plc_.SetModoPLC(io::mpRun);
   EXPECT_EQ(Mensaje([&] { plc_.EscribirCanal(0, 1); }),

@@ -155,15 +155,15 @@ TEST(Tramas, RespuestasConSuOrden) {
       // Refusals.
       {escribir, "@00WR0144*\r",
        "Escribir canal 0000: 00FF → D0, D1, D2, D3, D4, D5, D6 y D7 activas: rechazada. 01: el "
-       "autómata está en RUN; póngalo en MONITOR para escribir",
+       "autómata está en RUN; ponlo en MONITOR para escribir",
        true},
       {leer0100, "@00RR1342*\r",
        "Leer canal 0100 (S0 a S9): rechazada. 13: error de FCS: la orden llegó dañada al "
-       "autómata; revise el cable y que los dos usen 9600 baudios, 7 bits, paridad par y 2 bits "
+       "autómata; revisa el cable y que los dos usen 9600 baudios, 7 bits, paridad par y 2 bits "
        "de parada",
        true},
       {Orden("@00QQ"), Respuesta("@00IC"),
-       "Orden QQ desconocida: rechazada. IC: el autómata no conoce la orden; compruebe que es un "
+       "Orden QQ desconocida: rechazada. IC: el autómata no conoce la orden; comprueba que es un "
        "Omron CQM1, CPM1 o C20H en modo Host Link",
        true},
       // Damaged or mismatched replies.
@@ -198,34 +198,34 @@ TEST(Tramas, CodigosDeFin) {
     const char* explicacion;
   } casos[] = {
       {"00", "00: fin normal"},
-      {"01", "01: el autómata está en RUN; póngalo en MONITOR para escribir"},
-      {"02", "02: no se puede en modo MONITOR; ponga el autómata en PROGRAM"},
+      {"01", "01: el autómata está en RUN; ponlo en MONITOR para escribir"},
+      {"02", "02: no se puede en modo MONITOR; pon el autómata en PROGRAM"},
       {"03",
-       "03: la memoria de usuario está protegida contra escritura; quite la protección en el "
+       "03: la memoria de usuario está protegida contra escritura; quita la protección en el "
        "autómata"},
-      {"04", "04: dirección fuera de rango; revise los canales en Comunicaciones"},
+      {"04", "04: dirección fuera de rango; revisa los canales en Comunicaciones"},
       {"13",
-       "13: error de FCS: la orden llegó dañada al autómata; revise el cable y que los dos usen "
+       "13: error de FCS: la orden llegó dañada al autómata; revisa el cable y que los dos usen "
        "9600 baudios, 7 bits, paridad par y 2 bits de parada"},
       {"14",
-       "14: error de formato: el autómata no entiende la orden; revise los canales en "
+       "14: error de formato: el autómata no entiende la orden; revisa los canales en "
        "Comunicaciones"},
       {"15",
        "15: canal fuera de rango o no BCD: ese canal no existe en este autómata (el CPM1 tiene "
-       "0000 a 0019 y 0200 a 0255); elija otro en Comunicaciones"},
+       "0000 a 0019 y 0200 a 0255); elige otro en Comunicaciones"},
       {"16", "16: orden no admitida por este autómata"},
       {"18",
-       "18: error de longitud de trama: la orden llegó cortada o con caracteres de más; revise "
+       "18: error de longitud de trama: la orden llegó cortada o con caracteres de más; revisa "
        "el cable y la velocidad"},
-      {"19", "19: no se puede ejecutar ahora; pruebe otra vez o cambie el modo del autómata"},
-      {"23", "23: memoria de usuario protegida; quite la protección en el autómata"},
-      {"A3", "A3: abortada por un error de FCS en los datos enviados; revise el cable"},
+      {"19", "19: no se puede ejecutar ahora; prueba otra vez o cambia el modo del autómata"},
+      {"23", "23: memoria de usuario protegida; quita la protección en el autómata"},
+      {"A3", "A3: abortada por un error de FCS en los datos enviados; revisa el cable"},
       {"A4", "A4: abortada por un error de formato en los datos enviados"},
       {"A5",
-       "A5: abortada por un número de canal erróneo en los datos enviados; revise los canales"},
-      {"A8", "A8: abortada por un error de longitud en los datos enviados; revise el cable"},
+       "A5: abortada por un número de canal erróneo en los datos enviados; revisa los canales"},
+      {"A8", "A8: abortada por un error de longitud en los datos enviados; revisa el cable"},
       {"IC",
-       "IC: el autómata no conoce la orden; compruebe que es un Omron CQM1, CPM1 o C20H en modo "
+       "IC: el autómata no conoce la orden; comprueba que es un Omron CQM1, CPM1 o C20H en modo "
        "Host Link"},
       {"7F", "7F: código de fin desconocido"},
       {"\x01"

@@ -74,21 +74,21 @@ TEST(ComprobarRespuesta, DatosOMensaje) {
       {"RR", "@00RR0000154a*", FalloRespuesta::kComunicacion, "Error en la comunicación"},
       {"RR", "@**RR00001544*", FalloRespuesta::kTrama, "Error de Trama"},
       {"WR", "@00WR0144*", FalloRespuesta::kRechazo,
-       "El PLC rechaza la orden WR (código 01: el autómata está en RUN; póngalo en MONITOR "
+       "El PLC rechaza la orden WR (código 01: el autómata está en RUN; ponlo en MONITOR "
        "para escribir)"},
       {"WH", "@00WH015E*", FalloRespuesta::kRechazo,
-       "El PLC rechaza la orden WH (código 01: el autómata está en RUN; póngalo en MONITOR "
+       "El PLC rechaza la orden WH (código 01: el autómata está en RUN; ponlo en MONITOR "
        "para escribir)"},
       {"KSCIO ", "@00KS0159*", FalloRespuesta::kRechazo,
-       "El PLC rechaza la orden KS (código 01: el autómata está en RUN; póngalo en MONITOR "
+       "El PLC rechaza la orden KS (código 01: el autómata está en RUN; ponlo en MONITOR "
        "para escribir)"},
       {"RR", "@00RR1342*", FalloRespuesta::kRechazo,
        "El PLC rechaza la orden RR (código 13: error de FCS: la orden llegó dañada al autómata; "
-       "revise el cable y que los dos usen 9600 baudios, 7 bits, paridad par y 2 bits de "
+       "revisa el cable y que los dos usen 9600 baudios, 7 bits, paridad par y 2 bits de "
        "parada)"},
       {"SC", "@00SC1958*", FalloRespuesta::kRechazo,
-       "El PLC rechaza la orden SC (código 19: no se puede ejecutar ahora; pruebe otra vez o "
-       "cambie el modo del autómata)"},
+       "El PLC rechaza la orden SC (código 19: no se puede ejecutar ahora; prueba otra vez o "
+       "cambia el modo del autómata)"},
       {"MM", "@00MM7F31*", FalloRespuesta::kRechazo,
        "El PLC rechaza la orden MM (código 7F: código de fin desconocido)"},
       // The reply to another command, FCS right.
@@ -114,33 +114,33 @@ TEST(CodigosFin, SignificadoYRemedio) {
     const char* explicacion;
   } casos[] = {
       {"00", "fin normal"},
-      {"01", "el autómata está en RUN; póngalo en MONITOR para escribir"},
-      {"02", "no se puede en modo MONITOR; ponga el autómata en PROGRAM"},
+      {"01", "el autómata está en RUN; ponlo en MONITOR para escribir"},
+      {"02", "no se puede en modo MONITOR; pon el autómata en PROGRAM"},
       {"03",
-       "la memoria de usuario está protegida contra escritura; quite la protección en el "
+       "la memoria de usuario está protegida contra escritura; quita la protección en el "
        "autómata"},
-      {"04", "dirección fuera de rango; revise los canales en Comunicaciones"},
+      {"04", "dirección fuera de rango; revisa los canales en Comunicaciones"},
       {"13",
-       "error de FCS: la orden llegó dañada al autómata; revise el cable y que los dos usen "
+       "error de FCS: la orden llegó dañada al autómata; revisa el cable y que los dos usen "
        "9600 baudios, 7 bits, paridad par y 2 bits de parada"},
       {"14",
-       "error de formato: el autómata no entiende la orden; revise los canales en "
+       "error de formato: el autómata no entiende la orden; revisa los canales en "
        "Comunicaciones"},
       {"15",
        "canal fuera de rango o no BCD: ese canal no existe en este autómata (el CPM1 tiene "
-       "0000 a 0019 y 0200 a 0255); elija otro en Comunicaciones"},
+       "0000 a 0019 y 0200 a 0255); elige otro en Comunicaciones"},
       {"16", "orden no admitida por este autómata"},
       {"18",
-       "error de longitud de trama: la orden llegó cortada o con caracteres de más; revise el "
+       "error de longitud de trama: la orden llegó cortada o con caracteres de más; revisa el "
        "cable y la velocidad"},
-      {"19", "no se puede ejecutar ahora; pruebe otra vez o cambie el modo del autómata"},
-      {"23", "memoria de usuario protegida; quite la protección en el autómata"},
-      {"A3", "abortada por un error de FCS en los datos enviados; revise el cable"},
+      {"19", "no se puede ejecutar ahora; prueba otra vez o cambia el modo del autómata"},
+      {"23", "memoria de usuario protegida; quita la protección en el autómata"},
+      {"A3", "abortada por un error de FCS en los datos enviados; revisa el cable"},
       {"A4", "abortada por un error de formato en los datos enviados"},
-      {"A5", "abortada por un número de canal erróneo en los datos enviados; revise los canales"},
-      {"A8", "abortada por un error de longitud en los datos enviados; revise el cable"},
+      {"A5", "abortada por un número de canal erróneo en los datos enviados; revisa los canales"},
+      {"A8", "abortada por un error de longitud en los datos enviados; revisa el cable"},
       {"IC",
-       "el autómata no conoce la orden; compruebe que es un Omron CQM1, CPM1 o C20H en modo "
+       "el autómata no conoce la orden; comprueba que es un Omron CQM1, CPM1 o C20H en modo "
        "Host Link"},
   };
   ASSERT_EQ(plc::CodigosFin().size(), std::size(casos)) << "every code is in this table";

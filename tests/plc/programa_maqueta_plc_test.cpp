@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -70,7 +71,7 @@ TEST(MaquetaPLC, Opciones) {
     if (c.codigo == 0) {
       EXPECT_EQ(s.texto.rfind("esclavo: /dev/pts/", 0), 0u) << s.texto;
     } else {
-      EXPECT_NE(s.texto.find("pruebe maqueta-plc --help"), std::string::npos) << s.texto;
+      EXPECT_NE(s.texto.find("prueba maqueta-plc --help"), std::string::npos) << s.texto;
     }
   }
 }
@@ -130,3 +131,32 @@ TEST(MaquetaPLC, ArrancaConAvisos) {
 }
 
 }  // namespace
+
+// --enlace with a bare name puts the link in the user's own runtime folder,
+// where no other user can have put something first (the line "enlace:" comes
+// once it is made); it is gone at the end. With no such folder the emulator
+// says so and does not start.
+TEST(MaquetaPLC, ElEnlaceVaALaCarpetaDelUsuario) {
+  char carpeta[] = "/tmp/maqueta-runtime-XXXXXX";
+  ASSERT_NE(::mkdtemp(carpeta), nullptr);
+  const char* antes = std::getenv("XDG_RUNTIME_DIR");
+  const std::string guardada = antes != nullptr ? antes : "";
+  const std::string enlace = std::string(carpeta) + "/plc-com2";
+
+  ::setenv("XDG_RUNTIME_DIR", carpeta, 1);
+  Salida s = Ejecutar("--enlace plc-com2");
+  EXPECT_EQ(s.codigo, 0) << s.texto;
+  EXPECT_NE(s.texto.find("\nenlace: " + enlace + "\n"), std::string::npos) << s.texto;
+  EXPECT_NE(::access(enlace.c_str(), F_OK), 0) << "the link is removed at the end";
+
+  ::unsetenv("XDG_RUNTIME_DIR");
+  s = Ejecutar("--enlace plc-com2");
+  EXPECT_EQ(s.codigo, 2);
+  EXPECT_NE(s.texto.find("no hay carpeta de ejecución del usuario (XDG_RUNTIME_DIR)"),
+            std::string::npos)
+      << s.texto;
+  EXPECT_EQ(Ejecutar("--enlace ''").codigo, 2);
+
+  if (antes != nullptr) ::setenv("XDG_RUNTIME_DIR", guardada.c_str(), 1);
+  ::rmdir(carpeta);
+}

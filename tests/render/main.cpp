@@ -1,12 +1,12 @@
-// The renderer's tests need a GUI application (fonts, the names dialog);
-// they run without a display on the offscreen platform.
+// The renderer's tests need a GUI application (fonts); they run without a
+// display on the offscreen platform.
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QGuiApplication>
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  QGuiApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

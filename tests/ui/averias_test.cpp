@@ -440,8 +440,8 @@ TEST_F(Averias, APairOfCrossedWiresNeedsTwoDifferentSignals) {
   EXPECT_EQ(
       textos,
       (QStringList{
-          QStringLiteral("Para cambiar dos cables de entrada, elija dos detectores distintos."),
-          QStringLiteral("Para cambiar dos cables de salida, elija dos salidas distintas.")}));
+          QStringLiteral("Para cambiar dos cables de entrada, elige dos detectores distintos."),
+          QStringLiteral("Para cambiar dos cables de salida, elige dos salidas distintas.")}));
   EXPECT_TRUE(averias.CruceEntradas == (sim::Cruce{3, 4}));
   EXPECT_TRUE(averias.CruceSalidas == (sim::Cruce{8, 2}));
 }

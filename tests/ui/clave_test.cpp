@@ -195,7 +195,7 @@ TEST_F(Clave, OnFirstUseThePasswordIsChosenTypedTwice) {
   EXPECT_FALSE(guardadaAntes);
   EXPECT_EQ(textos,
             (QStringList{QStringLiteral("La clave debe tener al menos 8 caracteres."),
-                         QStringLiteral("Las dos claves no son iguales; escríbalas otra vez.")}));
+                         QStringLiteral("Las dos claves no son iguales; escríbelas otra vez.")}));
   EXPECT_TRUE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("tiza-123")));
   EXPECT_FALSE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("tiza-456")));
   EXPECT_FALSE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("tiza-12")));

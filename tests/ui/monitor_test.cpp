@@ -207,7 +207,7 @@ TEST_F(Monitor, UnPLCQueContestaYLaPausa) {
   ASSERT_EQ(m.rowCount(), 7);
   EXPECT_EQ(m.Fila(5).significado, "Forzar a 1 el bit 0000.02 (D2)");
   EXPECT_EQ(m.Fila(6).significado,
-            "Forzar a 1 el bit 0000.02 (D2): rechazada. 01: el autómata está en RUN; póngalo en "
+            "Forzar a 1 el bit 0000.02 (D2): rechazada. 01: el autómata está en RUN; ponlo en "
             "MONITOR para escribir");
   EXPECT_TRUE(m.Fila(6).error);
 }

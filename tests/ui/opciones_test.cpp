@@ -1,15 +1,20 @@
 #include <QAction>
 #include <QColorDialog>
 #include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QToolTip>
 
 #include "comun.h"
-#include "render/nombres.h"
 #include "ui/boton.h"
+#include "ui/nombres.h"
 
 namespace {
 
+using prueba::ConDispositivos;
 using prueba::Ventana;
 
 struct CasoOpcion {
@@ -110,7 +115,7 @@ TEST_F(Ventana, ColourDialogOpensOnTheLastChosenColourAndAlwaysRedraws) {
 }
 
 void EscribirNombres(const QString (&textos)[4], bool aceptar) {
-  prueba::CuandoHaya<TForm5>([=](TForm5* d) {
+  prueba::CuandoHaya<ui::TForm5>([=](ui::TForm5* d) {
     QLineEdit* edits[4] = {d->Edit1, d->Edit2, d->Edit3, d->Edit4};
     for (int k = 0; k < 4; ++k) {
       edits[k]->clear();
@@ -147,6 +152,40 @@ TEST_F(Ventana, CancelledNamesChangeNothing) {
   EXPECT_EQ(e.NombreActuador, (std::array<std::string, 4>{"A", "B", "C", "D"}));
   EXPECT_EQ(f->ActuadorN21->text(), "Actuador 'B' ");
   EXPECT_EQ(Dibujos(), 0);
+}
+
+std::array<QString, 4> RotulosValvulas(const ui::TForm1& f) {
+  return {f.Label25->text(), f.Label26->text(), f.Label27->text(), f.Label28->text()};
+}
+
+// The side panel names each valve by its actuator and the coil that is on,
+// as the cycle does when the outputs change: from the start, and at once
+// after a rename or "Valores iniciales", with no cycle in between.
+TEST_F(Ventana, ValveLabelsNameTheValvesFromTheStartAndFollowTheNamesAtOnce) {
+  EXPECT_EQ(RotulosValvulas(*f), (std::array<QString, 4>{"A-", "B-", "C+", "D+"}))
+      << "before any cycle";
+  EscribirNombres({"xyz", "", "c", "Dd"}, true);
+  f->Nombres1->trigger();
+  EXPECT_EQ(RotulosValvulas(*f), (std::array<QString, 4>{"XY-", "-", "C+", "DD+"}));
+
+  prueba::CuandoHaya<QMessageBox>(
+      [](QMessageBox* caja) { caja->button(QMessageBox::Yes)->click(); });
+  f->ValoresIniciales1->trigger();
+  EXPECT_EQ(RotulosValvulas(*f), (std::array<QString, 4>{"A-", "B-", "C+", "D+"}));
+  EXPECT_EQ(f->CuentaCiclos(), 0);
+}
+
+// A device mode starts with the names too, and a rename in it shows at
+// once, though no output of the board changes.
+TEST_F(ConDispositivos, InADeviceModeTheValveLabelsShowTheNamesBeforeAnyOutputChanges) {
+  e.Salidas[0] = true;  // valve 1: both coils
+  e.Salidas[3] = false;
+  e.Salidas[2] = true;  // valve 2: the even coil
+  Pulsar(f->Botoninves);
+  EXPECT_EQ(RotulosValvulas(*f), (std::array<QString, 4>{"A-", "B+", "C+", "D+"}));
+  EscribirNombres({"p", "q", "r", "s"}, true);
+  f->Nombres1->trigger();
+  EXPECT_EQ(RotulosValvulas(*f), (std::array<QString, 4>{"P-", "Q+", "R+", "S+"}));
 }
 
 // Sends the widget the tooltip request of a hover; returns the text then

@@ -19,9 +19,9 @@
 #include <QTest>
 
 #include "comun.h"
-#include "render/nombres.h"
 #include "ui/Veloc.h"
 #include "ui/boton.h"
+#include "ui/nombres.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ void CambiarTodo(ui::TForm1& f) {
   });
   f.Configuracin1->trigger();
 
-  prueba::CuandoHaya<TForm5>([](TForm5* d) {
+  prueba::CuandoHaya<ui::TForm5>([](ui::TForm5* d) {
     QLineEdit* edits[4] = {d->Edit1, d->Edit2, d->Edit3, d->Edit4};
     const char* nombres[4] = {"xy", "", "c", "dd"};
     for (int k = 0; k < 4; ++k) {

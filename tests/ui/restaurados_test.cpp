@@ -17,9 +17,9 @@
 #include <functional>
 
 #include "comun.h"
-#include "render/nombres.h"
 #include "ui/Veloc.h"
 #include "ui/boton.h"
+#include "ui/nombres.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ TEST(Restaurados, IndependientesRestoredKeepsTheCarriesOfTheFirstRestAtPlaceOne)
 
 TEST(Restaurados, ValoresInicialesRestoresTheCaptionsExactly) {
   auto f = Arrancada();
-  prueba::CuandoHaya<TForm5>([](TForm5* d) {
+  prueba::CuandoHaya<ui::TForm5>([](ui::TForm5* d) {
     d->Edit1->setText("X");
     d->Edit2->setText("Y");
     QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
@@ -183,7 +183,7 @@ TEST(Restaurados, EverySettingRestoredLooksAsWhenTheUserSetItByHand) {
       {"velocidad media", [](ui::TForm1& f) { f.Media2->trigger(); }},
       {"nombres",
        [](ui::TForm1& f) {
-         prueba::CuandoHaya<TForm5>([](TForm5* d) {
+         prueba::CuandoHaya<ui::TForm5>([](ui::TForm5* d) {
            d->Edit3->setText("Z");
            QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
          });

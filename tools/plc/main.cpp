@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -27,10 +28,12 @@ constexpr const char* kAyuda =
     "\n"
     "Sin --dispositivo crea un pseudoterminal y escribe su ruta (\"esclavo: /dev/pts/N\");\n"
     "el simulador lo usa como COM2 con MAQUETA_COM2=ruta. Con --enlace la ruta\n"
-    "queda además en un enlace simbólico fijo.\n"
+    "queda además en un enlace simbólico fijo: un nombre sin \"/\" se pone en la\n"
+    "carpeta de ejecución del usuario ($XDG_RUNTIME_DIR), que solo él puede tocar.\n"
     "\n"
     "Opciones:\n"
-    "  --enlace RUTA        crea el enlace simbólico RUTA al pseudoterminal (se borra al salir)\n"
+    "  --enlace RUTA        crea el enlace simbólico RUTA al pseudoterminal (se borra al\n"
+    "                       salir); p. ej. --enlace plc-com2 da $XDG_RUNTIME_DIR/plc-com2\n"
     "  --dispositivo RUTA   atiende un puerto serie real (p. ej. /dev/ttyUSB0) en vez\n"
     "                       de un pseudoterminal\n"
     "  --baudios N          velocidad del puerto serie real (9600)\n"
@@ -134,6 +137,7 @@ std::optional<Argumentos> Leer(int argc, char** argv) {
       a.opciones.modelo = 0x12;
     } else if (opcion == "--enlace" && con_valor) {
       a.enlace = argv[++i];
+      if (a.enlace.empty()) return std::nullopt;
     } else if (opcion == "--programa" && con_valor) {
       a.programa = argv[++i];
     } else if (opcion == "--dispositivo" && con_valor) {
@@ -172,6 +176,25 @@ std::optional<Argumentos> Leer(int argc, char** argv) {
     }
   }
   return a;
+}
+
+// Where --enlace puts its link: a bare name in the user's runtime folder,
+// which no other user can write to (a fixed name in /tmp could be taken by
+// someone else first); a path as given. Empty, with the message, when a
+// bare name has no such folder to go to.
+std::string RutaEnlace(const std::string& dada, std::string& error) {
+  if (dada.find('/') != std::string::npos) return dada;
+  if (dada.empty() || dada == "." || dada == "..") {
+    error = "el enlace «" + dada + "» no es un nombre de fichero";
+    return {};
+  }
+  const char* carpeta = std::getenv("XDG_RUNTIME_DIR");
+  if (carpeta == nullptr || carpeta[0] != '/') {
+    error = "no hay carpeta de ejecución del usuario (XDG_RUNTIME_DIR) para el enlace " + dada +
+            "; da la ruta entera, p. ej. --enlace $HOME/" + dada;
+    return {};
+  }
+  return std::string(carpeta) + "/" + dada;
 }
 
 // The control lines' answers and the trace come from two threads.
@@ -220,7 +243,7 @@ int main(int argc, char** argv) {
   }
   const std::optional<Argumentos> argumentos = Leer(argc, argv);
   if (!argumentos) {
-    std::cerr << "maqueta-plc: opciones no válidas; pruebe maqueta-plc --help\n";
+    std::cerr << "maqueta-plc: opciones no válidas; prueba maqueta-plc --help\n";
     return 2;
   }
   std::optional<plc::Programa> programa;
@@ -245,8 +268,14 @@ int main(int argc, char** argv) {
   const int senales = ::signalfd(-1, &conjunto, SFD_CLOEXEC);
   try {
     plc::EmuladorPLC emulador(argumentos->opciones);
-    const std::string& enlace = argumentos->enlace;
-    if (!enlace.empty()) {
+    std::string enlace;
+    if (!argumentos->enlace.empty()) {
+      std::string error;
+      enlace = RutaEnlace(argumentos->enlace, error);
+      if (enlace.empty()) {
+        std::cerr << "maqueta-plc: " << error << "\n";
+        return 2;
+      }
       // Replaces an old link of a previous run, never a file.
       struct stat antes {};
       if (::lstat(enlace.c_str(), &antes) == 0 && S_ISLNK(antes.st_mode)) ::unlink(enlace.c_str());
@@ -257,6 +286,7 @@ int main(int argc, char** argv) {
       }
     }
     Escribir("esclavo: " + emulador.RutaEsclavo() + "\n");
+    if (!enlace.empty()) Escribir("enlace: " + enlace + "\n");
     emulador.PonerSalidaTraza([](const std::string& linea) { Escribir(linea + "\n"); });
     if (programa) {
       const std::size_t instrucciones = programa->instrucciones.size();

@@ -1,11 +1,13 @@
 // The names dialog, driven as a user would: typing into its boxes and
 // closing it with a button or Escape while it runs modally.
-#include "render/nombres.h"
+#include "ui/nombres.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <array>
@@ -15,6 +17,15 @@
 #include "render/escena.h"
 
 namespace {
+
+using ui::TForm5;
+
+// The names command as the window gives it: the names taken on "Aceptar".
+bool Pedir(sim::EstadoMaqueta& e) {
+  const auto nombres = ui::PedirNombresActuadores(e.NombreActuador, nullptr);
+  if (nombres) e.NombreActuador = *nombres;
+  return nombres.has_value();
+}
 
 // Runs `usar` on the dialog once it is showing modally.
 void CuandoSeAbra(std::function<void(TForm5&)> usar) {
@@ -109,7 +120,7 @@ TEST(NombresActuadores, DialogoModal) {
           break;
       }
     });
-    EXPECT_EQ(PedirNombresActuadores(e, nullptr), c.resultado) << c.nombre;
+    EXPECT_EQ(Pedir(e), c.resultado) << c.nombre;
     EXPECT_EQ(e.NombreActuador, c.nombres) << c.nombre;
     EXPECT_EQ(titulo, QStringLiteral("Nombre de los actuadores")) << c.nombre;
     EXPECT_EQ(mostrados, (std::array<QString, 4>{"P", "Q", "R", "S"})) << c.nombre;
@@ -151,7 +162,7 @@ TEST(NombresActuadores, CualquierTextoQuedaEnDosCaracteres) {
       c.pegado ? Pegar(d.Edit2, c.texto) : Escribir(d.Edit2, c.texto);
       QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
     });
-    EXPECT_TRUE(PedirNombresActuadores(e, nullptr));
+    EXPECT_TRUE(Pedir(e));
     EXPECT_EQ(e.NombreActuador, (std::array<std::string, 4>{"A", c.nombre, "C", "D"}));
 
     // The dialog shows the stored name again, and the scene draws it.
@@ -160,7 +171,7 @@ TEST(NombresActuadores, CualquierTextoQuedaEnDosCaracteres) {
       mostrado = d.Edit2->text();
       QTest::mouseClick(d.BitBtn2, Qt::LeftButton);
     });
-    EXPECT_FALSE(PedirNombresActuadores(e, nullptr));
+    EXPECT_FALSE(Pedir(e));
     EXPECT_EQ(mostrado, QString::fromUtf8(c.nombre));
     EXPECT_FALSE(escena.Dibujar(e).isNull());
   }
