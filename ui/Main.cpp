@@ -34,6 +34,7 @@
 #include "ui/monitor.h"
 #include "ui/nombres.h"
 #include "ui/practicas.h"
+#include "ui/programa.h"
 #include "ui_Main.h"
 
 namespace ui {
@@ -246,6 +247,7 @@ void TForm1::TomarControles() {
   COM1 = ui_->COM1;
   Configuracin1 = ui_->Configuracin1;
   MonitorTramas1 = ui_->MonitorTramas1;
+  CrearMenuPrograma(*this, COM1);
   N3 = ui_->N3;
   Ayuda1 = ui_->Ayuda1;
 }

@@ -94,6 +94,7 @@ TEST_F(Ventana, MenusHoldEveryItemInOrderWithItsNameAndTick) {
       "COM1 &Comunicaciones",
       "  Configuracin1 Con&figuración",
       "  MonitorTramas1 &Monitor de tramas",
+      "  Programa1 &Programa del autómata…",
       "Practicas1 &Prácticas",
       "  AbrirPractica1 &Abrir…",
       "N3 &?",

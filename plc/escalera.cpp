@@ -1,0 +1,929 @@
+#include "plc/escalera.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
+#include <set>
+
+namespace plc {
+
+namespace {
+
+using Nodo = Escalera::Nodo;
+using Tipo = Escalera::Nodo::Tipo;
+
+bool LeeBit(Codigo c) {
+  return c == Codigo::kLd || c == Codigo::kLdNot || c == Codigo::kAnd || c == Codigo::kAndNot ||
+         c == Codigo::kOr || c == Codigo::kOrNot;
+}
+
+bool EsNegada(Codigo c) {
+  return c == Codigo::kLdNot || c == Codigo::kAndNot || c == Codigo::kOrNot;
+}
+
+// Outputs with one input for each block they take.
+int Entradas(Codigo c) {
+  return c == Codigo::kKeep || c == Codigo::kCnt ? 2 : c == Codigo::kCntr ? 3 : 1;
+}
+
+bool EsTemporizadorOContador(Codigo c) {
+  return c == Codigo::kTim || c == Codigo::kCnt || c == Codigo::kCntr;
+}
+
+bool EscribeBit(Codigo c) {
+  switch (c) {
+    case Codigo::kOut:
+    case Codigo::kOutNot:
+    case Codigo::kSet:
+    case Codigo::kRset:
+    case Codigo::kKeep:
+    case Codigo::kDifu:
+    case Codigo::kDifd:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string Cifras(int n, int ancho) {
+  char texto[16];
+  std::snprintf(texto, sizeof texto, "%0*d", ancho, n);
+  return texto;
+}
+
+int DecimalBcd(std::uint16_t v) {
+  int decimal = 0;
+  for (int desplazamiento = 12; desplazamiento >= 0; desplazamiento -= 4) {
+    const int cifra = v >> desplazamiento & 0xF;
+    if (cifra > 9) return -1;
+    decimal = decimal * 10 + cifra;
+  }
+  return decimal;
+}
+
+// A point where an output or a TR branch is taken: the right end of
+// `nodo`, or of its first `hijos` children when it is a series.
+struct Toma {
+  int nodo = -1;
+  int hijos = -1;
+};
+
+struct SalidaRama {
+  int elemento;
+  Toma toma;
+};
+
+struct RamaEnCurso {
+  Toma desde;  // nodo -1: the rail
+  std::vector<int> raices;
+  std::vector<SalidaRama> salidas;
+};
+
+// Where each node went: its first row and column, and its size.
+struct Caja {
+  int fila = 0, columna = 0, ancho = 0, alto = 1;
+};
+
+class Trazador {
+ public:
+  explicit Trazador(const Programa& p) : p_(p) {
+    for (const Instruccion& ins : p.instrucciones) {
+      if (EsTemporizadorOContador(ins.codigo)) contadores_[ins.numero] = ins.codigo;
+    }
+  }
+
+  Escalera Trazar() {
+    for (std::size_t i = 0; i < p_.instrucciones.size(); ++i) Leer(i);
+    CerrarRed();
+    // Each JMP(04) to the rung of its JME(05).
+    for (auto& [elemento, destino] : e_.saltos) {
+      const auto i = static_cast<std::size_t>(destino);
+      destino = red_de_instruccion_.count(i) ? red_de_instruccion_[i] : -1;
+      (void)elemento;
+    }
+    return std::move(e_);
+  }
+
+ private:
+  std::string Bit(const OperandoBit& b) const {
+    if (!b.tr && b.area == Area::kTC) {
+      const auto c = contadores_.find(b.palabra);
+      const bool contador = c != contadores_.end() && c->second != Codigo::kTim;
+      return std::string(contador ? "CNT " : "TIM ") + Cifras(b.palabra, 3);
+    }
+    return TextoBit(b);
+  }
+
+  std::string Palabra(const OperandoPalabra& w) const {
+    if (!w.constante && w.area == Area::kTC) {
+      const auto c = contadores_.find(w.palabra);
+      const bool contador = c != contadores_.end() && c->second != Codigo::kTim;
+      return std::string(contador ? "CNT " : "TIM ") + Cifras(w.palabra, 3);
+    }
+    return TextoPalabra(w);
+  }
+
+  int NuevoNodo(Tipo tipo, int elemento = -1, std::vector<int> hijos = {}) {
+    Nodo n;
+    n.tipo = tipo;
+    n.elemento = elemento;
+    n.hijos = std::move(hijos);
+    e_.nodos.push_back(std::move(n));
+    return static_cast<int>(e_.nodos.size()) - 1;
+  }
+
+  int NuevoElemento(Figura figura, std::size_t i) {
+    Elemento el;
+    el.figura = figura;
+    el.instruccion = i;
+    el.ins = p_.instrucciones[i];
+    e_.elementos.push_back(std::move(el));
+    lineas_.push_back(p_.instrucciones[i].linea);
+    red_de_instruccion_[i] = static_cast<int>(e_.redes.size());
+    return static_cast<int>(e_.elementos.size()) - 1;
+  }
+
+  int Contacto(std::size_t i) {
+    const Instruccion& ins = p_.instrucciones[i];
+    const int el = NuevoElemento(
+        EsNegada(ins.codigo) ? Figura::kContactoCerrado : Figura::kContactoAbierto, i);
+    e_.elementos[static_cast<std::size_t>(el)].rotulo = Bit(ins.bit);
+    return NuevoNodo(Tipo::kContacto, el);
+  }
+
+  // a then b. A series only grows at its end, so a point taken on it
+  // (an output between two ANDs) stays where it was.
+  int Serie(int a, int b) {
+    const Nodo& nb = e_.nodos[static_cast<std::size_t>(b)];
+    std::vector<int> de_b = nb.tipo == Tipo::kSerie ? nb.hijos : std::vector<int>{b};
+    Nodo& na = e_.nodos[static_cast<std::size_t>(a)];
+    if (na.tipo == Tipo::kSerie) {
+      na.hijos.insert(na.hijos.end(), de_b.begin(), de_b.end());
+      return a;
+    }
+    de_b.insert(de_b.begin(), a);
+    return NuevoNodo(Tipo::kSerie, -1, std::move(de_b));
+  }
+
+  // a or b; a parallel an output was taken from stays whole.
+  int Paralelo(int a, int b) {
+    const bool a_abierto =
+        e_.nodos[static_cast<std::size_t>(a)].tipo == Tipo::kParalelo && tomados_.count(a) == 0;
+    const bool b_abierto =
+        e_.nodos[static_cast<std::size_t>(b)].tipo == Tipo::kParalelo && tomados_.count(b) == 0;
+    std::vector<int> hijos;
+    const std::vector<int> de_b =
+        b_abierto ? e_.nodos[static_cast<std::size_t>(b)].hijos : std::vector<int>{b};
+    if (a_abierto) {
+      auto& h = e_.nodos[static_cast<std::size_t>(a)].hijos;
+      h.insert(h.end(), de_b.begin(), de_b.end());
+      return a;
+    }
+    hijos.push_back(a);
+    hijos.insert(hijos.end(), de_b.begin(), de_b.end());
+    return NuevoNodo(Tipo::kParalelo, -1, std::move(hijos));
+  }
+
+  Toma Tomar() {
+    if (pila_.empty()) pila_.push_back(NuevoNodo(Tipo::kSerie));
+    const int n = pila_.back();
+    tomados_.insert(n);
+    const Nodo& nodo = e_.nodos[static_cast<std::size_t>(n)];
+    return {n, nodo.tipo == Tipo::kSerie ? static_cast<int>(nodo.hijos.size()) : -1};
+  }
+
+  void AbrirRama(Toma desde) {
+    CerrarRama();
+    rama_ = RamaEnCurso{};
+    rama_.desde = desde;
+    abierta_ = true;
+  }
+
+  void CerrarRama() {
+    if (!abierta_) return;
+    rama_.raices = pila_;
+    if (rama_.raices.empty()) rama_.raices.push_back(NuevoNodo(Tipo::kSerie));
+    ramas_.push_back(std::move(rama_));
+    rama_ = RamaEnCurso{};
+    pila_.clear();
+    abierta_ = false;
+  }
+
+  void Leer(std::size_t i) {
+    const Instruccion& ins = p_.instrucciones[i];
+    const Codigo c = ins.codigo;
+    if (c == Codigo::kNop) return;
+    if (c == Codigo::kLd || c == Codigo::kLdNot) {
+      if (ins.empieza_red || !abierta_) {
+        const auto tr = tr_.find(ins.bit.palabra);
+        if (ins.bit.tr && tr != tr_.end() && abierta_) {
+          AbrirRama(tr->second);
+          lineas_.push_back(ins.linea);
+          red_de_instruccion_[i] = static_cast<int>(e_.redes.size());
+          return;
+        }
+        CerrarRed();
+        AbrirRama({});
+      }
+      pila_.push_back(Contacto(i));
+      return;
+    }
+    if (!abierta_ && c != Codigo::kIlc && c != Codigo::kJme && c != Codigo::kEnd) {
+      AbrirRama({});  // the reader refuses this; draw it anyway
+    }
+    switch (c) {
+      case Codigo::kAnd:
+      case Codigo::kAndNot:
+      case Codigo::kOr:
+      case Codigo::kOrNot: {
+        const int contacto = Contacto(i);
+        if (pila_.empty()) {
+          pila_.push_back(contacto);
+        } else {
+          const bool y = c == Codigo::kAnd || c == Codigo::kAndNot;
+          pila_.back() = y ? Serie(pila_.back(), contacto) : Paralelo(pila_.back(), contacto);
+        }
+        return;
+      }
+      case Codigo::kAndLd:
+      case Codigo::kOrLd: {
+        lineas_.push_back(ins.linea);
+        red_de_instruccion_[i] = static_cast<int>(e_.redes.size());
+        if (pila_.size() < 2) return;
+        const int b = pila_.back();
+        pila_.pop_back();
+        const int a = pila_.back();
+        pila_.back() = c == Codigo::kAndLd ? Serie(a, b) : Paralelo(a, b);
+        return;
+      }
+      case Codigo::kIlc:
+      case Codigo::kJme:
+      case Codigo::kEnd: {
+        CerrarRed();
+        const int el = NuevoElemento(Figura::kMarca, i);
+        Elemento& m = e_.elementos[static_cast<std::size_t>(el)];
+        m.textos = {NombreInstruccion(c)};
+        if (c == Codigo::kJme) m.textos.push_back(Cifras(ins.numero, 2));
+        Red red;
+        red.filas = 1;
+        red.columnas = 1;
+        red.primer_elemento = static_cast<std::size_t>(el);
+        red.fin_elementos = red.primer_elemento + 1;
+        red.primer_cable = red.fin_cables = e_.cables.size();
+        red.lineas = {ins.linea};
+        red.primera_linea = red.ultima_linea = ins.linea;
+        e_.pasos.push_back({});
+        e_.pasos.back().carril = e_.senales++;
+        e_.pasos.back().salidas = {el};
+        e_.redes.push_back(std::move(red));
+        lineas_.clear();
+        primer_elemento_ = e_.elementos.size();
+        return;
+      }
+      default:
+        break;
+    }
+    if (c == Codigo::kOut && ins.bit.tr) {
+      tr_[ins.bit.palabra] = Tomar();
+      lineas_.push_back(ins.linea);
+      red_de_instruccion_[i] = static_cast<int>(e_.redes.size());
+      return;
+    }
+    const int el = NuevoElemento(Salida(i), i);
+    Elemento& s = e_.elementos[static_cast<std::size_t>(el)];
+    if (EscribeBit(c)) s.rotulo = Bit(ins.bit);
+    if (s.figura == Figura::kCaja) s.textos = Textos(ins);
+    if (c == Codigo::kJmp) e_.saltos.push_back({el, ins.destino});
+    if (Entradas(c) > 1) {
+      s.alto = std::max(2, static_cast<int>(pila_.size()));
+      rama_.salidas.push_back({el, {}});
+      CerrarRed();
+      return;
+    }
+    const bool caja_alta = c == Codigo::kTim || c == Codigo::kMov || c == Codigo::kCmp;
+    s.alto = caja_alta ? 2 : 1;
+    rama_.salidas.push_back({el, Tomar()});
+  }
+
+  Figura Salida(std::size_t i) const {
+    switch (p_.instrucciones[i].codigo) {
+      case Codigo::kOut:
+        return Figura::kBobina;
+      case Codigo::kOutNot:
+        return Figura::kBobinaNegada;
+      case Codigo::kSet:
+        return Figura::kBobinaSet;
+      case Codigo::kRset:
+        return Figura::kBobinaReset;
+      default:
+        return Figura::kCaja;
+    }
+  }
+
+  std::vector<std::string> Textos(const Instruccion& ins) const {
+    const std::string nombre = NombreInstruccion(ins.codigo);
+    switch (ins.codigo) {
+      case Codigo::kTim:
+      case Codigo::kCnt:
+      case Codigo::kCntr:
+        return {(ins.codigo == Codigo::kTim   ? "TIM "
+                 : ins.codigo == Codigo::kCnt ? "CNT "
+                                              : "CNTR(12) ") +
+                    Cifras(ins.numero, 3),
+                Palabra(ins.primero)};
+      case Codigo::kMov:
+      case Codigo::kCmp:
+        return {nombre, Palabra(ins.primero), Palabra(ins.segundo)};
+      case Codigo::kJmp:
+        return {nombre, Cifras(ins.numero, 2)};
+      case Codigo::kIl:
+        return {nombre};
+      default:
+        return {nombre, Bit(ins.bit)};
+    }
+  }
+
+  // --- The layout of a rung -------------------------------------------------
+
+  void Medir(int n) {
+    Nodo& nodo = e_.nodos[static_cast<std::size_t>(n)];
+    Caja& caja = cajas_[n];
+    if (nodo.tipo == Tipo::kContacto) {
+      caja.ancho = caja.alto = 1;
+      return;
+    }
+    caja.ancho = 0;
+    caja.alto = nodo.tipo == Tipo::kSerie ? 1 : 0;
+    for (int h : nodo.hijos) {
+      Medir(h);
+      const Caja& c = cajas_[h];
+      if (nodo.tipo == Tipo::kSerie) {
+        caja.ancho += c.ancho;
+        caja.alto = std::max(caja.alto, c.alto);
+      } else {
+        caja.ancho = std::max(caja.ancho, c.ancho);
+        caja.alto += c.alto;
+      }
+    }
+  }
+
+  void Cablear(int fila0, int col0, int fila1, int col1, int senal) {
+    if (fila0 == fila1 && col0 == col1) return;
+    e_.cables.push_back({fila0, col0, fila1, col1, senal});
+  }
+
+  // Places node n at (fila, columna) with the power `entrada` at its
+  // input; its signals and wires follow.
+  void Colocar(int n, int fila, int columna, int entrada) {
+    Caja& caja = cajas_[n];
+    caja.fila = fila;
+    caja.columna = columna;
+    Nodo& nodo = e_.nodos[static_cast<std::size_t>(n)];
+    nodo.entrada = entrada;
+    switch (nodo.tipo) {
+      case Tipo::kContacto: {
+        Elemento& el = e_.elementos[static_cast<std::size_t>(nodo.elemento)];
+        el.fila = fila;
+        el.columna = columna;
+        el.senales = {entrada};
+        nodo.salida = e_.senales++;
+        break;
+      }
+      case Tipo::kSerie: {
+        int senal = entrada, x = columna;
+        for (int h : nodo.hijos) {
+          Colocar(h, fila, x, senal);
+          senal = e_.nodos[static_cast<std::size_t>(h)].salida;
+          x += cajas_[h].ancho;
+        }
+        nodo.salida = senal;
+        break;
+      }
+      case Tipo::kParalelo: {
+        nodo.salida = e_.senales++;
+        int y = fila;
+        const int derecha = columna + caja.ancho;
+        for (int h : nodo.hijos) {
+          Colocar(h, y, columna, entrada);
+          const Caja& c = cajas_[h];
+          Cablear(y, columna + c.ancho, y, derecha, e_.nodos[static_cast<std::size_t>(h)].salida);
+          y += c.alto;
+        }
+        const int ultima = cajas_[nodo.hijos.back()].fila;
+        if (columna > 0) Cablear(fila, columna, ultima, columna, entrada);
+        Cablear(fila, derecha, ultima, derecha, nodo.salida);
+        break;
+      }
+    }
+  }
+
+  struct Punto {
+    int fila, columna, senal;
+  };
+  Punto PuntoDe(Toma t) {
+    const Nodo& nodo = e_.nodos[static_cast<std::size_t>(t.nodo)];
+    const Caja& caja = cajas_[t.nodo];
+    if (nodo.tipo != Tipo::kSerie || t.hijos < 0 ||
+        t.hijos >= static_cast<int>(nodo.hijos.size())) {
+      return {caja.fila, caja.columna + caja.ancho, nodo.salida};
+    }
+    if (t.hijos == 0) return {caja.fila, caja.columna, nodo.entrada};
+    const int h = nodo.hijos[static_cast<std::size_t>(t.hijos - 1)];
+    return {caja.fila, cajas_[h].columna + cajas_[h].ancho,
+            e_.nodos[static_cast<std::size_t>(h)].salida};
+  }
+
+  bool AlFinal(Toma t, int raiz) const {
+    if (t.nodo != raiz) return false;
+    const Nodo& nodo = e_.nodos[static_cast<std::size_t>(raiz)];
+    return nodo.tipo != Tipo::kSerie || t.hijos < 0 ||
+           t.hijos >= static_cast<int>(nodo.hijos.size());
+  }
+
+  void CerrarRed() {
+    CerrarRama();
+    if (ramas_.empty()) {
+      lineas_.clear();
+      primer_elemento_ = e_.elementos.size();
+      return;
+    }
+    Red red;
+    red.primer_elemento = primer_elemento_;
+    red.primer_cable = e_.cables.size();
+    Escalera::Paso paso;
+    paso.carril = e_.senales++;
+    // First the logic of every branch, which fixes the column of the
+    // outputs; then the outputs.
+    struct Colocada {
+      int fila0;
+      std::vector<int> filas;  // of each root
+      int fin_logica;          // the first row under the logic
+    };
+    std::vector<Colocada> colocadas;
+    std::map<int, Punto> tomas_tr;
+    int alto = 0, columna_salidas = 1;
+    std::vector<std::vector<Punto>> tomas(ramas_.size());
+    // The rows of each branch depend on its outputs; the columns do not:
+    // lay the branches out in order, and the outputs' column at the end.
+    for (std::size_t r = 0; r < ramas_.size(); ++r) {
+      RamaEnCurso& rama = ramas_[r];
+      Escalera::Rama paso_rama;
+      Colocada c;
+      c.fila0 = alto;
+      int columna0 = 0, entrada = paso.carril;
+      if (rama.desde.nodo >= 0) {
+        const Punto p = PuntoDe(rama.desde);
+        columna0 = p.columna;
+        entrada = p.senal;
+        paso_rama.desde = p.senal;
+        Cablear(p.fila, p.columna, alto, p.columna, p.senal);
+      }
+      int y = alto;
+      for (std::size_t k = 0; k < rama.raices.size(); ++k) {
+        const int raiz = rama.raices[k];
+        Medir(raiz);
+        // Blocks after the first (KEEP's reset...) start from the rail.
+        const int x = k == 0 ? columna0 : 0;
+        Colocar(raiz, y, x, k == 0 ? entrada : paso.carril);
+        c.filas.push_back(y);
+        columna_salidas = std::max(columna_salidas, x + cajas_[raiz].ancho);
+        y += cajas_[raiz].alto;
+        paso_rama.raices.push_back(raiz);
+      }
+      c.fin_logica = y;
+      // Rows of the outputs, so that the next branch goes under them.
+      int filas_salidas = 0, internas = 0;
+      for (const SalidaRama& s : rama.salidas) {
+        const int a = e_.elementos[static_cast<std::size_t>(s.elemento)].alto;
+        if (rama.raices.size() > 1) {
+          filas_salidas = std::max(filas_salidas, a);
+        } else if (AlFinal(s.toma, rama.raices[0])) {
+          filas_salidas += a;
+        } else {
+          internas += a;
+        }
+      }
+      alto = std::max(y, alto + filas_salidas) + internas;
+      if (rama.raices.size() > 1) {
+        // The box spans all its inputs.
+        alto = std::max(alto, c.fila0 + filas_salidas);
+      }
+      colocadas.push_back(std::move(c));
+      paso.ramas.push_back(std::move(paso_rama));
+    }
+    // The outputs, now that their column is known.
+    for (std::size_t r = 0; r < ramas_.size(); ++r) {
+      const RamaEnCurso& rama = ramas_[r];
+      const Colocada& c = colocadas[r];
+      if (rama.raices.size() > 1) {
+        for (const SalidaRama& s : rama.salidas) {
+          Elemento& el = e_.elementos[static_cast<std::size_t>(s.elemento)];
+          el.fila = c.fila0;
+          el.columna = columna_salidas;
+          el.alto = std::max(el.alto, c.fin_logica - c.fila0);
+          for (std::size_t k = 0; k < rama.raices.size(); ++k) {
+            const int raiz = rama.raices[k];
+            const int x = (k == 0 ? cajas_[raiz].columna : 0) + cajas_[raiz].ancho;
+            const int senal = e_.nodos[static_cast<std::size_t>(raiz)].salida;
+            Cablear(c.filas[k], x, c.filas[k], columna_salidas, senal);
+            el.entradas.push_back(c.filas[k] - c.fila0);
+            el.senales.push_back(senal);
+          }
+          paso.salidas.push_back(s.elemento);
+        }
+        continue;
+      }
+      const int raiz = rama.raices[0];
+      const Caja& caja = cajas_[raiz];
+      const int salida = e_.nodos[static_cast<std::size_t>(raiz)].salida;
+      int fila = c.fila0, ultima_al_final = -1;
+      for (const SalidaRama& s : rama.salidas) {
+        if (!AlFinal(s.toma, raiz)) continue;
+        Elemento& el = e_.elementos[static_cast<std::size_t>(s.elemento)];
+        el.fila = fila;
+        el.columna = columna_salidas;
+        el.senales = {salida};
+        el.entradas = {0};
+        ultima_al_final = fila;
+        fila += el.alto;
+      }
+      if (ultima_al_final >= 0) {
+        Cablear(c.fila0, caja.columna + caja.ancho, c.fila0, columna_salidas, salida);
+        Cablear(c.fila0, columna_salidas, ultima_al_final, columna_salidas, salida);
+      }
+      fila = std::max(fila, c.fin_logica);
+      for (const SalidaRama& s : rama.salidas) {
+        if (AlFinal(s.toma, raiz)) continue;
+        Elemento& el = e_.elementos[static_cast<std::size_t>(s.elemento)];
+        const Punto p = PuntoDe(s.toma);
+        el.fila = fila;
+        el.columna = columna_salidas;
+        el.senales = {p.senal};
+        el.entradas = {0};
+        Cablear(p.fila, p.columna, fila, p.columna, p.senal);
+        Cablear(fila, p.columna, fila, columna_salidas, p.senal);
+        fila += el.alto;
+      }
+      for (const SalidaRama& s : rama.salidas) paso.salidas.push_back(s.elemento);
+    }
+    for (const auto& [n, t] : tr_) paso.tr.push_back({n, PuntoDe(t).senal});
+    red.filas = std::max(1, alto);
+    red.columnas = columna_salidas + 1;
+    red.fin_elementos = e_.elementos.size();
+    red.fin_cables = e_.cables.size();
+    std::sort(lineas_.begin(), lineas_.end());
+    red.lineas = lineas_;
+    if (!lineas_.empty()) {
+      red.primera_linea = lineas_.front();
+      red.ultima_linea = lineas_.back();
+    }
+    // Contacts and outputs of the rung in program order.
+    std::sort(paso.salidas.begin(), paso.salidas.end());
+    e_.redes.push_back(std::move(red));
+    e_.pasos.push_back(std::move(paso));
+    ramas_.clear();
+    tr_.clear();
+    tomados_.clear();
+    cajas_.clear();
+    lineas_.clear();
+    primer_elemento_ = e_.elementos.size();
+  }
+
+  const Programa& p_;
+  Escalera e_;
+  std::map<int, Codigo> contadores_;  // the number of each TIM, CNT, CNTR
+  std::map<std::size_t, int> red_de_instruccion_;
+  // The rung being read.
+  std::vector<RamaEnCurso> ramas_;
+  RamaEnCurso rama_;
+  bool abierta_ = false;
+  std::vector<int> pila_;      // blocks opened by LD
+  std::map<int, Toma> tr_;     // OUT TR n
+  std::set<int> tomados_;      // nodes an output was taken from
+  std::map<int, Caja> cajas_;  // the layout of the rung's nodes
+  std::vector<int> lineas_;    // of the rung's instructions
+  std::size_t primer_elemento_ = 0;
+};
+
+// --- The power flow ---------------------------------------------------------
+
+class Evaluador {
+ public:
+  Evaluador(const Escalera& e, const Memoria& m, Flujo& f) : e_(e), m_(m), f_(f) {}
+
+  void Evaluar() {
+    f_.senales.assign(static_cast<std::size_t>(e_.senales), 0);
+    f_.elementos.resize(e_.elementos.size());
+    bool interbloqueo = false;
+    int saltar_hasta = -1;  // rung of the JME a JMP that is off skips to
+    for (std::size_t r = 0; r < e_.pasos.size(); ++r) {
+      const Escalera::Paso& paso = e_.pasos[r];
+      const int ri = static_cast<int>(r);
+      if (saltar_hasta == ri) saltar_hasta = -1;
+      const bool saltada = saltar_hasta >= 0;
+      f_.senales[static_cast<std::size_t>(paso.carril)] = !interbloqueo && !saltada;
+      for (const Escalera::Rama& rama : paso.ramas) {
+        for (int raiz : rama.raices) Nodo(raiz);
+      }
+      for (const auto& [n, senal] : paso.tr) tr_[static_cast<std::size_t>(n)] = Senal(senal);
+      const Red& red = e_.redes[r];
+      for (std::size_t i = red.primer_elemento; i < red.fin_elementos; ++i) {
+        const Elemento& el = e_.elementos[i];
+        if (el.figura == Figura::kContactoAbierto || el.figura == Figura::kContactoCerrado) {
+          continue;
+        }
+        Salida(i);
+        if (saltada) continue;
+        const EstadoElemento& s = f_.elementos[i];
+        if (el.ins.codigo == Codigo::kIl) interbloqueo = !s.energia;
+        if (el.ins.codigo == Codigo::kIlc) interbloqueo = false;
+        if (el.ins.codigo == Codigo::kJmp && !s.energia) {
+          for (const auto& [elemento, destino] : e_.saltos) {
+            if (static_cast<std::size_t>(elemento) == i && destino > ri) saltar_hasta = destino;
+          }
+        }
+      }
+    }
+  }
+
+ private:
+  bool Senal(int s) const { return f_.senales[static_cast<std::size_t>(s)] != 0; }
+
+  void Nodo(int n) {
+    const Escalera::Nodo& nodo = e_.nodos[static_cast<std::size_t>(n)];
+    switch (nodo.tipo) {
+      case Tipo::kContacto: {
+        const auto i = static_cast<std::size_t>(nodo.elemento);
+        const Elemento& el = e_.elementos[i];
+        EstadoElemento& s = f_.elementos[i];
+        LeerBit(el.ins.bit, s);
+        s.cierra = s.bit != (el.figura == Figura::kContactoCerrado);
+        s.energia = Senal(nodo.entrada);
+        f_.senales[static_cast<std::size_t>(nodo.salida)] = s.energia && s.cierra;
+        break;
+      }
+      case Tipo::kSerie:
+        for (int h : nodo.hijos) Nodo(h);
+        break;
+      case Tipo::kParalelo: {
+        bool alguna = false;
+        for (int h : nodo.hijos) {
+          Nodo(h);
+          alguna = alguna || Senal(e_.nodos[static_cast<std::size_t>(h)].salida);
+        }
+        f_.senales[static_cast<std::size_t>(nodo.salida)] = alguna;
+        break;
+      }
+    }
+  }
+
+  void LeerBit(const OperandoBit& b, EstadoElemento& s) const {
+    if (b.tr) {
+      s.bit = tr_[static_cast<std::size_t>(b.palabra)];
+      s.forzado = false;
+      return;
+    }
+    s.bit = m_.LeerBit(b.area, b.palabra, b.bit);
+    s.forzado = (m_.Forzados(b.area, b.palabra) >> b.bit & 1) != 0;
+  }
+
+  int ValorPalabra(const OperandoPalabra& w) const {
+    if (w.constante) return w.valor;
+    if (w.area == Area::kTC) return m_.ValorActual(w.palabra);
+    return m_.Palabra(w.area, w.palabra);
+  }
+
+  void Salida(std::size_t i) {
+    const Elemento& el = e_.elementos[i];
+    EstadoElemento& s = f_.elementos[i];
+    s.energia = !el.senales.empty() && Senal(el.senales[0]);
+    s.cierra = false;
+    s.forzado = false;
+    s.valor = s.valor2 = -1;
+    const Instruccion& ins = el.ins;
+    switch (ins.codigo) {
+      case Codigo::kTim:
+      case Codigo::kCnt:
+      case Codigo::kCntr: {
+        const OperandoBit fin{false, Area::kTC, ins.numero, 0};
+        LeerBit(fin, s);
+        s.valor = DecimalBcd(m_.ValorActual(ins.numero));
+        break;
+      }
+      case Codigo::kMov:
+        s.bit = s.energia;
+        s.valor = ValorPalabra(ins.segundo);
+        break;
+      case Codigo::kCmp:
+        s.bit = s.energia;
+        s.valor = ValorPalabra(ins.primero);
+        s.valor2 = ValorPalabra(ins.segundo);
+        break;
+      case Codigo::kIl:
+      case Codigo::kJmp:
+      case Codigo::kIlc:
+      case Codigo::kJme:
+      case Codigo::kEnd:
+        s.bit = s.energia;
+        break;
+      default:
+        LeerBit(ins.bit, s);
+        break;
+    }
+  }
+
+  const Escalera& e_;
+  const Memoria& m_;
+  Flujo& f_;
+  std::array<bool, 8> tr_{};
+};
+
+// --- The rung as text -----------------------------------------------------
+
+constexpr int kAnchoCelda = 12;
+
+struct Union {
+  bool arriba = false, abajo = false, izquierda = false, derecha = false;
+};
+
+std::string TextoElemento(const Elemento& el) {
+  switch (el.figura) {
+    case Figura::kContactoAbierto:
+      return "[" + el.rotulo + "]";
+    case Figura::kContactoCerrado:
+      return "[/" + el.rotulo + "]";
+    case Figura::kBobina:
+      return "(" + el.rotulo + ")";
+    case Figura::kBobinaNegada:
+      return "(/" + el.rotulo + ")";
+    case Figura::kBobinaSet:
+      return "(S " + el.rotulo + ")";
+    case Figura::kBobinaReset:
+      return "(R " + el.rotulo + ")";
+    case Figura::kCaja:
+    case Figura::kMarca: {
+      std::string t;
+      for (const std::string& s : el.textos) t += (t.empty() ? "" : " ") + s;
+      return el.figura == Figura::kCaja ? "[" + t : "== " + t + " ==";
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+int Escalera::RedDeLinea(int linea) const {
+  for (std::size_t r = 0; r < redes.size(); ++r) {
+    if (linea >= redes[r].primera_linea && linea <= redes[r].ultima_linea) {
+      return static_cast<int>(r);
+    }
+  }
+  return -1;
+}
+
+Escalera TrazarEscalera(const Programa& programa) {
+  return Trazador(programa).Trazar();
+}
+
+void CalcularFlujo(const Escalera& escalera, const Memoria& memoria, Flujo& flujo) {
+  Evaluador(escalera, memoria, flujo).Evaluar();
+}
+
+std::string TextoRed(const Escalera& escalera, std::size_t r) {
+  const Red& red = escalera.redes.at(r);
+  const int paso = kAnchoCelda + 1;
+  std::vector<std::string> filas(
+      static_cast<std::size_t>(red.filas),
+      std::string(static_cast<std::size_t>(red.columnas * paso + 1), ' '));
+  std::vector<std::vector<Union>> uniones(
+      static_cast<std::size_t>(red.filas),
+      std::vector<Union>(static_cast<std::size_t>(red.columnas + 1)));
+  const auto u = [&](int f, int c) -> Union& {
+    return uniones[static_cast<std::size_t>(f)][static_cast<std::size_t>(c)];
+  };
+  const auto poner = [&](int f, std::size_t desde, const std::string& t) {
+    std::string& fila = filas[static_cast<std::size_t>(f)];
+    if (fila.size() < desde + t.size()) fila.resize(desde + t.size(), ' ');
+    fila.replace(desde, t.size(), t);
+  };
+  for (std::size_t i = red.primer_cable; i < red.fin_cables; ++i) {
+    const Cable& c = escalera.cables[i];
+    if (c.fila0 == c.fila1) {
+      const int a = std::min(c.columna0, c.columna1), b = std::max(c.columna0, c.columna1);
+      u(c.fila0, a).derecha = true;
+      u(c.fila0, b).izquierda = true;
+      for (int x = a; x < b; ++x) {
+        if (x > a) u(c.fila0, x).izquierda = u(c.fila0, x).derecha = true;
+        poner(c.fila0, static_cast<std::size_t>(x * paso + 1),
+              std::string(static_cast<std::size_t>(kAnchoCelda), '-'));
+      }
+    } else {
+      const int a = std::min(c.fila0, c.fila1), b = std::max(c.fila0, c.fila1);
+      for (int f = a; f <= b; ++f) {
+        if (f > a) u(f, c.columna0).arriba = true;
+        if (f < b) u(f, c.columna0).abajo = true;
+      }
+    }
+  }
+  for (std::size_t i = red.primer_elemento; i < red.fin_elementos; ++i) {
+    const Elemento& el = escalera.elementos[i];
+    const auto desde = static_cast<std::size_t>(el.columna * paso + 1);
+    std::string t = TextoElemento(el);
+    if (el.figura == Figura::kMarca) {
+      poner(el.fila, desde, t);
+      continue;
+    }
+    t = "-" + t;
+    const bool contacto =
+        el.figura == Figura::kContactoAbierto || el.figura == Figura::kContactoCerrado;
+    if (contacto && t.size() < static_cast<std::size_t>(kAnchoCelda)) {
+      t.resize(static_cast<std::size_t>(kAnchoCelda), '-');
+    }
+    poner(el.fila, desde, t);
+    u(el.fila, el.columna).derecha = true;
+    if (el.figura != Figura::kCaja) u(el.fila, el.columna + 1).izquierda = true;
+    for (int f = 1; f < el.alto; ++f) {
+      const bool entrada =
+          std::find(el.entradas.begin(), el.entradas.end(), f) != el.entradas.end();
+      poner(el.fila + f, desde, entrada ? "-[" : " [");
+      if (entrada) u(el.fila + f, el.columna).derecha = true;
+    }
+  }
+  std::string texto;
+  for (int f = 0; f < red.filas; ++f) {
+    std::string& fila = filas[static_cast<std::size_t>(f)];
+    for (int c = 1; c < red.columnas; ++c) {
+      const Union& x = u(f, c);
+      const bool v = x.arriba || x.abajo, h = x.izquierda || x.derecha;
+      const auto k = static_cast<std::size_t>(c * paso);
+      if (k < fila.size() && (v || h)) fila[k] = v && h ? '+' : v ? '|' : '-';
+    }
+    fila[0] = '|';
+    while (!fila.empty() && fila.back() == ' ') fila.pop_back();
+    texto += fila + "\n";
+  }
+  return texto;
+}
+
+std::vector<PalabraUsada> PalabrasUsadas(const Programa& programa) {
+  std::set<PalabraUsada> palabras;
+  const auto anotar = [&palabras](Area area, int palabra) {
+    if (area == Area::kIR && palabra > 252) return;  // the flags
+    palabras.insert({area, palabra});
+  };
+  for (const Instruccion& ins : programa.instrucciones) {
+    if ((LeeBit(ins.codigo) || EscribeBit(ins.codigo)) && !ins.bit.tr) {
+      anotar(ins.bit.area, ins.bit.palabra);
+    }
+    if (EsTemporizadorOContador(ins.codigo)) anotar(Area::kTC, ins.numero);
+    if (ins.codigo == Codigo::kMov || ins.codigo == Codigo::kCmp ||
+        EsTemporizadorOContador(ins.codigo)) {
+      if (!ins.primero.constante) anotar(ins.primero.area, ins.primero.palabra);
+    }
+    if (ins.codigo == Codigo::kMov || ins.codigo == Codigo::kCmp) {
+      if (!ins.segundo.constante) anotar(ins.segundo.area, ins.segundo.palabra);
+    }
+  }
+  return {palabras.begin(), palabras.end()};
+}
+
+std::string TextoBit(const OperandoBit& b) {
+  if (b.tr) return "TR " + std::to_string(b.palabra);
+  switch (b.area) {
+    case Area::kIR:
+      return Cifras(b.palabra, 3) + "." + Cifras(b.bit, 2);
+    case Area::kHR:
+      return "HR " + Cifras(b.palabra, 2) + "." + Cifras(b.bit, 2);
+    case Area::kLR:
+      return "LR " + Cifras(b.palabra, 2) + "." + Cifras(b.bit, 2);
+    case Area::kAR:
+      return "AR " + Cifras(b.palabra, 2) + "." + Cifras(b.bit, 2);
+    case Area::kTC:
+      return "TIM " + Cifras(b.palabra, 3);
+  }
+  return "";
+}
+
+std::string TextoPalabra(const OperandoPalabra& w) {
+  if (w.constante) {
+    char texto[8];
+    std::snprintf(texto, sizeof texto, "#%04X", w.valor);
+    return texto;
+  }
+  switch (w.area) {
+    case Area::kIR:
+      return Cifras(w.palabra, 3);
+    case Area::kHR:
+      return "HR " + Cifras(w.palabra, 2);
+    case Area::kLR:
+      return "LR " + Cifras(w.palabra, 2);
+    case Area::kAR:
+      return "AR " + Cifras(w.palabra, 2);
+    case Area::kTC:
+      return "TIM " + Cifras(w.palabra, 3);
+  }
+  return "";
+}
+
+}  // namespace plc

@@ -1,0 +1,169 @@
+// A program read by LeerPrograma (programa.h) drawn as a ladder diagram:
+// its rungs laid out on a grid, and the power flow through them computed
+// from the PLC's memory, so that a window can paint both.
+//
+//   plc::Escalera escalera = plc::TrazarEscalera(*leido.programa);
+//   plc::Flujo flujo;
+//   plc::CalcularFlujo(escalera, memoria, flujo);   // at every refresh
+//
+// A rung is what the console lists from an LD that starts one to its last
+// output. Its conditions are contacts in series (AND, AND LD) and in
+// parallel (OR, OR LD); its outputs stand in the rightmost column, one
+// under the other, each joined to the point of the logic where it was
+// taken: an OUT followed by AND and a second OUT branches off before the
+// AND, and LD TR n goes on from where OUT TR n branched. KEEP(11), CNT and
+// CNTR(12) are boxes with one input for each of their conditions. ILC(03),
+// JME(05) and END(01) are marks across a rung of their own.
+//
+// The grid: a rung's cells are rows × columns; an element sits in a cell
+// (a box may span rows), its input on the cell's left edge and its output
+// on the right edge, both on its first row. Wires run between cell edges:
+// column c's left edge is point c, its right edge c + 1.
+//
+// The power flow is the logic evaluated on the memory as it is now, as a
+// PLC's monitor shows it: a contact closes by its bit, power runs through
+// closed contacts from the left rail, a coil shows its bit. Rungs in a
+// section whose IL(02) is off, or skipped by a JMP(04) that is off, have
+// no power on their rail.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plc/memoria.h"
+#include "plc/programa.h"
+
+namespace plc {
+
+enum class Figura {
+  kContactoAbierto,  // LD, AND, OR: closes when its bit is ON
+  kContactoCerrado,  // the NOT forms: closes when its bit is OFF
+  kBobina,           // OUT
+  kBobinaNegada,     // OUT NOT
+  kBobinaSet,        // SET
+  kBobinaReset,      // RSET
+  kCaja,             // KEEP, DIFU, DIFD, TIM, CNT, CNTR, MOV, CMP, IL, JMP
+  kMarca,            // ILC, JME, END: across the rung
+};
+
+struct Elemento {
+  Figura figura = Figura::kContactoAbierto;
+  int fila = 0;  // within its rung
+  int columna = 0;
+  int alto = 1;                 // rows
+  std::size_t instruccion = 0;  // in the program
+  Instruccion ins;              // a copy: its code, operands and line
+  // The bit a contact reads or an output writes, "100.01", "HR 10.05",
+  // "TIM 000"; empty for the rest.
+  std::string rotulo;
+  // A box's or mark's text, one line each: its name, then its operands
+  // ("TIM 000", "#0020"; "MOV(21)", "#0005", "HR 10").
+  std::vector<std::string> textos;
+  // The rows, from `fila`, where a box's inputs come in (KEEP: set and
+  // reset; CNT: count and reset; CNTR: up, down and reset).
+  std::vector<int> entradas;
+  // Signals (see Flujo): the power at the element's input or inputs.
+  std::vector<int> senales;
+};
+
+// A wire from point (fila0, columna0) to (fila1, columna1): horizontal
+// (same row) or vertical (same column, on the left edge of that column).
+struct Cable {
+  int fila0 = 0, columna0 = 0;
+  int fila1 = 0, columna1 = 0;
+  int senal = 0;  // the power it carries
+  bool operator==(const Cable&) const = default;
+};
+
+struct Red {
+  int filas = 0;
+  int columnas = 0;                                    // the last is the outputs' column
+  std::size_t primer_elemento = 0, fin_elementos = 0;  // in Escalera::elementos
+  std::size_t primer_cable = 0, fin_cables = 0;        // in Escalera::cables
+  int primera_linea = 0, ultima_linea = 0;             // of its instructions
+  std::vector<int> lineas;                             // every line, in order
+};
+
+struct Escalera {
+  std::vector<Red> redes;
+  std::vector<Elemento> elementos;
+  std::vector<Cable> cables;
+  int senales = 0;
+
+  // The rung whose instructions take `linea` (between its first and its
+  // last line); -1 when none.
+  int RedDeLinea(int linea) const;
+
+  // What the power flow needs, in the order it is evaluated.
+  struct Nodo {
+    enum class Tipo { kContacto, kSerie, kParalelo };
+    Tipo tipo = Tipo::kContacto;
+    int elemento = -1;  // the contact's
+    std::vector<int> hijos;
+    int entrada = 0, salida = 0;  // signals
+  };
+  struct Rama {
+    int desde = -1;  // the signal it starts from; -1: the rail
+    std::vector<int> raices;
+  };
+  struct Paso {
+    std::vector<Rama> ramas;
+    std::vector<int> salidas;             // elements, in program order
+    std::vector<std::pair<int, int>> tr;  // OUT TR n: n and its signal
+    int carril = 0;                       // the signal of the rung's rail
+  };
+  std::vector<Nodo> nodos;
+  std::vector<Paso> pasos;  // one for each rung
+  // JMP(04) element → the rung of its JME(05).
+  std::vector<std::pair<int, int>> saltos;
+};
+
+Escalera TrazarEscalera(const Programa& programa);
+
+// An element's state in the power flow.
+struct EstadoElemento {
+  bool energia = false;  // power at its (first) input
+  bool cierra = false;   // a contact: it closes
+  bool bit = false;      // its bit is ON (a TIM's or CNT's: the completion flag)
+  bool forzado = false;  // its bit is forced
+  int valor = -1;        // TIM, CNT, CNTR: the present value; MOV: the destination
+                         // word; CMP: the first operand; -1: none
+  int valor2 = -1;       // CMP: the second operand
+};
+
+struct Flujo {
+  std::vector<std::uint8_t> senales;  // by signal: 1 with power
+  std::vector<EstadoElemento> elementos;
+};
+
+// Reuses `flujo`'s storage: no allocation after the first call.
+void CalcularFlujo(const Escalera& escalera, const Memoria& memoria, Flujo& flujo);
+
+// The rung as text, for tests and for reading it in a terminal: one line a
+// row, each cell 12 characters wide after a junction character ("+" where
+// wires meet, "|" where one passes down). A contact is "[000.00]" or
+// "[/000.00]", a coil "(100.00)", "(/100.00)", "(S 100.00)" or
+// "(R 100.00)", a box "[" and its texts.
+std::string TextoRed(const Escalera& escalera, std::size_t red);
+
+// A word the program names, for a table of live values.
+struct PalabraUsada {
+  Area area = Area::kIR;  // kTC: a timer's or counter's number
+  int palabra = 0;
+  bool operator==(const PalabraUsada&) const = default;
+  bool operator<(const PalabraUsada& o) const {
+    return area != o.area ? area < o.area : palabra < o.palabra;
+  }
+};
+// In order: IR (inputs, outputs, work words), HR, LR, AR, then timers and
+// counters; the SR words 253 to 255 (flags) apart.
+std::vector<PalabraUsada> PalabrasUsadas(const Programa& programa);
+
+// "000.01", "HR 10.05", "TIM 000", "TR 0".
+std::string TextoBit(const OperandoBit& bit);
+// "HR 10", "100", "#0005", "TIM 000".
+std::string TextoPalabra(const OperandoPalabra& palabra);
+
+}  // namespace plc

@@ -1,0 +1,230 @@
+// The ladder diagram of a program: the rungs laid out from the mnemonics,
+// and the power flow through them from the memory the scan leaves.
+#include "plc/escalera.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "plc/automata.h"
+
+namespace {
+
+using plc::Area;
+
+plc::Programa Leer(const std::string& texto) {
+  const plc::ProgramaLeido leido = plc::LeerPrograma(texto);
+  EXPECT_EQ(leido.errores, std::vector<std::string>());
+  return leido.programa.value_or(plc::Programa{});
+}
+
+// Every rung as text, one after the other, a blank line between.
+std::string Texto(const plc::Escalera& e) {
+  std::string t;
+  for (std::size_t r = 0; r < e.redes.size(); ++r) t += (r ? "\n" : "") + plc::TextoRed(e, r);
+  return t;
+}
+
+struct CasoTrazado {
+  const char* que;
+  const char* programa;
+  const char* escalera;
+};
+
+const CasoTrazado kTrazados[] = {
+    {"OR then AND NOT", "LD 000.00\nOR 000.01\nAND NOT 000.02\nOUT 100.00\nEND\n",
+     "|-[000.00]---+-[/000.02]----(100.00)\n"
+     "|-[000.01]---+\n"
+     "\n"
+     "|== END(01) ==\n"},
+    {"an output taken before an AND, and two outputs at the end",
+     "LD 000.03\nOUT 100.01\nAND 000.04\nOUT 100.02\nOUT NOT 100.03\nEND\n",
+     "|-[000.03]---+-[000.04]---+-(100.02)\n"
+     "|            |            +-(/100.03)\n"
+     "|            +--------------(100.01)\n"
+     "\n"
+     "|== END(01) ==\n"},
+    {"AND LD and OR LD into a timer box",
+     "LD 000.00\nLD 000.01\nAND LD\nLD 000.02\nAND 000.03\nOR LD\nTIM 000 #0020\nEND\n",
+     "|-[000.00]-----[000.01]---+-[TIM 000 #0020\n"
+     "|-[000.02]-----[000.03]---+ [\n"
+     "\n"
+     "|== END(01) ==\n"},
+    {"a TR branch goes on from where OUT TR took it",
+     "LD 000.05\nOUT TR 0\nAND 000.06\nOUT 100.04\nLD TR 0\nAND NOT 000.07\nOUT 100.05\nEND\n",
+     "|-[000.05]---+-[000.06]-----(100.04)\n"
+     "|            +-[/000.07]----(100.05)\n"
+     "\n"
+     "|== END(01) ==\n"},
+    {"KEEP and CNTR take one input per block; a counter's flag is CNT",
+     "LD 000.00\nLD 000.01\nKEEP(11) HR 10.00\nLD 000.00\nAND CNT 001\nLD 000.01\nOR 000.02\n"
+     "LD 000.03\nCNTR(12) 001 #0010\nEND\n",
+     "|-[000.00]-----[KEEP(11) HR 10.00\n"
+     "|-[000.01]-----[\n"
+     "\n"
+     "|-[000.00]-----[CNT 001]----[CNTR(12) 001 #0010\n"
+     "|-[000.01]---+--------------[\n"
+     "|-[000.02]---+              [\n"
+     "|-[000.03]------------------[\n"
+     "\n"
+     "|== END(01) ==\n"},
+    {"sections: IL/ILC and JMP/JME, SET, RSET, DIFU, MOV and CMP",
+     "LD 000.01\nIL(02)\nLD 000.00\nSET 020.00\nRSET 020.01\nDIFU(13) 020.02\nILC(03)\n"
+     "LD 000.00\nJMP(04) 01\nLD 253.13\nMOV(21) TIM 000 HR 10\nCMP(20) 001 #00FF\nJME(05) 01\n"
+     "LD 000.02\nTIM 000 001\nEND\n",
+     "|-[000.01]-----[IL(02)\n"
+     "\n"
+     "|-[000.00]---+-(S 020.00)\n"
+     "|            +-(R 020.01)\n"
+     "|            +-[DIFU(13) 020.02\n"
+     "\n"
+     "|== ILC(03) ==\n"
+     "\n"
+     "|-[000.00]-----[JMP(04) 01\n"
+     "\n"
+     "|-[253.13]---+-[MOV(21) TIM 000 HR 10\n"
+     "|            | [\n"
+     "|            +-[CMP(20) 001 #00FF\n"
+     "|              [\n"
+     "\n"
+     "|== JME(05) 01 ==\n"
+     "\n"
+     "|-[000.02]-----[TIM 000 001\n"
+     "|              [\n"
+     "\n"
+     "|== END(01) ==\n"},
+};
+
+TEST(Escalera, RungsAreLaidOutFromTheMnemonics) {
+  for (const CasoTrazado& c : kTrazados) {
+    const plc::Escalera e = plc::TrazarEscalera(Leer(c.programa));
+    EXPECT_EQ("\n" + Texto(e), "\n" + std::string(c.escalera)) << c.que;
+  }
+}
+
+TEST(Escalera, EachRungAndElementKnowsItsLines) {
+  const plc::Escalera e = plc::TrazarEscalera(
+      Leer("; comentario\nLD 000.00\n\nOR 000.01 ; otro\nOUT 100.00\nLD 000.02\nOUT TR 0\n"
+           "AND 000.03\nOUT 100.01\nLD TR 0\nOUT 100.02\nEND(01)\n"));
+  ASSERT_EQ(e.redes.size(), 3u);
+  EXPECT_EQ(e.redes[0].lineas, (std::vector<int>{2, 4, 5}));
+  EXPECT_EQ(e.redes[1].lineas, (std::vector<int>{6, 7, 8, 9, 10, 11}));
+  EXPECT_EQ(e.redes[2].lineas, (std::vector<int>{12}));
+  for (const auto& [linea, red] : std::vector<std::pair<int, int>>{
+           {1, -1}, {2, 0}, {3, 0}, {5, 0}, {6, 1}, {10, 1}, {12, 2}, {13, -1}}) {
+    EXPECT_EQ(e.RedDeLinea(linea), red) << "line " << linea;
+  }
+  std::vector<int> lineas;
+  for (const plc::Elemento& el : e.elementos) lineas.push_back(el.ins.linea);
+  EXPECT_EQ(lineas, (std::vector<int>{2, 4, 5, 6, 8, 9, 11, 12}));
+}
+
+// The program run by the real scan, then its power flow: each element as
+// a character, in the order of the elements: a contact "1" when it closes,
+// an output "E" with power and "e" without, then "1"/"0" for its bit.
+class FlujoEscalera : public ::testing::Test {
+ protected:
+  void Cargar(const std::string& texto) {
+    escalera_ = plc::TrazarEscalera(Leer(texto));
+    automata_.Cargar(Leer(texto));
+  }
+  std::string Tras(std::uint16_t entradas, std::int64_t ms = 0) {
+    m_.PonerPalabra(Area::kIR, 0, entradas);
+    automata_.Ciclo(ms);
+    plc::CalcularFlujo(escalera_, m_, flujo_);
+    std::string s;
+    for (std::size_t i = 0; i < escalera_.elementos.size(); ++i) {
+      const plc::Elemento& el = escalera_.elementos[i];
+      const plc::EstadoElemento& st = flujo_.elementos[i];
+      if (el.figura == plc::Figura::kMarca) continue;
+      if (!s.empty()) s += ' ';
+      const bool contacto =
+          el.figura == plc::Figura::kContactoAbierto || el.figura == plc::Figura::kContactoCerrado;
+      if (contacto) {
+        s += st.cierra ? '1' : '0';
+      } else {
+        s += st.energia ? 'E' : 'e';
+        s += st.bit ? '1' : '0';
+      }
+    }
+    return s;
+  }
+
+  plc::Memoria m_;
+  plc::Automata automata_{m_};
+  plc::Escalera escalera_;
+  plc::Flujo flujo_;
+};
+
+TEST_F(FlujoEscalera, ContactsCloseByTheirBitAndCoilsShowTheirs) {
+  Cargar(
+      "LD 000.00\nOR 000.01\nAND NOT 000.02\nOUT 100.00\n"  // (a | b) & !c
+      "LD 000.03\nOUT TR 0\nAND 000.04\nOUT 100.01\nLD TR 0\nOUT NOT 100.02\n"
+      "LD 000.05\nLD 000.06\nKEEP(11) 100.03\nEND\n");
+  struct Caso {
+    std::uint16_t entradas;
+    const char* flujo;
+  };
+  const Caso casos[] = {
+      {0x0000, "0 0 1 e0 0 0 e0 e1 0 0 e0"}, {0x0001, "1 0 1 E1 0 0 e0 e1 0 0 e0"},
+      {0x0006, "0 1 0 e0 0 0 e0 e1 0 0 e0"}, {0x0018, "0 0 1 e0 1 1 E1 E0 0 0 e0"},
+      {0x0020, "0 0 1 e0 0 0 e0 e1 1 0 E1"},  // KEEP set
+      {0x0000, "0 0 1 e0 0 0 e0 e1 0 0 e1"},  // kept
+      {0x0060, "0 0 1 e0 0 0 e0 e1 1 1 E0"},  // reset wins
+  };
+  for (const Caso& c : casos) EXPECT_EQ(Tras(c.entradas), c.flujo) << "inputs " << c.entradas;
+  // The wires: the OR's right bar carries the OR of its two rows.
+  Tras(0x0002);
+  const plc::Red& red = escalera_.redes[0];
+  int con_energia = 0;
+  for (std::size_t i = red.primer_cable; i < red.fin_cables; ++i) {
+    con_energia += flujo_.senales[static_cast<std::size_t>(escalera_.cables[i].senal)];
+  }
+  EXPECT_EQ(con_energia, static_cast<int>(red.fin_cables - red.primer_cable));
+}
+
+TEST_F(FlujoEscalera, AnInterlockOrAJumpThatIsOffTakesThePowerFromItsRungs) {
+  Cargar(
+      "LD 000.00\nIL(02)\nLD 000.02\nOUT 100.00\nILC(03)\n"
+      "LD 000.01\nJMP(04) 01\nLD 000.02\nOUT 100.01\nJME(05) 01\n"
+      "LD 000.02\nOUT 100.02\nEND\n");
+  // IL, 000.02, OUT, JMP's contact, JMP, 000.02, OUT, 000.02, OUT.
+  EXPECT_EQ(Tras(0x0007), "1 E1 1 E1 1 E1 1 E1 1 E1");
+  // The jumped rung keeps its coil as it was.
+  EXPECT_EQ(Tras(0x0004), "0 e0 1 e0 0 e0 1 e1 1 E1");
+}
+
+TEST_F(FlujoEscalera, ForcedBitsAndPresentValuesAreShown) {
+  Cargar(
+      "LD 000.00\nTIM 005 #0020\nLD TIM 005\nOUT 100.00\nLD 253.13\nMOV(21) 000 HR 10\n"
+      "CMP(20) TIM 005 #0015\nEND\n");
+  m_.Forzar(Area::kIR, 0, 0, true);
+  Tras(0, 0);
+  Tras(0, 600);
+  const auto& el = flujo_.elementos;
+  ASSERT_EQ(el.size(), 8u);
+  EXPECT_TRUE(el[0].forzado && el[0].bit && el[0].cierra);
+  EXPECT_FALSE(el[2].forzado);
+  EXPECT_EQ(el[1].valor, 14);  // TIM 005 from 2.0 s, 0.6 s gone
+  EXPECT_FALSE(el[1].bit);
+  EXPECT_EQ(el[5].valor, 1);  // word 000 moved to HR 10
+  EXPECT_EQ(el[6].valor, 0x14);
+  EXPECT_EQ(el[6].valor2, 0x15);
+  Tras(0, 2000);
+  EXPECT_EQ(el[1].valor, 0);
+  EXPECT_TRUE(el[1].bit && el[2].cierra && el[3].bit);
+}
+
+TEST(Escalera, TheWordsAProgramUsesAreListedInOrder) {
+  const plc::Programa p = Leer(
+      "LD 000.01\nAND 253.13\nOR HR 05.00\nOUT 100.02\nLD TR 0\nOUT 020.00\nLD 000.00\n"
+      "TIM 003 #0010\nLD 000.00\nMOV(21) LR 02 001\nCMP(20) CNT 004 AR 03\nLD 000.00\n"
+      "LD 000.01\nCNT 004 #0005\nEND\n");
+  const std::vector<plc::PalabraUsada> esperadas = {
+      {Area::kIR, 0}, {Area::kIR, 1}, {Area::kIR, 20}, {Area::kIR, 100}, {Area::kHR, 5},
+      {Area::kLR, 2}, {Area::kAR, 3}, {Area::kTC, 3},  {Area::kTC, 4}};
+  EXPECT_EQ(plc::PalabrasUsadas(p), esperadas);
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+// The program window of the simulated CQM1: the text, its errors and
+// warnings, loading it into the PLC, the modes, the examples, and the live
+// ladder diagram beside the text.
+#include "ui/programa.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QToolButton>
+
+#include "comun.h"
+#include "ui/escalera.h"
+#include "ui_programa.h"
+
+namespace {
+
+using plc::Area;
+
+const QString kEjemplos = QStringLiteral(MAQUETA_EJEMPLOS);
+
+class Programa : public prueba::Ventana {
+ protected:
+  Programa() {
+    QAction* item = f->findChild<QAction*>(QStringLiteral("Programa1"));
+    EXPECT_NE(item, nullptr);
+    if (item != nullptr) item->trigger();
+    v = f->findChild<ui::VentanaPrograma*>(QStringLiteral("VentanaPrograma"));
+  }
+
+  enlace::CQM1Simulado& CQM1() { return f->Enlace().CQM1(); }
+  void Escribir(const QString& texto) { v->Editor()->setPlainText(texto); }
+  QStringList Lista() const {
+    QStringList l;
+    for (int i = 0; i < v->Formulario().Lista->count(); ++i) {
+      l << v->Formulario().Lista->item(i)->text();
+    }
+    return l;
+  }
+  // Until the PLC has run a few scans after now, then one refresh.
+  void Escanear() {
+    const std::uint64_t antes = CQM1().Mirar().ciclos;
+    for (int i = 0; i < 200 && CQM1().Mirar().ciclos < antes + 3; ++i) QTest::qWait(5);
+    v->Refrescar();
+  }
+  void Forzar(int bit, bool valor) {
+    CQM1().Con([&](plc::CQM1& c, std::int64_t) { c.Datos().Forzar(Area::kIR, 0, bit, valor); });
+  }
+  bool Salida(int bit) { return CQM1().Mirar().memoria.LeerBit(Area::kIR, 100, bit); }
+  ui::VentanaPrograma* v = nullptr;
+};
+
+TEST_F(Programa, TheMenuItemOpensOneWindowOnTheSessionsPLC) {
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(v->isVisible());
+  EXPECT_TRUE(v->windowTitle().startsWith(QStringLiteral("Programa del autómata")));
+  f->findChild<QAction*>(QStringLiteral("Programa1"))->trigger();
+  EXPECT_EQ(f->findChildren<ui::VentanaPrograma*>().size(), 1);
+  // The rig does not use this PLC until it is chosen: the window says how.
+  v->Refrescar();
+  EXPECT_TRUE(v->Formulario().Indicacion->text().contains(QStringLiteral("CQM1 simulado")));
+}
+
+TEST_F(Programa, TheExamplesAreOneClickAwayAndLoadIntoThePLC) {
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(QDir(ui::VentanaPrograma::CarpetaEjemplos()).canonicalPath(),
+            QDir(kEjemplos).canonicalPath());
+  QMenu* menu = v->Formulario().Ejemplos->menu();
+  ASSERT_NE(menu, nullptr);
+  QStringList nombres;
+  for (QAction* a : menu->actions()) nombres << a->text();
+  EXPECT_EQ(nombres,
+            (QStringList{"ciclo_completo.txt", "contador_piezas.txt", "marcha_paro_a.txt"}));
+  menu->actions().at(2)->trigger();
+  EXPECT_TRUE(v->Editor()->toPlainText().contains(QStringLiteral("marcha_paro_a.txt")));
+  EXPECT_EQ(Lista(), QStringList{"Sin errores ni avisos."});
+  ASSERT_TRUE(v->CargarEnAutomata()) << v->Estado().toStdString();
+  EXPECT_TRUE(CQM1().TienePrograma());
+  EXPECT_TRUE(v->Estado().startsWith(QStringLiteral("Programa cargado en el autómata")));
+  EXPECT_FALSE(v->Diagrama()->Escalera().redes.empty());
+  EXPECT_GT(v->Formulario().Palabras->rowCount(), 2);
+  // The table of the words it uses, the inputs first.
+  EXPECT_EQ(v->Formulario().Palabras->item(0, 0)->text(), "000");
+  EXPECT_EQ(v->Formulario().Palabras->item(0, 1)->text(), "entradas");
+}
+
+TEST_F(Programa, ErrorsAndWarningsAreListedWithTheirLinesAndAClickGoesThere) {
+  ASSERT_NE(v, nullptr);
+  Escribir(
+      QStringLiteral("LD 000.00\nOUT 100.00\nLD 000.01\nFOO 1\nOUT 100.00\nTIM 000 0020\n"
+                     "END(01)\n"));
+  v->Comprobar();
+  const QStringList lista = Lista();
+  ASSERT_EQ(lista.size(), 3) << lista.join(" | ").toStdString();
+  EXPECT_TRUE(lista[0].startsWith(QStringLiteral("línea 4: instrucción desconocida «FOO»")));
+  EXPECT_TRUE(lista[1].startsWith(QStringLiteral("aviso, línea 5: OUT 100.00 escribe el mismo")));
+  EXPECT_TRUE(lista[2].startsWith(QStringLiteral("aviso, línea 6: la consigna de TIM 000")));
+  // The lines are marked in the text.
+  QList<int> marcadas;
+  for (const QTextEdit::ExtraSelection& s : v->Editor()->extraSelections()) {
+    marcadas << s.cursor.blockNumber() + 1;
+  }
+  std::sort(marcadas.begin(), marcadas.end());
+  EXPECT_EQ(marcadas, (QList<int>{4, 5, 6}));
+  // A click on one puts the cursor on its line.
+  QListWidget* l = v->Formulario().Lista;
+  QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(2)).center());
+  EXPECT_EQ(v->Editor()->textCursor().blockNumber() + 1, 6);
+  QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(0)).center());
+  EXPECT_EQ(v->Editor()->textCursor().blockNumber() + 1, 4);
+  // Typing checks the text again after a short pause.
+  Escribir(QStringLiteral("LD 000.00\nOUT 100.00\nEND(01)\n"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Lista() == QStringList{"Sin errores ni avisos."}; }));
+}
+
+TEST_F(Programa, AProgramWithErrorsLeavesTheOneRunningAndAGoodOneReplacesIt) {
+  ASSERT_NE(v, nullptr);
+  Escribir(QStringLiteral("LD 000.00\nOUT 100.00\nEND(01)\n"));
+  ASSERT_TRUE(v->CargarEnAutomata());
+  Forzar(0, true);
+  Escanear();
+  EXPECT_TRUE(Salida(0));
+  const std::size_t redes = v->Diagrama()->Escalera().redes.size();
+
+  Escribir(QStringLiteral("LD 000.00\nOUT 100.01\nAND\nEND(01)\n"));
+  EXPECT_FALSE(v->CargarEnAutomata());
+  EXPECT_EQ(v->Estado(), QStringLiteral("No se carga: el programa tiene un error. El autómata "
+                                        "sigue con el programa que tenía."));
+  EXPECT_TRUE(Lista().at(0).startsWith(QStringLiteral("línea 3: a AND le falta su operando")));
+  Forzar(0, false);
+  Escanear();
+  EXPECT_FALSE(Salida(0)) << "the old program goes on";
+  Forzar(0, true);
+  Escanear();
+  EXPECT_TRUE(Salida(0));
+  EXPECT_FALSE(Salida(1));
+  EXPECT_EQ(v->Diagrama()->Escalera().redes.size(), redes);
+
+  Escribir(QStringLiteral("LD 000.00\nOUT 100.01\nLD NOT 000.00\nOUT 100.02\nEND(01)\n"));
+  ASSERT_TRUE(v->CargarEnAutomata());
+  Escanear();
+  EXPECT_FALSE(Salida(0)) << "a new program starts afresh";
+  EXPECT_TRUE(Salida(1));
+  EXPECT_EQ(v->Diagrama()->Escalera().redes.size(), 3u);
+}
+
+TEST_F(Programa, TheModeButtonsChangeAndShowThePLCsMode) {
+  ASSERT_NE(v, nullptr);
+  Escribir(QStringLiteral("LD 000.00\nOUT 100.00\nEND(01)\n"));
+  ASSERT_TRUE(v->CargarEnAutomata());
+  Forzar(0, true);
+  Escanear();
+  auto& fm = v->Formulario();
+  EXPECT_TRUE(fm.Run->isChecked());
+  struct Caso {
+    QPushButton* boton;
+    plc::ModoPLC modo;
+    bool salida;
+  };
+  for (const Caso& c :
+       {Caso{fm.Program, plc::ModoPLC::kProgram, false},
+        Caso{fm.Monitor, plc::ModoPLC::kMonitor, true}, Caso{fm.Run, plc::ModoPLC::kRun, true}}) {
+    QTest::mouseClick(c.boton, Qt::LeftButton);
+    Escanear();
+    EXPECT_EQ(CQM1().Modo(), c.modo);
+    EXPECT_EQ(Salida(0), c.salida);
+    for (QPushButton* b : {fm.Run, fm.Monitor, fm.Program}) {
+      EXPECT_EQ(b->isChecked(), b == c.boton) << b->text().toStdString();
+    }
+  }
+  // A mode changed elsewhere (the PLC button sets MONITOR) shows too.
+  CQM1().PonerModo(plc::ModoPLC::kProgram);
+  v->Refrescar();
+  EXPECT_TRUE(fm.Program->isChecked());
+}
+
+TEST_F(Programa, TheLadderColoursPowerFromThePLCsMemory) {
+  ASSERT_NE(v, nullptr);
+  v->resize(1100, 700);
+  Escribir(QStringLiteral("LD 000.00\nOUT 100.00\nEND(01)\n"));
+  ASSERT_TRUE(v->CargarEnAutomata());
+  Escanear();
+  ui::DiagramaEscalera* d = v->Diagrama();
+  const auto pixel = [d](std::size_t elemento, int dx) {
+    const QImage imagen = d->grab().toImage();
+    const QRect r = d->RectElemento(elemento);
+    // The symbol is centred in the first cell of the element, on its wire.
+    return imagen.pixelColor(r.left() + 46 * d->Ampliacion() / 100 + dx,
+                             r.top() + 24 * d->Ampliacion() / 100);
+  };
+  using D = ui::DiagramaEscalera;
+  // Off: an open contact, a white coil.
+  EXPECT_EQ(pixel(0, 0), QColor(Qt::white));
+  EXPECT_EQ(pixel(1, 0), QColor(Qt::white));
+  // The input forced ON: the contact closes, the coil is energised, and
+  // the forced bit is marked.
+  Forzar(0, true);
+  Escanear();
+  EXPECT_EQ(pixel(0, 0), D::kColorRelleno);
+  EXPECT_EQ(pixel(1, 0), D::kColorEnergia);
+  const QImage imagen = d->grab().toImage();
+  const QRect r = d->RectElemento(0);
+  bool marca = false;
+  for (int x = r.right() - 20; x <= r.right(); ++x) {
+    for (int y = r.top(); y < r.top() + 16; ++y)
+      marca = marca || imagen.pixelColor(x, y) == D::kColorForzado;
+  }
+  EXPECT_TRUE(marca) << "the forced bit is marked";
+  // The wire into the coil carries the power: green, left of the coil.
+  EXPECT_EQ(pixel(1, -46 * d->Ampliacion() / 100 + 2), D::kColorEnergia);
+  // PROGRAM: the coil's bit goes OFF, the input stays forced.
+  CQM1().PonerModo(plc::ModoPLC::kProgram);
+  Escanear();
+  EXPECT_EQ(pixel(1, 0), QColor(Qt::white));
+  EXPECT_EQ(pixel(0, 0), D::kColorRelleno);
+}
+
+TEST_F(Programa, ARungSelectedInTheLadderSelectsItsLinesAndTheReverse) {
+  ASSERT_NE(v, nullptr);
+  v->resize(1100, 700);
+  Escribir(
+      QStringLiteral("; marcha\nLD 000.00\nOR 100.00\nAND NOT 000.01\nOUT 100.00\n\n"
+                     "LD 100.00\nTIM 000 #0010\nEND(01)\n"));
+  ASSERT_TRUE(v->CargarEnAutomata());
+  ui::DiagramaEscalera* d = v->Diagrama();
+  QTest::mouseClick(d, Qt::LeftButton, {}, d->RectRed(1).center());
+  EXPECT_EQ(d->RedSeleccionada(), 1);
+  EXPECT_EQ(v->Editor()->textCursor().blockNumber() + 1, 7);
+  QList<int> marcadas;
+  for (const QTextEdit::ExtraSelection& s : v->Editor()->extraSelections()) {
+    marcadas << s.cursor.blockNumber() + 1;
+  }
+  EXPECT_EQ(marcadas, (QList<int>{7, 8}));
+  // The cursor on a line of the first rung selects it.
+  QTextCursor cursor(v->Editor()->document()->findBlockByNumber(3));
+  v->Editor()->setTextCursor(cursor);
+  EXPECT_EQ(d->RedSeleccionada(), 0);
+  // Once the text changes its lines no longer match the diagram: nothing
+  // is selected from them.
+  v->Editor()->insertPlainText(QStringLiteral("LD 000.05\nOUT 100.05\n"));
+  v->Editor()->setTextCursor(QTextCursor(v->Editor()->document()->findBlockByNumber(7)));
+  EXPECT_EQ(d->RedSeleccionada(), 0);
+}
+
+TEST_F(Programa, TheLadderFollowsTheWindowsZoom) {
+  ASSERT_NE(v, nullptr);
+  Escribir(QStringLiteral("LD 000.00\nOUT 100.00\nEND(01)\n"));
+  ASSERT_TRUE(v->CargarEnAutomata());
+  const QSize antes = v->Diagrama()->sizeHint();
+  f->PonerAmpliacion(200);
+  v->Refrescar();
+  EXPECT_EQ(v->Diagrama()->Ampliacion(), 200);
+  EXPECT_EQ(v->Diagrama()->sizeHint(), antes * 2);
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+#include "ui/escalera.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+bool EsContacto(plc::Figura f) {
+  return f == plc::Figura::kContactoAbierto || f == plc::Figura::kContactoCerrado;
+}
+
+bool EsBobina(plc::Figura f) {
+  return f == plc::Figura::kBobina || f == plc::Figura::kBobinaNegada ||
+         f == plc::Figura::kBobinaSet || f == plc::Figura::kBobinaReset;
+}
+
+QString Cuatro(int valor, bool hexadecimal) {
+  return QStringLiteral("%1").arg(valor, 4, hexadecimal ? 16 : 10, QLatin1Char('0')).toUpper();
+}
+
+}  // namespace
+
+DiagramaEscalera::DiagramaEscalera(QWidget* padre) : QWidget(padre) {
+  setObjectName(QStringLiteral("DiagramaEscalera"));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setToolTip(QStringLiteral(
+      "El programa del autómata en esquema de contactos. En verde, lo que tiene "
+      "energía; un contacto relleno está cerrado y una bobina rellena tiene su bit a 1; "
+      "una F roja marca un bit forzado. Haz clic en una red para ver sus líneas en el texto."));
+  Medir();
+}
+
+void DiagramaEscalera::PonerEscalera(plc::Escalera escalera) {
+  escalera_ = std::move(escalera);
+  flujo_ = {};
+  con_flujo_ = false;
+  seleccionada_ = -1;
+  Medir();
+  update();
+}
+
+void DiagramaEscalera::Actualizar(const plc::Memoria& memoria) {
+  plc::CalcularFlujo(escalera_, memoria, flujo_);
+  con_flujo_ = true;
+  update();
+}
+
+void DiagramaEscalera::PonerAmpliacion(int porcentaje) {
+  if (porcentaje == ampliacion_ || porcentaje < 50 || porcentaje > 400) return;
+  ampliacion_ = porcentaje;
+  Medir();
+  update();
+}
+
+void DiagramaEscalera::SeleccionarRed(int red) {
+  if (red < -1 || red >= static_cast<int>(escalera_.redes.size())) red = -1;
+  if (red == seleccionada_) return;
+  seleccionada_ = red;
+  update();
+}
+
+void DiagramaEscalera::Medir() {
+  y_.assign(1, 0);
+  int columnas = 1;
+  for (const plc::Red& red : escalera_.redes) {
+    y_.push_back(y_.back() + red.filas * AltoFila() + Separacion());
+    columnas = std::max(columnas, red.columnas);
+  }
+  ancho_ = Margen() + (columnas - 1) * AnchoCelda() + AnchoSalida() + Escala(8);
+  QFont letra = font();
+  letra.setPointSizeF(std::max(6.0, 8.0 * ampliacion_ / 100));
+  setFont(letra);
+  setMinimumSize(sizeHint());
+  updateGeometry();
+}
+
+QSize DiagramaEscalera::sizeHint() const {
+  return {std::max(ancho_, Escala(300)), std::max(y_.back(), Escala(120))};
+}
+
+int DiagramaEscalera::X(const plc::Red& red, int columna) const {
+  (void)red;
+  return Margen() + columna * AnchoCelda();
+}
+
+QRect DiagramaEscalera::RectRed(int red) const {
+  if (red < 0 || red >= static_cast<int>(escalera_.redes.size())) return {};
+  const auto r = static_cast<std::size_t>(red);
+  return {0, y_[r], width(), y_[r + 1] - y_[r]};
+}
+
+QRect DiagramaEscalera::RectElemento(std::size_t elemento) const {
+  for (std::size_t r = 0; r < escalera_.redes.size(); ++r) {
+    const plc::Red& red = escalera_.redes[r];
+    if (elemento < red.primer_elemento || elemento >= red.fin_elementos) continue;
+    const plc::Elemento& el = escalera_.elementos[elemento];
+    const bool salida = el.columna == red.columnas - 1 && !EsContacto(el.figura);
+    const int ancho = el.figura == plc::Figura::kMarca ? width() - Margen()
+                      : salida                         ? AnchoSalida()
+                                                       : AnchoCelda();
+    return {X(red, el.columna), y_[r] + el.fila * AltoFila(), ancho, el.alto * AltoFila()};
+  }
+  return {};
+}
+
+int DiagramaEscalera::RedEn(int y) const {
+  const auto i = std::upper_bound(y_.begin(), y_.end(), y) - y_.begin() - 1;
+  return i >= 0 && i < static_cast<long>(escalera_.redes.size()) ? static_cast<int>(i) : -1;
+}
+
+bool DiagramaEscalera::Senal(int senal) const {
+  return con_flujo_ && senal >= 0 && static_cast<std::size_t>(senal) < flujo_.senales.size() &&
+         flujo_.senales[static_cast<std::size_t>(senal)] != 0;
+}
+
+void DiagramaEscalera::mousePressEvent(QMouseEvent* evento) {
+  const int red = RedEn(static_cast<int>(evento->position().y()));
+  if (red < 0) return;
+  SeleccionarRed(red);
+  emit RedElegida(red);
+}
+
+void DiagramaEscalera::paintEvent(QPaintEvent* evento) {
+  QPainter p(this);
+  p.fillRect(evento->rect(), Qt::white);
+  if (escalera_.redes.empty()) {
+    p.setPen(kColorSinEnergia);
+    p.drawText(rect().adjusted(Escala(10), Escala(10), -Escala(10), -Escala(10)),
+               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+               QStringLiteral("Sin programa: escribe o abre uno y pulsa «Cargar en el autómata»."));
+    return;
+  }
+  p.setRenderHint(QPainter::Antialiasing, false);
+  const int desde = std::max(0, RedEn(evento->rect().top()));
+  int hasta = RedEn(evento->rect().bottom());
+  if (hasta < 0) hasta = static_cast<int>(escalera_.redes.size()) - 1;
+  for (int r = desde; r <= hasta; ++r) PintarRed(p, static_cast<std::size_t>(r));
+}
+
+void DiagramaEscalera::PintarRed(QPainter& p, std::size_t r) {
+  const plc::Red& red = escalera_.redes[r];
+  const int y0 = y_[r];
+  const int alto = red.filas * AltoFila();
+  if (static_cast<int>(r) == seleccionada_) {
+    p.fillRect(0, y0, width(), alto + Separacion(), kColorSeleccion);
+  }
+  // The first line of the rung, in the margin.
+  p.setPen(Qt::gray);
+  p.drawText(QRect(0, y0, Margen() - Escala(8), AltoFila()), Qt::AlignRight | Qt::AlignVCenter,
+             QString::number(red.primera_linea));
+  // The left rail.
+  const bool carril = r < escalera_.pasos.size() && Senal(escalera_.pasos[r].carril);
+  const int grueso = std::max(2, Escala(2));
+  p.setPen(QPen(carril ? kColorEnergia : kColorSinEnergia, grueso + 1));
+  p.drawLine(Margen(), y0 + Escala(2), Margen(), y0 + alto - Escala(2));
+  // The wires.
+  for (std::size_t i = red.primer_cable; i < red.fin_cables; ++i) {
+    const plc::Cable& c = escalera_.cables[i];
+    p.setPen(QPen(Senal(c.senal) ? kColorEnergia : kColorSinEnergia, grueso));
+    const int medio = AltoFila() / 2;
+    p.drawLine(X(red, c.columna0), y0 + c.fila0 * AltoFila() + medio, X(red, c.columna1),
+               y0 + c.fila1 * AltoFila() + medio);
+  }
+  for (std::size_t i = red.primer_elemento; i < red.fin_elementos; ++i) {
+    PintarElemento(p, red, i, y0);
+  }
+}
+
+void DiagramaEscalera::PintarElemento(QPainter& p, const plc::Red& red, std::size_t i, int y0) {
+  const plc::Elemento& el = escalera_.elementos[i];
+  const plc::EstadoElemento estado =
+      con_flujo_ && i < flujo_.elementos.size() ? flujo_.elementos[i] : plc::EstadoElemento{};
+  const int x = X(red, el.columna);
+  const int y = y0 + el.fila * AltoFila();
+  const int medio = y + AltoFila() / 2;
+  const int grueso = std::max(2, Escala(2));
+  const QColor entrada = estado.energia ? kColorEnergia : kColorSinEnergia;
+  const auto texto = [&](const QRect& caja, int alineacion, const QString& t) {
+    p.setPen(Qt::black);
+    p.drawText(caja, alineacion, t);
+  };
+
+  if (el.figura == plc::Figura::kMarca) {
+    QString t;
+    for (const std::string& s : el.textos)
+      t += (t.isEmpty() ? "" : " ") + QString::fromStdString(s);
+    const QRect banda(x, y + Escala(8), width() - x - Escala(8), AltoFila() - Escala(16));
+    p.fillRect(banda, QColor(225, 225, 240));
+    p.setPen(QPen(QColor(90, 90, 140), 1));
+    p.drawRect(banda);
+    texto(banda, Qt::AlignCenter, t);
+    return;
+  }
+
+  const int c = x + AnchoCelda() / 2;  // the symbol's centre
+  const int lado = Escala(10);
+  // The bit's name, above the symbol.
+  const QRect rotulo(x, y + Escala(1), AnchoCelda(), medio - lado - y - Escala(2));
+  if (EsContacto(el.figura)) {
+    // Leads, then the two plates; filled between them when closed.
+    p.setPen(QPen(entrada, grueso));
+    p.drawLine(x, medio, c - lado / 2, medio);
+    p.setPen(QPen(estado.energia && estado.cierra ? kColorEnergia : kColorSinEnergia, grueso));
+    p.drawLine(c + lado / 2, medio, x + AnchoCelda(), medio);
+    const QRect placas(c - lado / 2, medio - lado, lado, 2 * lado);
+    if (estado.cierra) p.fillRect(placas, kColorRelleno);
+    p.setPen(QPen(Qt::black, grueso));
+    p.drawLine(placas.topLeft(), placas.bottomLeft());
+    p.drawLine(placas.topRight(), placas.bottomRight());
+    if (el.figura == plc::Figura::kContactoCerrado) {
+      p.drawLine(placas.bottomLeft() + QPoint(-Escala(3), 0),
+                 placas.topRight() + QPoint(Escala(3), 0));
+    }
+    texto(rotulo, Qt::AlignHCenter | Qt::AlignBottom, QString::fromStdString(el.rotulo));
+  } else if (EsBobina(el.figura)) {
+    p.setPen(QPen(entrada, grueso));
+    p.drawLine(x, medio, c - lado, medio);
+    const QRect circulo(c - lado, medio - lado, 2 * lado, 2 * lado);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setBrush(estado.bit ? kColorEnergia : QColor(Qt::white));
+    p.setPen(QPen(Qt::black, grueso));
+    p.drawEllipse(circulo);
+    p.setBrush(Qt::NoBrush);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QString letra = el.figura == plc::Figura::kBobinaSet      ? QStringLiteral("S")
+                          : el.figura == plc::Figura::kBobinaReset  ? QStringLiteral("R")
+                          : el.figura == plc::Figura::kBobinaNegada ? QStringLiteral("/")
+                                                                    : QString();
+    if (!letra.isEmpty()) {
+      p.setPen(estado.bit ? Qt::white : Qt::black);
+      p.drawText(circulo, Qt::AlignCenter, letra);
+    }
+    texto(rotulo, Qt::AlignHCenter | Qt::AlignBottom, QString::fromStdString(el.rotulo));
+  } else {
+    // A box: its texts and its live value.
+    const QRect caja(x + Escala(10), y + Escala(4), AnchoSalida() - Escala(20),
+                     el.alto * AltoFila() - Escala(8));
+    p.setPen(QPen(entrada, grueso));
+    p.drawLine(x, medio, caja.left(), medio);
+    for (std::size_t k = 1; k < el.entradas.size() && k < el.senales.size(); ++k) {
+      const int yk = y + el.entradas[k] * AltoFila() + AltoFila() / 2;
+      p.setPen(QPen(Senal(el.senales[k]) ? kColorEnergia : kColorSinEnergia, grueso));
+      p.drawLine(x, yk, caja.left(), yk);
+    }
+    p.fillRect(caja, estado.bit ? kColorRelleno : QColor(Qt::white));
+    p.setPen(QPen(estado.energia ? kColorEnergia : Qt::black, grueso));
+    p.drawRect(caja);
+    QStringList lineas;
+    for (const std::string& s : el.textos) lineas << QString::fromStdString(s);
+    const plc::Codigo codigo = el.ins.codigo;
+    if (con_flujo_ && estado.valor >= 0) {
+      if (codigo == plc::Codigo::kTim || codigo == plc::Codigo::kCnt ||
+          codigo == plc::Codigo::kCntr) {
+        lineas << QStringLiteral("PV %1").arg(Cuatro(estado.valor, false));
+      } else if (codigo == plc::Codigo::kMov) {
+        lineas << QStringLiteral("= #%1").arg(Cuatro(estado.valor, true));
+      } else if (codigo == plc::Codigo::kCmp) {
+        lineas << QStringLiteral("#%1 : #%2")
+                      .arg(Cuatro(estado.valor, true), Cuatro(estado.valor2, true));
+      }
+    }
+    // Inputs of more than one: their names beside them.
+    const char* const* nombres = nullptr;
+    static const char* const kKeep[] = {"S", "R"};
+    static const char* const kCnt[] = {"CP", "R"};
+    static const char* const kCntr[] = {"II", "DI", "R"};
+    if (codigo == plc::Codigo::kKeep) nombres = kKeep;
+    if (codigo == plc::Codigo::kCnt) nombres = kCnt;
+    if (codigo == plc::Codigo::kCntr) nombres = kCntr;
+    int margen_texto = Escala(4);
+    if (nombres != nullptr) {
+      margen_texto = Escala(22);
+      for (std::size_t k = 0; k < el.entradas.size(); ++k) {
+        const int yk = y + el.entradas[k] * AltoFila();
+        texto(QRect(caja.left() + Escala(3), yk, Escala(20), AltoFila()),
+              Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(nombres[k]));
+      }
+    }
+    const QRect dentro = caja.adjusted(margen_texto, Escala(1), -Escala(4), -Escala(1));
+    texto(dentro, Qt::AlignLeft | Qt::AlignVCenter, lineas.join(QLatin1Char('\n')));
+  }
+  if (estado.forzado) {
+    const QRect marca(x + AnchoCelda() - Escala(16), y + Escala(1), Escala(14), Escala(14));
+    p.fillRect(marca, kColorForzado);
+    p.setPen(Qt::white);
+    p.drawText(marca, Qt::AlignCenter, QStringLiteral("F"));
+  }
+}
+
+}  // namespace ui

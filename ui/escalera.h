@@ -1,0 +1,85 @@
+// The program running in the simulated CQM1 as a ladder diagram with live
+// power flow: plc::TrazarEscalera lays the rungs out, and every refresh
+// colours them from the PLC's memory (plc::CalcularFlujo). Wires and
+// contacts that carry power are green, a closed contact is filled, a coil
+// whose bit is ON is filled, a box shows its present value, and a forced
+// bit is marked with a red "F". Only the rungs in view are painted, so a
+// long program costs what a screenful does.
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+#include <vector>
+
+#include "plc/escalera.h"
+#include "plc/memoria.h"
+
+namespace ui {
+
+class DiagramaEscalera : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Power on a wire, a closed contact's and an energised coil's fill.
+  static inline const QColor kColorEnergia{0, 160, 0};
+  static inline const QColor kColorRelleno{130, 215, 130};  // a closed contact, a box on
+  static inline const QColor kColorSinEnergia{70, 70, 70};
+  static inline const QColor kColorForzado{210, 0, 0};
+  static inline const QColor kColorSeleccion{255, 244, 190};
+
+  explicit DiagramaEscalera(QWidget* padre = nullptr);
+
+  // The diagram to draw, without power until Actualizar.
+  void PonerEscalera(plc::Escalera escalera);
+  const plc::Escalera& Escalera() const { return escalera_; }
+  // The power flow from `memoria`, and a repaint.
+  void Actualizar(const plc::Memoria& memoria);
+  const plc::Flujo& Flujo() const { return flujo_; }
+
+  // 100, 150 or 200 %, as the main window's zoom.
+  void PonerAmpliacion(int porcentaje);
+  int Ampliacion() const { return ampliacion_; }
+
+  // The rung shown as selected; -1: none.
+  void SeleccionarRed(int red);
+  int RedSeleccionada() const { return seleccionada_; }
+
+  // Where rung `red` and element `elemento` are drawn, in this widget.
+  QRect RectRed(int red) const;
+  QRect RectElemento(std::size_t elemento) const;
+
+  QSize sizeHint() const override;
+
+ signals:
+  // The user clicked on rung `red`.
+  void RedElegida(int red);
+
+ protected:
+  void paintEvent(QPaintEvent* evento) override;
+  void mousePressEvent(QMouseEvent* evento) override;
+
+ private:
+  int Escala(int medida) const { return medida * ampliacion_ / 100; }
+  int AnchoCelda() const { return Escala(92); }
+  int AnchoSalida() const { return Escala(170); }
+  int AltoFila() const { return Escala(48); }
+  int Margen() const { return Escala(44); }
+  int Separacion() const { return Escala(12); }
+  // The x of point `columna` of rung `red` (columns are cell edges).
+  int X(const plc::Red& red, int columna) const;
+  void Medir();
+  int RedEn(int y) const;
+  void PintarRed(QPainter& p, std::size_t r);
+  void PintarElemento(QPainter& p, const plc::Red& red, std::size_t i, int y0);
+  bool Senal(int senal) const;
+
+  plc::Escalera escalera_;
+  plc::Flujo flujo_;
+  bool con_flujo_ = false;
+  std::vector<int> y_;  // the top of each rung; one more: the end
+  int ancho_ = 0;
+  int ampliacion_ = 100;
+  int seleccionada_ = -1;
+};
+
+}  // namespace ui
