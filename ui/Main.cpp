@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QColorDialog>
 #include <QFrame>
 #include <QLabel>
@@ -388,7 +389,15 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::Salir1Click() {
-  QCoreApplication::quit();
+  if (ProgramaPermiteSalir(*this)) QCoreApplication::quit();
+}
+
+void TForm1::closeEvent(QCloseEvent* evento) {
+  if (ProgramaPermiteSalir(*this)) {
+    QMainWindow::closeEvent(evento);
+  } else {
+    evento->ignore();
+  }
 }
 
 // --- The cycle and the drawing ---------------------------------------------

@@ -353,6 +353,8 @@ class TForm1 : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* objeto, QEvent* evento) override;
+  // Closing the window ends the program: nothing unsaved is lost unasked.
+  void closeEvent(QCloseEvent* evento) override;
 
  private:
   void TomarControles();

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -332,6 +333,24 @@ void VentanaPrograma::GuardarClick() {
   GuardarEn(ruta_);
 }
 
+bool VentanaPrograma::PuedeTerminar() {
+  if (!ui_->Texto->document()->isModified()) return true;
+  const QString nombre =
+      ruta_.isEmpty() ? QStringLiteral("del autómata") : QFileInfo(ruta_).fileName();
+  show();
+  raise();
+  const auto respuesta = QMessageBox::question(
+      this, QStringLiteral("Programa"),
+      QStringLiteral(
+          "El programa %1 tiene cambios sin guardar.\n¿Quieres guardarlos antes de salir?")
+          .arg(nombre),
+      QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+  if (respuesta == QMessageBox::Discard) return true;
+  if (respuesta != QMessageBox::Save) return false;
+  GuardarClick();
+  return !ui_->Texto->document()->isModified();
+}
+
 void VentanaPrograma::GuardarComoClick() {
   const QString ejemplos = CarpetaEjemplos();
   QString inicio = ruta_.isEmpty() ? QDir::homePath() : ruta_;
@@ -633,6 +652,12 @@ VentanaPrograma* MostrarVentanaPrograma(TForm1& ventana) {
   v->raise();
   v->activateWindow();
   return v;
+}
+
+bool ProgramaPermiteSalir(TForm1& ventana) {
+  auto* v = ventana.findChild<VentanaPrograma*>(QStringLiteral("VentanaPrograma"),
+                                                Qt::FindDirectChildrenOnly);
+  return v == nullptr || v->PuedeTerminar();
 }
 
 void CrearMenuPrograma(TForm1& ventana, QMenu* menu) {

@@ -85,6 +85,11 @@ class VentanaPrograma : public QWidget {
   QString Ruta() const { return ruta_; }
   QString Estado() const;  // the status line
 
+  // Before the program ends: with changes not saved, asks whether to save
+  // them; false when the user cancels (or the saving did not happen), and
+  // the program must go on.
+  bool PuedeTerminar();
+
   Ui::VentanaPrograma& Formulario() { return *ui_; }
   EditorPrograma* Editor() const;
   DiagramaEscalera* Diagrama() const;
@@ -132,5 +137,8 @@ class VentanaPrograma : public QWidget {
 void CrearMenuPrograma(TForm1& ventana, QMenu* menu);
 // The window of `ventana`, created when first asked for.
 VentanaPrograma* MostrarVentanaPrograma(TForm1& ventana);
+// Whether the program may end: the program window, if it was opened, keeps
+// no unsaved text the user wants (see VentanaPrograma::PuedeTerminar).
+bool ProgramaPermiteSalir(TForm1& ventana);
 
 }  // namespace ui

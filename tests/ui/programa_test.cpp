@@ -6,14 +6,17 @@
 #include <QAction>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
 
 #include "comun.h"
+#include "modales.h"
 #include "ui/escalera.h"
 #include "ui_programa.h"
 
@@ -255,6 +258,60 @@ TEST_F(Programa, TheLadderFollowsTheWindowsZoom) {
   v->Refrescar();
   EXPECT_EQ(v->Diagrama()->Ampliacion(), 200);
   EXPECT_EQ(v->Diagrama()->sizeHint(), antes * 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A text changed and not saved is not lost unasked when the program ends:
+// closing the window asks; Cancelar keeps the program running, Descartar
+// lets it end, and Guardar writes the file before it ends.
+TEST_F(Programa, ClosingWithUnsavedTextAsksFirst) {
+  ASSERT_NE(v, nullptr);
+  f->show();
+  QTemporaryDir dir;
+  const QString ruta = dir.filePath(QStringLiteral("mio.txt"));
+  ASSERT_TRUE(v->GuardarEn(ruta));
+  // Typed, as a user changes it (setting the text whole is no change).
+  const auto teclear = [this](const QString& texto) {
+    v->Editor()->selectAll();
+    v->Editor()->insertPlainText(texto);
+  };
+  teclear(QStringLiteral("LD 000.00\nOUT 100.00\nEND(01)\n"));
+
+  const auto responder = [](QMessageBox::StandardButton boton, QString* texto) {
+    return prueba::Paso::En<QMessageBox>([boton, texto](QMessageBox* m) {
+      *texto = m->text();
+      m->button(boton)->click();
+    });
+  };
+  QString pregunta;
+  auto hechos = prueba::Guion({responder(QMessageBox::Cancel, &pregunta)});
+  EXPECT_FALSE(f->close());
+  EXPECT_EQ(*hechos, 1);
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_EQ(pregunta,
+            "El programa mio.txt tiene cambios sin guardar.\n¿Quieres guardarlos antes de salir?");
+
+  hechos = prueba::Guion({responder(QMessageBox::Save, &pregunta)});
+  EXPECT_TRUE(f->close());
+  EXPECT_EQ(*hechos, 1);
+  QFile fichero(ruta);
+  ASSERT_TRUE(fichero.open(QIODevice::ReadOnly));
+  EXPECT_EQ(fichero.readAll(), "LD 000.00\nOUT 100.00\nEND(01)\n");
+
+  f->show();
+  teclear(QStringLiteral("END(01)\n"));
+  hechos = prueba::Guion({responder(QMessageBox::Discard, &pregunta)});
+  EXPECT_TRUE(f->close());
+  EXPECT_EQ(*hechos, 1);
+  // Saved or unchanged: no question.
+  f->show();
+  ASSERT_TRUE(v->GuardarEn(ruta));
+  prueba::Rechazar<QMessageBox> ninguna;
+  EXPECT_TRUE(f->close());
+  EXPECT_EQ(ninguna.Veces(), 0);
 }
 
 }  // namespace
