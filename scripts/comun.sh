@@ -2,6 +2,17 @@
 RAIZ="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 NUCLEOS="$(nproc 2>/dev/null || echo 2)"
 
+# Five builds of the same sources (normal, package, two sanitizers, fuzz):
+# ccache keeps what did not change from one run to the next. Paths are
+# taken relative to the project, so that another checkout shares the cache,
+# and the precompiled headers are cached too.
+if command -v ccache >/dev/null 2>&1; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  export CCACHE_BASEDIR="$RAIZ"
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+  export CCACHE_NOHASHDIR=1
+fi
+
 # The builds are the presets of CMakePresets.json; each has its folder.
 # configurar PRESET [opciones de cmake...]
 configurar() {

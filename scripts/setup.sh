@@ -7,7 +7,7 @@
 set -euo pipefail
 
 PAQUETES=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config ccache
   qt6-base-dev libgl-dev qt6-translations-l10n
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
