@@ -107,8 +107,10 @@ sim::Veredicto Corregir(const sim::Practica& p, const plc::Programa& programa) {
   return comprobador.Terminar(ms, e);
 }
 
-sim::Veredicto CorregirTexto(const sim::Practica& p, std::string_view texto) {
-  const plc::ProgramaLeido leido = plc::LeerPrograma(texto);
+namespace {
+
+// A program that does not read is a verdict: its first error.
+sim::Veredicto CorregirLeido(const sim::Practica& p, const plc::ProgramaLeido& leido) {
   if (!leido.programa) {
     return {
         false,
@@ -118,15 +120,14 @@ sim::Veredicto CorregirTexto(const sim::Practica& p, std::string_view texto) {
   return Corregir(p, *leido.programa);
 }
 
+}  // namespace
+
+sim::Veredicto CorregirTexto(const sim::Practica& p, std::string_view texto) {
+  return CorregirLeido(p, plc::LeerPrograma(texto));
+}
+
 sim::Veredicto CorregirFichero(const sim::Practica& p, const std::string& ruta) {
-  const plc::ProgramaLeido leido = io::LeerFicheroPrograma(ruta);
-  if (!leido.programa) {
-    return {
-        false,
-        kNoCarga + (leido.errores.empty() ? std::string("sin programa") : leido.errores.front()),
-        0};
-  }
-  return Corregir(p, *leido.programa);
+  return CorregirLeido(p, io::LeerFicheroPrograma(ruta));
 }
 
 bool NoCarga(const sim::Veredicto& v) {

@@ -33,30 +33,6 @@ constexpr int kUltimaEntrada = 15;
 constexpr int kPrimeraDeTrabajo = 16;
 constexpr int kUltimaDeTrabajo = 243;
 
-bool EscribeBit(Codigo c) {
-  switch (c) {
-    case Codigo::kOut:
-    case Codigo::kOutNot:
-    case Codigo::kSet:
-    case Codigo::kRset:
-    case Codigo::kKeep:
-    case Codigo::kDifu:
-    case Codigo::kDifd:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool LeeBit(Codigo c) {
-  return c == Codigo::kLd || c == Codigo::kLdNot || c == Codigo::kAnd || c == Codigo::kAndNot ||
-         c == Codigo::kOr || c == Codigo::kOrNot;
-}
-
-bool EsTemporizadorOContador(Codigo c) {
-  return c == Codigo::kTim || c == Codigo::kCnt || c == Codigo::kCntr;
-}
-
 bool EsContador(Codigo c) {
   return c == Codigo::kCnt || c == Codigo::kCntr;
 }

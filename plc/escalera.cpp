@@ -13,11 +13,6 @@ namespace {
 using Nodo = Escalera::Nodo;
 using Tipo = Escalera::Nodo::Tipo;
 
-bool LeeBit(Codigo c) {
-  return c == Codigo::kLd || c == Codigo::kLdNot || c == Codigo::kAnd || c == Codigo::kAndNot ||
-         c == Codigo::kOr || c == Codigo::kOrNot;
-}
-
 bool EsNegada(Codigo c) {
   return c == Codigo::kLdNot || c == Codigo::kAndNot || c == Codigo::kOrNot;
 }
@@ -25,25 +20,6 @@ bool EsNegada(Codigo c) {
 // Outputs with one input for each block they take.
 int Entradas(Codigo c) {
   return c == Codigo::kKeep || c == Codigo::kCnt ? 2 : c == Codigo::kCntr ? 3 : 1;
-}
-
-bool EsTemporizadorOContador(Codigo c) {
-  return c == Codigo::kTim || c == Codigo::kCnt || c == Codigo::kCntr;
-}
-
-bool EscribeBit(Codigo c) {
-  switch (c) {
-    case Codigo::kOut:
-    case Codigo::kOutNot:
-    case Codigo::kSet:
-    case Codigo::kRset:
-    case Codigo::kKeep:
-    case Codigo::kDifu:
-    case Codigo::kDifd:
-      return true;
-    default:
-      return false;
-  }
 }
 
 std::string Cifras(int n, int ancho) {

@@ -789,4 +789,28 @@ std::string NombreInstruccion(Codigo codigo) {
   return texto;
 }
 
+bool LeeBit(Codigo c) {
+  return c == Codigo::kLd || c == Codigo::kLdNot || c == Codigo::kAnd || c == Codigo::kAndNot ||
+         c == Codigo::kOr || c == Codigo::kOrNot;
+}
+
+bool EscribeBit(Codigo c) {
+  switch (c) {
+    case Codigo::kOut:
+    case Codigo::kOutNot:
+    case Codigo::kSet:
+    case Codigo::kRset:
+    case Codigo::kKeep:
+    case Codigo::kDifu:
+    case Codigo::kDifd:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool EsTemporizadorOContador(Codigo c) {
+  return c == Codigo::kTim || c == Codigo::kCnt || c == Codigo::kCntr;
+}
+
 }  // namespace plc

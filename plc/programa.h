@@ -125,4 +125,10 @@ std::string TextoAviso(const Aviso& aviso);
 // "LD", "KEEP(11)", ...: the instruction's name as the console shows it.
 std::string NombreInstruccion(Codigo codigo);
 
+// What an instruction does with its bit operand: reads it as a condition
+// (LD, AND, OR and their NOTs), or writes it (OUT, SET, KEEP, DIFU...).
+bool LeeBit(Codigo c);
+bool EscribeBit(Codigo c);
+bool EsTemporizadorOContador(Codigo c);  // TIM, CNT, CNTR
+
 }  // namespace plc
