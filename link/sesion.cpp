@@ -13,20 +13,6 @@ namespace enlace {
 
 namespace {
 
-// The board's port says once, when it cannot be used, why: the notice
-// comes on the exchange thread and is passed on on the session's.
-std::unique_ptr<io::RegistrosPuerto> ConAviso(std::unique_ptr<io::RegistrosPuerto> registros,
-                                              Sesion* sesion,
-                                              std::function<void(const std::string&)> avisar) {
-  if (auto* ppdev = dynamic_cast<io::RegistrosPpdev*>(registros.get())) {
-    ppdev->PonerAviso([sesion, avisar = std::move(avisar)](const std::string& mensaje) {
-      QMetaObject::invokeMethod(
-          sesion, [avisar, mensaje] { avisar(mensaje); }, Qt::QueuedConnection);
-    });
-  }
-  return registros;
-}
-
 // A band of the drawing: a click strictly between desde and hasta sends
 // the rig to a place (0..9) or a column station.
 struct Zona {
@@ -83,9 +69,19 @@ Sesion::Sesion(Dispositivos d, std::unique_ptr<AlmacenAjustes> almacen, QObject*
       almacen_(almacen ? std::move(almacen) : std::make_unique<AlmacenEnMemoria>()),
       timer_ciclo_(new QTimer(this)),
       timer_demo_(new QTimer(this)) {
-  auto registros = ConAviso(std::move(d.registros), this,
-                            [this](const std::string& mensaje) { emit Aviso(mensaje); });
-  enlace_ = std::make_unique<Enlace>(estado_, this, std::move(registros), std::move(d.linea),
+  // The board's port says once, when it cannot be used, why: the notice
+  // comes on the exchange thread, waits under the lock, and is emitted on
+  // the session's.
+  if (auto* ppdev = dynamic_cast<io::RegistrosPpdev*>(d.registros.get())) {
+    ppdev->PonerAviso([this](const std::string& mensaje) {
+      {
+        std::lock_guard<std::mutex> cerrojo(avisos_mutex_);
+        avisos_.push_back(mensaje);
+      }
+      QMetaObject::invokeMethod(this, "DespacharAvisos", Qt::QueuedConnection);
+    });
+  }
+  enlace_ = std::make_unique<Enlace>(estado_, this, std::move(d.registros), std::move(d.linea),
                                      std::move(d.lineas_modbus));
   timer_ciclo_->setObjectName(QStringLiteral("TimerCiclo"));
   timer_ciclo_->setInterval(kPeriodoCicloMs);
@@ -123,6 +119,15 @@ Sesion::~Sesion() {
 
 // The start values of the rig state, as the main window's creation sets
 // them.
+void Sesion::DespacharAvisos() {
+  std::vector<std::string> avisos;
+  {
+    std::lock_guard<std::mutex> cerrojo(avisos_mutex_);
+    avisos.swap(avisos_);
+  }
+  for (const std::string& mensaje : avisos) emit Aviso(mensaje);
+}
+
 void Sesion::Inicio() {
   estado_.VelocidadGeneral = 80;
   estado_.ModoManual = true;

@@ -15,8 +15,10 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "io/linea_serie.h"
 #include "io/registros.h"
@@ -156,6 +158,8 @@ class Sesion : public QObject {
   void Aviso(const std::string& mensaje);
 
  private:
+  // Emits the notices the exchange thread left (see the constructor).
+  Q_INVOKABLE void DespacharAvisos();
   void Inicio();
   void Aplicar(const Ajustes& a);
   void AplicarLinea(const AjustesPLC& a);
@@ -181,6 +185,8 @@ class Sesion : public QObject {
   bool reposo_ = true;                     // the last cycle found the rig at rest
   bool independientes_pendiente_ = false;  // restored, set at the first rest
   bool cerrada_ = false;                   // CerrarAlSalir ran
+  std::mutex avisos_mutex_;
+  std::vector<std::string> avisos_;  // notices of the exchange thread, not yet emitted
 };
 
 }  // namespace enlace
