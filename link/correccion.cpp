@@ -115,7 +115,7 @@ sim::Veredicto CorregirLeido(const sim::Practica& p, const plc::ProgramaLeido& l
     return {
         false,
         kNoCarga + (leido.errores.empty() ? std::string("sin programa") : leido.errores.front()),
-        0};
+        0, 0.0, {}, {}};
   }
   return Corregir(p, *leido.programa);
 }

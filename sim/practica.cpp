@@ -631,7 +631,7 @@ Comprobador::Comprobador(const Practica& p, const EstadoMaqueta& inicio)
       pieza_en_mano_(inicio.PiezaEnMano) {}
 
 void Comprobador::Fallar(std::int64_t ms, std::string motivo) {
-  if (!fallo_) fallo_ = Veredicto{false, std::move(motivo), ms};
+  if (!fallo_) fallo_ = Veredicto{false, std::move(motivo), ms, 0.0, {}, {}};
 }
 
 int Comprobador::NumeroPaso() const {
@@ -840,7 +840,7 @@ Veredicto Comprobador::Terminar(std::int64_t ms, const EstadoMaqueta& e) {
   }
   if (!fallo_) ComprobarFinal(ms, e);
   if (fallo_) return *fallo_;
-  return Veredicto{true, "Correcta", ms};
+  return Veredicto{true, "Correcta", ms, 10.0, {}, {}};
 }
 
 }  // namespace sim

@@ -140,6 +140,14 @@ struct Veredicto {
   bool correcta = false;
   std::string motivo;   // "Correcta", or what broke
   std::int64_t ms = 0;  // rig time of the verdict
+  // The grade, 0 to 10: all or nothing for a practice without points;
+  // with points, the points of the checks met scaled to 10.
+  double nota = 0;
+  // With points, one line per check: met or not, and its points.
+  std::vector<std::string> comprobaciones;
+  // What the program reader warns of (a coil written by two OUTs...),
+  // for the student to read after the verdict.
+  std::vector<std::string> avisos;
   bool operator==(const Veredicto&) const = default;
 };
 

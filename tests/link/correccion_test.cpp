@@ -40,9 +40,9 @@ TEST(Corregir, CadaPracticaAceptaSuSolucionYRechazaSuErrorTipico) {
     const sim::Practica p = Practica(c.practica);
     const std::string base = kPracticas + c.practica;
     const sim::Veredicto bien = enlace::CorregirFichero(p, base + ".solucion.txt");
-    EXPECT_EQ(bien, (sim::Veredicto{true, "Correcta", p.tiempo_ms})) << c.practica;
+    EXPECT_EQ(bien, (sim::Veredicto{true, "Correcta", p.tiempo_ms, 10.0, {}, {}})) << c.practica;
     const sim::Veredicto mal = enlace::CorregirFichero(p, base + ".mal.txt");
-    EXPECT_EQ(mal, (sim::Veredicto{false, c.motivo, c.ms})) << c.practica;
+    EXPECT_EQ(mal, (sim::Veredicto{false, c.motivo, c.ms, 0.0, {}, {}})) << c.practica;
     // The same program, the same verdict.
     EXPECT_EQ(enlace::CorregirFichero(p, base + ".mal.txt"), mal) << c.practica;
     EXPECT_FALSE(enlace::NoCarga(mal)) << c.practica;
@@ -60,12 +60,12 @@ TEST(Corregir, UnProgramaQueNoCargaOQueNoHaceNadaEsSuVeredicto) {
 
   // Nothing happens: the first step never comes, and the run is cut.
   EXPECT_EQ(enlace::CorregirTexto(p, "END(01)\n"),
-            (sim::Veredicto{false, "paso 1: se esperaba A+ antes de 3,00 s; no llegó", 3040}));
+            (sim::Veredicto{false, "paso 1: se esperaba A+ antes de 3,00 s; no llegó", 3040, 0.0, {}, {}}));
   sim::Practica sin_plazo = p;
   sin_plazo.tiempo_paso_ms.reset();
   EXPECT_EQ(enlace::CorregirTexto(sin_plazo, "END(01)\n"),
             (sim::Veredicto{false, "paso 1: se esperaba A+; no llegó en los 5,00 s de la práctica",
-                            5000}));
+                            5000, 0.0, {}, {}}));
 }
 
 }  // namespace
