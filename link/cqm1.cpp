@@ -33,6 +33,7 @@ plc::ProgramaLeido CQM1Simulado::CargarTexto(const std::string& texto, const std
   AvanzarHastaAhora();
   cqm1_.Cargar(*leido.programa);
   nombre_ = nombre;
+  de_texto_ = true;
   return leido;
 }
 
@@ -43,12 +44,26 @@ plc::ProgramaLeido CQM1Simulado::CargarFichero(const std::string& ruta) {
   AvanzarHastaAhora();
   cqm1_.Cargar(*leido.programa);
   nombre_ = ruta;
+  de_texto_ = false;
   return leido;
 }
 
 std::string CQM1Simulado::Nombre() const {
   std::lock_guard cerrojo(mutex_);
   return nombre_;
+}
+
+void CQM1Simulado::PonerAjustes(const AjustesCQM1& ajustes) {
+  if (ajustes.programa != ajustes_.programa) {
+    std::lock_guard cerrojo(mutex_);
+    de_texto_ = false;
+  }
+  ajustes_ = ajustes;
+}
+
+bool CQM1Simulado::ConservaPrograma(const std::string& fichero) const {
+  std::lock_guard cerrojo(mutex_);
+  return cqm1_.TienePrograma() && (de_texto_ || nombre_ == fichero);
 }
 
 bool CQM1Simulado::TienePrograma() const {

@@ -39,7 +39,9 @@ class CQM1Simulado {
   CQM1Simulado();
 
   const AjustesCQM1& Ajustes() const { return ajustes_; }
-  void PonerAjustes(const AjustesCQM1& ajustes) { ajustes_ = ajustes; }
+  // A new file chosen here is what the next PLC button loads, even over a
+  // program loaded from the program window.
+  void PonerAjustes(const AjustesCQM1& ajustes);
 
   // Reads a program and, when it has no error, loads it: it starts afresh
   // at the next scan, as on a switch from PROGRAM to RUN. With errors the
@@ -49,6 +51,11 @@ class CQM1Simulado {
   // The name of the program loaded ("" for none).
   std::string Nombre() const;
   bool TienePrograma() const;
+  // Whether the PLC button, with `fichero` chosen in the settings, keeps
+  // the program the PLC has: the one of that file, or the one the program
+  // window loaded since the file was chosen (the text being edited is the
+  // program).
+  bool ConservaPrograma(const std::string& fichero) const;
 
   plc::ModoPLC Modo() const;
   void PonerModo(plc::ModoPLC modo);
@@ -75,7 +82,8 @@ class CQM1Simulado {
   mutable std::mutex mutex_;
   mutable plc::CQM1 cqm1_;
   std::string nombre_;
-  AjustesCQM1 ajustes_;  // window's thread
+  bool de_texto_ = false;  // loaded from a text, not from its file
+  AjustesCQM1 ajustes_;    // window's thread
   const Reloj::time_point inicio_ = Reloj::now();
 };
 

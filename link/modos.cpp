@@ -143,11 +143,13 @@ VistaModo Modos::BotonSerieClick(FinConexion fin) {
 }
 
 void Modos::ProgramaSimulado(const AjustesCQM1& ajustes) {
+  if (cqm1_.ConservaPrograma(ajustes.programa)) return;
   if (ajustes.programa.empty()) {
     throw io::ErrorMaqueta(
-        "Falta el programa del CQM1 simulado\rElígelo en Comunicaciones → Configuración");
+        "Falta el programa del CQM1 simulado\rEscríbelo en Comunicaciones → Programa del "
+        "autómata… y pulsa «Cargar en el autómata», o elige su fichero en Comunicaciones → "
+        "Configuración");
   }
-  if (cqm1_.TienePrograma() && cqm1_.Nombre() == ajustes.programa) return;
   const plc::ProgramaLeido leido = cqm1_.CargarFichero(ajustes.programa);
   if (leido.programa) return;
   std::string texto = "El programa " + ajustes.programa + " no se carga:";

@@ -19,7 +19,9 @@
 
 #include "io/fichero_programa.h"
 #include "ui/Main.h"
+#include "ui/MenuCom.h"
 #include "ui/ampliacion.h"
+#include "ui/boton.h"
 #include "ui/escalera.h"
 #include "ui_programa.h"
 
@@ -396,6 +398,7 @@ bool VentanaPrograma::CargarEnAutomata() {
                   .arg(avisos == 0   ? QString()
                        : avisos == 1 ? QStringLiteral(", con un aviso")
                                      : QStringLiteral(", con %1 avisos").arg(avisos)));
+  if (conectar_ && conectada_ && !conectada_()) conectar_();
   Refrescar();
   return true;
 }
@@ -520,8 +523,30 @@ void VentanaPrograma::Refrescar() {
 }
 
 void VentanaPrograma::PonerModo(plc::ModoPLC modo) {
+  if (modo == plc::ModoPLC::kRun && cqm1_.Modo() != plc::ModoPLC::kRun && !ConfirmarRun()) {
+    Refrescar();
+    return;
+  }
   cqm1_.PonerModo(modo);
   Refrescar();
+}
+
+bool VentanaPrograma::ConfirmarRun() {
+  if (!conectada_ || !conectada_()) return true;
+  QMessageBox caja(QMessageBox::Question, QStringLiteral("Programa"),
+                   QStringLiteral("En RUN el CQM1 no deja forzar bits, y el simulador le escribe "
+                                  "los detectores como bits forzados: el autómata rechazará la "
+                                  "siguiente escritura y la maqueta volverá al modo manual.\n\n"
+                                  "Para que la maqueta siga trabajando con el programa, déjalo en "
+                                  "MONITOR: ejecuta el programa igual que en RUN."),
+                   QMessageBox::NoButton, this);
+  caja.setObjectName(QStringLiteral("AvisoRun"));
+  QPushButton* run = caja.addButton(QStringLiteral("Pasar a RUN"), QMessageBox::AcceptRole);
+  QPushButton* monitor =
+      caja.addButton(QStringLiteral("Seguir en MONITOR"), QMessageBox::RejectRole);
+  caja.setDefaultButton(monitor);
+  caja.exec();
+  return caja.clickedButton() == run;
 }
 
 void VentanaPrograma::Mensajes(const plc::ProgramaLeido& leido) {
@@ -631,6 +656,27 @@ void VentanaPrograma::hideEvent(QHideEvent* evento) {
 
 // --- The main window's hook -----------------------------------------------------
 
+namespace {
+
+// From manual mode only: a rig driven by a real PLC, the board or Modbus is
+// left to it (the window's notice says how to switch).
+void ConectarCQM1Simulado(TForm1& ventana) {
+  if (!ventana.Estado().ModoManual || ventana.Estado().ModoSerie || ventana.Conectando()) return;
+  enlace::Ajustes a = ventana.Sesion().AjustesUsuario();
+  if (a.modbus.protocolo != enlace::Protocolo::kCQM1Simulado) {
+    a.modbus.protocolo = enlace::Protocolo::kCQM1Simulado;
+    try {
+      ventana.Sesion().PonerAjustes(a);
+    } catch (const std::exception&) {
+      return;  // a link still open: the notice stays
+    }
+    ventana.Form3->Recargar();
+  }
+  ventana.BotonSerie->click();
+}
+
+}  // namespace
+
 VentanaPrograma* MostrarVentanaPrograma(TForm1& ventana) {
   auto* v = ventana.findChild<VentanaPrograma*>(QStringLiteral("VentanaPrograma"),
                                                 Qt::FindDirectChildrenOnly);
@@ -647,6 +693,12 @@ VentanaPrograma* MostrarVentanaPrograma(TForm1& ventana) {
       }
       return {};
     });
+    v->PonerConexion(
+        [&ventana] {
+          return ventana.Estado().ModoSerie && ventana.Sesion().AjustesUsuario().modbus.protocolo ==
+                                                   enlace::Protocolo::kCQM1Simulado;
+        },
+        [&ventana] { ConectarCQM1Simulado(ventana); });
   }
   v->show();
   v->raise();

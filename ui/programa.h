@@ -81,6 +81,13 @@ class VentanaPrograma : public QWidget {
   // A function saying, when it is not so, how to make the rig use this
   // PLC (shown under the buttons); empty: it does.
   void PonerIndicacion(std::function<QString()> indicacion) { indicacion_ = std::move(indicacion); }
+  // How the window reaches the rig: whether the rig works with this PLC
+  // now, and what makes it do so (the PLC button, from manual mode). A
+  // program loaded with "Cargar en el autómata" is then the one that runs.
+  void PonerConexion(std::function<bool()> conectada, std::function<void()> conectar) {
+    conectada_ = std::move(conectada);
+    conectar_ = std::move(conectar);
+  }
 
   QString Ruta() const { return ruta_; }
   QString Estado() const;  // the status line
@@ -103,6 +110,9 @@ class VentanaPrograma : public QWidget {
   void GuardarClick();
   void GuardarComoClick();
   void PonerModo(plc::ModoPLC modo);
+  // RUN while the rig works with this PLC: the PLC will refuse the
+  // detectors; says so and asks first. False: stay as it is.
+  bool ConfirmarRun();
   void Mensajes(const plc::ProgramaLeido& leido);
   void Marcar();
   void IrALinea(int linea);
@@ -129,6 +139,8 @@ class VentanaPrograma : public QWidget {
   std::vector<plc::PalabraUsada> palabras_;
   std::vector<int> lineas_error_, lineas_aviso_;
   std::function<QString()> indicacion_;
+  std::function<bool()> conectada_;
+  std::function<void()> conectar_;
   bool moviendo_ = false;  // the cursor is moved by the window, not the user
 };
 

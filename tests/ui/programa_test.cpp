@@ -17,6 +17,7 @@
 
 #include "comun.h"
 #include "modales.h"
+#include "ui/boton.h"
 #include "ui/escalera.h"
 #include "ui_programa.h"
 
@@ -54,6 +55,9 @@ class Programa : public prueba::Ventana {
     CQM1().Con([&](plc::CQM1& c, std::int64_t) { c.Datos().Forzar(Area::kIR, 0, bit, valor); });
   }
   bool Salida(int bit) { return CQM1().Mirar().memoria.LeerBit(Area::kIR, 100, bit); }
+  // The window on the PLC alone: loading does not connect the rig, whose
+  // detectors would write the input word the test sets.
+  void SinMaqueta() { v->PonerConexion({}, {}); }
   ui::VentanaPrograma* v = nullptr;
 };
 
@@ -153,6 +157,7 @@ TEST_F(Programa, AProgramWithErrorsLeavesTheOneRunningAndAGoodOneReplacesIt) {
 
 TEST_F(Programa, TheModeButtonsChangeAndShowThePLCsMode) {
   ASSERT_NE(v, nullptr);
+  SinMaqueta();
   Escribir(QStringLiteral("LD 000.00\nOUT 100.00\nEND(01)\n"));
   ASSERT_TRUE(v->CargarEnAutomata());
   Forzar(0, true);
@@ -183,6 +188,7 @@ TEST_F(Programa, TheModeButtonsChangeAndShowThePLCsMode) {
 
 TEST_F(Programa, TheLadderColoursPowerFromThePLCsMemory) {
   ASSERT_NE(v, nullptr);
+  SinMaqueta();
   v->resize(1100, 700);
   Escribir(QStringLiteral("LD 000.00\nOUT 100.00\nEND(01)\n"));
   ASSERT_TRUE(v->CargarEnAutomata());
@@ -315,3 +321,91 @@ TEST_F(Programa, ClosingWithUnsavedTextAsksFirst) {
 }
 
 }  // namespace
+
+// The program typed in the window is the one the rig runs: "Cargar en el
+// autómata" from manual mode connects the rig to the simulated CQM1, with
+// nothing chosen in the communications dialog, and the PLC button later
+// keeps that program until another file is chosen there.
+TEST_F(Programa, TheProgramLoadedFromTheEditorIsTheOneThePLCButtonRuns) {
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(f->Sesion().AjustesUsuario().cqm1.programa.empty());
+  prueba::Rechazar<QMessageBox> cajas;
+  Escribir(
+      QStringLiteral("; A a 160 mientras 010.15 no esté\nLD NOT 010.15\nOUT 100.01\nEND(01)\n"));
+  ASSERT_TRUE(v->CargarEnAutomata());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Conectando(); }, 10000));
+  EXPECT_EQ(cajas.Veces(), 0) << "no box: nothing was missing";
+  EXPECT_TRUE(f->Estado().ModoSerie);
+  EXPECT_EQ(f->Sesion().AjustesUsuario().modbus.protocolo, enlace::Protocolo::kCQM1Simulado);
+  for (int i = 0; i < 200 && e.Posiciones[0] != 160; ++i) {
+    Ciclos(1);
+    QTest::qWait(5);
+  }
+  EXPECT_EQ(e.Posiciones[0], 160) << "the editor's program drives A to 160";
+  v->Refrescar();
+  EXPECT_TRUE(v->Formulario().Indicacion->isHidden()) << "the rig works with this PLC";
+
+  // Back to manual and the PLC button again: the same program, no box.
+  f->BotonManual->click();
+  f->BotonSerie->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Conectando(); }, 10000));
+  EXPECT_EQ(cajas.Veces(), 0);
+  EXPECT_TRUE(f->Estado().ModoSerie);
+  EXPECT_EQ(CQM1().Nombre(), "(programa sin nombre)");
+}
+
+TEST(CQM1Simulado, ThePLCButtonKeepsTheEditorsProgramUntilAnotherFileIsChosen) {
+  const std::string ejemplo = std::string(MAQUETA_EJEMPLOS) + "/marcha_paro_a.txt";
+  enlace::CQM1Simulado cqm1;
+  EXPECT_FALSE(cqm1.ConservaPrograma(""));
+  ASSERT_TRUE(cqm1.CargarFichero(ejemplo).programa);
+  EXPECT_TRUE(cqm1.ConservaPrograma(ejemplo));
+  EXPECT_FALSE(cqm1.ConservaPrograma("/otro.txt")) << "another file is loaded";
+  ASSERT_TRUE(cqm1.CargarTexto("LD 000.00\nOUT 100.00\nEND(01)\n", "editado").programa);
+  EXPECT_TRUE(cqm1.ConservaPrograma(""));
+  EXPECT_TRUE(cqm1.ConservaPrograma(ejemplo)) << "the text being edited is the program";
+  cqm1.PonerAjustes({ejemplo, false});
+  EXPECT_FALSE(cqm1.ConservaPrograma(ejemplo)) << "a file chosen since then is loaded";
+}
+
+// RUN while the rig works with the simulated CQM1: the window says first
+// that the PLC will refuse the detectors, and asks; staying in MONITOR
+// keeps the rig connected, going on gives the PLC's real refusal.
+TEST_F(Programa, RunWhileTheRigIsConnectedAsksFirst) {
+  ASSERT_NE(v, nullptr);
+  Escribir(QStringLiteral("LD 000.00\nOUT 100.00\nEND(01)\n"));
+  ASSERT_TRUE(v->CargarEnAutomata());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Conectando(); }, 10000));
+  ASSERT_TRUE(f->Estado().ModoSerie);
+  ASSERT_EQ(CQM1().Modo(), plc::ModoPLC::kMonitor);
+
+  const auto responder = [](const QString& boton, QString* texto) {
+    return prueba::Paso::En<QMessageBox>([boton, texto](QMessageBox* caja) {
+      *texto = caja->text();
+      for (QAbstractButton* b : caja->buttons()) {
+        if (b->text() == boton) b->click();
+      }
+    });
+  };
+  QString aviso;
+  auto pasos = prueba::Guion({responder(QStringLiteral("Seguir en MONITOR"), &aviso)});
+  QTest::mouseClick(v->Formulario().Run, Qt::LeftButton);
+  EXPECT_EQ(*pasos, 1);
+  EXPECT_TRUE(aviso.contains(QStringLiteral("MONITOR"))) << aviso.toStdString();
+  EXPECT_TRUE(aviso.contains(QStringLiteral("forzar"))) << aviso.toStdString();
+  EXPECT_EQ(CQM1().Modo(), plc::ModoPLC::kMonitor);
+  EXPECT_TRUE(v->Formulario().Monitor->isChecked());
+
+  pasos = prueba::Guion({responder(QStringLiteral("Pasar a RUN"), &aviso)});
+  QTest::mouseClick(v->Formulario().Run, Qt::LeftButton);
+  EXPECT_EQ(*pasos, 1);
+  EXPECT_EQ(CQM1().Modo(), plc::ModoPLC::kRun);
+
+  // Manual mode: nothing to ask.
+  CQM1().PonerModo(plc::ModoPLC::kMonitor);
+  f->BotonManual->click();
+  prueba::Rechazar<QMessageBox> cajas;
+  QTest::mouseClick(v->Formulario().Run, Qt::LeftButton);
+  EXPECT_EQ(cajas.Veces(), 0);
+  EXPECT_EQ(CQM1().Modo(), plc::ModoPLC::kRun);
+}
