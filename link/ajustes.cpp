@@ -228,6 +228,36 @@ void ClavesVista(std::vector<Clave>& t) {
                }});
 }
 
+// The panel in one key, its controls separated by "|" (a name never holds
+// one: the panel's dialog leaves it out).
+void ClavesPanel(std::vector<Clave>& t) {
+  t.push_back({"panel/mandos",
+               [](const Ajustes& a) {
+                 std::string texto;
+                 for (const Mando& m : a.panel) {
+                   if (!texto.empty()) texto += " | ";
+                   texto += TextoMando(m);
+                 }
+                 return texto;
+               },
+               [](Ajustes& a, const std::string& texto) {
+                 std::vector<Mando> mandos;
+                 std::size_t desde = 0;
+                 while (desde < texto.size()) {
+                   std::size_t fin = texto.find('|', desde);
+                   if (fin == std::string::npos) fin = texto.size();
+                   std::string_view parte = std::string_view(texto).substr(desde, fin - desde);
+                   while (!parte.empty() && parte.front() == ' ') parte.remove_prefix(1);
+                   const auto m = LeerMando(parte);
+                   if (!m || mandos.size() == kMaximoMandos) return false;
+                   mandos.push_back(*m);
+                   desde = fin + 1;
+                 }
+                 a.panel = std::move(mandos);
+                 return true;
+               }});
+}
+
 void ClavesVelocidad(std::vector<Clave>& t) {
   t.push_back(
       {"velocidad/general", [](const Ajustes& a) { return std::to_string(a.velocidad_general); },
@@ -260,6 +290,7 @@ const std::vector<Clave>& Tabla() {
     ClavesRig(t);
     ClavesVista(t);
     ClavesVelocidad(t);
+    ClavesPanel(t);
     return t;
   }();
   return tabla;
@@ -284,8 +315,8 @@ Ajustes DeTextos(const TextosAjustes& textos, Ajustes base) {
 }
 
 const std::vector<std::string>& GruposAjustes() {
-  static const std::vector<std::string> grupos = {"comunicaciones", "modbus", "cqm1",     "nombres",
-                                                  "colores",        "ver",    "velocidad"};
+  static const std::vector<std::string> grupos = {
+      "comunicaciones", "modbus", "cqm1", "nombres", "colores", "ver", "velocidad", "panel"};
   return grupos;
 }
 

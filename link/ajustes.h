@@ -19,6 +19,7 @@
 
 #include "link/cqm1.h"
 #include "link/modbus.h"
+#include "link/panel.h"
 #include "link/plc.h"
 #include "sim/estado.h"
 
@@ -45,6 +46,7 @@ struct Ajustes {
   int velocidad_general = 80;
   std::array<int, 8> velocidad_por_salida{80, 80, 80, 80, 80, 80, 80, 80};
   Vista vista;
+  std::vector<Mando> panel = PanelInicial();  // the operator panel's controls
   bool operator==(const Ajustes&) const = default;
 };
 

@@ -156,8 +156,15 @@ void EnlacePLC::Abrir(io::TCurPLC& plc, const AjustesPLC& a) {
     plc.SetEspera(a.espera);
     plc.SetModoPLC(a.modo);
   }
+  palabra_salidas_ = -1;
   plc.Abrir();
   conectado_ = plc.Conectado();
+}
+
+std::optional<std::uint16_t> EnlacePLC::PalabraSalidas() const {
+  const int valor = palabra_salidas_.load();
+  if (valor < 0) return std::nullopt;
+  return static_cast<std::uint16_t>(valor);
 }
 
 void EnlacePLC::Canales(const sim::EstadoMaqueta& e) {
@@ -173,6 +180,7 @@ Senales EnlacePLC::LeerSalidas() {
     canal = canales_.salidas;
   }
   const int valor = plc_.LeerCanal(canal);
+  palabra_salidas_ = valor & 0xFFFF;
   Senales senales{};
   for (std::size_t k = 0; k < 10; ++k) senales[k] = (valor >> k) & 1;
   return senales;

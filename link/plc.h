@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "io/Curplc.h"
@@ -87,6 +88,9 @@ class EnlacePLC : private Dispositivo {
 
   // The source of PLC mode.
   FuenteDispositivo& Fuente() { return fuente_; }
+  // The whole output word as last read (the lamps of the operator panel
+  // use its free bits); none before the first read of an opening.
+  std::optional<std::uint16_t> PalabraSalidas() const;
 
  private:
   class FuentePLC;
@@ -99,6 +103,7 @@ class EnlacePLC : private Dispositivo {
   io::TCurPLC plc_;  // exchange thread only
   AjustesPLC ajustes_;
   std::atomic<bool> conectado_{false};
+  std::atomic<int> palabra_salidas_{-1};  // -1: none read since the opening
   std::mutex mutex_canales_;
   io::CanalesPLC canales_;  // S0..S9 from `salidas`, the detectors to `entradas`
   std::unique_ptr<FuenteDispositivo> fuente_ptr_;

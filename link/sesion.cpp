@@ -83,6 +83,7 @@ Sesion::Sesion(Dispositivos d, std::unique_ptr<AlmacenAjustes> almacen, QObject*
   }
   enlace_ = std::make_unique<Enlace>(estado_, this, std::move(d.registros), std::move(d.linea),
                                      std::move(d.lineas_modbus));
+  panel_ = std::make_unique<PanelOperador>(enlace_->PLC(), estado_);
   timer_ciclo_->setObjectName(QStringLiteral("TimerCiclo"));
   timer_ciclo_->setInterval(kPeriodoCicloMs);
   timer_ciclo_->setTimerType(Qt::PreciseTimer);
@@ -325,6 +326,7 @@ Ajustes Sesion::AjustesUsuario() const {
   a.nombres = estado_.NombreActuador;
   a.sonido = estado_.SonidoActivo;
   a.velocidad_general = estado_.VelocidadGeneral;
+  a.panel = panel_->Mandos();
   return a;
 }
 
@@ -344,6 +346,7 @@ void Sesion::Aplicar(const Ajustes& a) {
   }
   ajustes_.velocidad_por_salida = a.velocidad_por_salida;
   ajustes_.vista = a.vista;
+  panel_->PonerMandos(a.panel);
   enlace_->CQM1().PonerAjustes(a.cqm1);
   if (a.canal_salidas != antes.canal_salidas || a.canal_entradas != antes.canal_entradas) {
     estado_.CanalEntradasPLC = a.canal_entradas;
@@ -507,6 +510,9 @@ VistaModo Sesion::BotonSerieClick(FinConexion fin) {
           timer_demo_->start();
         }
         if (!cerrada_) timer_ciclo_->start();
+        // The panel's inputs as they stand: a normally closed button
+        // reads 1 from the PLC's first scan with the rig.
+        if (!error) panel_->EnviarTodo();
         v = TrasModo(std::move(v));
         if (fin) fin(std::move(v), std::move(error));
       });

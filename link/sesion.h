@@ -25,6 +25,7 @@
 #include "link/ajustes.h"
 #include "link/ciclo.h"
 #include "link/enlace.h"
+#include "link/panel.h"
 #include "link/senales.h"
 #include "sim/estado.h"
 
@@ -64,6 +65,9 @@ class Sesion : public QObject {
   sim::EstadoMaqueta& Estado() { return estado_; }
   const sim::EstadoMaqueta& Estado() const { return estado_; }
   Enlace& Enlaces() { return *enlace_; }
+  // The operator panel: its controls come with the settings, its presses
+  // go to the PLC that drives the rig.
+  PanelOperador& Panel() { return *panel_; }
   Ciclo& CicloMaqueta() { return enlace_->CicloMaqueta(); }
   QTimer* TimerCiclo() const { return timer_ciclo_; }
   QTimer* TimerDemo() const { return timer_demo_; }
@@ -173,6 +177,7 @@ class Sesion : public QObject {
 
   sim::EstadoMaqueta estado_;
   std::unique_ptr<Enlace> enlace_;
+  std::unique_ptr<PanelOperador> panel_;
   std::unique_ptr<AlmacenAjustes> almacen_;
   Ajustes ajustes_;
   TextosAjustes guardados_;  // as last read or written

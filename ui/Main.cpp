@@ -35,6 +35,7 @@
 #include "ui/monitor.h"
 #include "ui/nombres.h"
 #include "ui/practicas.h"
+#include "ui/panel.h"
 #include "ui/programa.h"
 #include "ui_Main.h"
 
@@ -249,6 +250,7 @@ void TForm1::TomarControles() {
   Configuracin1 = ui_->Configuracin1;
   MonitorTramas1 = ui_->MonitorTramas1;
   CrearMenuPrograma(*this, COM1);
+  CrearMenuPanel(*this, COM1);
   N3 = ui_->N3;
   Ayuda1 = ui_->Ayuda1;
 }

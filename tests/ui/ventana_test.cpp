@@ -95,6 +95,7 @@ TEST_F(Ventana, MenusHoldEveryItemInOrderWithItsNameAndTick) {
       "  Configuracin1 Con&figuración",
       "  MonitorTramas1 &Monitor de tramas",
       "  Programa1 &Programa del autómata…",
+      "  PanelMando1 Panel de &mando…",
       "Practicas1 &Prácticas",
       "  AbrirPractica1 &Abrir…",
       "N3 &?",

@@ -1,0 +1,198 @@
+#include "link/panel.h"
+
+#include <array>
+#include <charconv>
+#include <utility>
+
+#include "io/Curplc.h"
+
+namespace enlace {
+
+namespace {
+
+constexpr std::array<std::pair<TipoMando, std::string_view>, 5> kTipos{{
+    {TipoMando::kPulsador, "pulsador"},
+    {TipoMando::kPulsadorNC, "pulsador-nc"},
+    {TipoMando::kSelector, "selector"},
+    {TipoMando::kSeta, "seta"},
+    {TipoMando::kPiloto, "piloto"},
+}};
+
+std::string Cifras(int n, int ancho) {
+  std::string s = std::to_string(n);
+  return std::string(s.size() < static_cast<std::size_t>(ancho) ? ancho - s.size() : 0, '0') + s;
+}
+
+std::optional<int> Numero(std::string_view texto, int maximo) {
+  int n = 0;
+  if (texto.empty() || texto.size() > 3) return std::nullopt;
+  const auto [fin, error] = std::from_chars(texto.data(), texto.data() + texto.size(), n);
+  if (error != std::errc() || fin != texto.data() + texto.size() || n < 0 || n > maximo) {
+    return std::nullopt;
+  }
+  return n;
+}
+
+// The next word of `texto` from `desde`, separated by spaces.
+std::string_view Palabra(std::string_view texto, std::size_t& desde) {
+  while (desde < texto.size() && texto[desde] == ' ') ++desde;
+  const std::size_t inicio = desde;
+  while (desde < texto.size() && texto[desde] != ' ') ++desde;
+  return texto.substr(inicio, desde - inicio);
+}
+
+// The word of the output channel, as Host Link numbers it ("0100": 100).
+std::optional<int> PalabraCanal(const std::string& canal) {
+  return Numero(canal.size() == 4 && canal[0] == '0' ? std::string_view(canal).substr(1)
+                                                     : std::string_view(canal),
+                999);
+}
+
+// The channel argument of the Host Link client for IR word `palabra`: the
+// client writes channels in hexadecimal, the way the typed channel digits
+// are kept, so the decimal digits of the word are read as hexadecimal.
+int CanalHostLink(int palabra) {
+  return std::stoi(Cifras(palabra, 4), nullptr, 16);
+}
+
+}  // namespace
+
+std::vector<Mando> PanelInicial() {
+  std::vector<Mando> p = {
+      {TipoMando::kPulsador, 10, 0, "F5", "marcha"},
+      {TipoMando::kPulsadorNC, 10, 1, "F6", "paro"},
+      {TipoMando::kSeta, 10, 2, "F7", "emergencia"},
+      {TipoMando::kSelector, 10, 3, "F8", "selector"},
+  };
+  for (int bit = 10; bit <= 15; ++bit) {
+    p.push_back({TipoMando::kPiloto, 100, bit, "", "piloto " + std::to_string(bit - 9)});
+  }
+  return p;
+}
+
+bool EsEntrada(TipoMando t) {
+  return t != TipoMando::kPiloto;
+}
+
+bool BitDeMando(TipoMando t, bool accionado) {
+  const bool cerrado = t == TipoMando::kPulsadorNC || t == TipoMando::kSeta;
+  return cerrado ? !accionado : accionado;
+}
+
+bool SeEnclava(TipoMando t) {
+  return t == TipoMando::kSelector || t == TipoMando::kSeta;
+}
+
+std::string TextoTipo(TipoMando t) {
+  for (const auto& [tipo, texto] : kTipos) {
+    if (tipo == t) return std::string(texto);
+  }
+  return {};
+}
+
+std::optional<TipoMando> LeerTipo(std::string_view texto) {
+  for (const auto& [tipo, nombre] : kTipos) {
+    if (nombre == texto) return tipo;
+  }
+  return std::nullopt;
+}
+
+std::string TextoBitMando(const Mando& m) {
+  return Cifras(m.palabra, 3) + "." + Cifras(m.bit, 2);
+}
+
+std::string TextoMando(const Mando& m) {
+  return TextoTipo(m.tipo) + " " + TextoBitMando(m) + " " + (m.tecla.empty() ? "-" : m.tecla) +
+         " " + m.nombre;
+}
+
+std::optional<Mando> LeerMando(std::string_view texto) {
+  std::size_t k = 0;
+  Mando m;
+  const auto tipo = LeerTipo(Palabra(texto, k));
+  if (!tipo) return std::nullopt;
+  m.tipo = *tipo;
+  const std::string_view bit = Palabra(texto, k);
+  const std::size_t punto = bit.find('.');
+  if (punto == std::string_view::npos) return std::nullopt;
+  const auto palabra = Numero(bit.substr(0, punto), 255);
+  const auto numero = Numero(bit.substr(punto + 1), 15);
+  if (!palabra || !numero) return std::nullopt;
+  m.palabra = *palabra;
+  m.bit = *numero;
+  const std::string_view tecla = Palabra(texto, k);
+  if (tecla.empty()) return std::nullopt;
+  if (tecla != "-") m.tecla = std::string(tecla);
+  while (k < texto.size() && texto[k] == ' ') ++k;
+  m.nombre = std::string(texto.substr(k));
+  while (!m.nombre.empty() && m.nombre.back() == ' ') m.nombre.pop_back();
+  return m;
+}
+
+PanelOperador::PanelOperador(EnlacePLC& plc, const sim::EstadoMaqueta& e)
+    : plc_(plc), e_(e), mandos_(PanelInicial()), accionados_(mandos_.size(), false) {}
+
+void PanelOperador::PonerMandos(const std::vector<Mando>& mandos) {
+  if (mandos == mandos_) return;
+  mandos_ = mandos;
+  accionados_.assign(mandos_.size(), false);
+  EnviarTodo();
+}
+
+void PanelOperador::Accionar(std::size_t i, bool pulsado) {
+  if (i >= mandos_.size() || !EsEntrada(mandos_[i].tipo)) return;
+  bool nuevo = accionados_[i];
+  if (SeEnclava(mandos_[i].tipo)) {
+    if (pulsado) nuevo = !nuevo;
+  } else {
+    nuevo = pulsado;
+  }
+  if (nuevo == accionados_[i]) return;
+  accionados_[i] = nuevo;
+  Enviar({i});
+}
+
+void PanelOperador::Usar() {
+  if (en_uso_) return;
+  en_uso_ = true;
+  EnviarTodo();
+}
+
+void PanelOperador::EnviarTodo() {
+  std::vector<std::size_t> indices;
+  for (std::size_t i = 0; i < mandos_.size(); ++i) {
+    if (EsEntrada(mandos_[i].tipo)) indices.push_back(i);
+  }
+  Enviar(std::move(indices));
+}
+
+// As the detectors go: forced bits, in MONITOR only (RUN refuses them),
+// behind whatever the exchange thread has queued.
+void PanelOperador::Enviar(std::vector<std::size_t> indices) {
+  if (!en_uso_ || !e_.ModoSerie || !plc_.Conectado() || indices.empty()) return;
+  std::vector<std::pair<Mando, bool>> bits;
+  for (std::size_t i : indices) {
+    bits.emplace_back(mandos_[i], BitDeMando(mandos_[i].tipo, accionados_[i]));
+  }
+  plc_.Encargar([bits = std::move(bits)](io::TCurPLC& plc) {
+    if (!plc.Conectado() || plc.ModoPLC() != io::mpMonitor) return;
+    for (const auto& [m, valor] : bits) {
+      const std::string bit = Cifras(m.bit, 2);
+      if (valor) {
+        plc.ForzarSet(CanalHostLink(m.palabra), bit);
+      } else {
+        plc.ForzarReset(CanalHostLink(m.palabra), bit);
+      }
+    }
+  });
+}
+
+bool PanelOperador::Encendido(std::size_t i) const {
+  if (i >= mandos_.size() || mandos_[i].tipo != TipoMando::kPiloto || !e_.ModoSerie) return false;
+  const auto canal = PalabraCanal(e_.CanalSalidasPLC);
+  const auto palabra = plc_.PalabraSalidas();
+  if (!canal || !palabra || *canal != mandos_[i].palabra) return false;
+  return (*palabra >> mandos_[i].bit) & 1;
+}
+
+}  // namespace enlace

@@ -1,0 +1,102 @@
+// The operator panel: push buttons, switches, an emergency stop and pilot
+// lamps, each wired to a bit of the PLC, as on the trainers a workshop
+// buys. The controls write the PLC's input bits the way the detectors do,
+// as forced bits over the same Host Link client and line (so the frame
+// monitor shows them and a real PLC gets them too); the lamps light from
+// the output word the exchange reads.
+//
+// A control is kept in the settings as one text:
+//   "pulsador 010.00 F5 marcha"     normally open: 1 while pressed
+//   "pulsador-nc 010.01 F6 paro"    normally closed: 0 while pressed
+//   "selector 010.03 F8 automático" two positions: 1 in position 1
+//   "seta 010.02 F7 emergencia"     mushroom, latching, normally closed:
+//                                   0 while pushed in, until pulled out
+//   "piloto 100.10 - en marcha"     a lamp, lit while the bit is on
+// the kind, the bit as word.bit, the key ("-" for none) and the name.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "link/plc.h"
+#include "sim/estado.h"
+
+namespace enlace {
+
+enum class TipoMando { kPulsador, kPulsadorNC, kSelector, kSeta, kPiloto };
+
+struct Mando {
+  TipoMando tipo = TipoMando::kPulsador;
+  int palabra = 10;   // IR word, 0 to 255
+  int bit = 0;        // 0 to 15
+  std::string tecla;  // a key name as Qt writes it ("F5"), empty for none
+  std::string nombre;
+  bool operator==(const Mando&) const = default;
+};
+
+// The most controls a panel holds.
+inline constexpr std::size_t kMaximoMandos = 16;
+
+// The panel a first run starts with: marcha 010.00, paro 010.01 (NC),
+// emergencia 010.02 (mushroom), selector 010.03, and six lamps on the free
+// bits of the output word, 100.10 to 100.15.
+std::vector<Mando> PanelInicial();
+
+bool EsEntrada(TipoMando t);
+// The bit a control gives the PLC when it is actuated (pressed, pushed
+// in, in position 1) or not.
+bool BitDeMando(TipoMando t, bool accionado);
+// Whether a click latches it (switch, mushroom) instead of holding it.
+bool SeEnclava(TipoMando t);
+
+// "pulsador", "pulsador-nc"...; and back.
+std::string TextoTipo(TipoMando t);
+std::optional<TipoMando> LeerTipo(std::string_view texto);
+// The settings' text of a control, and back (nullopt: not a control).
+std::string TextoMando(const Mando& m);
+std::optional<Mando> LeerMando(std::string_view texto);
+// "010.00".
+std::string TextoBitMando(const Mando& m);
+
+// The panel's state during a run: which controls are actuated, and what
+// the PLC link must be sent for it. The window's thread only.
+class PanelOperador {
+ public:
+  PanelOperador(EnlacePLC& plc, const sim::EstadoMaqueta& e);
+
+  const std::vector<Mando>& Mandos() const { return mandos_; }
+  // A new set of controls: none actuated (the mushrooms pulled out), and
+  // their bits sent when the PLC drives the rig.
+  void PonerMandos(const std::vector<Mando>& mandos);
+
+  bool Accionado(std::size_t i) const { return i < accionados_.size() && accionados_[i]; }
+  // Presses (true) or releases control `i`; for a latching one each press
+  // toggles and a release does nothing. Its bit goes to the PLC when it
+  // changed.
+  void Accionar(std::size_t i, bool pulsado);
+  // The panel is in use from the first time it is shown in a run: only
+  // then do its bits go to the PLC (a PLC whose program gives word 010
+  // other uses never gets them otherwise), all at once then and at every
+  // opening of the link, so that a normally closed button reads 1 from the
+  // first scan.
+  void Usar();
+  bool EnUso() const { return en_uso_; }
+  void EnviarTodo();
+  // Whether lamp `i` is lit: its bit in the last output word read. Only
+  // lamps on the output channel light; off when no PLC drives the rig.
+  bool Encendido(std::size_t i) const;
+
+ private:
+  void Enviar(std::vector<std::size_t> indices);
+
+  EnlacePLC& plc_;
+  const sim::EstadoMaqueta& e_;
+  std::vector<Mando> mandos_;
+  std::vector<bool> accionados_;
+  bool en_uso_ = false;
+};
+
+}  // namespace enlace

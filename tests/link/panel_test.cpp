@@ -1,0 +1,59 @@
+// The operator panel's controls: what each kind gives the PLC, and their
+// text in the settings file.
+#include "link/panel.h"
+
+#include <gtest/gtest.h>
+
+#include "link/ajustes.h"
+
+namespace {
+
+using enlace::Mando;
+using enlace::TipoMando;
+
+TEST(Panel, EachKindGivesThePLCTheBitAPanelWiresIt) {
+  const struct {
+    TipoMando tipo;
+    bool reposo, accionado, enclava;
+  } casos[] = {
+      {TipoMando::kPulsador, false, true, false},    // NO: closes while pressed
+      {TipoMando::kPulsadorNC, true, false, false},  // NC: opens while pressed
+      {TipoMando::kSelector, false, true, true},     // 0 / 1, stays
+      {TipoMando::kSeta, true, false, true},         // NC, latching: pushed in opens it
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(enlace::BitDeMando(c.tipo, false), c.reposo) << enlace::TextoTipo(c.tipo);
+    EXPECT_EQ(enlace::BitDeMando(c.tipo, true), c.accionado) << enlace::TextoTipo(c.tipo);
+    EXPECT_EQ(enlace::SeEnclava(c.tipo), c.enclava) << enlace::TextoTipo(c.tipo);
+  }
+  EXPECT_FALSE(enlace::EsEntrada(TipoMando::kPiloto));
+}
+
+TEST(Panel, AControlReadsBackFromItsTextAndABadOneIsNoControl) {
+  for (const Mando& m : enlace::PanelInicial()) {
+    EXPECT_EQ(enlace::LeerMando(enlace::TextoMando(m)), m) << enlace::TextoMando(m);
+  }
+  EXPECT_EQ(enlace::TextoMando({TipoMando::kPulsadorNC, 10, 1, "F6", "paro"}),
+            "pulsador-nc 010.01 F6 paro");
+  EXPECT_EQ(enlace::LeerMando("piloto 100.15 - fin de ciclo"),
+            (Mando{TipoMando::kPiloto, 100, 15, "", "fin de ciclo"}));
+  for (const char* malo : {"", "pulsador", "boton 010.00 F5 x", "pulsador 010.16 F5 x",
+                           "pulsador 256.00 F5 x", "pulsador 010 F5 x", "pulsador 010.00"}) {
+    EXPECT_FALSE(enlace::LeerMando(malo)) << malo;
+  }
+}
+
+// The panel is kept in one key; a hand-edited value that does not read
+// leaves the panel as it was.
+TEST(Panel, TheSettingsKeepThePanelAndRefuseABadOne) {
+  enlace::Ajustes a;
+  a.panel = {{TipoMando::kSelector, 11, 3, "F9", "automático"},
+             {TipoMando::kPiloto, 100, 12, "", "alarma"}};
+  const enlace::TextosAjustes textos = enlace::ATextos(a);
+  EXPECT_EQ(textos.at("panel/mandos"), "selector 011.03 F9 automático | piloto 100.12 - alarma");
+  EXPECT_EQ(enlace::DeTextos(textos, enlace::Ajustes{}).panel, a.panel);
+  EXPECT_TRUE(enlace::DeTextos({{"panel/mandos", ""}}, a).panel.empty()) << "no controls";
+  EXPECT_EQ(enlace::DeTextos({{"panel/mandos", "selector 011.03 F9 a | nada"}}, a).panel, a.panel);
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// The operator panel: its controls reach the PLC that drives the rig as
+// forced bits over the same Host Link line as the detectors, its lamps
+// light from the output word, and it is kept with the settings.
+#include "ui/panel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QTableWidget>
+#include <QTest>
+
+#include "comun.h"
+#include "modales.h"
+#include "ui/programa.h"
+#include "ui_panel.h"
+#include "ui_panel_mandos.h"
+
+namespace {
+
+using plc::Area;
+
+// Start and stop with the panel's default wiring: marcha 010.00, paro
+// 010.01 (NC), emergencia 010.02 (NC); the first lamp, 100.10, shows the
+// cycle running.
+const QString kMarchaParo = QStringLiteral(
+    "LD 010.00\nOR 200.00\nAND 010.01\nAND 010.02\nOUT 200.00\n"
+    "LD 200.00\nOUT 100.10\nEND(01)\n");
+
+class Panel : public prueba::Ventana {
+ protected:
+  // The program loaded from the program window, which connects the rig to
+  // the simulated CQM1, and the panel open.
+  void Conectar() {
+    ui::VentanaPrograma* programa = ui::MostrarVentanaPrograma(*f);
+    programa->Editor()->setPlainText(kMarchaParo);
+    ASSERT_TRUE(programa->CargarEnAutomata());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Conectando(); }, 10000));
+    ASSERT_TRUE(f->Estado().ModoSerie);
+    panel = ui::MostrarPanel(*f);
+  }
+  enlace::CQM1Simulado& CQM1() { return f->Enlace().CQM1(); }
+  bool Bit(int palabra, int bit) { return CQM1().Mirar().memoria.LeerBit(Area::kIR, palabra, bit); }
+  // Cycles (and the exchange behind them) until `condicion` holds.
+  bool Hasta(const std::function<bool()>& condicion) {
+    for (int i = 0; i < 200; ++i) {
+      if (condicion()) return true;
+      Ciclos(1);
+      QTest::qWait(5);
+    }
+    return condicion();
+  }
+  ui::VentanaPanel* panel = nullptr;
+};
+
+TEST_F(Panel, MarchaAndParoFromThePanelRunAndStopTheProgramAndItsLampFollows) {
+  ASSERT_NO_FATAL_FAILURE(Conectar());
+  // At the connection the normally closed paro and emergencia read 1.
+  ASSERT_TRUE(Hasta([&] { return Bit(10, 1) && Bit(10, 2); }));
+  EXPECT_FALSE(Bit(10, 0));
+  EXPECT_FALSE(Bit(200, 0));
+
+  ui::MandoPanel* marcha = panel->MandoEn(0);
+  ui::MandoPanel* paro = panel->MandoEn(1);
+  ASSERT_NE(marcha, nullptr);
+  QTest::mousePress(marcha, Qt::LeftButton);
+  EXPECT_TRUE(Hasta([&] { return Bit(10, 0); })) << "held: 010.00 on";
+  QTest::mouseRelease(marcha, Qt::LeftButton);
+  EXPECT_TRUE(Hasta([&] { return !Bit(10, 0); })) << "released: 010.00 off";
+  EXPECT_TRUE(Bit(200, 0)) << "the program latched";
+  EXPECT_TRUE(Hasta([&] {
+    panel->Refrescar();
+    return panel->MandoEn(4)->Activo();
+  })) << "the lamp on 100.10 lights from the output word";
+
+  QTest::mousePress(paro, Qt::LeftButton);
+  EXPECT_TRUE(Hasta([&] { return !Bit(10, 1); })) << "paro held: the NC contact opens";
+  QTest::mouseRelease(paro, Qt::LeftButton);
+  EXPECT_TRUE(Hasta([&] { return Bit(10, 1); }));
+  EXPECT_FALSE(Bit(200, 0)) << "stopped";
+  EXPECT_TRUE(Hasta([&] {
+    panel->Refrescar();
+    return !panel->MandoEn(4)->Activo();
+  }));
+
+  // The presses went over the line as forced bits of word 010.
+  std::vector<io::EventoTrama> eventos;
+  f->Enlace().Tramas().Sacar(eventos);
+  int ks = 0, kr = 0;
+  for (const io::EventoTrama& ev : eventos) {
+    if (ev.sentido != io::Sentido::kEnviada) continue;
+    if (ev.texto.rfind("@00KSCIO 001000", 0) == 0) ++ks;
+    if (ev.texto.rfind("@00KRCIO 001000", 0) == 0) ++kr;
+  }
+  EXPECT_GE(ks, 1);
+  EXPECT_GE(kr, 1);
+}
+
+TEST_F(Panel, TheEmergencyStopLatchesAndTheKeysPressTheButtons) {
+  ASSERT_NO_FATAL_FAILURE(Conectar());
+  ASSERT_TRUE(Hasta([&] { return Bit(10, 2); }));
+  // A click pushes the mushroom in, and it stays in: 010.02 off.
+  QTest::mouseClick(panel->MandoEn(2), Qt::LeftButton);
+  EXPECT_TRUE(Hasta([&] { return !Bit(10, 2); }));
+  Ciclos(5);
+  EXPECT_FALSE(Bit(10, 2)) << "latched";
+  // marcha from its key (F5) does not start the cycle with the mushroom in.
+  QTest::keyPress(panel, Qt::Key_F5);
+  EXPECT_TRUE(Hasta([&] { return Bit(10, 0); }));
+  QTest::keyRelease(panel, Qt::Key_F5);
+  EXPECT_TRUE(Hasta([&] { return !Bit(10, 0); }));
+  EXPECT_FALSE(Bit(200, 0));
+  // Pulled out again (another click), marcha starts it.
+  QTest::mouseClick(panel->MandoEn(2), Qt::LeftButton);
+  EXPECT_TRUE(Hasta([&] { return Bit(10, 2); }));
+  QTest::keyPress(panel, Qt::Key_F5);
+  QTest::keyRelease(panel, Qt::Key_F5);
+  EXPECT_TRUE(Hasta([&] { return Bit(200, 0); }));
+}
+
+TEST_F(Panel, WithoutAPLCThePanelSaysHowAndSendsNothing) {
+  ui::VentanaPanel* p = ui::MostrarPanel(*f);
+  p->Refrescar();
+  EXPECT_TRUE(p->Formulario().Indicacion->text().contains(QStringLiteral("botón del autómata")));
+  QTest::mousePress(p->MandoEn(0), Qt::LeftButton);
+  EXPECT_TRUE(p->MandoEn(0)->Activo());
+  QTest::mouseRelease(p->MandoEn(0), Qt::LeftButton);
+  EXPECT_FALSE(CQM1().Mirar().memoria.LeerBit(Area::kIR, 10, 0));
+}
+
+// The dialog takes the list and gives it back; a row that is not a
+// control is refused with its row, and nothing changes.
+TEST_F(Panel, TheDialogRewiresAndRenamesAndTheSettingsKeepIt) {
+  ui::VentanaPanel* p = ui::MostrarPanel(*f);
+  std::vector<enlace::Mando> nuevos;
+  QStringList avisos;
+  auto pasos = prueba::Guion({prueba::Paso::En<ui::DialogoPanel>([&](ui::DialogoPanel* d) {
+    QTableWidget* t = d->Formulario().Tabla;
+    EXPECT_EQ(t->rowCount(), 10);
+    t->item(0, 1)->setText(QStringLiteral("011.05"));
+    t->item(0, 3)->setText(QStringLiteral("arranque"));
+    t->item(1, 1)->setText(QStringLiteral("11.5x"));
+    QTimer::singleShot(0, [] {
+      if (auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        caja->accept();
+      }
+    });
+    d->accept();
+    EXPECT_TRUE(d->isVisible()) << "refused: the bad row";
+    t->item(1, 1)->setText(QStringLiteral("010.01"));
+    d->accept();
+  })});
+  QTest::mouseClick(p->Formulario().Configurar, Qt::LeftButton);
+  EXPECT_EQ(*pasos, 1);
+  const std::vector<enlace::Mando> mandos = f->Sesion().AjustesUsuario().panel;
+  ASSERT_EQ(mandos.size(), 10u);
+  EXPECT_EQ(mandos[0].palabra, 11);
+  EXPECT_EQ(mandos[0].bit, 5);
+  EXPECT_EQ(mandos[0].nombre, "arranque");
+  EXPECT_EQ(p->findChildren<ui::MandoPanel*>().size(), 10);
+}
+
+}  // namespace
+
+namespace {
+
+// A real PLC on a serial line (the emulator on a pseudo-terminal) gets the
+// panel's presses as forced bits, as the simulated one does.
+TEST(PanelConDispositivos, APressReachesAPLCOnASerialLineAsAForcedBit) {
+  {
+    // Never shown in the run, the panel sends nothing: a PLC whose
+    // program uses word 010 otherwise is left alone.
+    prueba::Banco banco;
+    ASSERT_NO_FATAL_FAILURE(banco.ConectarPLC());
+    banco.EsperarHilo();
+    EXPECT_EQ(banco.emulador->Forzados(10), 0);
+  }
+  prueba::Banco banco;
+  ui::VentanaPanel* p = ui::MostrarPanel(*banco.f);
+  ASSERT_NO_FATAL_FAILURE(banco.ConectarPLC());
+  banco.EsperarHilo();
+  EXPECT_EQ(banco.emulador->Forzados(10) & 0xF, 0xF) << "the panel's four inputs forced";
+  EXPECT_EQ(banco.emulador->Palabra(10) & 0xF, 0x6) << "paro and emergencia (NC) at 1";
+  QTest::mousePress(p->MandoEn(0), Qt::LeftButton);
+  banco.EsperarHilo();
+  EXPECT_EQ(banco.emulador->Palabra(10) & 0x1, 0x1);
+  QTest::mouseRelease(p->MandoEn(0), Qt::LeftButton);
+  banco.EsperarHilo();
+  EXPECT_EQ(banco.emulador->Palabra(10) & 0x1, 0x0);
+}
+
+}  // namespace
