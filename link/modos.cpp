@@ -128,7 +128,7 @@ VistaModo Modos::BotonSerieClick(FinConexion fin) {
         pasos->modelo = modelo;
         io::Dormir(kEsperaPruebaMs);
         pasos->prueba = plc.PruebaComunicacion();
-        if (pasos->conectado) EscribirDetectoresPLC(plc, canal, detectores);
+        if (pasos->conectado) EscribirDetectoresPLC(plc, canal, detectores, plc_.Respetados(0));
         if (inves) {
           inves_.Componente().InicializarInves();
           pasos->inves_en_reposo = true;

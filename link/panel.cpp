@@ -48,14 +48,24 @@ std::optional<int> PalabraCanal(const std::string& canal) {
                 999);
 }
 
-// The channel argument of the Host Link client for IR word `palabra`: the
-// client writes channels in hexadecimal, the way the typed channel digits
-// are kept, so the decimal digits of the word are read as hexadecimal.
+}  // namespace
+
+// The client writes channels in hexadecimal, the way the typed channel
+// digits are kept, so the decimal digits of the word are read as
+// hexadecimal.
 int CanalHostLink(int palabra) {
   return std::stoi(Cifras(palabra, 4), nullptr, 16);
 }
 
-}  // namespace
+void ForzarBitPLC(io::TCurPLC& plc, const EnlacePLC& enlace, int palabra, int bit, bool valor) {
+  if ((enlace.Respetados(palabra) >> bit) & 1) return;
+  const std::string texto = Cifras(bit, 2);
+  if (valor) {
+    plc.ForzarSet(CanalHostLink(palabra), texto);
+  } else {
+    plc.ForzarReset(CanalHostLink(palabra), texto);
+  }
+}
 
 std::vector<Mando> PanelInicial() {
   std::vector<Mando> p = {
@@ -170,21 +180,26 @@ void PanelOperador::EnviarTodo() {
 // behind whatever the exchange thread has queued.
 void PanelOperador::Enviar(std::vector<std::size_t> indices) {
   if (!en_uso_ || !e_.ModoSerie || !plc_.Conectado() || indices.empty()) return;
-  std::vector<std::pair<Mando, bool>> bits;
+  std::vector<BitPanel> bits;
   for (std::size_t i : indices) {
-    bits.emplace_back(mandos_[i], BitDeMando(mandos_[i].tipo, accionados_[i]));
+    bits.push_back(
+        {mandos_[i].palabra, mandos_[i].bit, BitDeMando(mandos_[i].tipo, accionados_[i])});
   }
-  plc_.Encargar([bits = std::move(bits)](io::TCurPLC& plc) {
+  plc_.Encargar([this, bits = std::move(bits)](io::TCurPLC& plc) {
     if (!plc.Conectado() || plc.ModoPLC() != io::mpMonitor) return;
-    for (const auto& [m, valor] : bits) {
-      const std::string bit = Cifras(m.bit, 2);
-      if (valor) {
-        plc.ForzarSet(CanalHostLink(m.palabra), bit);
-      } else {
-        plc.ForzarReset(CanalHostLink(m.palabra), bit);
-      }
-    }
+    for (const BitPanel& b : bits) ForzarBitPLC(plc, plc_, b.palabra, b.bit, b.valor);
   });
+}
+
+std::vector<PanelOperador::BitPanel> PanelOperador::BitsEntrada() const {
+  std::vector<BitPanel> bits;
+  if (!en_uso_) return bits;
+  for (std::size_t i = 0; i < mandos_.size(); ++i) {
+    if (!EsEntrada(mandos_[i].tipo)) continue;
+    bits.push_back(
+        {mandos_[i].palabra, mandos_[i].bit, BitDeMando(mandos_[i].tipo, accionados_[i])});
+  }
+  return bits;
 }
 
 bool PanelOperador::Encendido(std::size_t i) const {

@@ -49,6 +49,13 @@ bool EsEntrada(TipoMando t);
 // The bit a control gives the PLC when it is actuated (pressed, pushed
 // in, in position 1) or not.
 bool BitDeMando(TipoMando t, bool accionado);
+// The channel argument of the Host Link client for IR word `palabra`.
+int CanalHostLink(int palabra);
+// Forces bit `bit` of IR word `palabra` to `valor` (KS or KR), unless the
+// student holds that bit forced by hand (link/forzados.h). Exchange
+// thread only.
+void ForzarBitPLC(io::TCurPLC& plc, const EnlacePLC& enlace, int palabra, int bit, bool valor);
+
 // Whether a click latches it (switch, mushroom) instead of holding it.
 bool SeEnclava(TipoMando t);
 
@@ -85,6 +92,13 @@ class PanelOperador {
   void Usar();
   bool EnUso() const { return en_uso_; }
   void EnviarTodo();
+  // Each input bit of the panel with the value it gives the PLC now; none
+  // while the panel is not in use.
+  struct BitPanel {
+    int palabra, bit;
+    bool valor;
+  };
+  std::vector<BitPanel> BitsEntrada() const;
   // Whether lamp `i` is lit: its bit in the last output word read. Only
   // lamps on the output channel light; off when no PLC drives the rig.
   bool Encendido(std::size_t i) const;

@@ -45,10 +45,12 @@ class EnlacePLC::FuentePLC : public FuenteDispositivo {
   EnlacePLC& enlace_;
 };
 
-void EscribirDetectoresPLC(io::TCurPLC& plc, int canal, const Detectores& d) {
+void EscribirDetectoresPLC(io::TCurPLC& plc, int canal, const Detectores& d,
+                           std::uint16_t respetados) {
   if (plc.ModoPLC() != io::mpMonitor) return;
   if (canal == 0) {
     for (std::size_t k = 0; k < 8; ++k) {
+      if ((respetados >> k) & 1) continue;
       const std::string bit{'0', static_cast<char>('0' + k)};  // "00".."07"
       if (d[k]) {
         plc.ForzarSet(canal, bit);
@@ -157,6 +159,8 @@ void EnlacePLC::Abrir(io::TCurPLC& plc, const AjustesPLC& a) {
     plc.SetModoPLC(a.modo);
   }
   palabra_salidas_ = -1;
+  // An opening starts with no bit forced by hand: closing took them off.
+  PonerRespetados({});
   plc.Abrir();
   conectado_ = plc.Conectado();
 }
@@ -192,7 +196,18 @@ void EnlacePLC::EscribirDetectores(const Detectores& d) {
     std::lock_guard cerrojo(mutex_canales_);
     canal = canales_.entradas;
   }
-  EscribirDetectoresPLC(plc_, canal, d);
+  EscribirDetectoresPLC(plc_, canal, d, Respetados(0));
+}
+
+void EnlacePLC::PonerRespetados(std::map<int, std::uint16_t> mascaras) {
+  std::lock_guard cerrojo(mutex_respetados_);
+  respetados_ = std::move(mascaras);
+}
+
+std::uint16_t EnlacePLC::Respetados(int palabra) const {
+  std::lock_guard cerrojo(mutex_respetados_);
+  const auto m = respetados_.find(palabra);
+  return m == respetados_.end() ? 0 : m->second;
 }
 
 }  // namespace enlace

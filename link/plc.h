@@ -5,7 +5,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,9 +36,11 @@ struct AjustesPLC {
 };
 
 // The detectors to the PLC's input channel, only in monitor mode: bit by
-// bit as forced bits for channel 0, one word write for any other.
-// Exchange thread only.
-void EscribirDetectoresPLC(io::TCurPLC& plc, int canal, const Detectores& d);
+// bit as forced bits for channel 0 (but those of `respetados`, which the
+// student forced by hand), one word write for any other (forced bits keep
+// their state whatever a write says). Exchange thread only.
+void EscribirDetectoresPLC(io::TCurPLC& plc, int canal, const Detectores& d,
+                           std::uint16_t respetados = 0);
 
 class EnlacePLC : private Dispositivo {
  public:
@@ -91,6 +95,10 @@ class EnlacePLC : private Dispositivo {
   // The whole output word as last read (the lamps of the operator panel
   // use its free bits); none before the first read of an opening.
   std::optional<std::uint16_t> PalabraSalidas() const;
+  // The bits of each IR word the student forced by hand: the rig's own
+  // forced-bit writes leave them alone. Any thread.
+  void PonerRespetados(std::map<int, std::uint16_t> mascaras);
+  std::uint16_t Respetados(int palabra) const;
 
  private:
   class FuentePLC;
@@ -104,6 +112,8 @@ class EnlacePLC : private Dispositivo {
   AjustesPLC ajustes_;
   std::atomic<bool> conectado_{false};
   std::atomic<int> palabra_salidas_{-1};  // -1: none read since the opening
+  mutable std::mutex mutex_respetados_;
+  std::map<int, std::uint16_t> respetados_;
   std::mutex mutex_canales_;
   io::CanalesPLC canales_;  // S0..S9 from `salidas`, the detectors to `entradas`
   std::unique_ptr<FuenteDispositivo> fuente_ptr_;

@@ -84,6 +84,8 @@ Sesion::Sesion(Dispositivos d, std::unique_ptr<AlmacenAjustes> almacen, QObject*
   enlace_ = std::make_unique<Enlace>(estado_, this, std::move(d.registros), std::move(d.linea),
                                      std::move(d.lineas_modbus));
   panel_ = std::make_unique<PanelOperador>(enlace_->PLC(), estado_);
+  forzados_ = std::make_unique<ForzadosManuales>(enlace_->PLC(), enlace_->LineaHostLink(),
+                                                 enlace_->CQM1(), estado_, *panel_);
   timer_ciclo_->setObjectName(QStringLiteral("TimerCiclo"));
   timer_ciclo_->setInterval(kPeriodoCicloMs);
   timer_ciclo_->setTimerType(Qt::PreciseTimer);
@@ -481,6 +483,7 @@ void Sesion::Guardar() {
 
 // What a mode change asks of the demo, and the cycle woken to show it.
 VistaModo Sesion::TrasModo(VistaModo v) {
+  forzados_->Depurar();
   if (v.demo && !*v.demo) {
     timer_demo_->stop();
     if (demo_en_pausa_) demo_en_pausa_ = false;

@@ -25,6 +25,7 @@
 #include "link/ajustes.h"
 #include "link/ciclo.h"
 #include "link/enlace.h"
+#include "link/forzados.h"
 #include "link/panel.h"
 #include "link/senales.h"
 #include "sim/estado.h"
@@ -68,6 +69,8 @@ class Sesion : public QObject {
   // The operator panel: its controls come with the settings, its presses
   // go to the PLC that drives the rig.
   PanelOperador& Panel() { return *panel_; }
+  // Forcing by hand on the simulated CQM1 (the program window).
+  ForzadosManuales& Forzados() { return *forzados_; }
   Ciclo& CicloMaqueta() { return enlace_->CicloMaqueta(); }
   QTimer* TimerCiclo() const { return timer_ciclo_; }
   QTimer* TimerDemo() const { return timer_demo_; }
@@ -178,6 +181,7 @@ class Sesion : public QObject {
   sim::EstadoMaqueta estado_;
   std::unique_ptr<Enlace> enlace_;
   std::unique_ptr<PanelOperador> panel_;
+  std::unique_ptr<ForzadosManuales> forzados_;
   std::unique_ptr<AlmacenAjustes> almacen_;
   Ajustes ajustes_;
   TextosAjustes guardados_;  // as last read or written
