@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/opciones.h"
+#include "link/sellado.h"
 
 namespace app {
 
@@ -23,6 +24,8 @@ void RestaurarYTerminar(int senal) {
 }
 
 std::optional<std::string> LeerSinEco(const char* pregunta, std::ostream& salida) {
+  // Before anything is typed: no other process of the user reads it.
+  enlace::ProtegerProceso();
   salida << pregunta << std::flush;
   if (tcgetattr(STDIN_FILENO, &terminal) != 0) return std::nullopt;
   constexpr int kSenales[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -54,15 +57,32 @@ int FijarClaveSistema(const LeerLinea& leer, std::ostream& salida, std::ostream&
     errores << "maqueta: no se ha cambiado la clave del profesor.\n";
     return 1;
   };
+  // The lines typed, wiped whichever way this returns.
+  std::optional<std::string> clave;
+  std::optional<std::string> repetida;
+  QString texto;
+  struct Borrado {
+    std::optional<std::string>& a;
+    std::optional<std::string>& b;
+    QString& t;
+    ~Borrado() {
+      if (a) enlace::Borrar(*a);
+      if (b) enlace::Borrar(*b);
+      enlace::Borrar(t);
+    }
+  } borrado{clave, repetida, texto};
   for (int intento = 0; intento < kIntentosClave; ++intento) {
-    const std::optional<std::string> clave = leer("Clave nueva del profesor: ");
+    if (clave) enlace::Borrar(*clave);
+    if (repetida) enlace::Borrar(*repetida);
+    enlace::Borrar(texto);
+    clave = leer("Clave nueva del profesor: ");
     if (!clave) return sinCambio();
-    const QString texto = QString::fromStdString(*clave);
+    texto = QString::fromStdString(*clave);
     if (const QString problema = ui::ProblemaClaveNueva(texto); !problema.isEmpty()) {
       errores << "maqueta: " << problema.toStdString() << ".\n";
       continue;
     }
-    const std::optional<std::string> repetida = leer("Repite la clave: ");
+    repetida = leer("Repite la clave: ");
     if (!repetida) return sinCambio();
     if (*repetida != *clave) {
       errores << "maqueta: las dos claves no son iguales; escríbelas otra vez.\n";
@@ -81,7 +101,7 @@ int FijarClaveSistema(const LeerLinea& leer, std::ostream& salida, std::ostream&
     }
     salida << "La clave del profesor está guardada en " << sistema.ruta.toStdString()
            << ". Desde ahora es la única que abre las averías en este ordenador, para todos sus "
-              "usuarios.\n";
+              "usuarios. Los exámenes sellados no se abren con ella: cada uno tiene su código.\n";
     return 0;
   }
   return sinCambio();

@@ -46,12 +46,13 @@ class ClaveProfesor : public ::testing::Test {
 };
 
 TEST_F(ClaveProfesor, AskedAgainUntilLongEnoughAndTypedTheSameTwice) {
-  EXPECT_EQ(Fijar({"tiza", "pizarra verde", "pizarra verd", "pizarra verde", "pizarra verde"}), 0)
+  EXPECT_EQ(
+      Fijar({"pizarra-11c", "pizarra verde", "pizarra verd", "pizarra verde", "pizarra verde"}), 0)
       << errores.str();
   EXPECT_EQ(preguntas,
             (std::vector<std::string>{kPregunta, kPregunta, kRepita, kPregunta, kRepita}));
   EXPECT_EQ(errores.str(),
-            "maqueta: La clave debe tener al menos 8 caracteres.\n"
+            "maqueta: La clave debe tener al menos 12 caracteres.\n"
             "maqueta: las dos claves no son iguales; escríbelas otra vez.\n");
   EXPECT_NE(salida.str().find("guardada en " + sistema.ruta.toStdString()), std::string::npos)
       << salida.str();
