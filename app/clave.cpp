@@ -77,6 +77,15 @@ int FijarClaveSistema(const LeerLinea& leer, std::ostream& salida, std::ostream&
     enlace::Borrar(texto);
     clave = leer("Clave nueva del profesor: ");
     if (!clave) return sinCambio();
+    if (clave->empty()) {
+      // One made up here, of the exam codes' letters: about 79 bits. It is
+      // typed back below, so that it is known to be written down right.
+      QString inventada = enlace::NuevoCodigoExamen();
+      *clave = inventada.toStdString();
+      enlace::Borrar(inventada);
+      salida << "La clave nueva es " << *clave
+             << " . Apúntala y escríbela tal cual, en mayúsculas y con los guiones.\n";
+    }
     texto = QString::fromStdString(*clave);
     if (const QString problema = ui::ProblemaClaveNueva(texto); !problema.isEmpty()) {
       errores << "maqueta: " << problema.toStdString() << ".\n";
@@ -121,7 +130,9 @@ int ClaveProfesorDesdeTerminal(std::ostream& salida, std::ostream& errores) {
     return 1;
   }
   salida << "Clave del profesor para todos los usuarios de este ordenador, de al menos "
-         << ui::kLargoMinimoClave << " caracteres. No se verá al escribirla.\n";
+         << ui::kLargoMinimoClave
+         << " caracteres (una frase de varias palabras sirve), o ninguna para que el programa "
+            "invente una. No se verá al escribirla.\n";
   return FijarClaveSistema([&salida](const char* pregunta) { return LeerSinEco(pregunta, salida); },
                            salida, errores, sistema);
 }
