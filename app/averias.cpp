@@ -2,13 +2,12 @@
 
 #include <fstream>
 
-#include "link/sellado.h"
 #include "sim/escenario.h"
 
 namespace app {
 
 std::optional<sim::Averias> LeerAverias(const std::string& ruta, std::string& error,
-                                        const PedirClave& pedir) {
+                                        const PedirCodigo& pedir, QByteArray* selladoLeido) {
   std::ifstream fichero(ruta, std::ios::binary);
   if (!fichero) {
     error = "No se pudo leer el fichero de averías «" + ruta + "».";
@@ -31,24 +30,32 @@ std::optional<sim::Averias> LeerAverias(const std::string& ruta, std::string& er
     }
     if (!pedir) {
       error = sinAverias +
-              ": la práctica está sellada, y sin ventana no hay dónde escribir la clave del "
-              "profesor; el programa sigue sin averías.";
+              ": es un examen sellado, y sin ventana no hay dónde escribir su código; el "
+              "programa sigue sin averías.";
       return std::nullopt;
     }
-    const std::optional<QString> clave = pedir(ruta);
-    if (!clave) {
+    const std::optional<enlace::Secreto> codigo = pedir(ruta);
+    if (!codigo) {
       error = sinAverias +
-              ": la práctica está sellada y no se ha escrito la clave del profesor; "
-              "el programa sigue sin averías.";
+              ": es un examen sellado y no se ha escrito su código; el programa sigue sin "
+              "averías.";
       return std::nullopt;
     }
     QString problema;
-    const std::optional<QByteArray> abierto = enlace::AbrirSellado(sellado, *clave, &problema);
+    const std::optional<enlace::Secreto> abierto =
+        enlace::AbrirSellado(sellado, *codigo, &problema);
     if (!abierto) {
       error = sinAverias + ": " + problema.toStdString() + "; el programa sigue sin averías.";
       return std::nullopt;
     }
-    texto = abierto->toStdString();
+    // Read straight from the guarded memory, which is wiped on return.
+    const sim::LecturaEscenario lectura = sim::LeerEscenario(abierto->Vista());
+    if (!lectura.averias) {
+      error = sinAverias + ": el examen sellado está mal hecho; el programa sigue sin averías.";
+      return std::nullopt;
+    }
+    if (selladoLeido != nullptr) *selladoLeido = sellado;
+    return lectura.averias;
   }
   const sim::LecturaEscenario lectura = sim::LeerEscenario(texto);
   if (!lectura.averias) {

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/opciones.h"
+#include "link/sellado.h"
 
 namespace app {
 
@@ -23,6 +24,8 @@ void RestaurarYTerminar(int senal) {
 }
 
 std::optional<std::string> LeerSinEco(const char* pregunta, std::ostream& salida) {
+  // Before anything is typed: no other process of the user reads it.
+  enlace::ProtegerProceso();
   salida << pregunta << std::flush;
   if (tcgetattr(STDIN_FILENO, &terminal) != 0) return std::nullopt;
   constexpr int kSenales[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -54,15 +57,41 @@ int FijarClaveSistema(const LeerLinea& leer, std::ostream& salida, std::ostream&
     errores << "maqueta: no se ha cambiado la clave del profesor.\n";
     return 1;
   };
+  // The lines typed, wiped whichever way this returns.
+  std::optional<std::string> clave;
+  std::optional<std::string> repetida;
+  QString texto;
+  struct Borrado {
+    std::optional<std::string>& a;
+    std::optional<std::string>& b;
+    QString& t;
+    ~Borrado() {
+      if (a) enlace::Borrar(*a);
+      if (b) enlace::Borrar(*b);
+      enlace::Borrar(t);
+    }
+  } borrado{clave, repetida, texto};
   for (int intento = 0; intento < kIntentosClave; ++intento) {
-    const std::optional<std::string> clave = leer("Clave nueva del profesor: ");
+    if (clave) enlace::Borrar(*clave);
+    if (repetida) enlace::Borrar(*repetida);
+    enlace::Borrar(texto);
+    clave = leer("Clave nueva del profesor: ");
     if (!clave) return sinCambio();
-    const QString texto = QString::fromStdString(*clave);
+    if (clave->empty()) {
+      // One made up here, of the exam codes' letters: about 79 bits. It is
+      // typed back below, so that it is known to be written down right.
+      QString inventada = enlace::NuevoCodigoExamen();
+      *clave = inventada.toStdString();
+      enlace::Borrar(inventada);
+      salida << "La clave nueva es " << *clave
+             << " . Apúntala y escríbela tal cual, en mayúsculas y con los guiones.\n";
+    }
+    texto = QString::fromStdString(*clave);
     if (const QString problema = ui::ProblemaClaveNueva(texto); !problema.isEmpty()) {
       errores << "maqueta: " << problema.toStdString() << ".\n";
       continue;
     }
-    const std::optional<std::string> repetida = leer("Repite la clave: ");
+    repetida = leer("Repite la clave: ");
     if (!repetida) return sinCambio();
     if (*repetida != *clave) {
       errores << "maqueta: las dos claves no son iguales; escríbelas otra vez.\n";
@@ -81,7 +110,7 @@ int FijarClaveSistema(const LeerLinea& leer, std::ostream& salida, std::ostream&
     }
     salida << "La clave del profesor está guardada en " << sistema.ruta.toStdString()
            << ". Desde ahora es la única que abre las averías en este ordenador, para todos sus "
-              "usuarios.\n";
+              "usuarios. Los exámenes sellados no se abren con ella: cada uno tiene su código.\n";
     return 0;
   }
   return sinCambio();
@@ -101,7 +130,9 @@ int ClaveProfesorDesdeTerminal(std::ostream& salida, std::ostream& errores) {
     return 1;
   }
   salida << "Clave del profesor para todos los usuarios de este ordenador, de al menos "
-         << ui::kLargoMinimoClave << " caracteres. No se verá al escribirla.\n";
+         << ui::kLargoMinimoClave
+         << " caracteres (una frase de varias palabras sirve), o ninguna para que el programa "
+            "invente una. No se verá al escribirla.\n";
   return FijarClaveSistema([&salida](const char* pregunta) { return LeerSinEco(pregunta, salida); },
                            salida, errores, sistema);
 }

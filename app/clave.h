@@ -21,9 +21,10 @@ constexpr int kIntentosClave = 3;
 
 // Asks with `leer` for the new password and again to confirm it, until it
 // is long enough and typed the same twice (kIntentosClave tries), and
-// writes it to `sistema`. The questions and the outcome go to `salida`, the
-// problems to `errores`. The exit status: 0 when written and trusted as it
-// stands, 1 otherwise.
+// writes it to `sistema`. An empty line has one made up, shown on `salida`
+// and typed back to confirm it. The questions and the outcome go to
+// `salida`, the problems to `errores`. The exit status: 0 when written and
+// trusted as it stands, 1 otherwise.
 int FijarClaveSistema(const LeerLinea& leer, std::ostream& salida, std::ostream& errores,
                       const ui::ClaveSistema& sistema);
 

@@ -98,9 +98,10 @@ void InformarCiclos(enlace::Sesion& sesion) {
 // The faults of --averias, or their message; a sealed file's password is
 // asked with `pedir`.
 std::optional<sim::Averias> AveriasPedidas(const Pedido& p, std::string& error,
-                                           const app::PedirClave& pedir = {}) {
+                                           const app::PedirCodigo& pedir = {},
+                                           QByteArray* sellado = nullptr) {
   if (p.opciones.averias.empty()) return std::nullopt;
-  return app::LeerAverias(p.opciones.averias, error, pedir);
+  return app::LeerAverias(p.opciones.averias, error, pedir, sellado);
 }
 
 // The PLC the command line asks for: Modbus TCP on an address, or the
@@ -182,10 +183,18 @@ int ConVentana(int argc, char** argv, Pedido& p) {
   // SIGTERM ends every loop that is running).
   QTimer::singleShot(0, &Form1, [&Form1, &p] {
     std::string error;
-    const auto pedir = [&Form1](const std::string& ruta) {
-      return ui::PedirClavePractica(QFileInfo(QString::fromStdString(ruta)).fileName(), &Form1);
+    const QString nombre = QFileInfo(QString::fromStdString(p.opciones.averias)).fileName();
+    const auto pedir = [&Form1, &nombre](const std::string&) {
+      return ui::PedirCodigoExamen(nombre, &Form1);
     };
-    if (const auto averias = AveriasPedidas(p, error, pedir)) Form1.PonerAverias(*averias);
+    QByteArray sellado;
+    if (const auto averias = AveriasPedidas(p, error, pedir, &sellado)) {
+      if (sellado.isEmpty()) {
+        Form1.PonerAverias(*averias);
+      } else {
+        Form1.PonerExamen(*averias, {nombre, sellado});
+      }
+    }
     if (!error.empty()) ui::MostrarError(QString::fromStdString(error));
     if (p.modbus || !p.programa.empty()) {
       Form1.ConectarConAjustes(AutomataPedido(Form1.Sesion().AjustesUsuario(), p));

@@ -933,9 +933,21 @@ void TForm1::BotoninvesClick() {
 
 // The teacher's dialog, behind the teacher's password; the student sees only
 // that a practice is active.
+// A sealed exam's faults are never shown: its code only ends it.
 void TForm1::Averias1Click() {
+  if (examen_) {
+    if (!TerminarExamen(*examen_, this)) return;
+    examen_.reset();
+    PonerAverias({});
+    return;
+  }
   sim::Averias averias = estado_.Averias;
   if (EditarAverias(averias, Ajustes(), this)) PonerAverias(averias);
+}
+
+void TForm1::PonerExamen(const sim::Averias& averias, ExamenSellado examen) {
+  examen_ = std::move(examen);
+  PonerAverias(averias);
 }
 
 void TForm1::PonerAverias(const sim::Averias& averias) {

@@ -15,6 +15,7 @@
 #include <QMap>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "io/linea_serie.h"
@@ -24,6 +25,7 @@
 #include "sim/estado.h"
 #include "sim/maqueta.h"
 #include "ui/MenuCom.h"
+#include "ui/averias.h"
 #include "ui/controles.h"
 
 namespace Ui {
@@ -96,6 +98,10 @@ class TForm1 : public QMainWindow {
   void ConectarConAjustes(const enlace::Ajustes& a);
   // Sets the faults of a fault-finding practice (none: an empty set).
   void PonerAverias(const sim::Averias& averias);
+  // Sets the faults of a sealed exam: from then on the fault menu neither
+  // shows nor changes them, and only the exam's code ends it.
+  void PonerExamen(const sim::Averias& averias, ExamenSellado examen);
+  bool HayExamen() const { return examen_.has_value(); }
   // The user's settings file (the teacher's password lives there).
   QSettings& Ajustes();
   // What the session keeps between runs, each as stored ("comunicaciones/
@@ -395,6 +401,7 @@ class TForm1 : public QMainWindow {
   QImage imagen_;
   FiltroAyudas* ayudas_;
   std::unique_ptr<QSettings> ajustes_;   // opened when first needed
+  std::optional<ExamenSellado> examen_;  // the sealed exam on, if any
   DiagramaSenales* diagrama_ = nullptr;  // created when first asked for
   MonitorTramas* monitor_ = nullptr;
   std::function<void()> pitido_;

@@ -73,11 +73,29 @@ sim::Cruce LeerCruce(const QCheckBox* caja, const std::array<QComboBox*, 2>& lis
 
 bool EditarAverias(sim::Averias& averias, QSettings& ajustes, QWidget* padre,
                    const ClaveSistema& sistema) {
-  QString clave;
-  if (!PedirClaveProfesor(ajustes, padre, &clave, sistema)) return false;
-  DialogoAverias dialogo(averias, ajustes, padre, clave, sistema);
+  if (!PedirClaveProfesor(ajustes, padre, sistema)) return false;
+  DialogoAverias dialogo(averias, ajustes, padre, sistema);
   if (dialogo.exec() != QDialog::Accepted || dialogo.Resultado() == averias) return false;
   averias = dialogo.Resultado();
+  return true;
+}
+
+bool TerminarExamen(const ExamenSellado& examen, QWidget* padre) {
+  std::optional<enlace::Secreto> codigo = PedirCodigoExamen(
+      examen.nombre, padre,
+      QStringLiteral("Hay un examen sellado en marcha, «%1». Sus averías no se ven ni se cambian "
+                     "desde aquí: el profesor las tiene en la práctica sin sellar. Para terminar "
+                     "el examen y quitarlas, escribe su código de examen.")
+          .arg(examen.nombre));
+  if (!codigo) return false;
+  // The code is right when it opens the file; what it opens is wiped at once.
+  if (!enlace::AbrirSellado(examen.sellado, *codigo)) {
+    MostrarError(QStringLiteral("El código no es el de este examen; el examen sigue"));
+    return false;
+  }
+  QMessageBox::information(padre, QStringLiteral("Maqueta"),
+                           QStringLiteral("El examen ha terminado: la maqueta ya no tiene "
+                                          "averías."));
   return true;
 }
 
@@ -140,13 +158,12 @@ QStringList DescribirAverias(const sim::Averias& a) {
 }
 
 DialogoAverias::DialogoAverias(const sim::Averias& activas, QSettings& ajustes, QWidget* padre,
-                               const QString& clave, const ClaveSistema& sistema)
+                               const ClaveSistema& sistema)
     : QDialog(padre),
       ui_(std::make_unique<Ui::DialogoAverias>()),
       activas_(activas),
       resultado_(activas),
       ajustes_(ajustes),
-      clave_(clave),
       sistema_(sistema) {
   ui_->setupUi(this);
   ConectarDetectores();
@@ -254,7 +271,7 @@ void DialogoAverias::ConectarLateral() {
   conectar(BotonGuardarSellado, [this] { GuardarClick(true); });
   conectar(BotonQuitar, [this] { PonerEleccion({}); });
   conectar(BotonClave, [this] {
-    if (CambiarClaveProfesor(ajustes_, this, &clave_)) {
+    if (CambiarClaveProfesor(ajustes_, this)) {
       QMessageBox::information(this, QStringLiteral("Maqueta"),
                                QStringLiteral("La clave del profesor ha cambiado."));
     }
@@ -353,25 +370,11 @@ bool DialogoAverias::Cargar(const QString& ruta) {
     return false;
   }
   if (enlace::EsSellado(texto)) {
-    QString problema = enlace::ProblemaForma(texto);
-    if (!problema.isEmpty()) {
-      MostrarError(QStringLiteral("No se ha cargado %1: %2; las averías elegidas no cambian")
-                       .arg(Nombre(ruta), problema));
-      return false;
-    }
-    std::optional<QByteArray> abierto;
-    if (!clave_.isEmpty()) abierto = enlace::AbrirSellado(texto, clave_, &problema);
-    if (!abierto) {
-      const std::optional<QString> clave = PedirClavePractica(QFileInfo(ruta).fileName(), this);
-      if (!clave) return false;
-      abierto = enlace::AbrirSellado(texto, *clave, &problema);
-    }
-    if (!abierto) {
-      MostrarError(QStringLiteral("No se ha cargado %1: %2; las averías elegidas no cambian")
-                       .arg(Nombre(ruta), problema));
-      return false;
-    }
-    texto = *abierto;
+    MostrarError(QStringLiteral("%1 es un examen sellado: sus averías no se ven ni se cambian "
+                                "aquí. Se pone en el puesto del alumno con maqueta --averias y "
+                                "su código; las averías elegidas no cambian")
+                     .arg(Nombre(ruta)));
+    return false;
   }
   const sim::LecturaEscenario lectura = sim::LeerEscenario(
       std::string_view(texto.constData(), static_cast<std::size_t>(texto.size())));
@@ -393,19 +396,17 @@ bool DialogoAverias::Guardar(const QString& ruta) {
   return Escribir(ruta, QByteArray::fromStdString(sim::EscribirEscenario(Eleccion())));
 }
 
-bool DialogoAverias::GuardarSellado(const QString& ruta) {
+std::optional<QString> DialogoAverias::GuardarSellado(const QString& ruta) {
   if (const QString problema = Problema(); !problema.isEmpty()) {
     MostrarError(problema);
-    return false;
+    return std::nullopt;
   }
-  if (clave_.isEmpty()) {
-    MostrarError(
-        QStringLiteral("Para sellar una práctica hace falta la clave del profesor: cierra "
-                       "las averías y vuelve a abrirlas con ella"));
-    return false;
+  QString codigo = enlace::NuevoCodigoExamen();
+  if (!Escribir(ruta, enlace::Sellar(sim::EscribirEscenario(Eleccion()),
+                                     enlace::CodigoTecleado(QString(codigo))))) {
+    return std::nullopt;
   }
-  return Escribir(
-      ruta, enlace::Sellar(QByteArray::fromStdString(sim::EscribirEscenario(Eleccion())), clave_));
+  return codigo;
 }
 
 bool DialogoAverias::Escribir(const QString& ruta, const QByteArray& contenido) {
@@ -445,7 +446,20 @@ void DialogoAverias::GuardarClick(bool sellado) {
   dialogo.setDefaultSuffix(QStringLiteral("ini"));
   if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return;
   if (sellado) {
-    GuardarSellado(dialogo.selectedFiles().constFirst());
+    const QString ruta = dialogo.selectedFiles().constFirst();
+    const std::optional<QString> codigo = GuardarSellado(ruta);
+    if (!codigo) return;
+    QMessageBox caja(QMessageBox::Information, QStringLiteral("Maqueta"),
+                     QStringLiteral("El examen está sellado en %1. Su código es:\n\n%2\n\n"
+                                    "Apúntalo: solo ese código abre el examen en el puesto del "
+                                    "alumno (maqueta --averias %3) y solo él lo termina. No se "
+                                    "guarda en ningún sitio ni se puede recuperar. Guarda también "
+                                    "la práctica sin sellar, en tu ordenador, para ver sus "
+                                    "averías.")
+                         .arg(Nombre(ruta), *codigo, QFileInfo(ruta).fileName()),
+                     QMessageBox::Ok, this);
+    caja.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    caja.exec();
   } else {
     Guardar(dialogo.selectedFiles().constFirst());
   }

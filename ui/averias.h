@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "sim/averias.h"
 #include "ui/clave.h"
@@ -29,13 +30,28 @@ class DialogoAverias;
 namespace ui {
 
 // Asks for the teacher's password (choosing it on first use) and then shows
-// the fault dialog with `averias`, the faults now set. True when the teacher
+// the fault dialog with `averias`, the faults now set. Never while a sealed
+// exam is on (TerminarExamen). True when the teacher
 // applied a set different from `averias`, which then holds it; the caller
 // puts it on the rig with sim::PonerAverias. `ajustes` holds the user's
 // password hash and the folder of the last scenario file; `sistema` is the
 // computer's password, which takes precedence when it exists.
 bool EditarAverias(sim::Averias& averias, QSettings& ajustes, QWidget* padre,
                    const ClaveSistema& sistema = {});
+
+// A sealed exam on the rig: the name of its file, and the file as read,
+// whose code alone ends it.
+struct ExamenSellado {
+  QString nombre;
+  QByteArray sellado;
+};
+
+// The fault menu while a sealed exam is on. Its faults are neither shown
+// nor changed from the window, whatever password is typed: the teacher
+// reads them in the unsealed file. Only the exam's own code is asked for,
+// and it ends the exam; true then, and the caller takes the faults off. A
+// wrong code says so and the exam goes on.
+bool TerminarExamen(const ExamenSellado& examen, QWidget* padre);
 
 // What a student may know: "Práctica de averías activa" while any fault is
 // set, otherwise empty. Never which.
@@ -57,13 +73,11 @@ class DialogoAverias : public QDialog {
   Q_OBJECT
  public:
   // Shows `activas`, the faults now set on the rig; "Aplicar" closes it
-  // with Resultado() holding the faults the controls show. `clave` is the
-  // teacher's password as typed to get here: it seals practices, and opens
-  // those sealed with it without asking again. With the computer's password
-  // (`sistema`) the password is not changed here. The controls are those
+  // with Resultado() holding the faults the controls show. With the
+  // computer's password (`sistema`) the password is not changed here. The controls are those
   // of the form (averias.ui); the signals' names come from sim/averias.h.
   DialogoAverias(const sim::Averias& activas, QSettings& ajustes, QWidget* padre = nullptr,
-                 const QString& clave = {}, const ClaveSistema& sistema = {});
+                 const ClaveSistema& sistema = {});
   ~DialogoAverias() override;
 
   // The faults the controls show.
@@ -75,15 +89,17 @@ class DialogoAverias : public QDialog {
   // The faults applied by "Aplicar".
   const sim::Averias& Resultado() const { return resultado_; }
 
-  // Loads a scenario file into the controls. A sealed one opens with the
-  // teacher's password, or else with the one it asks for. A file that
-  // cannot be read or opened or is not a valid scenario changes nothing:
-  // the error box says why, with the line, and the result is false.
+  // Loads a scenario file into the controls. A file that cannot be read,
+  // is not a valid scenario or is a sealed exam (whose faults are never
+  // shown here) changes nothing: the error box says why, with the line, and
+  // the result is false.
   bool Cargar(const QString& ruta);
   // Saves the choice as a scenario file; the error box says why not.
   bool Guardar(const QString& ruta);
-  // Saves it sealed with the teacher's password.
-  bool GuardarSellado(const QString& ruta);
+  // Saves it as a sealed exam, under a new exam code of its own, which it
+  // gives back for the teacher to write down; nothing when it could not
+  // (the error box says why).
+  std::optional<QString> GuardarSellado(const QString& ruta);
 
   // Per detector, a row of four buttons with ids sim::FallaDetector.
   std::array<QButtonGroup*, 8> Detectores{};
@@ -130,7 +146,6 @@ class DialogoAverias : public QDialog {
   sim::Averias activas_;
   sim::Averias resultado_;
   QSettings& ajustes_;
-  QString clave_;
   ClaveSistema sistema_;
 };
 

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,13 +10,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPasswordDigestor>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSettings>
 #include <QVBoxLayout>
-#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -32,52 +28,25 @@ QString ClaveAjuste(const char* nombre) {
   return QStringLiteral("%1/%2").arg(QLatin1String(kGrupoClave), QLatin1String(nombre));
 }
 
-std::optional<QByteArray> Base64(const QVariant& valor, int largo) {
-  const auto r = QByteArray::fromBase64Encoding(valor.toString().toLatin1(),
-                                                QByteArray::AbortOnBase64DecodingErrors);
-  if (!r || r.decoded.size() != largo) return std::nullopt;
-  return r.decoded;
+// The hash as stored: QSettings reads a value with commas as a list.
+QByteArray Resumen(const QVariant& valor) {
+  const QString texto = valor.metaType().id() == QMetaType::QStringList
+                            ? valor.toStringList().join(QLatin1Char(','))
+                            : valor.toString();
+  return texto.toLatin1();
 }
 
 std::optional<RegistroClave> LeerRegistroClave(QSettings& ajustes) {
   if (ajustes.value(ClaveAjuste("algoritmo")).toString() != QLatin1String(kAlgoritmoClave)) {
     return std::nullopt;
   }
-  bool ok = false;
-  const int iteraciones = ajustes.value(ClaveAjuste("iteraciones")).toString().toInt(&ok, 10);
-  if (!ok || iteraciones < kIteracionesMinimas || iteraciones > kIteracionesMaximas) {
-    return std::nullopt;
-  }
-  const auto sal = Base64(ajustes.value(ClaveAjuste("sal")), kLargoSal);
-  const auto resumen = Base64(ajustes.value(ClaveAjuste("resumen")), kLargoResumen);
-  if (!sal || !resumen) return std::nullopt;
-  return RegistroClave{iteraciones, *sal, *resumen};
+  const QByteArray resumen = Resumen(ajustes.value(ClaveAjuste("resumen")));
+  if (!enlace::ResumenValido(resumen)) return std::nullopt;
+  return RegistroClave{resumen};
 }
 
-QByteArray Derivar(const QString& clave, const QByteArray& sal, int iteraciones) {
-  // The same password typed with composed or decomposed accents is the same.
-  QByteArray texto = clave.normalized(QString::NormalizationForm_C).toUtf8();
-  const QByteArray r = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, texto, sal,
-                                                          iteraciones, kLargoResumen);
-  texto.fill('\0');
-  return r;
-}
-
-// Every byte is looked at whatever the others hold, so that the time taken
-// tells nothing of where two hashes differ.
-bool IgualesEnTiempoConstante(const QByteArray& a, const QByteArray& b) {
-  if (a.size() != b.size()) return false;
-  volatile unsigned char diferencia = 0;
-  for (qsizetype i = 0; i < a.size(); ++i) {
-    diferencia = diferencia | static_cast<unsigned char>(a[i] ^ b[i]);
-  }
-  return diferencia == 0;
-}
-
-QByteArray SalNueva() {
-  std::array<quint32, kLargoSal / 4> palabras{};
-  QRandomGenerator::system()->fillRange(palabras.data(), palabras.size());
-  return QByteArray(reinterpret_cast<const char*>(palabras.data()), kLargoSal);
+bool Anterior(QSettings& ajustes) {
+  return ajustes.value(ClaveAjuste("algoritmo")).toString() == QLatin1String(kAlgoritmoAnterior);
 }
 
 int Caracteres(const QString& texto) {
@@ -85,16 +54,11 @@ int Caracteres(const QString& texto) {
 }
 
 // Stores the password and says so when it could not.
-bool GuardarConAviso(QSettings& ajustes, const QString& clave) {
+bool GuardarConAviso(QSettings& ajustes, enlace::Secreto clave) {
   if (GuardarClaveProfesor(ajustes, clave)) return true;
   MostrarError(QStringLiteral("No se ha podido guardar la clave del profesor en %1")
                    .arg(ajustes.fileName()));
   return false;
-}
-
-RegistroClave RegistroNuevo(const QString& clave) {
-  const QByteArray sal = SalNueva();
-  return {kIteracionesClave, sal, Derivar(clave, sal, kIteracionesClave)};
 }
 
 // What makes a file or folder of the computer's password untrustworthy,
@@ -201,6 +165,16 @@ LecturaClaveSistema LeerClaveSistema(const ClaveSistema& sistema) {
   fichero.close();
   QSettings leidos(sistema.ruta, QSettings::IniFormat);
   const std::optional<RegistroClave> registro = LeerRegistroClave(leidos);
+  if (leidos.status() == QSettings::NoError && Anterior(leidos)) {
+    r.problema = QStringLiteral(
+                     "La clave del profesor de este ordenador, en %1, es de una versión anterior "
+                     "de maqueta, que la guardaba de una forma más fácil de adivinar. El "
+                     "administrador tiene que escribirla de nuevo, de al menos %2 caracteres: "
+                     "sudo maqueta --clave-profesor")
+                     .arg(sistema.ruta)
+                     .arg(kLargoMinimoClave);
+    return r;
+  }
   if (leidos.status() != QSettings::NoError || !registro) {
     r.problema = QStringLiteral(
                      "La clave del profesor de este ordenador, en %1, está dañada. El "
@@ -225,7 +199,12 @@ bool GuardarClaveSistema(const ClaveSistema& sistema, const QString& clave, QStr
     error = QStringLiteral("No se puede crear la carpeta %1").arg(carpeta);
     return false;
   }
-  const RegistroClave r = RegistroNuevo(clave);
+  QString copia = clave;
+  const QByteArray resumen = enlace::ResumenClave(enlace::Secreto::DeTexto(copia));
+  if (resumen.isEmpty()) {
+    error = QStringLiteral("No hay memoria para calcular el resumen de la clave");
+    return false;
+  }
   const QString texto =
       QStringLiteral(
           "; La clave del profesor de este ordenador, para las prácticas de averías de\n"
@@ -233,12 +212,9 @@ bool GuardarClaveSistema(const ClaveSistema& sistema, const QString& clave, QStr
           ";   sudo maqueta --clave-profesor\n"
           "[%1]\n"
           "algoritmo=%2\n"
-          "iteraciones=%3\n"
-          "sal=%4\n"
-          "resumen=%5\n")
-          .arg(QLatin1String(kGrupoClave), QLatin1String(kAlgoritmoClave))
-          .arg(r.iteraciones)
-          .arg(QString::fromLatin1(r.sal.toBase64()), QString::fromLatin1(r.resumen.toBase64()));
+          "resumen=\"%3\"\n")
+          .arg(QLatin1String(kGrupoClave), QLatin1String(kAlgoritmoClave),
+               QString::fromLatin1(resumen));
   const QByteArray bytes = texto.toUtf8();
   QSaveFile fichero(sistema.ruta);
   // The new file keeps an old one's mode; it is set once it is in place.
@@ -263,9 +239,12 @@ bool ClaveCorta(const QString& clave) {
   return Caracteres(clave) < kLargoMinimoClave;
 }
 
-bool Coincide(const RegistroClave& registro, const QString& clave) {
-  return IgualesEnTiempoConstante(Derivar(clave, registro.sal, registro.iteraciones),
-                                  registro.resumen);
+bool Coincide(const RegistroClave& registro, const enlace::Secreto& clave) {
+  return enlace::CoincideResumen(registro.resumen, clave);
+}
+
+bool Coincide(const RegistroClave& registro, QString clave) {
+  return Coincide(registro, enlace::Secreto::DeTexto(clave));
 }
 
 bool HayClaveProfesor(QSettings& ajustes) {
@@ -279,124 +258,111 @@ bool ClaveProfesorValida(QSettings& ajustes) {
   return LeerRegistroClave(ajustes).has_value();
 }
 
-bool GuardarClaveProfesor(QSettings& ajustes, const QString& clave) {
+bool GuardarClaveProfesor(QSettings& ajustes, const enlace::Secreto& clave) {
   if (!ajustes.isWritable()) return false;
-  const RegistroClave r = RegistroNuevo(clave);
+  const QByteArray resumen = enlace::ResumenClave(clave);
+  if (resumen.isEmpty()) return false;
   ajustes.remove(QLatin1String(kGrupoClave));
   ajustes.setValue(ClaveAjuste("algoritmo"), QLatin1String(kAlgoritmoClave));
-  ajustes.setValue(ClaveAjuste("iteraciones"), QString::number(r.iteraciones));
-  ajustes.setValue(ClaveAjuste("sal"), QString::fromLatin1(r.sal.toBase64()));
-  ajustes.setValue(ClaveAjuste("resumen"), QString::fromLatin1(r.resumen.toBase64()));
+  ajustes.setValue(ClaveAjuste("resumen"), QString::fromLatin1(resumen));
   ajustes.sync();
   return ajustes.status() == QSettings::NoError;
 }
 
-bool ComprobarClaveProfesor(QSettings& ajustes, const QString& clave) {
+bool GuardarClaveProfesor(QSettings& ajustes, QString clave) {
+  return GuardarClaveProfesor(ajustes, enlace::Secreto::DeTexto(clave));
+}
+
+bool ComprobarClaveProfesor(QSettings& ajustes, QString clave) {
   const std::optional<RegistroClave> guardada = LeerRegistroClave(ajustes);
-  return guardada && Coincide(*guardada, clave);
+  return guardada && Coincide(*guardada, enlace::Secreto::DeTexto(clave));
 }
 
 namespace {
 
-// The password typed against the computer's record. One shorter than new
-// ones may be still opens, since only the administrator can change it, but
-// the teacher is told.
-std::optional<QString> PedirClaveDelSistema(const RegistroClave& registro, QWidget* padre) {
+// The password typed against the computer's record.
+bool PedirClaveDelSistema(const RegistroClave& registro, QWidget* padre) {
   DialogoClave dialogo(DialogoClave::kPedir, padre,
                        QStringLiteral("Escribe la clave del profesor de este ordenador para ver y "
                                       "cambiar las averías."));
-  if (dialogo.exec() != QDialog::Accepted) return std::nullopt;
-  if (!Coincide(registro, dialogo.Clave())) {
+  if (dialogo.exec() != QDialog::Accepted) return false;
+  if (!Coincide(registro, dialogo.TomarClave())) {
     MostrarError(QStringLiteral("La clave no es correcta"));
-    return std::nullopt;
+    return false;
   }
-  if (ClaveCorta(dialogo.Clave())) {
-    QMessageBox::warning(padre, QStringLiteral("Maqueta"),
-                         QStringLiteral("La clave del profesor de este ordenador tiene menos de %1 "
-                                        "caracteres y es fácil de adivinar. El administrador "
-                                        "debería cambiarla por otra más larga con:\nsudo maqueta "
-                                        "--clave-profesor")
-                             .arg(kLargoMinimoClave));
-  }
-  return dialogo.Clave();
+  return true;
 }
 
-// The user's own password, chosen on first use; one shorter than new ones
-// may be must be changed before going on.
-std::optional<QString> PedirClaveDelUsuario(QSettings& ajustes, QWidget* padre) {
+// The user's own password, chosen on first use.
+bool PedirClaveDelUsuario(QSettings& ajustes, QWidget* padre) {
   if (!HayClaveProfesor(ajustes)) {
     DialogoClave dialogo(DialogoClave::kPrimera, padre);
-    if (dialogo.exec() != QDialog::Accepted || !GuardarConAviso(ajustes, dialogo.Clave())) {
-      return std::nullopt;
-    }
-    return dialogo.Clave();
+    return dialogo.exec() == QDialog::Accepted && GuardarConAviso(ajustes, dialogo.TomarClave());
+  }
+  if (Anterior(ajustes)) {
+    MostrarError(QStringLiteral("La clave del profesor guardada en %1 es de una versión anterior "
+                                "de maqueta, que la guardaba de una forma más fácil de adivinar. "
+                                "Para elegir otra, de al menos %2 caracteres, borra de ese "
+                                "fichero el grupo [%3]")
+                     .arg(ajustes.fileName())
+                     .arg(kLargoMinimoClave)
+                     .arg(QLatin1String(kGrupoClave)));
+    return false;
   }
   if (!ClaveProfesorValida(ajustes)) {
     MostrarError(QStringLiteral("La clave del profesor guardada en %1 está dañada. Para elegir "
                                 "otra, borra de ese fichero el grupo [%2]")
                      .arg(ajustes.fileName(), QLatin1String(kGrupoClave)));
-    return std::nullopt;
+    return false;
   }
   DialogoClave dialogo(DialogoClave::kPedir, padre);
-  if (dialogo.exec() != QDialog::Accepted) return std::nullopt;
-  if (!ComprobarClaveProfesor(ajustes, dialogo.Clave())) {
+  if (dialogo.exec() != QDialog::Accepted) return false;
+  const std::optional<RegistroClave> guardada = LeerRegistroClave(ajustes);
+  if (!guardada || !Coincide(*guardada, dialogo.TomarClave())) {
     MostrarError(QStringLiteral("La clave no es correcta"));
-    return std::nullopt;
+    return false;
   }
-  if (!ClaveCorta(dialogo.Clave())) return dialogo.Clave();
-  DialogoClave cambio(
-      DialogoClave::kCambiar, padre,
-      QStringLiteral("La clave del profesor tiene menos de %1 caracteres y es fácil de adivinar. "
-                     "Para seguir, elige otra más larga y escríbela dos veces.")
-          .arg(kLargoMinimoClave));
-  if (cambio.exec() != QDialog::Accepted || !GuardarConAviso(ajustes, cambio.Clave())) {
-    return std::nullopt;
-  }
-  return cambio.Clave();
+  return true;
 }
 
 }  // namespace
 
-bool PedirClaveProfesor(QSettings& ajustes, QWidget* padre, QString* tecleada,
-                        const ClaveSistema& sistema) {
+bool PedirClaveProfesor(QSettings& ajustes, QWidget* padre, const ClaveSistema& sistema) {
   const LecturaClaveSistema delSistema = LeerClaveSistema(sistema);
-  std::optional<QString> clave;
   switch (delSistema.estado) {
     case LecturaClaveSistema::kNoValida:
       MostrarError(delSistema.problema);
       return false;
     case LecturaClaveSistema::kValida:
-      clave = PedirClaveDelSistema(delSistema.registro, padre);
-      break;
+      return PedirClaveDelSistema(delSistema.registro, padre);
     case LecturaClaveSistema::kNoHay:
-      clave = PedirClaveDelUsuario(ajustes, padre);
       break;
   }
-  if (!clave) return false;
-  if (tecleada != nullptr) *tecleada = *clave;
-  return true;
+  return PedirClaveDelUsuario(ajustes, padre);
 }
 
-bool CambiarClaveProfesor(QSettings& ajustes, QWidget* padre, QString* nueva) {
+bool CambiarClaveProfesor(QSettings& ajustes, QWidget* padre) {
   DialogoClave dialogo(DialogoClave::kCambiar, padre);
-  if (dialogo.exec() != QDialog::Accepted || !GuardarConAviso(ajustes, dialogo.Clave())) {
-    return false;
-  }
-  if (nueva != nullptr) *nueva = dialogo.Clave();
-  return true;
+  return dialogo.exec() == QDialog::Accepted && GuardarConAviso(ajustes, dialogo.TomarClave());
 }
 
-std::optional<QString> PedirClavePractica(const QString& nombre, QWidget* padre) {
-  DialogoClave dialogo(DialogoClave::kPedir, padre,
-                       QStringLiteral("La práctica de averías «%1» está sellada. Escribe la clave "
-                                      "del profesor con la que se selló.")
-                           .arg(nombre));
+std::optional<enlace::Secreto> PedirCodigoExamen(const QString& nombre, QWidget* padre,
+                                                 const QString& explicacion) {
+  DialogoClave dialogo(
+      DialogoClave::kCodigo, padre,
+      !explicacion.isEmpty()
+          ? explicacion
+          : QStringLiteral("«%1» es un examen sellado. Escribe su código de examen, el que se "
+                           "dio al profesor al sellarlo.")
+                .arg(nombre));
   if (dialogo.exec() != QDialog::Accepted) return std::nullopt;
-  return dialogo.Clave();
+  return dialogo.TomarClave();
 }
 
 DialogoClave::DialogoClave(Modo modo, QWidget* padre, const QString& explicacion)
     : QDialog(padre), ui_(std::make_unique<Ui::DialogoClave>()), modo_(modo) {
+  // Before anything is typed: no other process of the user reads it.
+  enlace::ProtegerProceso();
   ui_->setupUi(this);
   Explicacion = ui_->Explicacion;
   Campo1 = ui_->Campo1;
@@ -404,9 +370,10 @@ DialogoClave::DialogoClave(Modo modo, QWidget* padre, const QString& explicacion
   BotonCancelar = ui_->BotonCancelar;
   const QString minimo = QString::number(kLargoMinimoClave);
   const QString propia =
-      modo == kPedir ? QStringLiteral(
-                           "Escribe la clave del profesor para ver y cambiar las "
-                           "averías.")
+      modo == kCodigo  ? QStringLiteral("Escribe el código del examen sellado.")
+      : modo == kPedir ? QStringLiteral(
+                             "Escribe la clave del profesor para ver y cambiar las "
+                             "averías.")
       : modo == kPrimera ? QStringLiteral(
                                "Todavía no hay clave del profesor. Elige una, de al menos %1 "
                                "caracteres, y escríbela dos veces. Se pedirá cada vez que se abran "
@@ -417,9 +384,9 @@ DialogoClave::DialogoClave(Modo modo, QWidget* padre, const QString& explicacion
                                "caracteres.")
                                .arg(minimo);
   Explicacion->setText(explicacion.isEmpty() ? propia : explicacion);
-  if (modo == kPedir) {
-    // One field: the password, without repeating it.
-    ui_->Rotulo1->setText(QStringLiteral("Clave:"));
+  if (modo == kPedir || modo == kCodigo) {
+    // One field: the password or the code, without repeating it.
+    ui_->Rotulo1->setText(modo == kCodigo ? QStringLiteral("Código:") : QStringLiteral("Clave:"));
     ui_->Campos->removeRow(1);
   } else {
     Campo2 = ui_->Campo2;
@@ -432,12 +399,17 @@ DialogoClave::DialogoClave(Modo modo, QWidget* padre, const QString& explicacion
 
 DialogoClave::~DialogoClave() = default;
 
-QString DialogoClave::Clave() const {
-  return Campo1->text();
+enlace::Secreto DialogoClave::TomarClave() {
+  QString texto = Campo1->text();
+  // setText, unlike clear, also drops the field's undo history; the text
+  // then shares its characters with nobody, and is wiped.
+  Campo1->setText(QString());
+  if (Campo2 != nullptr) Campo2->setText(QString());
+  return modo_ == kCodigo ? enlace::CodigoTecleado(texto) : enlace::Secreto::DeTexto(texto);
 }
 
 void DialogoClave::AceptarClick() {
-  if (modo_ == kPedir) {
+  if (modo_ == kPedir || modo_ == kCodigo) {
     accept();
     return;
   }

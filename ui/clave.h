@@ -1,17 +1,17 @@
-// The teacher's password, which guards the fault dialog and seals
-// practices. Only a salted slow hash of it is kept:
+// The teacher's password, which guards the fault dialog. Only a slow
+// salted hash of it is kept (libsodium's crypto_pwhash_str: Argon2id, its
+// salt and cost in the string):
 //
 //   [clave-profesor]
-//   algoritmo   = pbkdf2-sha256
-//   iteraciones = 200000
-//   sal         = 16 random bytes, base64
-//   resumen     = the 32-byte PBKDF2-HMAC-SHA256 key, base64
+//   algoritmo = argon2id
+//   resumen   = $argon2id$v=19$m=65536,t=3,p=1$<salt>$<hash>
 //
 // Two places may hold it. The computer's own, for exam rooms, is that group
 // in a file the administrator writes (sudo maqueta --clave-profesor); while
 // it exists it is the only password, and a file that root alone could not
 // have written is refused. Otherwise each user has one in their settings,
-// chosen on first use.
+// chosen on first use. It is never what opens a sealed exam: each has a
+// code of its own (link/sellado.h).
 //
 // The settings and the computer's file are passed in, so that tests use
 // files of their own.
@@ -25,6 +25,8 @@
 #include <memory>
 #include <optional>
 
+#include "link/sellado.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -37,22 +39,14 @@ class DialogoClave;
 namespace ui {
 
 constexpr char kGrupoClave[] = "clave-profesor";
-constexpr char kAlgoritmoClave[] = "pbkdf2-sha256";
-// A password shorter than this is refused when it is chosen, and one kept
-// from before this rule must be changed when it is next typed: the hash of
-// the computer's password is readable by every user, and a short password
-// is found from it by trying them all.
-constexpr int kLargoMinimoClave = 8;
-// PBKDF2 rounds for a new password: twice the least accepted, about a
-// quarter of a second on an idle school PC, which the teacher waits once
-// per access.
-constexpr int kIteracionesClave = 200000;
-// A stored record is trusted only within these rounds: fewer would be a
-// weakened record, more would freeze the window while it is checked.
-constexpr int kIteracionesMinimas = 100000;
-constexpr int kIteracionesMaximas = 5000000;
-constexpr int kLargoSal = 16;
-constexpr int kLargoResumen = 32;
+constexpr char kAlgoritmoClave[] = "argon2id";
+// What earlier versions kept (PBKDF2-HMAC-SHA256), now refused: told apart
+// from a damaged record only to say so.
+constexpr char kAlgoritmoAnterior[] = "pbkdf2-sha256";
+// A password shorter than this is refused when it is chosen: the hash of
+// the computer's password is readable by every user, and a passphrase of
+// 12 characters or more stays out of reach of trying them all.
+constexpr int kLargoMinimoClave = 12;
 
 // The computer's own password file, and who may own it and its folders
 // besides root (only tests name another user).
@@ -62,10 +56,8 @@ struct ClaveSistema {
   uid_t propietario = 0;
 };
 
-// A password record: its rounds, salt and hash.
+// A password record: the crypto_pwhash_str string.
 struct RegistroClave {
-  int iteraciones = 0;
-  QByteArray sal;
   QByteArray resumen;
 };
 
@@ -93,8 +85,9 @@ bool GuardarClaveSistema(const ClaveSistema& sistema, const QString& clave, QStr
 QString ProblemaClaveNueva(const QString& clave);
 // Whether `clave` is too short for a new password.
 bool ClaveCorta(const QString& clave);
-// Whether `clave` is the password of `registro`, compared in constant time.
-bool Coincide(const RegistroClave& registro, const QString& clave);
+// Whether `clave` is the password of `registro`.
+bool Coincide(const RegistroClave& registro, const enlace::Secreto& clave);
+bool Coincide(const RegistroClave& registro, QString clave);
 
 // Whether a password record exists, valid or not. When it does not, the
 // next access chooses the password.
@@ -103,27 +96,27 @@ bool HayClaveProfesor(QSettings& ajustes);
 bool ClaveProfesorValida(QSettings& ajustes);
 // Stores the hash of `clave` with a fresh salt, replacing any previous
 // record. False, with nothing stored, when the settings cannot be written.
-bool GuardarClaveProfesor(QSettings& ajustes, const QString& clave);
-// Whether `clave` is the stored password; false without a valid record. The
-// hashes are compared in constant time.
-bool ComprobarClaveProfesor(QSettings& ajustes, const QString& clave);
+bool GuardarClaveProfesor(QSettings& ajustes, const enlace::Secreto& clave);
+bool GuardarClaveProfesor(QSettings& ajustes, QString clave);
+// Whether `clave` is the stored password; false without a valid record.
+bool ComprobarClaveProfesor(QSettings& ajustes, QString clave);
 
 // Asks the teacher for the password, modally. With the computer's password
 // it must match that one, and nothing is asked of the user's settings. A
-// computer's file that cannot be trusted or is damaged opens nothing. Else
-// it is the user's: without a record the teacher chooses one (typed twice)
-// and it is stored; with one it must match, and a short one from before
-// must then be changed to go on. A wrong password, a damaged record or
-// settings that cannot be written give a Spanish message in the error box.
-// True when the teacher may go on; `tecleada`, when given, then holds the
-// password, to seal and open practices with.
-bool PedirClaveProfesor(QSettings& ajustes, QWidget* padre, QString* tecleada = nullptr,
-                        const ClaveSistema& sistema = {});
+// computer's file that cannot be trusted, is damaged or is of an earlier
+// version opens nothing. Else it is the user's: without a record the
+// teacher chooses one (typed twice) and it is stored; with one it must
+// match. A wrong password, a damaged record or settings that cannot be
+// written give a Spanish message in the error box. True when the teacher
+// may go on. The password is wiped once checked: nothing else needs it.
+bool PedirClaveProfesor(QSettings& ajustes, QWidget* padre, const ClaveSistema& sistema = {});
 // Asks for a new password twice and stores it; true when it was changed.
-bool CambiarClaveProfesor(QSettings& ajustes, QWidget* padre, QString* nueva = nullptr);
-// Asks for the password a sealed practice, the file `nombre`, was sealed
-// with; nothing when the teacher cancels.
-std::optional<QString> PedirClavePractica(const QString& nombre, QWidget* padre);
+bool CambiarClaveProfesor(QSettings& ajustes, QWidget* padre);
+// Asks for the exam code of the sealed exam in the file `nombre`, with
+// `explicacion` in place of the usual text when given; nothing when the
+// teacher cancels.
+std::optional<enlace::Secreto> PedirCodigoExamen(const QString& nombre, QWidget* padre,
+                                                 const QString& explicacion = {});
 
 // The password dialog: one field to type the password, or two to choose
 // a new one. A new one is accepted only when long enough and typed the same
@@ -131,12 +124,16 @@ std::optional<QString> PedirClavePractica(const QString& nombre, QWidget* padre)
 class DialogoClave : public QDialog {
   Q_OBJECT
  public:
-  enum Modo { kPedir, kPrimera, kCambiar };
-  // `explicacion` replaces the mode's own text when given.
+  // kCodigo asks for an exam code, in one field.
+  enum Modo { kPedir, kPrimera, kCambiar, kCodigo };
+  // `explicacion` replaces the mode's own text when given. The process is
+  // made non-dumpable here, before anything is typed (link/sellado.h).
   DialogoClave(Modo modo, QWidget* padre = nullptr, const QString& explicacion = {});
   ~DialogoClave() override;
 
-  QString Clave() const;
+  // What was typed in the first field, taken out of it: the fields are
+  // emptied (with their undo history) and the text's characters wiped.
+  enlace::Secreto TomarClave();
   Modo ModoDialogo() const { return modo_; }
 
   QLabel* Explicacion = nullptr;

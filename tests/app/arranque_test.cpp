@@ -28,6 +28,11 @@ std::string Escribir(const QTemporaryDir& dir, const char* nombre, const std::st
   return ruta;
 }
 
+std::string Leer(const std::string& ruta) {
+  std::ifstream fichero(ruta, std::ios::binary);
+  return {std::istreambuf_iterator<char>(fichero), std::istreambuf_iterator<char>()};
+}
+
 TEST(LeerAverias, AGoodFileGivesItsFaults) {
   std::string error;
   const auto averias = app::LeerAverias(
@@ -70,10 +75,10 @@ sim::Averias Selladas() {
   return a;
 }
 
-std::string Sellar(const QTemporaryDir& dir, const char* nombre, const QString& clave) {
+std::string Sellar(const QTemporaryDir& dir, const char* nombre, const QString& codigo) {
   return Escribir(
       dir, nombre,
-      enlace::Sellar(QByteArray::fromStdString(sim::EscribirEscenario(Selladas())), clave)
+      enlace::Sellar(sim::EscribirEscenario(Selladas()), enlace::CodigoTecleado(QString(codigo)))
           .toStdString());
 }
 
@@ -86,55 +91,81 @@ bool Delata(const std::string& mensaje) {
   return false;
 }
 
-// A sealed practice gives its faults only with the password it was sealed
-// with, asked for once; without it, no fault and no word of them.
-TEST(LeerAverias, ASealedPracticeOpensOnlyWithItsPassword) {
+// A sealed exam gives its faults only with its own code, asked for once,
+// and then the file as read, for the window to end the exam with; without
+// it, no fault and no word of them.
+TEST(LeerAverias, ASealedExamOpensOnlyWithItsCode) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const QString clave = QStringLiteral("pizarra verde");
-  const std::string ruta = Sellar(dir, "practica-3.ini", clave);
+  const QString codigo = enlace::NuevoCodigoExamen();
+  const std::string ruta = Sellar(dir, "practica-3.ini", codigo);
   const struct {
     const char* caso;
     bool hayVentana;
-    std::optional<QString> tecleada;
+    std::optional<QString> tecleado;
     const char* dice;
   } casos[] = {
-      {"no window to ask in", false, std::nullopt, "sin ventana no hay dónde escribir la clave"},
-      {"cancelled", true, std::nullopt, "no se ha escrito la clave del profesor"},
-      {"wrong", true, QStringLiteral("pizarra verdE"), "la clave no es correcta"},
-      {"right", true, clave, nullptr},
+      {"no window to ask in", false, std::nullopt, "sin ventana no hay dónde escribir su código"},
+      {"cancelled", true, std::nullopt, "no se ha escrito su código"},
+      {"wrong", true, enlace::NuevoCodigoExamen(), "el código no es correcto"},
+      {"right", true, codigo, nullptr},
+      {"right, in small letters", true, codigo.toLower(), nullptr},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
     std::vector<std::string> pedidas;
-    app::PedirClave pedir;
+    app::PedirCodigo pedir;
     if (c.hayVentana) {
-      pedir = [&](const std::string& r) {
+      pedir = [&](const std::string& r) -> std::optional<enlace::Secreto> {
         pedidas.push_back(r);
-        return c.tecleada;
+        if (!c.tecleado) return std::nullopt;
+        return enlace::CodigoTecleado(QString(*c.tecleado));
       };
     }
     std::string error;
-    const auto averias = app::LeerAverias(ruta, error, pedir);
+    QByteArray sellado;
+    const auto averias = app::LeerAverias(ruta, error, pedir, &sellado);
     EXPECT_EQ(pedidas, c.hayVentana ? std::vector<std::string>{ruta} : std::vector<std::string>{});
     if (c.dice == nullptr) {
       ASSERT_TRUE(averias) << error;
       EXPECT_EQ(*averias, Selladas());
+      EXPECT_EQ(sellado.toStdString(), Leer(ruta));
       continue;
     }
     EXPECT_FALSE(averias);
+    EXPECT_TRUE(sellado.isEmpty());
     EXPECT_NE(error.find(c.dice), std::string::npos) << error;
     EXPECT_NE(error.find("el programa sigue sin averías"), std::string::npos) << error;
     EXPECT_FALSE(Delata(error)) << error;
   }
-  // A file cut short is refused before any password is asked.
+  // A file cut short, or sealed by the earlier version with the teacher's
+  // password, is refused before any code is asked.
+  const struct {
+    const char* nombre;
+    const char* contenido;
+    const char* dice;
+  } malos[] = {
+      {"cortado.ini", "MAQUETA-SELLADO 2\nAAAA\n", "está cortado"},
+      {"antiguo.ini", "MAQUETA-SELLADO 1\nAAAA\n", "Vuelve a sellarlo"},
+  };
+  for (const auto& m : malos) {
+    std::string error;
+    QByteArray sellado;
+    EXPECT_FALSE(app::LeerAverias(
+        Escribir(dir, m.nombre, m.contenido), error,
+        [](const std::string&) -> std::optional<enlace::Secreto> {
+          ADD_FAILURE() << "asked for the code of a file that cannot open";
+          return std::nullopt;
+        },
+        &sellado));
+    EXPECT_NE(error.find(m.dice), std::string::npos) << error;
+  }
+  // An unsealed file gives its faults and no sealed file.
   std::string error;
-  const std::string cortado = Escribir(dir, "cortado.ini", "MAQUETA-SELLADO 1\nAAAA\n");
-  EXPECT_FALSE(app::LeerAverias(cortado, error, [](const std::string&) -> std::optional<QString> {
-    ADD_FAILURE() << "asked for the password of a file cut short";
-    return std::nullopt;
-  }));
-  EXPECT_NE(error.find("está cortado"), std::string::npos) << error;
+  QByteArray sellado;
+  EXPECT_TRUE(
+      app::LeerAverias(Escribir(dir, "abierta.ini", "presion = baja\n"), error, {}, &sellado));
+  EXPECT_TRUE(sellado.isEmpty());
 }
 
 // The program, started as a user or a script starts it, on the offscreen
@@ -352,12 +383,12 @@ TEST_F(Programa, ABadScenarioStartsWithNoFault) {
 // Without a window no one can type a sealed practice's password: the run
 // goes on with no fault, and says why without naming any.
 TEST_F(Programa, WithoutAWindowASealedPracticeStartsWithNoFault) {
-  const std::string ruta = Sellar(dir, "practica-3.ini", QStringLiteral("pizarra verde"));
+  const std::string ruta = Sellar(dir, "practica-3.ini", enlace::NuevoCodigoExamen());
   Arrancar({"--sin-ventana", "--averias", QString::fromStdString(ruta), "--duracion", "0,5"});
   ASSERT_TRUE(proceso.waitForFinished(10000));
   EXPECT_EQ(proceso.exitCode(), 0);
   const std::string errores = proceso.readAllStandardError().toStdString();
-  EXPECT_NE(errores.find("la práctica está sellada"), std::string::npos) << errores;
+  EXPECT_NE(errores.find("es un examen sellado"), std::string::npos) << errores;
   EXPECT_FALSE(Delata(errores)) << errores;
 }
 

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <sstream>
 #include <string>
@@ -46,12 +47,13 @@ class ClaveProfesor : public ::testing::Test {
 };
 
 TEST_F(ClaveProfesor, AskedAgainUntilLongEnoughAndTypedTheSameTwice) {
-  EXPECT_EQ(Fijar({"tiza", "pizarra verde", "pizarra verd", "pizarra verde", "pizarra verde"}), 0)
+  EXPECT_EQ(
+      Fijar({"pizarra-11c", "pizarra verde", "pizarra verd", "pizarra verde", "pizarra verde"}), 0)
       << errores.str();
   EXPECT_EQ(preguntas,
             (std::vector<std::string>{kPregunta, kPregunta, kRepita, kPregunta, kRepita}));
   EXPECT_EQ(errores.str(),
-            "maqueta: La clave debe tener al menos 8 caracteres.\n"
+            "maqueta: La clave debe tener al menos 12 caracteres.\n"
             "maqueta: las dos claves no son iguales; escríbelas otra vez.\n");
   EXPECT_NE(salida.str().find("guardada en " + sistema.ruta.toStdString()), std::string::npos)
       << salida.str();
@@ -63,6 +65,39 @@ TEST_F(ClaveProfesor, AskedAgainUntilLongEnoughAndTypedTheSameTwice) {
   ASSERT_EQ(stat(QFile::encodeName(sistema.ruta).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
   EXPECT_EQ(st.st_uid, getuid());
+}
+
+// An empty line has the program make one up, as strong as an exam code; it
+// is written only once typed back as shown.
+TEST_F(ClaveProfesor, AnEmptyLineMakesUpAStrongPasswordTypedBackToConfirm) {
+  const QRegularExpression forma(
+      QStringLiteral("La clave nueva es ([2-9A-HJKMNP-Z]{4}(-[2-9A-HJKMNP-Z]{4}){3}) \\. "
+                     "Apúntala y escríbela tal cual, en mayúsculas y con los guiones\\.\n"));
+  for (const bool bienCopiada : {false, true}) {
+    SCOPED_TRACE(bienCopiada);
+    salida.str({});
+    errores.str({});
+    int vez = 0;
+    QString inventada;
+    const int estado = app::FijarClaveSistema(
+        [&](const char*) -> std::optional<std::string> {
+          if (vez++ == 0) return std::string();
+          if (vez > 2) return std::nullopt;
+          const QRegularExpressionMatch m = forma.match(QString::fromStdString(salida.str()));
+          EXPECT_TRUE(m.hasMatch()) << salida.str();
+          inventada = m.captured(1);
+          return bienCopiada ? inventada.toStdString() : inventada.toLower().toStdString();
+        },
+        salida, errores, sistema);
+    EXPECT_EQ(estado, bienCopiada ? 0 : 1) << errores.str();
+    if (!bienCopiada) {
+      EXPECT_FALSE(QFileInfo::exists(sistema.ruta));
+      continue;
+    }
+    const ui::LecturaClaveSistema leida = ui::LeerClaveSistema(sistema);
+    ASSERT_EQ(leida.estado, ui::LecturaClaveSistema::kValida) << leida.problema.toStdString();
+    EXPECT_TRUE(ui::Coincide(leida.registro, inventada));
+  }
 }
 
 // Nothing is written when the password never comes right, or the input

@@ -24,6 +24,7 @@
 #include <QTest>
 #include <string>
 
+#include "comun.h"
 #include "link/sellado.h"
 #include "modales.h"
 #include "sim/escenario.h"
@@ -36,7 +37,7 @@ using prueba::Guion;
 using prueba::Paso;
 using ui::DialogoAverias;
 
-const QString kClave = QStringLiteral("tiza-larga");
+const QString kClave = QStringLiteral("tiza larga roja");
 
 // A fault of every kind the rig has, each signal at an edge of its range.
 sim::Averias Todas() {
@@ -138,16 +139,14 @@ void Escribir(const QString& ruta, const QByteArray& texto) {
 
 class Averias : public ::testing::Test {
  protected:
-  // The password's record as another PBKDF2-HMAC-SHA256 program (Python's
-  // hashlib) writes it for kClave, at the fewest rounds accepted: the
-  // quickest to check, and proof that the check is the standard one.
+  // The password's record as libsodium's crypto_pwhash_str writes it for
+  // kClave from another program (Python through ctypes): no hashing at the
+  // start of each test, and proof that the check is the standard one.
   Averias() {
-    ajustes.setValue(QStringLiteral("clave-profesor/algoritmo"), QStringLiteral("pbkdf2-sha256"));
-    ajustes.setValue(QStringLiteral("clave-profesor/iteraciones"), QStringLiteral("100000"));
-    ajustes.setValue(QStringLiteral("clave-profesor/sal"),
-                     QStringLiteral("AAECAwQFBgcICQoLDA0ODw=="));
+    ajustes.setValue(QStringLiteral("clave-profesor/algoritmo"), QStringLiteral("argon2id"));
     ajustes.setValue(QStringLiteral("clave-profesor/resumen"),
-                     QStringLiteral("Hofbxa7U8TQPjy1/UcAeYktVVbX69dFS43ZaIV8UAJM="));
+                     QStringLiteral("$argon2id$v=19$m=65536,t=3,p=1$uvsMvXK79gEkRvzs7JB8ww$"
+                                    "XxmXIghqWu+MZj3yDSfbw3IFRDMlWH4v9L78nzCRPY4"));
   }
   QString Ruta(const char* nombre) const { return carpeta.filePath(QLatin1String(nombre)); }
 
@@ -270,8 +269,8 @@ TEST_F(Averias, OnFirstUseThePasswordIsChosenAndTheDialogOpens) {
   sim::Averias averias;
   const auto hechos = Guion({Paso::En<ui::DialogoClave>([](ui::DialogoClave* d) {
                                ASSERT_NE(d->Campo2, nullptr);
-                               QTest::keyClicks(d->Campo1, QStringLiteral("pizarra-1"));
-                               QTest::keyClicks(d->Campo2, QStringLiteral("pizarra-1"));
+                               QTest::keyClicks(d->Campo1, QStringLiteral("pizarra verde 1"));
+                               QTest::keyClicks(d->Campo2, QStringLiteral("pizarra verde 1"));
                                Pulsar(d->BotonAceptar);
                              }),
                              EnDialogo([](DialogoAverias* d) {
@@ -281,7 +280,7 @@ TEST_F(Averias, OnFirstUseThePasswordIsChosenAndTheDialogOpens) {
   EXPECT_TRUE(ui::EditarAverias(averias, nuevos, nullptr));
   EXPECT_EQ(*hechos, 2);
   EXPECT_TRUE(averias == SoloD5Encendido());
-  EXPECT_TRUE(ui::ComprobarClaveProfesor(nuevos, QStringLiteral("pizarra-1")));
+  EXPECT_TRUE(ui::ComprobarClaveProfesor(nuevos, QStringLiteral("pizarra verde 1")));
 }
 
 TEST_F(Averias, LoadingAScenarioShowsItInTheControls) {
@@ -451,15 +450,15 @@ TEST_F(Averias, ThePasswordCanBeChangedFromTheDialog) {
   const auto hechos = Guion({Entrar(), EnDialogo([](DialogoAverias* d) { Pulsar(d->BotonClave); }),
                              Paso::En<ui::DialogoClave>([](ui::DialogoClave* d) {
                                EXPECT_EQ(d->ModoDialogo(), ui::DialogoClave::kCambiar);
-                               QTest::keyClicks(d->Campo1, QStringLiteral("borrador"));
-                               QTest::keyClicks(d->Campo2, QStringLiteral("borrador"));
+                               QTest::keyClicks(d->Campo1, QStringLiteral("borrador de fieltro"));
+                               QTest::keyClicks(d->Campo2, QStringLiteral("borrador de fieltro"));
                                Pulsar(d->BotonAceptar);
                              }),
                              Paso::En<QMessageBox>([](QMessageBox* caja) { caja->accept(); }),
                              EnDialogo([](DialogoAverias* d) { Pulsar(d->BotonCancelar); })});
   EXPECT_FALSE(ui::EditarAverias(averias, ajustes, nullptr));
   EXPECT_EQ(*hechos, 5);
-  EXPECT_TRUE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("borrador")));
+  EXPECT_TRUE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("borrador de fieltro")));
   EXPECT_FALSE(ui::ComprobarClaveProfesor(ajustes, kClave));
 }
 
@@ -500,33 +499,41 @@ bool Delata(const QString& texto, const sim::Averias& a) {
   return false;
 }
 
-// A file sealed with kClave, and its plain scenario for comparison.
-QByteArray Sellada(const sim::Averias& a, const QString& clave = kClave) {
-  return enlace::Sellar(QByteArray::fromStdString(sim::EscribirEscenario(a)), clave);
+// An exam sealed under `codigo`.
+QByteArray Sellada(const sim::Averias& a, const QString& codigo) {
+  return enlace::Sellar(sim::EscribirEscenario(a), enlace::CodigoTecleado(QString(codigo)));
 }
 
-// A sealed practice is a header and base64: no key, value or word of its
-// faults, neither in the file as it stands nor in its decoded bytes, and
-// not the password. Sealed twice, nothing of it repeats.
-TEST_F(Averias, ASealedPracticeGivesNothingAway) {
-  DialogoAverias d(Todas(), ajustes, nullptr, kClave);
-  ASSERT_TRUE(d.GuardarSellado(Ruta("practica-3.ini")));
+std::optional<std::string> Abrir(const QByteArray& sellado, const QString& codigo) {
+  const auto abierto = enlace::AbrirSellado(sellado, enlace::CodigoTecleado(QString(codigo)));
+  if (!abierto) return std::nullopt;
+  return std::string(abierto->Vista());
+}
+
+const QRegularExpression kFormaCodigo(QStringLiteral("[2-9A-HJKMNP-Z]{4}(-[2-9A-HJKMNP-Z]{4}){3}"));
+
+// "Guardar sellado…" seals under a new exam code of its own: the file says
+// nothing of its faults, nor of the code, and opens with the code alone,
+// never with the teacher's password. Sealed twice, nothing repeats.
+TEST_F(Averias, ASealedExamGivesNothingAwayAndOpensWithItsOwnCode) {
+  DialogoAverias d(Todas(), ajustes);
+  const std::optional<QString> codigo = d.GuardarSellado(Ruta("practica-3.ini"));
+  ASSERT_TRUE(codigo);
+  EXPECT_TRUE(kFormaCodigo.match(*codigo).hasMatch()) << codigo->toStdString();
   const QByteArray sellado = LeerBytes(Ruta("practica-3.ini"));
   const QList<QByteArray> lineas = sellado.split('\n');
   ASSERT_EQ(lineas.size(), 3) << sellado.toStdString();
-  EXPECT_EQ(lineas[0], QByteArray("MAQUETA-SELLADO 1"));
+  EXPECT_EQ(lineas[0], QByteArray("MAQUETA-SELLADO 2"));
   EXPECT_TRUE(lineas[2].isEmpty());
-  const QByteArray cuerpo = lineas[1];
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9+/]+=*$"))
-                  .match(QString::fromLatin1(cuerpo))
-                  .hasMatch());
-  const QByteArray bytes = QByteArray::fromBase64(cuerpo);
+  const QByteArray bytes = QByteArray::fromBase64(lineas[1]);
   // Salt, nonce, the text padded to 4 KiB and the tag: every practice a
   // teacher writes has the same size, whatever faults it holds.
   EXPECT_EQ(bytes.size(), 16 + 24 + 4096 + 16);
-  EXPECT_EQ(Sellada(SoloD5Encendido()).size(), sellado.size());
+  EXPECT_EQ(Sellada(SoloD5Encendido(), *codigo).size(), sellado.size());
 
-  const QStringList delatoras = Delatoras(Todas()) << kClave;
+  QString sinGuiones = *codigo;
+  sinGuiones.remove(QLatin1Char('-'));
+  const QStringList delatoras = Delatoras(Todas()) << kClave << *codigo << sinGuiones;
   ASSERT_GT(delatoras.size(), 40);
   for (const QString& palabra : delatoras) {
     SCOPED_TRACE(palabra.toStdString());
@@ -540,167 +547,187 @@ TEST_F(Averias, ASealedPracticeGivesNothingAway) {
     }
     EXPECT_FALSE(bytes.contains(palabra.toUtf8()));
   }
+  EXPECT_EQ(Abrir(sellado, *codigo), sim::EscribirEscenario(Todas()));
+  EXPECT_FALSE(Abrir(sellado, kClave));
 
-  ASSERT_TRUE(d.GuardarSellado(Ruta("practica-4.ini")));
-  const QByteArray otra = QByteArray::fromBase64(LeerBytes(Ruta("practica-4.ini")).split('\n')[1]);
+  const std::optional<QString> otro = d.GuardarSellado(Ruta("practica-4.ini"));
+  ASSERT_TRUE(otro);
+  EXPECT_NE(*otro, *codigo);
+  const QByteArray otroSellado = LeerBytes(Ruta("practica-4.ini"));
+  EXPECT_FALSE(Abrir(otroSellado, *codigo));
+  EXPECT_EQ(Abrir(otroSellado, *otro), sim::EscribirEscenario(Todas()));
+  const QByteArray otra = QByteArray::fromBase64(otroSellado.split('\n')[1]);
   ASSERT_EQ(otra.size(), bytes.size());
   for (const auto& [desde, largo] : {std::pair{0, 16}, {16, 24}, {40, 16}}) {
     EXPECT_NE(otra.mid(desde, largo), bytes.mid(desde, largo)) << desde;
   }
-  EXPECT_NE(otra.mid(56), bytes.mid(56));
 }
 
-TEST_F(Averias, ASealedPracticeLoadsBackTheSameFaults) {
-  DialogoAverias sellador(Todas(), ajustes, nullptr, kClave);
-  ASSERT_TRUE(sellador.GuardarSellado(Ruta("practica-3.ini")));
-  {
-    // Opened with the password the teacher typed to get in: not asked again.
-    prueba::Rechazar<ui::DialogoClave> pedidas;
-    DialogoAverias d({}, ajustes, nullptr, kClave);
-    EXPECT_TRUE(d.Cargar(Ruta("practica-3.ini")));
-    EXPECT_TRUE(d.Eleccion() == Todas());
-    EXPECT_EQ(pedidas.Veces(), 0);
-  }
-  // Sealed with another password than the one typed, or opened where none
-  // was: it asks for the one it was sealed with, naming the file.
-  for (const QString& tecleada : {QString(), QStringLiteral("otra clave larga")}) {
-    SCOPED_TRACE(tecleada.toStdString());
-    DialogoAverias d({}, ajustes, nullptr, tecleada);
-    QString explicacion;
-    const auto hechos = Guion({Paso::En<ui::DialogoClave>([&](ui::DialogoClave* dc) {
-      explicacion = dc->Explicacion->text();
-      QTest::keyClicks(dc->Campo1, kClave);
-      Pulsar(dc->BotonAceptar);
-    })});
-    EXPECT_TRUE(d.Cargar(Ruta("practica-3.ini")));
-    EXPECT_EQ(*hechos, 1);
-    EXPECT_TRUE(explicacion.contains(QStringLiteral("«practica-3.ini» está sellada")))
-        << explicacion.toStdString();
-    EXPECT_TRUE(d.Eleccion() == Todas());
-  }
+// From the button: the teacher is shown the code to write down, in a box
+// whose text can be selected, and the file opens with it.
+TEST_F(Averias, GuardarSelladoShowsTheCodeToWriteDown) {
+  sim::Averias averias;
+  QString texto;
+  bool seleccionable = false;
+  const auto hechos =
+      Guion({Entrar(), EnDialogo([](DialogoAverias* d) {
+               Elegir(d, Todas());
+               Pulsar(d->BotonGuardarSellado);
+             }),
+             Fichero(Ruta("practica-3")), Paso::En<QMessageBox>([&](QMessageBox* c) {
+               texto = c->text();
+               seleccionable = c->textInteractionFlags().testFlag(Qt::TextSelectableByMouse);
+               c->accept();
+             }),
+             EnDialogo([](DialogoAverias* d) { Pulsar(d->BotonCancelar); })});
+  EXPECT_FALSE(ui::EditarAverias(averias, ajustes, nullptr));
+  EXPECT_EQ(*hechos, 5);
+  EXPECT_TRUE(averias == sim::Averias{});
+  EXPECT_TRUE(seleccionable);
+  const QRegularExpressionMatch codigo = kFormaCodigo.match(texto);
+  ASSERT_TRUE(codigo.hasMatch()) << texto.toStdString();
+  EXPECT_TRUE(texto.startsWith(QStringLiteral("El examen está sellado en «practica-3.ini». Su "
+                                              "código es:\n\n") +
+                               codigo.captured(0) + QStringLiteral("\n\nApúntalo:")))
+      << texto.toStdString();
+  EXPECT_FALSE(Delata(texto, Todas()));
+  const QByteArray sellado = LeerBytes(Ruta("practica-3.ini"));
+  EXPECT_EQ(Abrir(sellado, codigo.captured(0)), sim::EscribirEscenario(Todas()));
+  EXPECT_FALSE(Abrir(sellado, kClave));
 }
 
-// Without its password, a sealed practice puts no fault on the controls and
-// no word of them in any message.
-TEST_F(Averias, WithoutItsPasswordASealedPracticeShowsNothing) {
-  Escribir(Ruta("practica-3.ini"), Sellada(Todas()));
-  const struct {
-    const char* caso;
-    std::optional<QString> tecleada;
-  } casos[] = {
-      {"cancelled", std::nullopt},
-      {"wrong", QStringLiteral("tiza-largo")},
-      {"empty", QString()},
-  };
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.caso);
-    DialogoAverias d({}, ajustes, nullptr, QStringLiteral("otra clave larga"));
-    QStringList textos;
-    std::vector<Paso> pasos{Paso::En<ui::DialogoClave>([&](ui::DialogoClave* dc) {
-      if (!c.tecleada) {
-        Pulsar(dc->BotonCancelar);
-        return;
-      }
-      QTest::keyClicks(dc->Campo1, *c.tecleada);
-      Pulsar(dc->BotonAceptar);
-    })};
-    if (c.tecleada) pasos.push_back(Caja(textos));
-    const auto hechos = Guion(std::move(pasos));
-    EXPECT_FALSE(d.Cargar(Ruta("practica-3.ini")));
-    EXPECT_EQ(*hechos, c.tecleada ? 2 : 1);
-    EXPECT_TRUE(d.Eleccion() == sim::Averias{});
-    EXPECT_EQ(d.Resumen->text(), QStringLiteral("Ninguna: la maqueta funciona bien."));
-    ASSERT_EQ(textos.size(), c.tecleada ? 1 : 0);
-    for (const QString& texto : textos) {
-      EXPECT_EQ(texto, QStringLiteral("No se ha cargado «practica-3.ini»: la clave no es "
-                                      "correcta, o el fichero sellado se ha modificado; las "
-                                      "averías elegidas no cambian."));
-      EXPECT_FALSE(Delata(texto, Todas()));
-    }
-  }
-}
-
-// Any change to a sealed file opens nothing, even with the right password:
-// the cipher's tag covers the salt, the nonce, the text and the header.
-TEST_F(Averias, ATamperedSealedPracticeIsRefused) {
-  const QByteArray sellado = Sellada(Todas());
-  const QByteArray otro = Sellada(SoloD5Encendido());
-  const QByteArray cabecera = sellado.left(sellado.indexOf('\n') + 1);
-  const QByteArray cuerpo = sellado.mid(cabecera.size()).trimmed();
-  const QByteArray bytes = QByteArray::fromBase64(cuerpo);
-  const auto sellar = [&](const QByteArray& b) { return cabecera + b.toBase64() + '\n'; };
-  const auto cambiado = [&](qsizetype en) {
-    QByteArray b = bytes;
-    b[en] = static_cast<char>(b[en] ^ 0x01);
-    return sellar(b);
-  };
-  const QByteArray otroCuerpo = QByteArray::fromBase64(otro.mid(cabecera.size()).trimmed());
-  const char* kModificado = "la clave no es correcta, o el fichero sellado se ha modificado";
-  const char* kCortado = "el fichero sellado está cortado o se ha modificado";
-  const struct {
-    const char* caso;
-    QByteArray fichero;
-    const char* dice;
-    bool pideClave;
-  } casos[] = {
-      {"a bit of the salt", cambiado(3), kModificado, true},
-      {"a bit of the text", cambiado(100), kModificado, true},
-      {"a bit of the tag", cambiado(bytes.size() - 1), kModificado, true},
-      {"the end cut off", sellar(bytes.chopped(7)), kModificado, true},
-      {"another practice's text under this salt and nonce",
-       sellar(bytes.left(40) + otroCuerpo.mid(40)), kModificado, true},
-      {"the header of another version", "MAQUETA-SELLADO 2\n" + cuerpo + '\n',
-       "está sellado con otra versión de maqueta", false},
-      {"only the header", cabecera, kCortado, false},
-      {"shorter than its salt and nonce", sellar(bytes.left(50)), kCortado, false},
-      {"a character that is not base64", cabecera + "*" + cuerpo + '\n', kCortado, false},
-  };
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.caso);
-    Escribir(Ruta("practica-3.ini"), c.fichero);
-    // Opened where no password was typed: the one it asks for is the only
-    // key tried.
+// Whatever opened the dialog, a sealed exam never reaches its controls: no
+// code is asked, nothing changes, and the one message names no fault. A file
+// sealed by the earlier version, with a password, is refused the same way.
+TEST_F(Averias, ASealedExamIsNeverLoadedIntoTheControls) {
+  const QString codigo = enlace::NuevoCodigoExamen();
+  QByteArray version1 = Sellada(Todas(), codigo);
+  version1.replace("MAQUETA-SELLADO 2", "MAQUETA-SELLADO 1");
+  for (const QByteArray& fichero : {Sellada(Todas(), codigo), version1}) {
+    Escribir(Ruta("practica-3.ini"), fichero);
     DialogoAverias d(SoloD5Encendido(), ajustes);
     QStringList textos;
-    std::vector<Paso> pasos;
-    if (c.pideClave) pasos.push_back(Entrar());
-    pasos.push_back(Caja(textos));
-    const auto hechos = Guion(std::move(pasos));
+    prueba::Rechazar<ui::DialogoClave> pedidas;
+    const auto hechos = Guion({Caja(textos)});
     EXPECT_FALSE(d.Cargar(Ruta("practica-3.ini")));
-    EXPECT_EQ(*hechos, c.pideClave ? 2 : 1);
-    ASSERT_EQ(textos.size(), 1);
-    EXPECT_TRUE(textos[0].contains(QString::fromUtf8(c.dice))) << textos[0].toStdString();
+    EXPECT_EQ(*hechos, 1);
+    EXPECT_EQ(pedidas.Veces(), 0);
     EXPECT_TRUE(d.Eleccion() == SoloD5Encendido());
+    ASSERT_EQ(textos.size(), 1);
+    EXPECT_EQ(textos[0], QStringLiteral("«practica-3.ini» es un examen sellado: sus averías no se "
+                                        "ven ni se cambian aquí. Se pone en el puesto del alumno "
+                                        "con maqueta --averias y su código; las averías elegidas "
+                                        "no cambian."));
   }
-  // The file as sealed opens.
-  Escribir(Ruta("practica-3.ini"), sellado);
-  DialogoAverias d({}, ajustes, nullptr, kClave);
-  EXPECT_TRUE(d.Cargar(Ruta("practica-3.ini")));
-  EXPECT_TRUE(d.Eleccion() == Todas());
 }
 
-// "Guardar sellado…" seals with the password typed to open the dialog.
-TEST_F(Averias, GuardarSelladoSealsWithThePasswordTyped) {
-  sim::Averias averias;
-  const auto hechos = Guion({Entrar(), EnDialogo([](DialogoAverias* d) {
-                               Elegir(d, Todas());
-                               Pulsar(d->BotonGuardarSellado);
-                             }),
-                             Fichero(Ruta("practica-3")),
-                             EnDialogo([](DialogoAverias* d) { Pulsar(d->BotonCancelar); })});
-  EXPECT_FALSE(ui::EditarAverias(averias, ajustes, nullptr));
-  EXPECT_EQ(*hechos, 4);
-  EXPECT_TRUE(averias == sim::Averias{});
-  const QByteArray sellado = LeerBytes(Ruta("practica-3.ini"));
-  EXPECT_TRUE(enlace::EsSellado(sellado));
-  const auto abierto = enlace::AbrirSellado(sellado, kClave);
-  ASSERT_TRUE(abierto.has_value());
-  EXPECT_EQ(abierto->toStdString(), sim::EscribirEscenario(Todas()));
-  EXPECT_FALSE(enlace::AbrirSellado(sellado, QStringLiteral("tiza-largo")).has_value());
+// While a sealed exam is on, the fault menu asks for its code and nothing
+// else: the code ends it; the teacher's password, another exam's code, a
+// wrong one or none leave it on, and the fault dialog never opens.
+TEST_F(Averias, OnlyItsCodeEndsASealedExam) {
+  const QString codigo = enlace::NuevoCodigoExamen();
+  const ui::ExamenSellado examen{QStringLiteral("practica-3.ini"), Sellada(Todas(), codigo)};
+  QString dicho = codigo.toLower();
+  dicho.replace(QLatin1Char('-'), QLatin1Char(' '));
+  const struct {
+    const char* caso;
+    std::optional<QString> tecleado;
+    bool termina;
+  } casos[] = {
+      {"cancelled", std::nullopt, false},
+      {"the teacher's password", kClave, false},
+      {"another exam's code", enlace::NuevoCodigoExamen(), false},
+      {"nothing", QString(), false},
+      {"its code", codigo, true},
+      {"its code as read out", dicho, true},
+  };
+  prueba::Rechazar<DialogoAverias> abiertos;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    QString explicacion;
+    QStringList textos;
+    std::vector<Paso> pasos{Paso::En<ui::DialogoClave>([&](ui::DialogoClave* d) {
+      EXPECT_EQ(d->ModoDialogo(), ui::DialogoClave::kCodigo);
+      explicacion = d->Explicacion->text();
+      if (!c.tecleado) {
+        Pulsar(d->BotonCancelar);
+        return;
+      }
+      QTest::keyClicks(d->Campo1, *c.tecleado);
+      Pulsar(d->BotonAceptar);
+    })};
+    if (c.tecleado) pasos.push_back(Caja(textos));
+    const auto hechos = Guion(std::move(pasos));
+    EXPECT_EQ(ui::TerminarExamen(examen, nullptr), c.termina);
+    EXPECT_EQ(*hechos, c.tecleado ? 2 : 1);
+    EXPECT_TRUE(explicacion.startsWith(
+        QStringLiteral("Hay un examen sellado en marcha, «practica-3.ini». Sus averías no se ven "
+                       "ni se cambian desde aquí")))
+        << explicacion.toStdString();
+    EXPECT_EQ(
+        textos,
+        !c.tecleado ? QStringList()
+        : c.termina
+            ? QStringList{QStringLiteral("El examen ha terminado: la maqueta ya no tiene averías.")}
+            : QStringList{QStringLiteral("El código no es el de este examen; el examen sigue.")});
+  }
+  EXPECT_EQ(abiertos.Veces(), 0);
 }
 
-// With the computer's password, the dialog opens with it, seals with it,
-// and leaves changing it to the administrator.
+using VentanaExamen = prueba::Ventana;
+
+// In the window: a sealed exam's faults are on the rig and the student sees
+// only that a practice is active; the fault menu asks for the exam's code,
+// and the teacher's password typed there is just a wrong code. Once ended,
+// the menu is the teacher's fault dialog again.
+TEST_F(VentanaExamen, TheFaultMenuOnlyEndsASealedExamWithItsCode) {
+  ASSERT_TRUE(ui::GuardarClaveProfesor(f->Ajustes(), kClave));
+  const QString codigo = enlace::NuevoCodigoExamen();
+  f->PonerExamen(Todas(), {QStringLiteral("practica-3.ini"), Sellada(Todas(), codigo)});
+  EXPECT_TRUE(f->HayExamen());
+  EXPECT_TRUE(e.Averias == Todas());
+  EXPECT_EQ(f->Practica->text(), QStringLiteral("Práctica de averías activa"));
+
+  prueba::Rechazar<DialogoAverias> abiertos;
+  const auto escribir = [](const QString& tecleado) {
+    return Paso::En<ui::DialogoClave>([tecleado](ui::DialogoClave* d) {
+      EXPECT_EQ(d->ModoDialogo(), ui::DialogoClave::kCodigo);
+      QTest::keyClicks(d->Campo1, tecleado);
+      Pulsar(d->BotonAceptar);
+    });
+  };
+  QStringList textos;
+  auto hechos = Guion({escribir(kClave), Caja(textos)});
+  f->Averias1->trigger();
+  EXPECT_EQ(*hechos, 2);
+  EXPECT_TRUE(f->HayExamen());
+  EXPECT_TRUE(e.Averias == Todas());
+
+  hechos = Guion({escribir(codigo), Caja(textos)});
+  f->Averias1->trigger();
+  EXPECT_EQ(*hechos, 2);
+  EXPECT_EQ(textos, (QStringList{QStringLiteral("El código no es el de este examen; el examen "
+                                                "sigue."),
+                                 QStringLiteral("El examen ha terminado: la maqueta ya no tiene "
+                                                "averías.")}));
+  EXPECT_FALSE(f->HayExamen());
+  EXPECT_TRUE(e.Averias == sim::Averias{});
+  EXPECT_TRUE(f->Practica->isHidden());
+  EXPECT_EQ(abiertos.Veces(), 0);
+
+  // The teacher's password again opens the teacher's dialog.
+  hechos = Guion({Paso::En<ui::DialogoClave>([](ui::DialogoClave* d) {
+    EXPECT_EQ(d->ModoDialogo(), ui::DialogoClave::kPedir);
+    QTest::keyClicks(d->Campo1, kClave);
+    Pulsar(d->BotonAceptar);
+  })});
+  f->Averias1->trigger();
+  EXPECT_EQ(*hechos, 1);
+  EXPECT_EQ(abiertos.Veces(), 1);
+}
+
+// With the computer's password, the dialog opens with it and leaves
+// changing it to the administrator.
 TEST_F(Averias, WithTheComputersPasswordTheDialogDoesNotChangeIt) {
   ui::ClaveSistema sistema{Ruta("clave-profesor"), getuid()};
   const QString clave = QStringLiteral("clave del aula");
@@ -710,14 +737,11 @@ TEST_F(Averias, WithTheComputersPasswordTheDialogDoesNotChangeIt) {
   bool cambiable = true;
   const auto hechos = Guion({Entrar(clave), EnDialogo([&](DialogoAverias* d) {
                                cambiable = d->BotonClave->isEnabled();
-                               Elegir(d, SoloD5Encendido());
-                               EXPECT_TRUE(d->GuardarSellado(Ruta("practica-3.ini")));
                                Pulsar(d->BotonCancelar);
                              })});
   EXPECT_FALSE(ui::EditarAverias(averias, ajustes, nullptr, sistema));
   EXPECT_EQ(*hechos, 2);
   EXPECT_FALSE(cambiable);
-  EXPECT_TRUE(enlace::AbrirSellado(LeerBytes(Ruta("practica-3.ini")), clave).has_value());
   // The user's own password, kClave, no longer opens.
   QStringList textos;
   const auto otra = Guion({Entrar(), Caja(textos)});

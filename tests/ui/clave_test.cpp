@@ -1,4 +1,4 @@
-// The teacher's password: kept only as a salted PBKDF2 hash in the
+// The teacher's password: kept only as a salted Argon2id hash in the
 // settings, chosen on first use, checked on every access; or the
 // computer's own, which only root can have written, and which then is the
 // only one. Each test has a settings file, and a computer's file, of its
@@ -6,16 +6,15 @@
 #include "ui/clave.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPasswordDigestor>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -29,14 +28,14 @@ using prueba::Guion;
 using prueba::Paso;
 using ui::DialogoClave;
 
-const QString kClave = QStringLiteral("Tiza roja ñ");
+const QString kClave = QStringLiteral("Tiza roja ñ larga");
 
 QString Ajuste(const char* nombre) {
   return QStringLiteral("%1/%2").arg(QLatin1String(ui::kGrupoClave), QLatin1String(nombre));
 }
 
-QByteArray Bytes(QSettings& ajustes, const char* nombre) {
-  return QByteArray::fromBase64(ajustes.value(Ajuste(nombre)).toString().toLatin1());
+QString Resumen(QSettings& ajustes) {
+  return ajustes.value(Ajuste("resumen")).toString();
 }
 
 // Types into the password dialog's fields and presses "Aceptar".
@@ -72,18 +71,12 @@ class Clave : public ::testing::Test {
 TEST_F(Clave, StoresOnlyASaltedSlowHashOfThePassword) {
   ASSERT_TRUE(ui::GuardarClaveProfesor(ajustes, kClave));
 
-  EXPECT_EQ(ajustes.allKeys(), (QStringList{Ajuste("algoritmo"), Ajuste("iteraciones"),
-                                            Ajuste("resumen"), Ajuste("sal")}));
-  EXPECT_EQ(ajustes.value(Ajuste("algoritmo")).toString(), QStringLiteral("pbkdf2-sha256"));
-  const int iteraciones = ajustes.value(Ajuste("iteraciones")).toInt();
-  EXPECT_GE(iteraciones, 100000);
-  const QByteArray sal = Bytes(ajustes, "sal");
-  ASSERT_EQ(sal.size(), 16);
-  // The stored hash is PBKDF2-HMAC-SHA256 of the password, as Qt computes
-  // it, and nothing weaker.
-  EXPECT_EQ(Bytes(ajustes, "resumen"),
-            QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, kClave.toUtf8(), sal,
-                                               iteraciones, 32));
+  EXPECT_EQ(ajustes.allKeys(), (QStringList{Ajuste("algoritmo"), Ajuste("resumen")}));
+  EXPECT_EQ(ajustes.value(Ajuste("algoritmo")).toString(), QStringLiteral("argon2id"));
+  // Argon2id over 64 MiB, three passes, with a salt of its own: libsodium's
+  // crypto_pwhash_str at the cost the program accepts, and nothing weaker.
+  EXPECT_TRUE(Resumen(ajustes).startsWith(QStringLiteral("$argon2id$v=19$m=65536,t=3,p=1$")))
+      << Resumen(ajustes).toStdString();
 
   QFile fichero(Fichero());
   ASSERT_TRUE(fichero.open(QIODevice::ReadOnly));
@@ -99,29 +92,29 @@ TEST_F(Clave, TheSaltDiffersBetweenTwoSettingsFilesWithTheSamePassword) {
   QSettings otros(carpeta.filePath(QStringLiteral("otra.ini")), QSettings::IniFormat);
   ASSERT_TRUE(ui::GuardarClaveProfesor(ajustes, kClave));
   ASSERT_TRUE(ui::GuardarClaveProfesor(otros, kClave));
-  EXPECT_NE(Bytes(ajustes, "sal"), Bytes(otros, "sal"));
-  EXPECT_NE(Bytes(ajustes, "resumen"), Bytes(otros, "resumen"));
+  EXPECT_NE(Resumen(ajustes), Resumen(otros));
   EXPECT_TRUE(ui::ComprobarClaveProfesor(ajustes, kClave));
   EXPECT_TRUE(ui::ComprobarClaveProfesor(otros, kClave));
 }
 
+// The record another program writes for kClave with libsodium's own
+// crypto_pwhash_str (Python through ctypes), at the same cost.
+const char kRegistroAjeno[] =
+    "$argon2id$v=19$m=65536,t=3,p=1$soplOkMw2msEKOQB9TEAgA$"
+    "I446b4zndv83cRiXQH3GzSbsi0k2YMUEjGob0eua1OM";
+
 TEST_F(Clave, OnlyThePasswordItselfMatches) {
-  // The record another PBKDF2-HMAC-SHA256 program (Python's hashlib) writes
-  // for kClave, at the fewest rounds accepted.
-  ajustes.setValue(Ajuste("algoritmo"), QStringLiteral("pbkdf2-sha256"));
-  ajustes.setValue(Ajuste("iteraciones"), QStringLiteral("100000"));
-  ajustes.setValue(Ajuste("sal"), QStringLiteral("EBESExQVFhcYGRobHB0eHw=="));
-  ajustes.setValue(Ajuste("resumen"),
-                   QStringLiteral("tqUAhzFIvS+cOJMrkNSOCrXOV4hkwLNWes5JRzck8HQ="));
+  ajustes.setValue(Ajuste("algoritmo"), QStringLiteral("argon2id"));
+  ajustes.setValue(Ajuste("resumen"), QString::fromLatin1(kRegistroAjeno));
   const std::pair<QString, bool> casos[] = {
       {kClave, true},
       // The same letters with the accent typed as a separate mark.
-      {QStringLiteral("Tiza roja n\u0303"), true},
+      {QStringLiteral("Tiza roja n\u0303 larga"), true},
       {QString(), false},
-      {QStringLiteral("Tiza roja"), false},
-      {QStringLiteral("tiza roja ñ"), false},
+      {QStringLiteral("Tiza roja larga"), false},
+      {QStringLiteral("tiza roja ñ larga"), false},
       {kClave + QStringLiteral(" "), false},
-      {QStringLiteral("Tiza roja n"), false},
+      {QStringLiteral("Tiza roja n larga"), false},
   };
   for (const auto& [candidata, correcta] : casos) {
     EXPECT_EQ(ui::ComprobarClaveProfesor(ajustes, candidata), correcta) << candidata.toStdString();
@@ -130,19 +123,24 @@ TEST_F(Clave, OnlyThePasswordItselfMatches) {
 
 // A record that was edited or cut short opens nothing, does not count as
 // "no password yet" (which would let anyone choose one), and is refused at
-// once, however many rounds it claims.
+// once, whatever cost it claims: a cheaper one is easier to guess from, a
+// dearer one would freeze the window.
 TEST_F(Clave, ADamagedRecordOpensNothing) {
+  QString barato = QString::fromLatin1(kRegistroAjeno);
+  barato.replace(QStringLiteral("t=3"), QStringLiteral("t=1"));
+  QString caro = QString::fromLatin1(kRegistroAjeno);
+  caro.replace(QStringLiteral("m=65536"), QStringLiteral("m=4194304"));
   const std::pair<const char*, QString> casos[] = {
       {"algoritmo", QStringLiteral("md5")},
-      {"iteraciones", QStringLiteral("1000")},
-      {"iteraciones", QStringLiteral("2000000000")},
-      {"iteraciones", QStringLiteral("muchas")},
-      {"sal", QStringLiteral("***")},
-      {"sal", QString::fromLatin1(QByteArray(8, 'x').toBase64())},
-      {"resumen", QString::fromLatin1(QByteArray(31, 'x').toBase64())},
+      {"algoritmo", QString()},
+      {"resumen", barato},
+      {"resumen", caro},
+      {"resumen", QString::fromLatin1(kRegistroAjeno).chopped(5)},
+      {"resumen", QStringLiteral("***")},
       {"resumen", QString()},
   };
-  ASSERT_TRUE(ui::GuardarClaveProfesor(ajustes, kClave));
+  ajustes.setValue(Ajuste("algoritmo"), QStringLiteral("argon2id"));
+  ajustes.setValue(Ajuste("resumen"), QString::fromLatin1(kRegistroAjeno));
   QVariantMap sano;
   for (const QString& k : ajustes.allKeys()) sano[k] = ajustes.value(k);
   for (const auto& [nombre, valor] : casos) {
@@ -169,11 +167,71 @@ TEST_F(Clave, ADamagedRecordOpensNothing) {
   }
 }
 
+// The PBKDF2 record of earlier versions (the one Python's hashlib writes
+// for "Tiza roja ñ") opens nothing, even with its password: the teacher is
+// told to choose another one.
+TEST_F(Clave, ARecordOfAnEarlierVersionIsRefusedWithWhatToDo) {
+  ajustes.setValue(Ajuste("algoritmo"), QStringLiteral("pbkdf2-sha256"));
+  ajustes.setValue(Ajuste("iteraciones"), QStringLiteral("100000"));
+  ajustes.setValue(Ajuste("sal"), QStringLiteral("EBESExQVFhcYGRobHB0eHw=="));
+  ajustes.setValue(Ajuste("resumen"),
+                   QStringLiteral("tqUAhzFIvS+cOJMrkNSOCrXOV4hkwLNWes5JRzck8HQ="));
+  EXPECT_FALSE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("Tiza roja ñ")));
+  QStringList textos;
+  prueba::Rechazar<DialogoClave> pedidas;
+  const auto hechos = Guion({Caja(textos)});
+  EXPECT_FALSE(ui::PedirClaveProfesor(ajustes, nullptr));
+  EXPECT_EQ(*hechos, 1);
+  EXPECT_EQ(pedidas.Veces(), 0);
+  ASSERT_EQ(textos.size(), 1);
+  EXPECT_EQ(textos[0].toStdString(),
+            "La clave del profesor guardada en " + Fichero().toStdString() +
+                " es de una versión anterior de maqueta, que la guardaba de una forma más fácil "
+                "de adivinar. Para elegir otra, de al menos 12 caracteres, borra de ese fichero "
+                "el grupo [clave-profesor].");
+}
+
+// What is typed leaves the dialog's fields, their undo history too, and the
+// process can no longer be read by another of the user's: the guard is set
+// as the dialog opens, before a key is pressed.
+TEST_F(Clave, TheDialogGuardsTheProcessAndTakesWhatWasTypedOutOfItsFields) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        DialogoClave d(DialogoClave::kPedir);
+        std::exit(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  const struct {
+    DialogoClave::Modo modo;
+    const char* tecleado;
+    const char* tomado;
+  } casos[] = {
+      {DialogoClave::kPedir, "Tiza roja n\u0303 larga", "Tiza roja ñ larga"},
+      {DialogoClave::kPrimera, "nueva clave larga", "nueva clave larga"},
+      {DialogoClave::kCodigo, "k7wp 3mhd-q9xa t2rb", "K7WP3MHDQ9XAT2RB"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.tecleado);
+    DialogoClave d(c.modo);
+    d.Campo1->insert(QString::fromUtf8(c.tecleado));
+    if (d.Campo2 != nullptr) d.Campo2->insert(QString::fromUtf8(c.tecleado));
+    const enlace::Secreto tomado = d.TomarClave();
+    EXPECT_EQ(tomado.Vista(), c.tomado);
+    EXPECT_TRUE(d.Campo1->text().isEmpty());
+    d.Campo1->undo();
+    EXPECT_TRUE(d.Campo1->text().isEmpty());
+    if (d.Campo2 != nullptr) {
+      EXPECT_TRUE(d.Campo2->text().isEmpty());
+    }
+  }
+}
+
 TEST_F(Clave, OnFirstUseThePasswordIsChosenTypedTwice) {
   QStringList textos;
   bool guardadaAntes = true;
   const auto hechos = Guion({
-      Teclear(QStringLiteral("tiza-12"), QStringLiteral("tiza-12"), DialogoClave::kPrimera),
+      Teclear(QStringLiteral("tiza-12345"), QStringLiteral("tiza-12345"), DialogoClave::kPrimera),
       Paso::En<QMessageBox>([&](QMessageBox* caja) {
         guardadaAntes = ui::HayClaveProfesor(ajustes);
         textos << caja->text();
@@ -183,24 +241,25 @@ TEST_F(Clave, OnFirstUseThePasswordIsChosenTypedTwice) {
         // The dialog stays open, its fields emptied for another try.
         EXPECT_TRUE(d->Campo1->text().isEmpty());
         EXPECT_TRUE(d->Campo2->text().isEmpty());
-        QTest::keyClicks(d->Campo1, QStringLiteral("tiza-123"));
-        QTest::keyClicks(d->Campo2, QStringLiteral("tiza-456"));
+        QTest::keyClicks(d->Campo1, QStringLiteral("tiza-blanca-123"));
+        QTest::keyClicks(d->Campo2, QStringLiteral("tiza-blanca-456"));
         QTest::mouseClick(d->BotonAceptar, Qt::LeftButton);
       }),
       Caja(textos),
-      Teclear(QStringLiteral("tiza-123"), QStringLiteral("tiza-123"), DialogoClave::kPrimera),
+      Teclear(QStringLiteral("tiza-blanca-123"), QStringLiteral("tiza-blanca-123"),
+              DialogoClave::kPrimera),
   });
   EXPECT_TRUE(ui::PedirClaveProfesor(ajustes, nullptr));
   EXPECT_EQ(*hechos, 5);
   EXPECT_FALSE(guardadaAntes);
   EXPECT_EQ(textos,
-            (QStringList{QStringLiteral("La clave debe tener al menos 8 caracteres."),
+            (QStringList{QStringLiteral("La clave debe tener al menos 12 caracteres."),
                          QStringLiteral("Las dos claves no son iguales; escríbelas otra vez.")}));
-  EXPECT_TRUE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("tiza-123")));
-  EXPECT_FALSE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("tiza-456")));
-  EXPECT_FALSE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("tiza-12")));
+  EXPECT_TRUE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("tiza-blanca-123")));
+  EXPECT_FALSE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("tiza-blanca-456")));
+  EXPECT_FALSE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("tiza-12345")));
   // Another access asks for it.
-  const auto otra = Guion({Teclear(QStringLiteral("tiza-123"), {}, DialogoClave::kPedir)});
+  const auto otra = Guion({Teclear(QStringLiteral("tiza-blanca-123"), {}, DialogoClave::kPedir)});
   EXPECT_TRUE(ui::PedirClaveProfesor(ajustes, nullptr));
   EXPECT_EQ(*otra, 1);
 }
@@ -218,7 +277,7 @@ TEST_F(Clave, CancellingTheFirstUseStoresNothing) {
 TEST_F(Clave, TheRightPasswordOpensAndAWrongOneDoesNot) {
   ASSERT_TRUE(ui::GuardarClaveProfesor(ajustes, kClave));
   const std::pair<QString, bool> casos[] = {
-      {kClave, true}, {QStringLiteral("Tiza roja"), false}, {QString(), false}};
+      {kClave, true}, {QStringLiteral("Tiza roja larga"), false}, {QString(), false}};
   for (const auto& [tecleada, abre] : casos) {
     SCOPED_TRACE(tecleada.toStdString());
     QStringList textos;
@@ -240,9 +299,9 @@ TEST_F(Clave, SettingsThatCannotBeWrittenRefuseTheNewPassword) {
   tapon.close();
   QSettings imposibles(carpeta.filePath(QStringLiteral("tapon/maqueta.ini")), QSettings::IniFormat);
   QStringList textos;
-  const auto hechos = Guion(
-      {Teclear(QStringLiteral("tiza-larga"), QStringLiteral("tiza-larga"), DialogoClave::kPrimera),
-       Caja(textos)});
+  const auto hechos = Guion({Teclear(QStringLiteral("tiza-muy-larga"),
+                                     QStringLiteral("tiza-muy-larga"), DialogoClave::kPrimera),
+                             Caja(textos)});
   EXPECT_FALSE(ui::PedirClaveProfesor(imposibles, nullptr));
   EXPECT_EQ(*hechos, 2);
   ASSERT_EQ(textos.size(), 1);
@@ -252,53 +311,14 @@ TEST_F(Clave, SettingsThatCannotBeWrittenRefuseTheNewPassword) {
 
 TEST_F(Clave, ChangingThePasswordReplacesItsHashAndSalt) {
   ASSERT_TRUE(ui::GuardarClaveProfesor(ajustes, kClave));
-  const QByteArray salAntes = Bytes(ajustes, "sal");
-  const auto hechos = Guion({Teclear(QStringLiteral("nueva-clave"), QStringLiteral("nueva-clave"),
-                                     DialogoClave::kCambiar)});
+  const QString antes = Resumen(ajustes);
+  const auto hechos = Guion({Teclear(QStringLiteral("nueva clave larga"),
+                                     QStringLiteral("nueva clave larga"), DialogoClave::kCambiar)});
   EXPECT_TRUE(ui::CambiarClaveProfesor(ajustes, nullptr));
   EXPECT_EQ(*hechos, 1);
-  EXPECT_NE(Bytes(ajustes, "sal"), salAntes);
-  EXPECT_TRUE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("nueva-clave")));
+  EXPECT_NE(Resumen(ajustes), antes);
+  EXPECT_TRUE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("nueva clave larga")));
   EXPECT_FALSE(ui::ComprobarClaveProfesor(ajustes, kClave));
-}
-
-// A password chosen when four characters were enough still opens, but only
-// once it is changed for a long one; cancelling the change opens nothing
-// and keeps the old one.
-TEST_F(Clave, AShortPasswordFromBeforeMustBeChangedToGoOn) {
-  ASSERT_TRUE(ui::GuardarClaveProfesor(ajustes, QStringLiteral("tiza")));
-  // A step of its own type, so that it does not take the password's dialog
-  // for it while that one closes.
-  const auto cambio = [](const QString& nueva) {
-    Paso paso = Paso::En<DialogoClave>([nueva](DialogoClave* d) {
-      EXPECT_TRUE(d->Explicacion->text().contains(QStringLiteral("menos de 8 caracteres")));
-      if (nueva.isEmpty()) {
-        QTest::mouseClick(d->BotonCancelar, Qt::LeftButton);
-        return;
-      }
-      d->Campo1->insert(nueva);
-      d->Campo2->insert(nueva);
-      QTest::mouseClick(d->BotonAceptar, Qt::LeftButton);
-    });
-    paso.elegir = [](QWidget* w) -> QDialog* {
-      auto* d = qobject_cast<DialogoClave*>(w);
-      return d != nullptr && d->ModoDialogo() == DialogoClave::kCambiar ? d : nullptr;
-    };
-    return paso;
-  };
-  QString tecleada;
-  auto hechos = Guion({Teclear(QStringLiteral("tiza"), {}, DialogoClave::kPedir), cambio({})});
-  EXPECT_FALSE(ui::PedirClaveProfesor(ajustes, nullptr, &tecleada));
-  EXPECT_EQ(*hechos, 2);
-  EXPECT_TRUE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("tiza")));
-
-  hechos = Guion({Teclear(QStringLiteral("tiza"), {}, DialogoClave::kPedir),
-                  cambio(QStringLiteral("tiza blanca"))});
-  EXPECT_TRUE(ui::PedirClaveProfesor(ajustes, nullptr, &tecleada));
-  EXPECT_EQ(*hechos, 2);
-  EXPECT_EQ(tecleada, QStringLiteral("tiza blanca"));
-  EXPECT_TRUE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("tiza blanca")));
-  EXPECT_FALSE(ui::ComprobarClaveProfesor(ajustes, QStringLiteral("tiza")));
 }
 
 // The computer's password, in a file of the test's own that the test
@@ -347,7 +367,7 @@ TEST_F(ClaveSistema, IsWrittenReadableByAllAndWritableByItsOwnerAlone) {
   ASSERT_TRUE(ui::GuardarClaveSistema(sistema, QStringLiteral("otra clave larga"), error));
   ASSERT_EQ(stat(QFile::encodeName(sistema.ruta).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
-  EXPECT_NE(ui::LeerClaveSistema(sistema).registro.sal, leida.registro.sal);
+  EXPECT_NE(ui::LeerClaveSistema(sistema).registro.resumen, leida.registro.resumen);
 }
 
 // While the computer has a password, it alone opens: a user's own does not,
@@ -357,7 +377,7 @@ TEST_F(ClaveSistema, TheComputersPasswordBeatsTheUsersOwn) {
   ASSERT_TRUE(ui::GuardarClaveSistema(sistema, kClaveAula, error)) << error.toStdString();
   QSettings alumno(carpeta.filePath(QStringLiteral("alumno.ini")), QSettings::IniFormat);
   ASSERT_TRUE(ui::GuardarClaveProfesor(ajustes, QStringLiteral("la mía propia")));
-  const QByteArray salPropia = Bytes(ajustes, "sal");
+  const QString propia = Resumen(ajustes);
   const struct {
     QSettings* usuario;
     QString tecleada;
@@ -379,16 +399,14 @@ TEST_F(ClaveSistema, TheComputersPasswordBeatsTheUsersOwn) {
     })};
     if (!c.abre) pasos.push_back(Caja(textos));
     const auto hechos = Guion(std::move(pasos));
-    QString tecleada;
-    EXPECT_EQ(ui::PedirClaveProfesor(*c.usuario, nullptr, &tecleada, sistema), c.abre);
+    EXPECT_EQ(ui::PedirClaveProfesor(*c.usuario, nullptr, sistema), c.abre);
     EXPECT_EQ(*hechos, c.abre ? 1 : 2);
     EXPECT_TRUE(explicacion.contains(QStringLiteral("de este ordenador")));
-    EXPECT_EQ(tecleada, c.abre ? kClaveAula : QString());
     EXPECT_EQ(textos,
               c.abre ? QStringList() : QStringList{QStringLiteral("La clave no es correcta.")});
   }
   EXPECT_FALSE(ui::HayClaveProfesor(alumno));
-  EXPECT_EQ(Bytes(ajustes, "sal"), salPropia);
+  EXPECT_EQ(Resumen(ajustes), propia);
 }
 
 // A file that anyone but root could have written or replaced is not
@@ -431,9 +449,21 @@ TEST_F(ClaveSistema, AFileOthersCouldHaveWrittenOrADamagedOneOpensNothing) {
        [&] {
          QFile f(fichero);
          ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-         f.write("[clave-profesor]\nalgoritmo=pbkdf2-sha256\niteraciones=1000\n");
+         f.write("[clave-profesor]\nalgoritmo=argon2id\nresumen=\"$argon2id$v=19$m=8,t=1\"\n");
        },
        "está dañada"},
+      {"of an earlier version",
+       [&] {
+         QFile f(fichero);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         f.write(
+             "[clave-profesor]\nalgoritmo=pbkdf2-sha256\niteraciones=200000\n"
+             "sal=EBESExQVFhcYGRobHB0eHw==\n"
+             "resumen=tqUAhzFIvS+cOJMrkNSOCrXOV4hkwLNWes5JRzck8HQ=\n");
+       },
+       "es de una versión anterior de maqueta, que la guardaba de una forma más fácil de "
+       "adivinar. El administrador tiene que escribirla de nuevo, de al menos 12 caracteres: "
+       "sudo maqueta --clave-profesor"},
       {"empty",
        [&] {
          QFile f(fichero);
@@ -473,7 +503,7 @@ TEST_F(ClaveSistema, AFileOthersCouldHaveWrittenOrADamagedOneOpensNothing) {
     QStringList textos;
     prueba::Rechazar<DialogoClave> pedidas;
     const auto hechos = Guion({Caja(textos)});
-    EXPECT_FALSE(ui::PedirClaveProfesor(ajustes, nullptr, nullptr, sistema));
+    EXPECT_FALSE(ui::PedirClaveProfesor(ajustes, nullptr, sistema));
     EXPECT_EQ(*hechos, 1);
     EXPECT_EQ(pedidas.Veces(), 0);
     ASSERT_EQ(textos.size(), 1);
@@ -501,7 +531,7 @@ TEST_F(ClaveSistema, WithoutTheFileTheUsersOwnPasswordOpens) {
   EXPECT_EQ(ui::LeerClaveSistema(sistema).estado, ui::LecturaClaveSistema::kNoHay);
   ASSERT_TRUE(ui::GuardarClaveProfesor(ajustes, kClave));
   const auto hechos = Guion({Teclear(kClave, {}, DialogoClave::kPedir)});
-  EXPECT_TRUE(ui::PedirClaveProfesor(ajustes, nullptr, nullptr, sistema));
+  EXPECT_TRUE(ui::PedirClaveProfesor(ajustes, nullptr, sistema));
   EXPECT_EQ(*hechos, 1);
 }
 
