@@ -1,7 +1,10 @@
 #include "app/correccion.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,50 @@ void Vpl(const std::vector<Fila>& filas, std::ostream& salida) {
   salida << "Grade :=>> " << texto << "\n";
 }
 
+// Whether the file starts as a class's table of ours, old or new (with or
+// without the byte-order mark and the quotes).
+bool EsInforme(const std::string& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  std::string principio(64, '\0');
+  f.read(principio.data(), static_cast<std::streamsize>(principio.size()));
+  principio.resize(static_cast<std::size_t>(f.gcount()));
+  if (principio.starts_with("\xEF\xBB\xBF")) principio.erase(0, 3);
+  return principio.starts_with("programa;veredicto;") ||
+         principio.starts_with("\"programa\";\"veredicto\";");
+}
+
+// Why the report may not be written where it was asked, if it may not: a
+// report never takes the place of one of the files it grades (the same
+// file by another name or link too), nor of a file that is not one of our
+// reports, as when the shell gives a program's name for the report's
+// (--informe entregas/*.txt).
+std::optional<std::string> InformeNoSirve(const std::string& informe, const std::string& practica,
+                                          const std::vector<std::string>& programas) {
+  struct stat fichero {};
+  if (::stat(informe.c_str(), &fichero) != 0) return std::nullopt;
+  const auto mismo = [&fichero](const std::string& otra) {
+    struct stat otro {};
+    return ::stat(otra.c_str(), &otro) == 0 && otro.st_dev == fichero.st_dev &&
+           otro.st_ino == fichero.st_ino;
+  };
+  const std::string inicio = "--informe: «" + informe + "» ";
+  const std::string fin =
+      ", y el informe no lo sobrescribe; dale otro nombre, por ejemplo --informe clase.csv";
+  if (!S_ISREG(fichero.st_mode)) return inicio + "no es un fichero" + fin;
+  // "es la práctica", or "es «p.ini», la práctica" when named otherwise.
+  const auto es = [&informe](const std::string& otra, const std::string& que) {
+    return informe == otra ? "es " + que : "es «" + otra + "», " + que;
+  };
+  if (mismo(practica)) return inicio + es(practica, "la práctica") + fin;
+  for (const std::string& programa : programas) {
+    if (mismo(programa)) return inicio + es(programa, "uno de los programas que se corrigen") + fin;
+  }
+  if (fichero.st_size > 0 && !EsInforme(informe)) {
+    return inicio + "ya existe y no es un informe de maqueta" + fin;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int Corregir(const Opciones& o, std::ostream& salida, std::ostream& errores) {
@@ -96,6 +143,9 @@ int Corregir(const Opciones& o, std::ostream& salida, std::ostream& errores) {
     return mal(
         "--corregir necesita la práctica y al menos un programa: maqueta --corregir "
         "PRÁCTICA PROGRAMA...");
+  }
+  if (!o.informe.empty()) {
+    if (const auto motivo = InformeNoSirve(o.informe, o.corregir, o.programas)) return mal(*motivo);
   }
   std::ifstream fichero(o.corregir, std::ios::binary);
   if (!fichero) return mal("no se pudo leer la práctica «" + o.corregir + "»");

@@ -4,9 +4,13 @@
 #include "app/correccion.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QProcess>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +34,44 @@ Salida Correr(std::vector<const char*> argumentos) {
   s.salida = salida.str();
   s.errores = errores.str();
   return s;
+}
+
+// The program itself, started as a script or VPL starts it: its status and
+// what it wrote on each output. `entorno` replaces the whole environment.
+Salida Maqueta(const std::vector<std::string>& argumentos, const QString& carpeta = {},
+               const QStringList& entorno = {"PATH=/usr/bin:/bin"}) {
+  QProcess p;
+  QStringList lista;
+  for (const std::string& a : argumentos) lista << QString::fromStdString(a);
+  p.setProgram(QStringLiteral(MAQUETA_PROGRAMA));
+  p.setArguments(lista);
+  p.setEnvironment(entorno);
+  if (!carpeta.isEmpty()) p.setWorkingDirectory(carpeta);
+  p.start();
+  EXPECT_TRUE(p.waitForFinished(60000));
+  Salida s;
+  s.estado = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  s.salida = p.readAllStandardOutput().toStdString();
+  s.errores = p.readAllStandardError().toStdString();
+  return s;
+}
+
+std::string Leer(const std::string& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+void Copiar(const std::string& de, const std::string& a) {
+  std::filesystem::copy_file(de, a, std::filesystem::copy_options::overwrite_existing);
+}
+
+// Every file of a folder and its bytes.
+std::map<std::string, std::string> Contenido(const QTemporaryDir& dir) {
+  std::map<std::string, std::string> r;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path().toStdString())) {
+    r[e.path().filename().string()] = e.is_regular_file() ? Leer(e.path().string()) : "";
+  }
+  return r;
 }
 
 TEST(Corregir, LaOrdenLeeLaPracticaYLosProgramasQueSiguen) {
@@ -112,6 +154,68 @@ TEST(Corregir, UnaPracticaOUnaOrdenQueNoSirvenTerminanCon2) {
     EXPECT_EQ(s.errores, c.errores);
     EXPECT_EQ(s.salida, "");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// --informe never takes the place of what it grades: refused before a
+// program is graded, with status 2, and every file as it was.
+TEST(Corregir, ElInformeNoSobrescribeNingunaEntrada) {
+  QTemporaryDir dir;
+  const std::string d = dir.path().toStdString() + "/";
+  Copiar(kPracticas + "2-a-mas-b-mas.ini", d + "p.ini");
+  Copiar(kPracticas + "2-a-mas-b-mas.solucion.txt", d + "ana.txt");
+  Copiar(kPracticas + "2-a-mas-b-mas.mal.txt", d + "benito.txt");
+  Copiar(kPracticas + "2-a-mas-b-mas.solucion.txt", d + "carla.txt");
+  ASSERT_EQ(::symlink("benito.txt", (d + "enlace.csv").c_str()), 0);
+  ASSERT_EQ(::link((d + "carla.txt").c_str(), (d + "duro.csv").c_str()), 0);
+  std::ofstream(d + "notas.csv") << "alumno;nota\nAna;7\n";
+  const auto antes = Contenido(dir);
+
+  const std::string fin =
+      ", y el informe no lo sobrescribe; dale otro nombre, por ejemplo --informe clase.csv\n";
+  const struct {
+    std::vector<std::string> argumentos;
+    std::string errores;
+  } casos[] = {
+      // The report's name forgotten: the shell gave the first program.
+      {{"--corregir", "p.ini", "--informe", "ana.txt", "benito.txt", "carla.txt"},
+       "maqueta: --informe: «ana.txt» ya existe y no es un informe de maqueta" + fin},
+      {{"--corregir", "p.ini", "ana.txt", "benito.txt", "--informe", "benito.txt"},
+       "maqueta: --informe: «benito.txt» es uno de los programas que se corrigen" + fin},
+      {{"--corregir", "p.ini", "ana.txt", "benito.txt", "--informe", "./benito.txt"},
+       "maqueta: --informe: «./benito.txt» es «benito.txt», uno de los programas que se corrigen" +
+           fin},
+      {{"--corregir", "p.ini", "benito.txt", "--informe", "enlace.csv"},
+       "maqueta: --informe: «enlace.csv» es «benito.txt», uno de los programas que se corrigen" +
+           fin},
+      {{"--corregir", "p.ini", "carla.txt", "--informe", "duro.csv"},
+       "maqueta: --informe: «duro.csv» es «carla.txt», uno de los programas que se corrigen" + fin},
+      {{"--corregir", "p.ini", "ana.txt", "--informe", "p.ini"},
+       "maqueta: --informe: «p.ini» es la práctica" + fin},
+      {{"--corregir", "p.ini", "ana.txt", "--informe", "notas.csv"},
+       "maqueta: --informe: «notas.csv» ya existe y no es un informe de maqueta" + fin},
+      {{"--corregir", "p.ini", "ana.txt", "--informe", "."},
+       "maqueta: --informe: «.» no es un fichero" + fin},
+  };
+  for (const auto& c : casos) {
+    const Salida s = Maqueta(c.argumentos, dir.path());
+    EXPECT_EQ(s.estado, 2) << c.errores;
+    EXPECT_EQ(s.errores, c.errores);
+    EXPECT_EQ(s.salida, "") << "nothing is graded";
+    EXPECT_EQ(Contenido(dir), antes) << c.errores;
+  }
+
+  // A report of ours is written over, as the class is graded again.
+  Salida s = Maqueta({"--corregir", "p.ini", "ana.txt", "--informe", "clase.csv"}, dir.path());
+  ASSERT_EQ(s.estado, 0) << s.errores;
+  const std::string primero = Leer(d + "clase.csv");
+  s = Maqueta({"--corregir", "p.ini", "benito.txt", "--informe", "clase.csv"}, dir.path());
+  EXPECT_EQ(s.estado, 1) << s.errores;
+  EXPECT_NE(Leer(d + "clase.csv"), primero);
+  EXPECT_NE(Leer(d + "clase.csv").find("benito.txt"), std::string::npos);
 }
 
 }  // namespace
