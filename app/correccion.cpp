@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "link/correccion.h"
@@ -38,9 +39,32 @@ std::string Segundos(const sim::Veredicto& v) {
   return s.substr(0, s.size() - 2);
 }
 
-std::string CampoCsv(const std::string& texto) {
-  if (texto.find_first_of(";\"\n\r") == std::string::npos) return texto;
+// A grade with two decimals and the decimal sign given.
+std::string Decimales(double valor, char coma) {
+  char texto[32];
+  std::snprintf(texto, sizeof texto, "%.2f", valor);
+  std::string r = texto;
+  for (char& c : r) {
+    if (c == '.' || c == ',') c = coma;
+  }
+  return r;
+}
+
+std::string Unir(const std::vector<std::string>& lineas) {
+  std::string r;
+  for (const std::string& l : lineas) r += (r.empty() ? "" : " | ") + l;
+  return r;
+}
+
+// Every field quoted, numbers too, so that no separator a spreadsheet may
+// have ticked (comma, tab, space) splits it and «5,00» stays one number. A
+// text that a spreadsheet would take for a formula (a file named
+// "=HIPERVINCULO(…).txt") starts with an apostrophe, as it is typed to be
+// text.
+std::string CampoCsv(const std::string& texto, bool numero = false) {
   std::string r = "\"";
+  if (!numero && !texto.empty() && std::string_view("=+-@\t\r").find(texto[0]) != std::string::npos)
+    r += '\'';
   for (char c : texto) {
     if (c == '"') r += '"';
     r += c;
@@ -48,13 +72,23 @@ std::string CampoCsv(const std::string& texto) {
   return r + "\"";
 }
 
-// The class's table for a spreadsheet set to Spanish: ";" between fields
-// and a decimal comma.
+// The class's table for a spreadsheet set to Spanish, Calc's or Excel's: a
+// UTF-8 byte-order mark (else Excel reads «José» as «JosÃ©»), ";" between
+// quoted fields, a header and a decimal comma.
 std::string Informe(const std::vector<Fila>& filas) {
-  std::string r = "programa;veredicto;motivo;segundos\n";
+  const auto fila = [](const std::vector<std::string>& campos) {
+    std::string r;
+    for (const std::string& c : campos) r += (r.empty() ? "" : ";") + c;
+    return r + "\r\n";
+  };
+  std::string r =
+      "\xEF\xBB\xBF" + fila({"\"programa\"", "\"veredicto\"", "\"nota\"", "\"segundos\"",
+                             "\"motivo\"", "\"comprobaciones\"", "\"avisos\""});
   for (const Fila& f : filas) {
-    r += CampoCsv(f.programa) + ";" + Veredicto(f.veredicto) + ";" + CampoCsv(Motivo(f.veredicto)) +
-         ";" + Segundos(f.veredicto) + "\n";
+    const sim::Veredicto& v = f.veredicto;
+    r += fila({CampoCsv(f.programa), CampoCsv(Veredicto(v)), CampoCsv(Decimales(v.nota, ','), true),
+               CampoCsv(Segundos(v), true), CampoCsv(Motivo(v)), CampoCsv(Unir(v.comprobaciones)),
+               CampoCsv(Unir(v.avisos))});
   }
   return r;
 }

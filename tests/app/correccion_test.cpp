@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
@@ -108,16 +109,7 @@ TEST(Corregir, UnaLineaPorProgramaYElEstadoDeLaClase) {
                 roto + ": No carga: línea 2: instrucción desconocida «OUTT»" +
                 s.salida.substr(s.salida.find(": se esperaba LD")));
   EXPECT_EQ(s.errores, "");
-  std::ifstream f(informe);
-  std::vector<std::string> filas;
-  for (std::string linea; std::getline(f, linea);) filas.push_back(linea);
-  ASSERT_EQ(filas.size(), 4u);
-  EXPECT_EQ(filas[0], "programa;veredicto;motivo;segundos");
-  EXPECT_EQ(filas[1], bien + ";Correcta;;5,00");
-  EXPECT_EQ(filas[2],
-            mal + ";Incorrecta;paso 2: B+ empezó antes de que A+ llegara a su final;1,04");
-  EXPECT_TRUE(filas[3].starts_with(roto + ";No carga;línea 2: ")) << filas[3];
-  EXPECT_TRUE(filas[3].ends_with(";0,00")) << filas[3];
+  EXPECT_TRUE(Leer(informe).find("\"No carga\"") != std::string::npos);
 
   // Moodle VPL: a comment per program and the grade, 0 to 10.
   s = Correr({"--corregir", practica.c_str(), bien.c_str(), mal.c_str(), "--formato", "vpl"});
@@ -216,6 +208,142 @@ TEST(Corregir, ElInformeNoSobrescribeNingunaEntrada) {
   EXPECT_EQ(s.estado, 1) << s.errores;
   EXPECT_NE(Leer(d + "clase.csv"), primero);
   EXPECT_NE(Leer(d + "clase.csv").find("benito.txt"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using Filas = std::vector<std::vector<std::string>>;
+
+// A table read as a spreadsheet's CSV import reads it with `separadores`
+// ticked and '"' as the text delimiter: a byte-order mark dropped, a quoted
+// field up to its closing quote (two quotes are one), a separator outside
+// quotes ending a field and a line end a row.
+Filas LeerComoHoja(std::string texto, std::string_view separadores) {
+  if (texto.starts_with("\xEF\xBB\xBF")) texto.erase(0, 3);
+  Filas filas;
+  std::vector<std::string> fila;
+  std::string campo;
+  bool entreComillas = false, algo = false;
+  for (std::size_t i = 0; i < texto.size(); ++i) {
+    const char c = texto[i];
+    if (entreComillas) {
+      if (c != '"') {
+        campo += c;
+      } else if (i + 1 < texto.size() && texto[i + 1] == '"') {
+        campo += '"';
+        ++i;
+      } else {
+        entreComillas = false;
+      }
+    } else if (c == '"') {
+      entreComillas = algo = true;
+    } else if (separadores.find(c) != std::string_view::npos) {
+      fila.push_back(std::move(campo));
+      campo.clear();
+      algo = true;
+    } else if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < texto.size() && texto[i + 1] == '\n') ++i;
+      if (algo || !campo.empty()) fila.push_back(std::move(campo));
+      if (!fila.empty()) filas.push_back(std::move(fila));
+      fila.clear();
+      campo.clear();
+      algo = false;
+    } else {
+      campo += c;
+      algo = true;
+    }
+  }
+  if (algo || !campo.empty()) fila.push_back(std::move(campo));
+  if (!fila.empty()) filas.push_back(std::move(fila));
+  return filas;
+}
+
+// A class whose table holds what splits a careless CSV: a name with a
+// comma, a space and an accent, a reason with commas, «5,00», and a file
+// name a spreadsheet would take for a formula.
+struct Clase {
+  QTemporaryDir dir;
+  std::string informe;
+  Salida salida;
+  Clase() {
+    const std::string d = dir.path().toStdString() + "/";
+    Copiar(kPracticas + "2-a-mas-b-mas.solucion.txt", d + "Pérez, José.txt");
+    Copiar(kPracticas + "2-a-mas-b-mas.mal.txt", d + "mal.txt");
+    std::ofstream(d + "roto.txt") << "LD 000.00\nOUT 100.00, 100.01\nEND(01)\n";
+    Copiar(kPracticas + "2-a-mas-b-mas.solucion.txt", d + "=1+1.txt");
+    informe = d + "clase.csv";
+    salida = Maqueta({"--corregir", kPracticas + "2-a-mas-b-mas.ini", "Pérez, José.txt", "mal.txt",
+                      "roto.txt", "=1+1.txt", "--informe", informe},
+                     dir.path());
+  }
+};
+
+// The rows as written, worked out by hand.
+const Filas kFilas = {
+    {"programa", "veredicto", "nota", "segundos", "motivo", "comprobaciones", "avisos"},
+    {"Pérez, José.txt", "Correcta", "10,00", "5,00", "", "", ""},
+    {"mal.txt", "Incorrecta", "0,00", "1,04",
+     "paso 2: B+ empezó antes de que A+ llegara a su final", "", ""},
+    {"roto.txt", "No carga", "0,00", "0,00",
+     "línea 2: sobra «100.01» tras OUT: se esperaba un bit como 000.01, 0.01, 00001, 0000.01, HR "
+     "10.05 o TIM 000",
+     "", ""},
+    {"'=1+1.txt", "Correcta", "10,00", "5,00", "", "", ""},
+};
+
+TEST(Corregir, ElInformeSeLeeEnUnaHojaConTodosLosSeparadoresMarcados) {
+  const Clase clase;
+  ASSERT_EQ(clase.salida.estado, 1) << clase.salida.errores;
+  const std::string texto = Leer(clase.informe);
+  EXPECT_TRUE(texto.starts_with("\xEF\xBB\xBF\"programa\";\"veredicto\";")) << texto;
+  EXPECT_NE(texto.find("\"Pérez, José.txt\";\"Correcta\";\"10,00\";\"5,00\";"), std::string::npos)
+      << "every field quoted, numbers too";
+  // Whichever separators the spreadsheet has ticked besides ";" (Calc
+  // ticks comma, semicolon and tab on a fresh profile), every row comes
+  // back as the fields written.
+  for (const std::string_view separadores : {",;\t ", ",;\t", ";", ";,", ";\t", "; "}) {
+    EXPECT_EQ(LeerComoHoja(texto, separadores), kFilas) << "separators «" << separadores << "»";
+  }
+}
+
+// The real check: LibreOffice Calc itself imports the table with comma,
+// semicolon, tab and space ticked, in Spanish, and writes what it read as
+// a tab-separated table.
+TEST(Corregir, LibreOfficeCalcLeeElInformeCampoACampo) {
+  const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+  if (soffice.isEmpty()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  const Clase clase;
+  ASSERT_EQ(clase.salida.estado, 1) << clase.salida.errores;
+  QTemporaryDir perfil;
+  QProcess p;
+  p.setProgram(soffice);
+  p.setWorkingDirectory(clase.dir.path());
+  // A fresh profile of its own, no display.
+  p.setEnvironment({"PATH=/usr/bin:/bin", "HOME=" + perfil.path()});
+  // Separators 44/59/9/32 (comma, semicolon, tab, space), text delimiter
+  // '"', UTF-8, from line 1, Spanish (Spain).
+  p.setArguments({"--headless", "--norestore", "--infilter=CSV:44/59/9/32,34,76,1,,3082",
+                  "--convert-to", "csv:Text - txt - csv (StarCalc):9,34,76,1", "--outdir",
+                  perfil.filePath("leido"), QString::fromStdString(clase.informe)});
+  p.start();
+  ASSERT_TRUE(p.waitForFinished(240000)) << "soffice did not end";
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const std::string leido = Leer(perfil.filePath("leido/clase.csv").toStdString());
+  // Calc read the grades and seconds as numbers, which it writes back as
+  // plain numbers (5,00 is 5, 1,04 is 1.04), and the rest as the text
+  // written.
+  Filas esperadas = kFilas;
+  for (std::size_t i = 1; i < esperadas.size(); ++i) {
+    for (const std::size_t columna : {2u, 3u}) {
+      std::string& n = esperadas[i][columna];
+      n[n.find(',')] = '.';
+      while (n.back() == '0') n.pop_back();
+      if (n.back() == '.') n.pop_back();
+    }
+  }
+  EXPECT_EQ(LeerComoHoja(leido, "\t"), esperadas) << leido;
 }
 
 }  // namespace
