@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -162,6 +165,53 @@ std::optional<std::string> InformeNoSirve(const std::string& informe, const std:
   return std::nullopt;
 }
 
+// The programs the command line names: a folder stands for its files
+// ending in .txt, whatever the case (.TXT, .Txt), in the order of their
+// names (letters of either case together, then the bytes) so that the
+// same folder always gives the same table;
+// hidden files (an editor's ".#a.txt") are left out. False with the
+// message when a folder cannot be read or holds no program.
+bool Programas(const std::vector<std::string>& argumentos, std::vector<std::string>& programas,
+               std::string& error) {
+  namespace fs = std::filesystem;
+  for (const std::string& argumento : argumentos) {
+    std::error_code ec;
+    if (!fs::is_directory(argumento, ec)) {
+      programas.push_back(argumento);
+      continue;
+    }
+    std::vector<std::string> nombres;
+    for (fs::directory_iterator i(argumento, ec), fin; !ec && i != fin; i.increment(ec)) {
+      const std::string nombre = i->path().filename().string();
+      std::string extension = nombre.size() > 4 ? nombre.substr(nombre.size() - 4) : "";
+      std::transform(extension.begin(), extension.end(), extension.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      std::error_code tipo;
+      if (extension == ".txt" && nombre[0] != '.' && i->is_regular_file(tipo))
+        nombres.push_back(nombre);
+    }
+    if (ec) {
+      error = "no se pudo leer la carpeta «" + argumento + "»: " + ec.message();
+      return false;
+    }
+    if (nombres.empty()) {
+      error = "la carpeta «" + argumento + "» no tiene programas (ficheros .txt)";
+      return false;
+    }
+    std::sort(nombres.begin(), nombres.end(), [](const std::string& a, const std::string& b) {
+      const auto menor = [](unsigned char x, unsigned char y) {
+        return std::tolower(x) < std::tolower(y);
+      };
+      if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), menor)) return true;
+      if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), menor)) return false;
+      return a < b;
+    });
+    for (const std::string& nombre : nombres)
+      programas.push_back((fs::path(argumento) / nombre).string());
+  }
+  return true;
+}
+
 }  // namespace
 
 int Corregir(const Opciones& o, std::ostream& salida, std::ostream& errores) {
@@ -178,8 +228,10 @@ int Corregir(const Opciones& o, std::ostream& salida, std::ostream& errores) {
         "--corregir necesita la práctica y al menos un programa: maqueta --corregir "
         "PRÁCTICA PROGRAMA...");
   }
+  std::vector<std::string> programas;
+  if (std::string error; !Programas(o.programas, programas, error)) return mal(error);
   if (!o.informe.empty()) {
-    if (const auto motivo = InformeNoSirve(o.informe, o.corregir, o.programas)) return mal(*motivo);
+    if (const auto motivo = InformeNoSirve(o.informe, o.corregir, programas)) return mal(*motivo);
   }
   std::ifstream fichero(o.corregir, std::ios::binary);
   if (!fichero) return mal("no se pudo leer la práctica «" + o.corregir + "»");
@@ -196,7 +248,7 @@ int Corregir(const Opciones& o, std::ostream& salida, std::ostream& errores) {
 
   std::vector<Fila> filas;
   bool todas = true;
-  for (const std::string& programa : o.programas) {
+  for (const std::string& programa : programas) {
     Fila f{programa, enlace::CorregirFichero(*lectura.practica, programa)};
     todas = todas && f.veredicto.correcta;
     if (!vpl) {

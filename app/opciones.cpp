@@ -40,14 +40,16 @@ constexpr std::array kTabla = {
            nullptr, &Opciones::duracion},
     Opcion{"--corregir", nullptr, "PRÁCTICA",
            "corrige sin ventana los programas (en nemónicos)\n"
-           "que siguen, cada uno en el CQM1 simulado, según\n"
-           "la práctica: una línea por programa; termina con\n"
-           "0 si todos son correctos, 1 si alguno no lo es y\n"
-           "2 si la práctica o la orden están mal",
+           "que siguen, o los .txt de una carpeta, cada uno\n"
+           "en el CQM1 simulado, según la práctica: una\n"
+           "línea por programa; termina con 0 si todos son\n"
+           "correctos, 1 si alguno no lo es y 2 si la\n"
+           "práctica o la orden están mal",
            nullptr, &Opciones::corregir},
     Opcion{"--informe", nullptr, "FICHERO.csv",
            "con --corregir, guarda también la tabla de la\n"
-           "clase: programa, veredicto, motivo y segundos",
+           "clase (programa, veredicto, nota, segundos,\n"
+           "motivo...) para una hoja de cálculo",
            nullptr, &Opciones::informe},
     Opcion{"--formato", nullptr, "texto|vpl",
            "con --corregir, vpl escribe la nota y los\n"

@@ -347,3 +347,40 @@ TEST(Corregir, LibreOfficeCalcLeeElInformeCampoACampo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder stands for its programs: the .txt files whatever the case of the
+// extension, letters of either case together; nothing else in it.
+TEST(Corregir, UnaCarpetaSonSusProgramasEnOrden) {
+  QTemporaryDir dir;
+  const std::string d = dir.path().toStdString() + "/entregas/";
+  std::filesystem::create_directories(d + "viejas.txt");
+  Copiar(kPracticas + "2-a-mas-b-mas.solucion.txt", d + "b.TXT");
+  Copiar(kPracticas + "2-a-mas-b-mas.mal.txt", d + "a.txt");
+  Copiar(kPracticas + "2-a-mas-b-mas.solucion.txt", d + "C.Txt");
+  Copiar(kPracticas + "2-a-mas-b-mas.solucion.txt", d + "notas.csv");
+  Copiar(kPracticas + "2-a-mas-b-mas.solucion.txt", d + ".#a.txt");
+  const std::string practica = kPracticas + "2-a-mas-b-mas.ini";
+  const std::string correcta = ": Correcta (5,00 s)\n";
+  const std::string esperada =
+      "entregas/a.txt: Incorrecta a los 1,04 s: paso 2: B+ empezó antes de que A+ llegara a su "
+      "final\nentregas/b.TXT" +
+      correcta + "entregas/C.Txt" + correcta;
+  for (const char* carpeta : {"entregas", "entregas/"}) {
+    const Salida s = Maqueta({"--corregir", practica, carpeta}, dir.path());
+    EXPECT_EQ(s.estado, 1) << s.errores;
+    EXPECT_EQ(s.salida, esperada);
+  }
+  // With programs named beside it, in the order given.
+  Salida s = Maqueta({"--corregir", practica, "entregas/C.Txt", "entregas"}, dir.path());
+  EXPECT_EQ(s.salida, "entregas/C.Txt" + correcta + esperada);
+
+  std::filesystem::create_directories(d + "../vacia");
+  s = Maqueta({"--corregir", practica, "vacia"}, dir.path());
+  EXPECT_EQ(s.estado, 2);
+  EXPECT_EQ(s.errores, "maqueta: la carpeta «vacia» no tiene programas (ficheros .txt)\n");
+  EXPECT_EQ(s.salida, "");
+}
+
+}  // namespace
