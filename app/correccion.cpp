@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,11 +22,6 @@
 namespace app {
 
 namespace {
-
-struct Fila {
-  std::string programa;
-  sim::Veredicto veredicto;
-};
 
 std::string Veredicto(const sim::Veredicto& v) {
   if (v.correcta) return "Correcta";
@@ -75,27 +73,6 @@ std::string CampoCsv(const std::string& texto, bool numero = false) {
   return r + "\"";
 }
 
-// The class's table for a spreadsheet set to Spanish, Calc's or Excel's: a
-// UTF-8 byte-order mark (else Excel reads «José» as «JosÃ©»), ";" between
-// quoted fields, a header and a decimal comma.
-std::string Informe(const std::vector<Fila>& filas) {
-  const auto fila = [](const std::vector<std::string>& campos) {
-    std::string r;
-    for (const std::string& c : campos) r += (r.empty() ? "" : ";") + c;
-    return r + "\r\n";
-  };
-  std::string r =
-      "\xEF\xBB\xBF" + fila({"\"programa\"", "\"veredicto\"", "\"nota\"", "\"segundos\"",
-                             "\"motivo\"", "\"comprobaciones\"", "\"avisos\""});
-  for (const Fila& f : filas) {
-    const sim::Veredicto& v = f.veredicto;
-    r += fila({CampoCsv(f.programa), CampoCsv(Veredicto(v)), CampoCsv(Decimales(v.nota, ','), true),
-               CampoCsv(Segundos(v), true), CampoCsv(Motivo(v)), CampoCsv(Unir(v.comprobaciones)),
-               CampoCsv(Unir(v.avisos))});
-  }
-  return r;
-}
-
 // "Correcta (6,00 s)", "Incorrecta a los 1,12 s: motivo", "No carga: línea 3: …".
 std::string Linea(const sim::Veredicto& v) {
   if (v.correcta) return "Correcta (" + sim::TextoSegundos(v.ms) + ")";
@@ -103,22 +80,42 @@ std::string Linea(const sim::Veredicto& v) {
   return "Incorrecta a los " + sim::TextoSegundos(v.ms) + ": " + Motivo(v);
 }
 
-// What VPL's evaluation takes from standard output: "Comment :=>>" lines
-// and the last "Grade :=>>" line. The grade goes from 0 to 10: the share of
-// correct programs.
-void Vpl(const std::vector<Fila>& filas, std::ostream& salida) {
-  int correctas = 0;
-  for (const Fila& f : filas) {
-    const sim::Veredicto& v = f.veredicto;
-    if (v.correcta) ++correctas;
-    salida << "Comment :=>> " << f.programa << ": " << Linea(v) << "\n";
+// The lines that follow a verdict: each check with its points, met or
+// not, and what the program reader warns of.
+std::vector<std::string> Detalles(const sim::Veredicto& v) {
+  std::vector<std::string> r = v.comprobaciones;
+  for (const std::string& aviso : v.avisos) r.push_back("aviso: " + aviso);
+  return r;
+}
+
+// One comment line for VPL: a line end inside it would start a line of
+// its own, which VPL could take for a grade.
+std::string Comentario(std::string texto) {
+  for (char& c : texto) {
+    if (c == '\n' || c == '\r') c = ' ';
   }
-  char nota[16];
-  std::snprintf(nota, sizeof nota, "%.2f", 10.0 * correctas / static_cast<double>(filas.size()));
-  std::string texto = nota;
+  return texto;
+}
+
+// A grade as VPL reads it: a decimal point, no zeros that say nothing.
+std::string NotaVpl(double nota) {
+  std::string texto = Decimales(nota, '.');
   while (texto.back() == '0') texto.pop_back();
   if (texto.back() == '.') texto.pop_back();
-  salida << "Grade :=>> " << texto << "\n";
+  return texto;
+}
+
+// The activity's maximum grade, as VPL gives it in VPL_GRADEMAX ("10",
+// "7.50000"; a comma is taken too); 10 without it.
+std::optional<double> NotaMaxima(const char* texto) {
+  if (texto == nullptr || *texto == '\0') return 10.0;
+  std::string t = texto;
+  std::replace(t.begin(), t.end(), ',', '.');
+  double valor = 0;
+  const auto [fin, error] = std::from_chars(t.data(), t.data() + t.size(), valor);
+  if (error != std::errc() || fin != t.data() + t.size() || !(valor > 0) || valor > 1e6)
+    return std::nullopt;
+  return valor;
 }
 
 // Whether the file starts as a class's table of ours, old or new (with or
@@ -214,12 +211,58 @@ bool Programas(const std::vector<std::string>& argumentos, std::vector<std::stri
 
 }  // namespace
 
+// The class's table for a spreadsheet set to Spanish, Calc's or Excel's: a
+// UTF-8 byte-order mark (else Excel reads «José» as «JosÃ©»), ";" between
+// quoted fields, a header and a decimal comma.
+std::string TextoInforme(const std::vector<Corregido>& filas) {
+  const auto fila = [](const std::vector<std::string>& campos) {
+    std::string r;
+    for (const std::string& c : campos) r += (r.empty() ? "" : ";") + c;
+    return r + "\r\n";
+  };
+  std::string r =
+      "\xEF\xBB\xBF" + fila({"\"programa\"", "\"veredicto\"", "\"nota\"", "\"segundos\"",
+                             "\"motivo\"", "\"comprobaciones\"", "\"avisos\""});
+  for (const Corregido& f : filas) {
+    const sim::Veredicto& v = f.veredicto;
+    r += fila({CampoCsv(f.programa), CampoCsv(Veredicto(v)), CampoCsv(Decimales(v.nota, ','), true),
+               CampoCsv(Segundos(v), true), CampoCsv(Motivo(v)), CampoCsv(Unir(v.comprobaciones)),
+               CampoCsv(Unir(v.avisos))});
+  }
+  return r;
+}
+
+// What VPL's evaluation takes from standard output: "Comment :=>>" lines
+// (a title when "-" follows) and the last "Grade :=>>" line. The grade is
+// the mean of the programs' grades, from 0 to `maxima`.
+std::string TextoVpl(const std::vector<Corregido>& filas, double maxima) {
+  std::ostringstream salida;
+  double suma = 0;
+  for (const Corregido& f : filas) {
+    const sim::Veredicto& v = f.veredicto;
+    suma += v.nota;
+    salida << "Comment :=>>-" << Comentario(f.programa + ": " + Linea(v)) << "\n";
+    for (const std::string& d : Detalles(v)) salida << "Comment :=>> " << Comentario(d) << "\n";
+  }
+  salida << "Grade :=>> " << NotaVpl(suma / static_cast<double>(filas.size()) * maxima / 10.0)
+         << "\n";
+  return salida.str();
+}
+
 int Corregir(const Opciones& o, std::ostream& salida, std::ostream& errores) {
-  const auto mal = [&errores](const std::string& mensaje) {
+  const bool vpl = o.formato == "vpl";
+  // What stops the grading goes to the error output and, for VPL, into
+  // comments its evaluation shows, with no grade: the student's grade is
+  // not to be set by a fault of the activity.
+  const auto mal = [&](const std::string& mensaje) {
     errores << "maqueta: " << mensaje << "\n";
+    if (vpl) {
+      salida << "Comment :=>>-No se ha podido corregir\n";
+      std::istringstream lineas(mensaje);
+      for (std::string l; std::getline(lineas, l);) salida << "Comment :=>> " << l << "\n";
+    }
     return kSalidaUsoIncorrecto;
   };
-  const bool vpl = o.formato == "vpl";
   if (!o.formato.empty() && !vpl && o.formato != "texto") {
     return mal("--formato: «" + o.formato + "» no es un formato; son texto y vpl");
   }
@@ -227,6 +270,12 @@ int Corregir(const Opciones& o, std::ostream& salida, std::ostream& errores) {
     return mal(
         "--corregir necesita la práctica y al menos un programa: maqueta --corregir "
         "PRÁCTICA PROGRAMA...");
+  }
+  const char* textoMaxima = vpl ? std::getenv("VPL_GRADEMAX") : nullptr;
+  const std::optional<double> maxima = NotaMaxima(textoMaxima);
+  if (!maxima) {
+    return mal("VPL_GRADEMAX: «" + std::string(textoMaxima) +
+               "» no es una nota máxima; ha de ser un número mayor que 0, como 10 o 7.5");
   }
   std::vector<std::string> programas;
   if (std::string error; !Programas(o.programas, programas, error)) return mal(error);
@@ -246,20 +295,22 @@ int Corregir(const Opciones& o, std::ostream& salida, std::ostream& errores) {
   if (!lectura.practica)
     return mal("la práctica «" + o.corregir + "» tiene errores:\n" + lectura.error);
 
-  std::vector<Fila> filas;
+  std::vector<Corregido> filas;
   bool todas = true;
   for (const std::string& programa : programas) {
-    Fila f{programa, enlace::CorregirFichero(*lectura.practica, programa)};
+    Corregido f{programa, enlace::CorregirFichero(*lectura.practica, programa)};
     todas = todas && f.veredicto.correcta;
     if (!vpl) {
-      salida << programa << ": " << Linea(f.veredicto) << std::endl;
+      salida << programa << ": " << Linea(f.veredicto) << "\n";
+      for (const std::string& d : Detalles(f.veredicto)) salida << "  " << d << "\n";
+      salida << std::flush;
     }
     filas.push_back(std::move(f));
   }
-  if (vpl) Vpl(filas, salida);
+  if (vpl) salida << TextoVpl(filas, *maxima);
   if (!o.informe.empty()) {
     try {
-      enlace::GuardarFichero(o.informe, Informe(filas));
+      enlace::GuardarFichero(o.informe, TextoInforme(filas));
     } catch (const std::exception& e) {
       return mal(e.what());
     }

@@ -53,7 +53,8 @@ constexpr std::array kTabla = {
            nullptr, &Opciones::informe},
     Opcion{"--formato", nullptr, "texto|vpl",
            "con --corregir, vpl escribe la nota y los\n"
-           "comentarios como los lee Moodle VPL",
+           "comentarios como los lee Moodle VPL (la nota\n"
+           "sobre VPL_GRADEMAX, si está puesta)",
            nullptr, &Opciones::formato},
     Opcion{"--clave-profesor", nullptr, nullptr,
            "pone la clave del profesor de este ordenador,\n"

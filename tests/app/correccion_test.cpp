@@ -111,10 +111,11 @@ TEST(Corregir, UnaLineaPorProgramaYElEstadoDeLaClase) {
   EXPECT_EQ(s.errores, "");
   EXPECT_TRUE(Leer(informe).find("\"No carga\"") != std::string::npos);
 
-  // Moodle VPL: a comment per program and the grade, 0 to 10.
+  // Moodle VPL: a comment per program, its verdict as a title, and the
+  // grade, 0 to 10.
   s = Correr({"--corregir", practica.c_str(), bien.c_str(), mal.c_str(), "--formato", "vpl"});
   EXPECT_EQ(s.estado, 1);
-  EXPECT_EQ(s.salida, "Comment :=>> " + bien + ": Correcta (5,00 s)\nComment :=>> " + mal +
+  EXPECT_EQ(s.salida, "Comment :=>>-" + bien + ": Correcta (5,00 s)\nComment :=>>-" + mal +
                           ": Incorrecta a los 1,04 s: paso 2: B+ empezó antes de que A+ llegara "
                           "a su final\nGrade :=>> 5\n");
 }
@@ -381,6 +382,227 @@ TEST(Corregir, UnaCarpetaSonSusProgramasEnOrden) {
   EXPECT_EQ(s.estado, 2);
   EXPECT_EQ(s.errores, "maqueta: la carpeta «vacia» no tiene programas (ficheros .txt)\n");
   EXPECT_EQ(s.salida, "");
+}
+
+}  // namespace
+
+namespace {
+
+// A class graded with points, worked out by hand: 10, 5 and a program that
+// does not load (0) average 5, which on an activity out of 7.5 is 3.75.
+// Each check and warning is listed under its program.
+TEST(Corregir, LaNotaDeVplEsLaMediaSobreLaNotaMaximaConSusComprobaciones) {
+  const std::vector<app::Corregido> clase = {
+      {"ana.txt",
+       {true, "Correcta", 6000, 10.0, {"✓ secuencia (3 puntos)", "✓ cilindros (1 punto)"}, {}}},
+      {"benito.txt",
+       {false,
+        "ciclo 2, paso 1 (A+): se esperaba A+ antes de 4,00 s",
+        4000,
+        5.0,
+        {"✓ secuencia, ciclo 1 (2 puntos)", "✗ secuencia, ciclo 2 (2 puntos)"},
+        {"línea 7: la bobina 100.00 ya la escribe la línea 3"}}},
+      {"carla.txt", {false, "no carga: línea 2: instrucción desconocida «OUTT»", 0, 0.0, {}, {}}},
+  };
+  EXPECT_EQ(app::TextoVpl(clase, 7.5),
+            "Comment :=>>-ana.txt: Correcta (6,00 s)\n"
+            "Comment :=>> ✓ secuencia (3 puntos)\n"
+            "Comment :=>> ✓ cilindros (1 punto)\n"
+            "Comment :=>>-benito.txt: Incorrecta a los 4,00 s: ciclo 2, paso 1 (A+): se esperaba "
+            "A+ antes de 4,00 s\n"
+            "Comment :=>> ✓ secuencia, ciclo 1 (2 puntos)\n"
+            "Comment :=>> ✗ secuencia, ciclo 2 (2 puntos)\n"
+            "Comment :=>> aviso: línea 7: la bobina 100.00 ya la escribe la línea 3\n"
+            "Comment :=>>-carla.txt: No carga: línea 2: instrucción desconocida «OUTT»\n"
+            "Grade :=>> 3.75\n");
+  EXPECT_EQ(app::TextoVpl({clase[1]}, 10),
+            "Comment :=>>-benito.txt: Incorrecta a los 4,00 "
+            "s: ciclo 2, paso 1 (A+): se esperaba A+ antes de "
+            "4,00 s\n"
+            "Comment :=>> ✓ secuencia, ciclo 1 (2 puntos)\n"
+            "Comment :=>> ✗ secuencia, ciclo 2 (2 puntos)\n"
+            "Comment :=>> aviso: línea 7: la bobina 100.00 "
+            "ya la escribe la línea 3\n"
+            "Grade :=>> 5\n");
+  // A line end in a text cannot start a line VPL would read as a grade.
+  app::Corregido trampa = clase[2];
+  trampa.programa = "x.txt\nGrade :=>> 10";
+  const std::string vpl = app::TextoVpl({trampa}, 10);
+  EXPECT_EQ(vpl.find("\nGrade :=>> 10"), std::string::npos) << vpl;
+  EXPECT_TRUE(vpl.ends_with("\nGrade :=>> 0\n")) << vpl;
+
+  EXPECT_EQ(
+      LeerComoHoja(app::TextoInforme(clase), ",;\t "),
+      (Filas{{"programa", "veredicto", "nota", "segundos", "motivo", "comprobaciones", "avisos"},
+             {"ana.txt", "Correcta", "10,00", "6,00", "",
+              "✓ secuencia (3 puntos) | ✓ cilindros (1 punto)", ""},
+             {"benito.txt", "Incorrecta", "5,00", "4,00",
+              "ciclo 2, paso 1 (A+): se esperaba A+ antes de 4,00 s",
+              "✓ secuencia, ciclo 1 (2 puntos) | ✗ secuencia, ciclo 2 (2 puntos)",
+              "línea 7: la bobina 100.00 ya la escribe la línea 3"},
+             {"carla.txt", "No carga", "0,00", "0,00", "línea 2: instrucción desconocida «OUTT»",
+              "", ""}}));
+}
+
+// VPL's files for the activity: its scripts and the practice, as the
+// README's recipe uploads them.
+const std::string kVpl = std::string(MAQUETA_FUENTES) + "/examples/vpl/";
+
+struct Jaula {
+  std::string practica;                   // practica.ini's text; none when empty
+  bool mantener = false;                  // practica.ini in «Ficheros a mantener…»
+  std::string programa;                   // the student's programa.txt
+  std::string entorno;                    // vpl_environment.sh, as VPL writes it
+  std::string guion = "vpl_evaluate.sh";  // or vpl_run.sh («Ejecutar»)
+};
+
+// Runs the recipe as VPL's jail does: the activity's execution files and
+// the student's files in the working folder, with VPL's environment file;
+// the action's script run; then, if it made vpl_execution, the execution
+// files not kept deleted and vpl_execution run, with no display and no
+// home. Gives vpl_execution's output (standard output and errors together,
+// as the jail's terminal takes them).
+Salida EnLaJaula(const Jaula& j) {
+  QTemporaryDir dir;
+  const std::string d = dir.path().toStdString() + "/";
+  std::vector<std::string> ejecucion;  // «Ficheros para la ejecución»
+  // «Evaluar» sends the three scripts, «Ejecutar» only vpl_run.sh.
+  for (const char* guion : {"vpl_run.sh", "vpl_evaluate.sh"}) {
+    if (j.guion == "vpl_run.sh" && std::string(guion) != "vpl_run.sh") continue;
+    Copiar(kVpl + guion, d + guion);
+    ejecucion.push_back(guion);
+  }
+  if (!j.practica.empty()) {
+    std::ofstream(d + "practica.ini") << j.practica;
+    ejecucion.push_back("practica.ini");
+  }
+  std::ofstream(d + "programa.txt") << j.programa;
+  std::ofstream(d + "vpl_environment.sh")
+      << "#!/bin/bash\nexport VPL_LANG='es'\n"
+      << j.entorno
+      << "export VPL_SUBFILE0='programa.txt'\nexport VPL_SUBFILES=\"programa.txt\n\"\n";
+  std::ofstream(d + "common_script.sh") << "#!/bin/bash\n. ./vpl_environment.sh\n";
+  for (const std::string& f : ejecucion)
+    std::filesystem::permissions(d + f, std::filesystem::perms::owner_all);
+
+  const std::string maqueta = std::filesystem::path(MAQUETA_PROGRAMA).parent_path().string();
+  const QStringList entorno = {QString::fromStdString("PATH=" + maqueta + ":/usr/bin:/bin"),
+                               "TERM=dumb", "USER=p1234", "UID=1234"};
+  const auto correr = [&](const std::string& programa) {
+    QProcess p;
+    p.setProgram(QString::fromStdString(d + programa));
+    p.setWorkingDirectory(dir.path());
+    p.setEnvironment(entorno);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start();
+    EXPECT_TRUE(p.waitForFinished(60000)) << programa;
+    return Salida{p.exitCode(), p.readAll().toStdString(), ""};
+  };
+  const Salida compilacion = correr(j.guion);
+  EXPECT_EQ(compilacion.salida, "") << "the script says nothing when all is well";
+  if (!std::filesystem::exists(d + "vpl_execution")) return {-1, "", "no vpl_execution"};
+  for (const std::string& f : ejecucion) {
+    if (!(j.mantener && f == "practica.ini")) std::filesystem::remove(d + f);
+  }
+  return correr("vpl_execution");
+}
+
+// The lines VPL's evaluation reads: comments and grades.
+std::vector<std::string> LineasVpl(const std::string& salida) {
+  std::vector<std::string> r;
+  std::istringstream lineas(salida);
+  for (std::string l; std::getline(lineas, l);) {
+    if (l.starts_with("Comment :=>>") || l.starts_with("Grade :=>>")) r.push_back(l);
+  }
+  return r;
+}
+
+std::string Ejemplo(const std::string& nombre) {
+  return Leer(kPracticas + nombre);
+}
+
+TEST(Corregir, LaRecetaDeVplDaLaNotaEnUnaCarpetaComoLaDeVpl) {
+  const std::string practica = Ejemplo("2-a-mas-b-mas.ini");
+  const std::string bien = Ejemplo("2-a-mas-b-mas.solucion.txt");
+  const std::string mal = Ejemplo("2-a-mas-b-mas.mal.txt");
+  const std::string sobre7 = "export VPL_GRADEMIN='0'\nexport VPL_GRADEMAX='7.50000'\n";
+  const std::string sobre10 = "export VPL_GRADEMIN='0'\nexport VPL_GRADEMAX='10'\n";
+  const std::string noSe = "Comment :=>>-No se ha podido corregir";
+  const struct {
+    const char* caso;
+    Jaula jaula;
+    std::vector<std::string> lineas;
+  } casos[] = {
+      {"the practice not kept: the script copied it",
+       {practica, false, bien, sobre7},
+       {"Comment :=>>-programa.txt: Correcta (5,00 s)", "Grade :=>> 7.5"}},
+      {"the practice kept, no maximum grade given",
+       {practica, true, bien, ""},
+       {"Comment :=>>-programa.txt: Correcta (5,00 s)", "Grade :=>> 10"}},
+      {"a wrong program",
+       {practica, false, mal, sobre10},
+       {"Comment :=>>-programa.txt: Incorrecta a los 1,04 s: paso 2: B+ empezó antes de que A+ "
+        "llegara a su final",
+        "Grade :=>> 0"}},
+      {"a program that does not load",
+       {practica, false, "LD 000.00\nOUTT 100.00\nEND(01)\n", sobre10},
+       {"Comment :=>>-programa.txt: No carga: línea 2: instrucción desconocida «OUTT»",
+        "Grade :=>> 0"}},
+      {"a practice with errors: no grade",
+       {"[comprobar]\ntiempo = pronto\n", false, bien, sobre10},
+       {noSe, "Comment :=>> la práctica «.maqueta/practica.ini» tiene errores:",
+        "Comment :=>> Línea 2: «pronto» no es un tiempo; «tiempo» es cuánto dura la práctica, "
+        "por ejemplo «tiempo = 30 s» (una hora como mucho)."}},
+      {"no practice uploaded: no grade",
+       {"", false, bien, sobre10},
+       {noSe, "Comment :=>> falta la práctica «practica.ini» en «Ficheros para la ejecución»"}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    const Salida s = EnLaJaula(c.jaula);
+    std::vector<std::string> lineas = LineasVpl(s.salida);
+    // The reason of a program that does not load goes on after the line.
+    if (std::string(c.caso) == "a program that does not load" && !lineas.empty())
+      lineas[0] = lineas[0].substr(0, c.lineas[0].size());
+    EXPECT_EQ(lineas, c.lineas) << s.salida;
+  }
+}
+
+// «Ejecutar» shows the student the verdict and what went wrong, with no
+// grade.
+TEST(Corregir, ElBotonEjecutarDeVplEnsenaElVeredicto) {
+  Jaula j{Ejemplo("2-a-mas-b-mas.ini"), false, Ejemplo("2-a-mas-b-mas.mal.txt"), "", "vpl_run.sh"};
+  Salida s = EnLaJaula(j);
+  EXPECT_EQ(s.estado, 1);
+  EXPECT_EQ(s.salida,
+            "programa.txt: Incorrecta a los 1,04 s: paso 2: B+ empezó antes de que A+ llegara a "
+            "su final\n");
+  j.practica.clear();
+  s = EnLaJaula(j);
+  EXPECT_EQ(s.estado, 2);
+  EXPECT_EQ(s.salida, "Falta la práctica «practica.ini» en «Ficheros para la ejecución»\n");
+}
+
+TEST(Corregir, UnaNotaMaximaQueNoLoEsTerminaCon2) {
+  for (const char* maxima : {"diez", "0", "-5", "10 puntos"}) {
+    const Salida s = Maqueta({"--corregir", kPracticas + "2-a-mas-b-mas.ini",
+                              kPracticas + "2-a-mas-b-mas.solucion.txt", "--formato", "vpl"},
+                             {}, {"PATH=/usr/bin:/bin", QString("VPL_GRADEMAX=") + maxima});
+    EXPECT_EQ(s.estado, 2) << maxima;
+    const std::string mensaje = "VPL_GRADEMAX: «" + std::string(maxima) +
+                                "» no es una nota máxima; ha de ser un número mayor que 0, como "
+                                "10 o 7.5";
+    EXPECT_EQ(s.errores, "maqueta: " + mensaje + "\n");
+    EXPECT_EQ(s.salida, "Comment :=>>-No se ha podido corregir\nComment :=>> " + mensaje + "\n");
+  }
+  // VPL writes the maximum with decimals; a comma is taken too.
+  for (const char* maxima : {"7.50000", "7,5"}) {
+    const Salida s = Maqueta({"--corregir", kPracticas + "2-a-mas-b-mas.ini",
+                              kPracticas + "2-a-mas-b-mas.solucion.txt", "--formato", "vpl"},
+                             {}, {"PATH=/usr/bin:/bin", QString("VPL_GRADEMAX=") + maxima});
+    EXPECT_EQ(s.estado, 0) << s.errores;
+    EXPECT_TRUE(s.salida.ends_with("\nGrade :=>> 7.5\n")) << s.salida;
+  }
 }
 
 }  // namespace
