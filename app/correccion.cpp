@@ -137,16 +137,24 @@ bool EsInforme(const std::string& ruta) {
 // (--informe entregas/*.txt).
 std::optional<std::string> InformeNoSirve(const std::string& informe, const std::string& practica,
                                           const std::vector<std::string>& programas) {
+  const std::string inicio = "--informe: «" + informe + "» ";
+  const std::string fin =
+      ", y el informe no lo sobrescribe; dale otro nombre, por ejemplo --informe clase.csv";
   struct stat fichero {};
-  if (::stat(informe.c_str(), &fichero) != 0) return std::nullopt;
+  if (::stat(informe.c_str(), &fichero) != 0) {
+    // A new file: its folder must be there, or the class would be graded
+    // for nothing.
+    std::error_code ec;
+    const std::filesystem::path carpeta = std::filesystem::path(informe).parent_path();
+    if (!carpeta.empty() && !std::filesystem::is_directory(carpeta, ec))
+      return inicio + "no se puede crear: la carpeta «" + carpeta.string() + "» no existe";
+    return std::nullopt;
+  }
   const auto mismo = [&fichero](const std::string& otra) {
     struct stat otro {};
     return ::stat(otra.c_str(), &otro) == 0 && otro.st_dev == fichero.st_dev &&
            otro.st_ino == fichero.st_ino;
   };
-  const std::string inicio = "--informe: «" + informe + "» ";
-  const std::string fin =
-      ", y el informe no lo sobrescribe; dale otro nombre, por ejemplo --informe clase.csv";
   if (!S_ISREG(fichero.st_mode)) return inicio + "no es un fichero" + fin;
   // "es la práctica", or "es «p.ini», la práctica" when named otherwise.
   const auto es = [&informe](const std::string& otra, const std::string& que) {
@@ -165,9 +173,9 @@ std::optional<std::string> InformeNoSirve(const std::string& informe, const std:
 // The programs the command line names: a folder stands for its files
 // ending in .txt, whatever the case (.TXT, .Txt), in the order of their
 // names (letters of either case together, then the bytes) so that the
-// same folder always gives the same table;
-// hidden files (an editor's ".#a.txt") are left out. False with the
-// message when a folder cannot be read or holds no program.
+// same folder always gives the same table; hidden files (an editor's
+// ".#a.txt") are left out. False with the message when a folder cannot be
+// read or holds no program.
 bool Programas(const std::vector<std::string>& argumentos, std::vector<std::string>& programas,
                std::string& error) {
   namespace fs = std::filesystem;

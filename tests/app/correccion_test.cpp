@@ -192,6 +192,8 @@ TEST(Corregir, ElInformeNoSobrescribeNingunaEntrada) {
        "maqueta: --informe: «notas.csv» ya existe y no es un informe de maqueta" + fin},
       {{"--corregir", "p.ini", "ana.txt", "--informe", "."},
        "maqueta: --informe: «.» no es un fichero" + fin},
+      {{"--corregir", "p.ini", "ana.txt", "--informe", "notas/clase.csv"},
+       "maqueta: --informe: «notas/clase.csv» no se puede crear: la carpeta «notas» no existe\n"},
   };
   for (const auto& c : casos) {
     const Salida s = Maqueta(c.argumentos, dir.path());
