@@ -33,14 +33,17 @@ mkdir .maqueta
 if ! command -v maqueta >/dev/null; then
   echo 'Comment :=>>-No se ha podido corregir'
   echo 'Comment :=>> maqueta no está instalado en el servidor de ejecución de VPL'
-  exit 2
+  exit 0
 fi
-exec maqueta --corregir .maqueta/practica.ini "$programa" --formato vpl
+maqueta --corregir .maqueta/practica.ini "$programa" --formato vpl
+# VPL toma la nota de lo escrito; otro estado que 0 solo añadiría la línea
+# «Jail: program terminated normally with exit code 1».
+exit 0
 FIN
   else
     printf 'echo %q\n' 'Comment :=>>-No se ha podido corregir' \
       "Comment :=>> falta la práctica «$PRACTICA» en «Ficheros para la ejecución»"
-    echo 'exit 2'
+    echo 'exit 0'
   fi
 } > vpl_execution
 chmod +x vpl_execution

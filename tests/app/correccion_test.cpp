@@ -567,6 +567,7 @@ TEST(Corregir, LaRecetaDeVplDaLaNotaEnUnaCarpetaComoLaDeVpl) {
     if (std::string(c.caso) == "a program that does not load" && !lineas.empty())
       lineas[0] = lineas[0].substr(0, c.lineas[0].size());
     EXPECT_EQ(lineas, c.lineas) << s.salida;
+    EXPECT_EQ(s.estado, 0) << "VPL would add a line for any other status";
   }
 }
 
