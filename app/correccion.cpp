@@ -217,6 +217,46 @@ bool Programas(const std::vector<std::string>& argumentos, std::vector<std::stri
   return true;
 }
 
+// The changes of a run a student reads to see what the program did: the
+// outputs, the detectors and the piece in the hand, the first
+// kLineasTraza of them, after what was on at the start.
+constexpr std::size_t kLineasTraza = 20;
+
+std::string NombreSenal(int senal) {
+  static const char* const kQue[] = {
+      "A+",          "A-",          "B+",          "B-",          "C+",          "C-",
+      "D+",          "D-",          "mano",        "alimentador", "final de A-", "final de A+",
+      "final de B-", "final de B+", "final de C-", "final de C+", "final de D-", "final de D+"};
+  if (senal == enlace::kPiezaEnMano) return "pieza en la mano";
+  return std::string(enlace::SenalesHistorial()[static_cast<std::size_t>(senal)].nombre) + " (" +
+         kQue[senal] + ")";
+}
+
+std::vector<std::string> LineasTraza(const enlace::Traza& t) {
+  std::vector<std::string> r;
+  if (!t.empezada) return r;
+  std::string encendidas;
+  for (int s = 0; s <= enlace::kPiezaEnMano; ++s) {
+    if (t.inicial[static_cast<std::size_t>(s)] != 0)
+      encendidas += (encendidas.empty() ? "" : ", ") + NombreSenal(s);
+  }
+  r.push_back(sim::TextoSegundos(t.msInicial) + ": al empezar, " +
+              (encendidas.empty() ? "nada encendido" : "encendidos " + encendidas));
+  std::size_t mas = 0;
+  for (const enlace::Cambio& c : t.cambios) {
+    if (c.senal > enlace::kPiezaEnMano) continue;
+    if (r.size() > kLineasTraza) {
+      ++mas;
+      continue;
+    }
+    r.push_back(sim::TextoSegundos(c.ms) + ": " + (c.valor ? "se enciende " : "se apaga ") +
+                NombreSenal(c.senal));
+  }
+  if (mas > 0)
+    r.push_back("… y " + std::to_string(mas) + (mas == 1 ? " cambio más" : " cambios más"));
+  return r;
+}
+
 }  // namespace
 
 // The class's table for a spreadsheet set to Spanish, Calc's or Excel's: a
@@ -274,6 +314,7 @@ int Corregir(const Opciones& o, std::ostream& salida, std::ostream& errores) {
   if (!o.formato.empty() && !vpl && o.formato != "texto") {
     return mal("--formato: «" + o.formato + "» no es un formato; son texto y vpl");
   }
+  if (vpl && o.traza) return mal("--traza va con el formato texto, no con --formato vpl");
   if (o.programas.empty()) {
     return mal(
         "--corregir necesita la práctica y al menos un programa: maqueta --corregir "
@@ -306,11 +347,18 @@ int Corregir(const Opciones& o, std::ostream& salida, std::ostream& errores) {
   std::vector<Corregido> filas;
   bool todas = true;
   for (const std::string& programa : programas) {
-    Corregido f{programa, enlace::CorregirFichero(*lectura.practica, programa)};
+    enlace::Traza traza;
+    Corregido f{programa, o.traza ? enlace::CorregirFichero(*lectura.practica, programa, traza)
+                                  : enlace::CorregirFichero(*lectura.practica, programa)};
     todas = todas && f.veredicto.correcta;
     if (!vpl) {
       salida << programa << ": " << Linea(f.veredicto) << "\n";
       for (const std::string& d : Detalles(f.veredicto)) salida << "  " << d << "\n";
+      if (o.traza) {
+        const std::vector<std::string> lineas = LineasTraza(traza);
+        if (!lineas.empty()) salida << "  traza:\n";
+        for (const std::string& l : lineas) salida << "    " << l << "\n";
+      }
       salida << std::flush;
     }
     filas.push_back(std::move(f));

@@ -56,6 +56,10 @@ constexpr std::array kTabla = {
            "comentarios como los lee Moodle VPL (la nota\n"
            "sobre VPL_GRADEMAX, si está puesta)",
            nullptr, &Opciones::formato},
+    Opcion{"--traza", nullptr, nullptr,
+           "con --corregir, escribe bajo cada programa los\n"
+           "primeros cambios de las salidas y los detectores",
+           &Opciones::traza, nullptr},
     Opcion{"--clave-profesor", nullptr, nullptr,
            "pone la clave del profesor de este ordenador,\n"
            "la de todos sus usuarios; la pide dos veces\n"

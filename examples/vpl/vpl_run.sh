@@ -1,8 +1,9 @@
 #!/bin/bash
 # vpl_run.sh: el botón «Ejecutar» de una actividad de Moodle VPL que corrige
 # con maqueta (véase vpl_evaluate.sh). Enseña al alumno, en la consola, lo
-# que pasa con su programa: el veredicto, y si no es correcto, cuándo y qué
-# comprobación falló, y los avisos del programa. No pone nota.
+# que pasa con su programa: el veredicto (si no es correcto, cuándo y qué
+# comprobación falló), los avisos del programa y la traza, los primeros
+# cambios de las salidas y los detectores. No pone nota.
 
 PRACTICA=practica.ini
 PROGRAMA=programa.txt
@@ -22,7 +23,7 @@ if ! command -v maqueta >/dev/null; then
   echo 'maqueta no está instalado en el servidor de ejecución de VPL'
   exit 2
 fi
-maqueta --corregir .maqueta/practica.ini "$programa" 2>&1 | head -n 40
+maqueta --corregir .maqueta/practica.ini "$programa" --traza 2>&1 | head -n 40
 exit "${PIPESTATUS[0]}"
 FIN
   else

@@ -571,15 +571,57 @@ TEST(Corregir, LaRecetaDeVplDaLaNotaEnUnaCarpetaComoLaDeVpl) {
   }
 }
 
-// «Ejecutar» shows the student the verdict and what went wrong, with no
-// grade.
+// The wrong program of practice 2 and its run, as the student reads it:
+// the rig starts with A and B at A- and B- (their coils S1 and S3 on,
+// their detectors D0 and D2 lit, C and D likewise); at the press, 1 s, the
+// program turns on both coils + at once, and the next cycle shows the
+// cylinders leaving their ends, where B+ has started before A+ ended.
+const std::string kTrazaMal =
+    ": Incorrecta a los 1,04 s: paso 2: B+ empezó antes de que A+ llegara a su final\n"
+    "  traza:\n"
+    "    0,00 s: al empezar, encendidos S1 (A-), S3 (B-), S5 (C-), S7 (D-), D0 (final de A-), D2 "
+    "(final de B-), D4 (final de C-), D6 (final de D-)\n"
+    "    1,00 s: se enciende S0 (A+)\n"
+    "    1,00 s: se apaga S1 (A-)\n"
+    "    1,00 s: se enciende S2 (B+)\n"
+    "    1,00 s: se apaga S3 (B-)\n"
+    "    1,04 s: se apaga D0 (final de A-)\n"
+    "    1,04 s: se apaga D2 (final de B-)\n"
+    "    1,04 s: se enciende D3 (final de B+)\n";
+
+TEST(Corregir, LaTrazaEnsenaLosPrimerosCambiosDeCadaPrograma) {
+  const std::string mal = kPracticas + "2-a-mas-b-mas.mal.txt";
+  Salida s = Maqueta({"--corregir", kPracticas + "2-a-mas-b-mas.ini", mal, "--traza"});
+  EXPECT_EQ(s.estado, 1) << s.errores;
+  EXPECT_EQ(s.salida, mal + kTrazaMal);
+  // A long run (practice 3 repeats its cycle until the stop): the state at
+  // the start, its first 20 changes, and how many more there were.
+  const std::string bien = kPracticas + "3-marcha-paro.solucion.txt";
+  s = Maqueta({"--corregir", kPracticas + "3-marcha-paro.ini", bien, "--traza"});
+  EXPECT_EQ(s.estado, 0) << s.errores;
+  std::vector<std::string> lineas;
+  std::istringstream resto(s.salida);
+  for (std::string l; std::getline(resto, l);) lineas.push_back(l);
+  ASSERT_EQ(lineas.size(), 24u) << s.salida;
+  EXPECT_TRUE(lineas[0].starts_with(bien + ": Correcta (")) << lineas[0];
+  EXPECT_EQ(lineas[1], "  traza:");
+  EXPECT_TRUE(lineas[2].starts_with("    0,00 s: al empezar, encendidos S1 (A-)")) << lineas[2];
+  EXPECT_EQ(lineas[3], "    1,00 s: se enciende S0 (A+)");
+  EXPECT_TRUE(lineas[23].starts_with("    … y ")) << lineas[23];
+  EXPECT_TRUE(lineas[23].ends_with(" cambios más")) << lineas[23];
+
+  s = Maqueta({"--corregir", kPracticas + "2-a-mas-b-mas.ini", mal, "--traza", "--formato", "vpl"});
+  EXPECT_EQ(s.estado, 2);
+  EXPECT_EQ(s.errores, "maqueta: --traza va con el formato texto, no con --formato vpl\n");
+}
+
+// «Ejecutar» shows the student the verdict, what went wrong and the first
+// lines of the run's trace, with no grade.
 TEST(Corregir, ElBotonEjecutarDeVplEnsenaElVeredicto) {
   Jaula j{Ejemplo("2-a-mas-b-mas.ini"), false, Ejemplo("2-a-mas-b-mas.mal.txt"), "", "vpl_run.sh"};
   Salida s = EnLaJaula(j);
   EXPECT_EQ(s.estado, 1);
-  EXPECT_EQ(s.salida,
-            "programa.txt: Incorrecta a los 1,04 s: paso 2: B+ empezó antes de que A+ llegara a "
-            "su final\n");
+  EXPECT_EQ(s.salida, "programa.txt" + kTrazaMal);
   j.practica.clear();
   s = EnLaJaula(j);
   EXPECT_EQ(s.estado, 2);
