@@ -375,6 +375,17 @@ TEST(Corregir, UnaCarpetaSonSusProgramasEnOrden) {
     EXPECT_EQ(s.estado, 1) << s.errores;
     EXPECT_EQ(s.salida, esperada);
   }
+  // The same class, the same bytes: the lines, the traces and the table.
+  std::string antes;
+  for (int vez = 0; vez < 3; ++vez) {
+    const Salida s = Maqueta(
+        {"--corregir", practica, "entregas", "--traza", "--informe", "clase.csv"}, dir.path());
+    const std::string todo = s.salida + Leer(dir.filePath("clase.csv").toStdString());
+    if (vez > 0) {
+      EXPECT_EQ(todo, antes) << "run " << vez;
+    }
+    antes = todo;
+  }
   // With programs named beside it, in the order given.
   Salida s = Maqueta({"--corregir", practica, "entregas/C.Txt", "entregas"}, dir.path());
   EXPECT_EQ(s.salida, "entregas/C.Txt" + correcta + esperada);
