@@ -5,8 +5,11 @@
 #pragma once
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "app/opciones.h"
+#include "sim/practica.h"
 
 namespace app {
 
@@ -17,5 +20,18 @@ constexpr std::size_t kMaximoPractica = 64 * 1024;
 // that does not load is not), kSalidaUsoIncorrecto when the practice, the
 // options or the report cannot be used.
 int Corregir(const Opciones& o, std::ostream& salida, std::ostream& errores);
+
+// One program of the class and its verdict.
+struct Corregido {
+  std::string programa;
+  sim::Veredicto veredicto;
+};
+
+// What --formato vpl prints: a comment per program (its verdict as a title,
+// then its checks and the reader's warnings) and the grade, the mean of
+// the programs' grades scaled from 10 to `maxima`.
+std::string TextoVpl(const std::vector<Corregido>& clase, double maxima);
+// The class's table, as --informe saves it.
+std::string TextoInforme(const std::vector<Corregido>& clase);
 
 }  // namespace app

@@ -215,8 +215,9 @@ int main(int argc, char** argv) {
   if (lectura.opciones.claveProfesor) return app::ClaveProfesorDesdeTerminal(std::cout, std::cerr);
   if (!lectura.opciones.corregir.empty())
     return app::Corregir(lectura.opciones, std::cout, std::cerr);
-  if (!lectura.opciones.informe.empty() || !lectura.opciones.formato.empty()) {
-    std::cerr << "maqueta: --informe y --formato van con --corregir\n";
+  if (!lectura.opciones.informe.empty() || !lectura.opciones.formato.empty() ||
+      lectura.opciones.traza) {
+    std::cerr << "maqueta: --informe, --formato y --traza van con --corregir\n";
     return app::kSalidaUsoIncorrecto;
   }
   Pedido pedido;

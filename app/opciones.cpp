@@ -40,19 +40,26 @@ constexpr std::array kTabla = {
            nullptr, &Opciones::duracion},
     Opcion{"--corregir", nullptr, "PRÁCTICA",
            "corrige sin ventana los programas (en nemónicos)\n"
-           "que siguen, cada uno en el CQM1 simulado, según\n"
-           "la práctica: una línea por programa; termina con\n"
-           "0 si todos son correctos, 1 si alguno no lo es y\n"
-           "2 si la práctica o la orden están mal",
+           "que siguen, o los .txt de una carpeta, cada uno\n"
+           "en el CQM1 simulado, según la práctica: una\n"
+           "línea por programa; termina con 0 si todos son\n"
+           "correctos, 1 si alguno no lo es y 2 si la\n"
+           "práctica o la orden están mal",
            nullptr, &Opciones::corregir},
     Opcion{"--informe", nullptr, "FICHERO.csv",
            "con --corregir, guarda también la tabla de la\n"
-           "clase: programa, veredicto, motivo y segundos",
+           "clase (programa, veredicto, nota, segundos,\n"
+           "motivo...) para una hoja de cálculo",
            nullptr, &Opciones::informe},
     Opcion{"--formato", nullptr, "texto|vpl",
            "con --corregir, vpl escribe la nota y los\n"
-           "comentarios como los lee Moodle VPL",
+           "comentarios como los lee Moodle VPL (la nota\n"
+           "sobre VPL_GRADEMAX, si está puesta)",
            nullptr, &Opciones::formato},
+    Opcion{"--traza", nullptr, nullptr,
+           "con --corregir, escribe bajo cada programa los\n"
+           "primeros cambios de las salidas y los detectores",
+           &Opciones::traza, nullptr},
     Opcion{"--clave-profesor", nullptr, nullptr,
            "pone la clave del profesor de este ordenador,\n"
            "la de todos sus usuarios; la pide dos veces\n"

@@ -27,6 +27,7 @@ struct Opciones {
   std::vector<std::string> programas;  // the students' programs that follow it
   std::string informe;                 // --informe FICHERO.csv
   std::string formato;                 // --formato texto|vpl
+  bool traza = false;                  // --traza: the first changes of each run
 };
 
 // One row of the table: the option, its short form, the name of its value

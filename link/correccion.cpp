@@ -67,9 +67,7 @@ class FuenteCorreccion : public Fuente {
   int entradas_;
 };
 
-}  // namespace
-
-sim::Veredicto Corregir(const sim::Practica& p, const plc::Programa& programa) {
+sim::Veredicto CorregirCon(const sim::Practica& p, const plc::Programa& programa, Traza* traza) {
   // The channels a session starts with.
   const Ajustes ajustes;
   const int salidas = Palabra(ajustes.canal_salidas).value_or(100);
@@ -104,20 +102,39 @@ sim::Veredicto Corregir(const sim::Practica& p, const plc::Programa& programa) {
     ciclo.Ejecutar();
     if (!comprobador.Observar(ms, e) || ms + kPeriodoCicloMs > p.tiempo_ms) break;
   }
-  return comprobador.Terminar(ms, e);
+  sim::Veredicto v = comprobador.Terminar(ms, e);
+  if (traza) {
+    // The record is timed by the wall clock; the run's time is the
+    // cycle's number, one every kPeriodoCicloMs from 0.
+    ciclo.Historial().Copiar(*traza);
+    const auto tiempo = [&traza](std::uint64_t c) {
+      return static_cast<std::int64_t>(c - traza->cicloInicial) * kPeriodoCicloMs;
+    };
+    for (Cambio& c : traza->cambios) c.ms = tiempo(c.ciclo);
+    traza->msFinal = tiempo(traza->cicloFinal);
+    traza->msInicial = 0;
+  }
+  return v;
+}
+
+}  // namespace
+
+sim::Veredicto Corregir(const sim::Practica& p, const plc::Programa& programa) {
+  return CorregirCon(p, programa, nullptr);
 }
 
 namespace {
 
 // A program that does not read is a verdict: its first error.
-sim::Veredicto CorregirLeido(const sim::Practica& p, const plc::ProgramaLeido& leido) {
+sim::Veredicto CorregirLeido(const sim::Practica& p, const plc::ProgramaLeido& leido,
+                             Traza* traza = nullptr) {
   if (!leido.programa) {
     return {
         false,
         kNoCarga + (leido.errores.empty() ? std::string("sin programa") : leido.errores.front()),
         0, 0.0, {}, {}};
   }
-  return Corregir(p, *leido.programa);
+  return CorregirCon(p, *leido.programa, traza);
 }
 
 }  // namespace
@@ -128,6 +145,10 @@ sim::Veredicto CorregirTexto(const sim::Practica& p, std::string_view texto) {
 
 sim::Veredicto CorregirFichero(const sim::Practica& p, const std::string& ruta) {
   return CorregirLeido(p, io::LeerFicheroPrograma(ruta));
+}
+
+sim::Veredicto CorregirFichero(const sim::Practica& p, const std::string& ruta, Traza& traza) {
+  return CorregirLeido(p, io::LeerFicheroPrograma(ruta), &traza);
 }
 
 bool NoCarga(const sim::Veredicto& v) {

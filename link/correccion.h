@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "link/historial.h"
 #include "plc/programa.h"
 #include "sim/practica.h"
 
@@ -24,6 +25,9 @@ sim::Veredicto Corregir(const sim::Practica& p, const plc::Programa& programa);
 sim::Veredicto CorregirTexto(const sim::Practica& p, std::string_view texto);
 // A program file, read as the simulated CQM1 reads it.
 sim::Veredicto CorregirFichero(const sim::Practica& p, const std::string& ruta);
+// The same, and the run's signal record, cycle by cycle, in `traza` (left
+// empty for a program that does not load).
+sim::Veredicto CorregirFichero(const sim::Practica& p, const std::string& ruta, Traza& traza);
 // Whether the verdict is that of a program that did not load.
 bool NoCarga(const sim::Veredicto& v);
 

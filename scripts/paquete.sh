@@ -88,6 +88,8 @@ esperados=(
   ./usr/share/doc/maqueta/examples/averias/d0-siempre-apagado.ini
   ./usr/share/doc/maqueta/examples/practicas/2-a-mas-b-mas.ini
   ./usr/share/doc/maqueta/examples/practicas/2-a-mas-b-mas.solucion.txt
+  ./usr/share/doc/maqueta/examples/vpl/vpl_evaluate.sh
+  ./usr/share/doc/maqueta/examples/vpl/vpl_run.sh
 )
 # Every image the README shows goes with it.
 for imagen in $(grep -oE '\]\(docs/[^)]+\)' "$RAIZ/README.md" | sed 's/^](//; s/)$//'); do

@@ -15,6 +15,8 @@ PAQUETES=(
   fonts-wine fonts-dejavu-core
   xvfb xauth imagemagick x11-utils
   sigrok-cli
+  # The class's table is read back by LibreOffice Calc itself (tests/app).
+  libreoffice-calc-nogui
 )
 # CPack's DEB generator: dpkg-shlibdeps, and file to find the programs.
 PAQUETES_PAQUETE=(dpkg-dev file)
