@@ -68,6 +68,9 @@ void GrupoRadio::PonerElementos(const QStringList& elementos) {
     layout()->addWidget(boton);
     botones_.push_back(boton);
   }
+  // The form may give the selected item before the items (the items are
+  // translatable text, set last): it is selected once they are there.
+  SetItemIndex(indice_);
   LetraElementos();
 }
 
@@ -88,6 +91,7 @@ int GrupoRadio::ItemIndex() const {
 }
 
 void GrupoRadio::SetItemIndex(int indice) {
+  indice_ = indice;
   if (indice >= 0 && indice < static_cast<int>(botones_.size())) {
     botones_[indice]->setChecked(true);
   }

@@ -72,6 +72,7 @@ class GrupoRadio : public QGroupBox {
   void LetraElementos();
   QButtonGroup* grupo_;
   std::vector<QRadioButton*> botones_;
+  int indice_ = -1;  // the item last asked to be selected
 };
 
 // Reads the time-out field: a decimal integer, or 500 when the text is not
