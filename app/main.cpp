@@ -135,7 +135,9 @@ int Terminar(enlace::Sesion& sesion, Pedido& p, int estado) {
 }
 
 // --sin-ventana: the session with no display. Messages go to standard
-// error; a Modbus server that cannot start ends the run with status 1.
+// error; a PLC that cannot start, or a device that fails later (the
+// server lost, the PLC silent beyond its time-out), ends the run with
+// status 1: with no window nothing else can drive the rig.
 int SinVentana(int argc, char** argv, Pedido& p) {
   QCoreApplication app(argc, argv);
   enlace::Sesion sesion({}, enlace::CrearAlmacenUsuario());
@@ -147,7 +149,11 @@ int SinVentana(int argc, char** argv, Pedido& p) {
     std::cerr << "maqueta: " << mensaje << "\n";
   };
   QObject::connect(&sesion, &enlace::Sesion::FalloEnCiclo,
-                   [decir](const enlace::VistaModo&, const std::string& m) { decir(m); });
+                   [decir](const enlace::VistaModo&, const std::string& m) {
+                     decir(m);
+                     decir("sin ventana nadie más maneja la maqueta: se termina");
+                     QCoreApplication::exit(1);
+                   });
   QObject::connect(&sesion, &enlace::Sesion::Aviso, decir);
   if (p.vcd) sesion.CicloMaqueta().PonerEscritor(p.vcd.get());
   QTimer::singleShot(0, &sesion, [&] {

@@ -144,6 +144,17 @@ void TCurPLC::ComandoPLC(const std::string& cabecera, const std::string& datos,
       TiempoEnLinea(trama.size() + 1) + Espera() + TiempoEnLinea(plc::kLongitudMaximaTrama);
   respuesta = RecibirRespuesta(cabecera,
                                std::chrono::steady_clock::now() + std::chrono::milliseconds(plazo));
+  // A line that sends back what it is sent (a loopback plug, a cable with TX
+  // tied to RX) passes the header and FCS checks: the command's own
+  // characters would then be read as an end code ("RR" of channel 0100 as
+  // code 01). Said as what it is, unless the echo reads as a good reply
+  // (TS is answered with its own text, SC00 with "@00SC00"), which it then
+  // cannot be told from.
+  if (respuesta + '\r' == trama && !plc::ComprobarRespuesta(cabecera, respuesta).Valida()) {
+    throw ErrorMaqueta("La línea devuelve lo que se envía: " + respuesta +
+                       "\rQuita el conector de prueba (TX unido a RX) o revisa el cable: tiene "
+                       "que ser el cable Host Link del autómata");
+  }
   respuesta = ComprobarRespuesta(cabecera, respuesta);
 }
 

@@ -63,6 +63,11 @@ void ServidorModbus::AnotarDesalojado() {
   ++estado_.desalojados;
 }
 
+void ServidorModbus::AnotarRechazado() {
+  std::lock_guard cerrojo(mutex_);
+  ++estado_.rechazados;
+}
+
 void ServidorModbus::Fallar(const std::string& mensaje) {
   if (fallo_.empty()) fallo_ = mensaje.empty() ? "Error desconocido" : mensaje;
   throw ErrorMaqueta(fallo_);

@@ -47,7 +47,12 @@ using DetectoresModbus = std::array<bool, kDetectoresModbus>;
 // Modbus TCP serves this many clients at once. When one more connects, the
 // one that has gone longest without a request is closed to make room, as
 // the Ethernet modules of PLCs do: clients that vanished without closing
-// never keep a PLC out.
+// never keep a PLC out. A client from a fixed address (the PLC's, see
+// OpcionesModbusTcp::fijos) is never closed to make room for another
+// address: a newcomer from elsewhere takes the place of a client that is
+// not fixed, or is refused when every place is a fixed client's; one from
+// a fixed address takes, failing that, the place of the longest silent
+// connection from its own address (the PLC connecting again).
 inline constexpr int kClientesModbusTcp = 4;
 
 class MapaModbus;
@@ -62,6 +67,7 @@ struct EstadoModbus {
   std::uint64_t ajenas = 0;       // well-formed requests for another unit, ignored
   std::uint64_t defectuosas = 0;  // frames that were not a request: bad CRC, cut short...
   std::uint64_t desalojados = 0;  // TCP clients closed to make room for a new one
+  std::uint64_t rechazados = 0;   // TCP clients refused: every place held by a fixed one
   // Since the last request for this server, or since the start when none came.
   std::chrono::milliseconds sin_peticiones{0};
 };
@@ -103,6 +109,7 @@ class ServidorModbus {
   void Anotar(ResultadoTrama resultado);
   void AnotarClientes(int clientes);
   void AnotarDesalojado();
+  void AnotarRechazado();
   // Raises the message, and remembers it for the later calls of Atender.
   [[noreturn]] void Fallar(const std::string& mensaje);
   // Raises again what Fallar raised, if anything.
@@ -138,6 +145,10 @@ struct OpcionesModbusTcp {
   // the frame's first byte, so a client that trickles bytes cannot hold its
   // place either.
   std::chrono::milliseconds plazo_trama{1'000};
+  // The IPv4 addresses of the clients never closed to make room for
+  // another (see kClientesModbusTcp): the PLC's. An address that is not
+  // one raises in the constructor.
+  std::vector<std::string> fijos{};
 };
 
 // The longest idle time-out a TCP server takes, and its message.
@@ -163,6 +174,7 @@ class ServidorModbusTcp final : public ServidorModbus {
   // Why a connection is closed.
   enum class Cierre { kNo, kCliente, kCabecera, kTrama, kRespuestas, kInactividad };
   bool Aceptar();
+  std::vector<Conexion>::iterator Desalojable(const Conexion& nueva);
   Cierre Servir(Conexion& conexion, short eventos);
   bool Tramitar(Conexion& conexion);
   // When `conexion` is to be closed if nothing happens before.
@@ -170,6 +182,7 @@ class ServidorModbusTcp final : public ServidorModbus {
   void Cerrar(Conexion& conexion, Cierre cierre);
 
   int unidad_;
+  std::vector<std::uint32_t> fijos_;  // in network order
   std::chrono::milliseconds inactividad_;
   std::chrono::milliseconds plazo_trama_;
   int escucha_ = -1;

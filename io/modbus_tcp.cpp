@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <climits>
 #include <system_error>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "io/error.h"
 #include "io/modbus_mapa.h"
@@ -121,16 +123,30 @@ void AjustarConexion(int fd) {
   ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &kKeepAliveSondas, sizeof kKeepAliveSondas);
 }
 
-// "127.0.0.1:40512", as the frame monitor names a client.
-std::string DireccionCliente(int fd) {
+// "127.0.0.1:40512", as the frame monitor names a client, and its address
+// in network order (0 when unknown).
+std::pair<std::string, std::uint32_t> DireccionCliente(int fd) {
   sockaddr_in a{};
   socklen_t n = sizeof a;
   char ip[INET_ADDRSTRLEN] = "?";
   if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0 || a.sin_family != AF_INET ||
       ::inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip) == nullptr) {
-    return "cliente " + std::to_string(fd);
+    return {"cliente " + std::to_string(fd), 0};
   }
-  return std::string(ip) + ":" + std::to_string(ntohs(a.sin_port));
+  return {std::string(ip) + ":" + std::to_string(ntohs(a.sin_port)), a.sin_addr.s_addr};
+}
+
+std::vector<std::uint32_t> DireccionesFijas(const std::vector<std::string>& fijos) {
+  std::vector<std::uint32_t> direcciones;
+  for (const std::string& d : fijos) {
+    in_addr a{};
+    if (d.size() > 15 || ::inet_pton(AF_INET, d.c_str(), &a) != 1) {
+      throw ErrorMaqueta("La dirección fija '" + Visible(d) +
+                         "' no es una dirección IPv4 como 192.168.1.10");
+    }
+    direcciones.push_back(a.s_addr);
+  }
+  return direcciones;
 }
 
 int MilisegundosHasta(Reloj::time_point momento, Reloj::time_point ahora) {
@@ -143,6 +159,8 @@ int MilisegundosHasta(Reloj::time_point momento, Reloj::time_point ahora) {
 struct ServidorModbusTcp::Conexion {
   int fd = -1;
   std::string cliente;                // its address, for the frame monitor
+  std::uint32_t ip = 0;               // its IPv4 address, network order
+  bool fijo = false;                  // from a fixed address: never evicted for another
   std::vector<std::uint8_t> entrada;  // at most one frame begun
   std::string salida;                 // replies not yet taken by the socket
   bool fin = false;                   // the client will send nothing more
@@ -153,6 +171,7 @@ struct ServidorModbusTcp::Conexion {
 
 ServidorModbusTcp::ServidorModbusTcp(const OpcionesModbusTcp& opciones)
     : unidad_(opciones.unidad),
+      fijos_(DireccionesFijas(opciones.fijos)),
       inactividad_(opciones.inactividad),
       plazo_trama_(opciones.plazo_trama) {
   if (opciones.unidad < 1 || opciones.unidad > 247) {
@@ -258,12 +277,18 @@ bool ServidorModbusTcp::Aceptar() {
     AjustarConexion(fd);
     Conexion c;
     c.fd = fd;
-    c.cliente = DireccionCliente(fd);
+    std::tie(c.cliente, c.ip) = DireccionCliente(fd);
+    c.fijo = std::find(fijos_.begin(), fijos_.end(), c.ip) != fijos_.end();
     c.actividad = Reloj::now();
     if (conexiones_.size() >= static_cast<std::size_t>(kClientesModbusTcp)) {
-      const auto desalojada = std::min_element(
-          conexiones_.begin(), conexiones_.end(),
-          [](const Conexion& a, const Conexion& b) { return a.actividad < b.actividad; });
+      const auto desalojada = Desalojable(c);
+      if (desalojada == conexiones_.end()) {
+        InformarFallo(c.cliente + ": se rechaza la conexión: los cuatro puestos son de clientes " +
+                      "fijos");
+        ::close(fd);
+        AnotarRechazado();
+        continue;
+      }
       InformarFallo(desalojada->cliente + ": se cierra la conexión para atender a " + c.cliente +
                     " (cuatro clientes a la vez como máximo)");
       ::close(desalojada->fd);
@@ -272,6 +297,27 @@ bool ServidorModbusTcp::Aceptar() {
     }
     conexiones_.push_back(std::move(c));
   }
+}
+
+// The connection whose place `nueva` takes: the longest silent one that is
+// not fixed; for a fixed newcomer, failing that, the longest silent one from
+// its own address. None (end): `nueva` is refused.
+std::vector<ServidorModbusTcp::Conexion>::iterator ServidorModbusTcp::Desalojable(
+    const Conexion& nueva) {
+  const auto mas_callada = [this](auto cabe) {
+    auto elegida = conexiones_.end();
+    for (auto c = conexiones_.begin(); c != conexiones_.end(); ++c) {
+      if (cabe(*c) && (elegida == conexiones_.end() || c->actividad < elegida->actividad)) {
+        elegida = c;
+      }
+    }
+    return elegida;
+  };
+  auto elegida = mas_callada([](const Conexion& c) { return !c.fijo; });
+  if (elegida == conexiones_.end() && nueva.fijo) {
+    elegida = mas_callada([&nueva](const Conexion& c) { return c.ip == nueva.ip; });
+  }
+  return elegida;
 }
 
 // Reads, answers and sends what the events allow; why the connection is

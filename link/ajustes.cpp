@@ -158,6 +158,16 @@ void ClavesModbus(std::vector<Clave>& t) {
                           &AjustesModbus::sin_peticiones_ms));
   t.push_back(ClaveEntera("modbus/inactividad_ms", 0, 3600000, &Ajustes::modbus,
                           &AjustesModbus::inactividad_ms));
+  t.push_back({"modbus/fijos",
+               [](const Ajustes& a) { return TextoDireccionesFijas(a.modbus.fijos); },
+               [](Ajustes& a, const std::string& t) {
+                 try {
+                   a.modbus.fijos = LeerDireccionesFijas(t);
+                   return true;
+                 } catch (const std::exception&) {
+                   return false;
+                 }
+               }});
 }
 
 void ClavesCQM1(std::vector<Clave>& t) {

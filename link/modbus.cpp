@@ -123,6 +123,35 @@ std::string LeerDireccionIPv4(std::string_view texto) {
   DireccionNoValida(texto);
 }
 
+std::vector<std::string> LeerDireccionesFijas(std::string_view texto) {
+  std::vector<std::string> direcciones;
+  std::size_t i = 0;
+  while (i < texto.size()) {
+    const std::size_t fin = texto.find_first_of(", \t", i);
+    const std::string_view una = texto.substr(i, fin == std::string_view::npos ? fin : fin - i);
+    i = fin == std::string_view::npos ? texto.size() : fin + 1;
+    if (una.empty()) continue;
+    std::optional<std::string> normal = una == "localhost" ? "127.0.0.1" : IPv4(una);
+    if (!normal || *normal == "0.0.0.0") {
+      throw io::ErrorMaqueta("'" + Visible(una) +
+                             "' no es la dirección IPv4 de un autómata, como 192.168.1.10: "
+                             "escribe las direcciones fijas separadas por comas");
+    }
+    if (std::find(direcciones.begin(), direcciones.end(), *normal) != direcciones.end()) continue;
+    if (direcciones.size() == kMaximoFijos) {
+      throw io::ErrorMaqueta("Como mucho " + std::to_string(kMaximoFijos) + " direcciones fijas");
+    }
+    direcciones.push_back(std::move(*normal));
+  }
+  return direcciones;
+}
+
+std::string TextoDireccionesFijas(const std::vector<std::string>& direcciones) {
+  std::string texto;
+  for (const std::string& d : direcciones) texto += (texto.empty() ? "" : ", ") + d;
+  return texto;
+}
+
 std::string FormatoLinea(const AjustesModbus& a) {
   static constexpr const char* kBaudios[] = {"2400", "9600", "19200"};
   static constexpr char kParidades[] = {'N', 'E', 'O', 'M', 'S'};
@@ -280,6 +309,7 @@ std::unique_ptr<io::ServidorModbus> EnlaceModbus::Crear(const AjustesModbus& a,
       opciones.puerto = a.puerto;
       opciones.unidad = a.unidad;
       opciones.inactividad = std::chrono::milliseconds(a.inactividad_ms);
+      opciones.fijos = a.fijos;
       auto servidor = std::make_unique<io::ServidorModbusTcp>(opciones);
       servidor->Observar(tramas_);
       return servidor;

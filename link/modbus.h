@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/Curserie.h"
 #include "io/linea_serie.h"
@@ -61,6 +62,9 @@ struct AjustesModbus {
   // The longest time without a request before the link is given up with
   // an error; 0 never gives up (a Modbus PLC may poll slowly).
   int sin_peticiones_ms = 0;
+  // Modbus TCP: the addresses of the clients (the PLC's) never closed to
+  // make room for another, each in its usual form.
+  std::vector<std::string> fijos;
   bool operator==(const AjustesModbus&) const = default;
 };
 
@@ -75,6 +79,15 @@ struct DireccionTcp {
 DireccionTcp LeerDireccionTcp(std::string_view texto);
 // The address part alone, by the same rules: the address in its usual form.
 std::string LeerDireccionIPv4(std::string_view texto);
+
+// The fixed client addresses as typed: IPv4 addresses separated by commas
+// or blanks ("localhost" stands for 127.0.0.1), at most kMaximoFijos; each
+// comes back in its usual form, once. Anything else raises io::ErrorMaqueta
+// with a Spanish message naming what is wrong.
+inline constexpr std::size_t kMaximoFijos = 16;
+std::vector<std::string> LeerDireccionesFijas(std::string_view texto);
+// As the dialog and the settings file show them: "127.0.0.1, 192.168.1.10".
+std::string TextoDireccionesFijas(const std::vector<std::string>& direcciones);
 
 // The line format of the RTU settings as it is usually written: "9600 8E1".
 std::string FormatoLinea(const AjustesModbus& a);

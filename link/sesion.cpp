@@ -157,7 +157,6 @@ void Sesion::Animador() {
   if (en_ciclo_ || pausa_ || cerrada_) return;
   const QScopedValueRollback<bool> guarda(en_ciclo_, true);
   ResultadoCiclo r = CicloMaqueta().Ejecutar();
-  reposo_ = !r.redibujar;
   const bool poner_independientes = independientes_pendiente_ && r.reposo && !r.error;
   if (poner_independientes && !r.escena) r.escena = estado_;
   emit Ciclado(r);
@@ -193,10 +192,9 @@ void Sesion::Despertar() {
   timer_ciclo_->start();
 }
 
-// A command changed the outputs: the rig is no longer known to be at rest,
-// so the demo's next step waits for a cycle that finds it so.
+// A command changed the outputs: the cycle must run. The demo's next step
+// waits by itself, since its tick's step finds the rig moving.
 void Sesion::Mandado() {
-  reposo_ = false;
   Despertar();
 }
 
@@ -306,13 +304,17 @@ bool Sesion::DemoEnMarcha() const {
   return timer_demo_->isActive() || demo_en_pausa_;
 }
 
-// The cycle moves the rig; the tick only looks whether the last cycle found
-// it at rest. A step thus begins once the redraws of the last move, which
-// show the detectors of the end of the stroke, have been made, and the rig
-// moves at the cycle's pace alone.
+// A tick runs one step of the rig of its own, besides the cycle's, and the
+// next demo step begins only when that step finds nothing moving and the
+// redraws of the last change done; otherwise the current step is applied
+// again. The tick does not draw: a step of its that moved hands the redraw
+// it counted back to the cycle, so that the cycle still draws the change
+// twice, the second time with the detectors the change set.
 void Sesion::TimerDemoTimer() {
-  sim::AvanzarDemo(estado_, reposo_);
-  reposo_ = false;
+  if (estado_.PasoDemo > sim::kPasosDemo) estado_.PasoDemo = 0;
+  const bool movido = sim::PasoSimulacion(estado_);
+  if (movido) ++estado_.CuentaRedibujo;
+  sim::AvanzarDemo(estado_, !movido);
   Despertar();
 }
 

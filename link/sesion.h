@@ -111,7 +111,8 @@ class Sesion : public QObject {
   // --- The demo -----------------------------------------------------------
   void Demo1Click();
   bool DemoEnMarcha() const;
-  // One tick: the next step begins once the rig is at rest.
+  // One tick: a step of the rig, and the next demo step once it finds the
+  // rig at rest.
   void TimerDemoTimer();
 
   // --- Settings: the user's choices, applied at once and kept -------------
@@ -191,7 +192,6 @@ class Sesion : public QObject {
   bool dormido_ = false;
   bool pausa_ = false;
   bool demo_en_pausa_ = false;             // stopped for a connection, to go on after it
-  bool reposo_ = true;                     // the last cycle found the rig at rest
   bool independientes_pendiente_ = false;  // restored, set at the first rest
   bool cerrada_ = false;                   // CerrarAlSalir ran
   std::mutex avisos_mutex_;

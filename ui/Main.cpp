@@ -504,8 +504,7 @@ void TForm1::MostrarVista(const enlace::VistaModo& v) {
 }
 
 void TForm1::PonerConectando(bool conectando) {
-  for (QWidget* w : {static_cast<QWidget*>(BotonManual), static_cast<QWidget*>(BotonSerie),
-                     static_cast<QWidget*>(Botoninves)}) {
+  for (QWidget* w : {static_cast<QWidget*>(BotonSerie), static_cast<QWidget*>(Botoninves)}) {
     w->setEnabled(!conectando);
   }
   Configuracin1->setEnabled(!conectando);
@@ -911,7 +910,13 @@ void TForm1::ActuadorN41Click() {
 
 // --- Connection modes --------------------------------------------------------
 
+// A click while the PLC connects waits for the connection's end, as it
+// would behind a window that the connection kept busy.
 void TForm1::BotonManualClick() {
+  if (Conectando()) {
+    manualPendiente_ = true;
+    return;
+  }
   MostrarVista(sesion_.BotonManualClick());
 }
 
@@ -923,6 +928,10 @@ void TForm1::BotonSerieClick() {
       sesion_.BotonSerieClick([this](enlace::VistaModo v, std::optional<std::string> error) {
         PonerConectando(false);
         MostrarVista(v);
+        if (manualPendiente_) {
+          manualPendiente_ = false;
+          BotonManualClick();
+        }
         if (error) MostrarError(QString::fromStdString(*error));
       }));
 }

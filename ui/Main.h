@@ -392,8 +392,9 @@ class TForm1 : public QMainWindow {
   void PonerRotulos(const enlace::Rotulos& r);
   void PonerRotulosValvulas(const std::array<std::optional<std::string>, 4>& rotulos);
   void RotulosModo();
-  // While the PLC connection runs: the mode buttons and the communication
-  // controls are disabled and the cycle is detached.
+  // While the PLC connection runs: the PLC and board buttons and the
+  // communication controls are disabled and the cycle is detached. The
+  // manual button takes its click, carried out when the connection ends.
   void PonerConectando(bool conectando);
   void ActualizarMonitor();
 
@@ -407,6 +408,7 @@ class TForm1 : public QMainWindow {
   std::function<void()> pitido_;
   sim::Color colorElegido_ = sim::clBlue;
   bool puertoActivo_ = false;
+  bool manualPendiente_ = false;  // BotonManual clicked while the PLC connects
   // The drawing's own hint switch, apart from the application's: clearing
   // "Click en pantalla" turns it off, and ticking it again turns it on only
   // while "Ayuda en pantalla" is ticked.

@@ -68,6 +68,9 @@ void GrupoRadio::PonerElementos(const QStringList& elementos) {
     layout()->addWidget(boton);
     botones_.push_back(boton);
   }
+  // The form may give the selected item before the items (the items are
+  // translatable text, set last): it is selected once they are there.
+  SetItemIndex(indice_);
   LetraElementos();
 }
 
@@ -88,6 +91,7 @@ int GrupoRadio::ItemIndex() const {
 }
 
 void GrupoRadio::SetItemIndex(int indice) {
+  indice_ = indice;
   if (indice >= 0 && indice < static_cast<int>(botones_.size())) {
     botones_[indice]->setChecked(true);
   }
@@ -141,6 +145,8 @@ TForm3::TForm3(enlace::Sesion& sesion, QWidget* padre)
   SpinEdit3 = ui_->SpinEdit3;
   Label17 = ui_->Label17;
   SpinEdit4 = ui_->SpinEdit4;
+  Label21 = ui_->Label21;
+  Edit4 = ui_->Edit4;
   Label18 = ui_->Label18;
   Label19 = ui_->Label19;
   ComboBox1 = ui_->ComboBox1;
@@ -271,7 +277,8 @@ void TForm3::ActualizarProtocolo() {
     for (QWidget* w : controles) w->setEnabled(habilitados);
   };
   RadioGroup8->setEnabled(libre);
-  habilitar({Label13, Edit2, Label14, SpinEdit1, Label15, SpinEdit2}, libre && !serie);
+  habilitar({Label13, Edit2, Label14, SpinEdit1, Label15, SpinEdit2, Label21, Edit4},
+            libre && !serie);
   habilitar({Label16, SpinEdit3}, libre && protocolo == kModbusRtu);
   habilitar({Label17, SpinEdit4}, configurar && modbus);
   habilitar({RadioGroup3, Label6, Edit1, RadioGroup7}, configurar && host_link);
@@ -310,13 +317,19 @@ void TForm3::AceptarClick() {
     return;
   }
   if (RadioGroup8->ItemIndex() == kModbusTcp && Edit2->isEnabled()) {
-    try {
-      enlace::LeerDireccionIPv4(Edit2->text().trimmed().toStdString());
-    } catch (const io::ErrorMaqueta& error) {
-      QMessageBox::warning(this, QStringLiteral("Maqueta"),
-                           Aplicacion::TextoError(QString::fromUtf8(error.what())));
-      Edit2->setFocus();
-      return;
+    const std::pair<QLineEdit*, void (*)(const std::string&)> campos[] = {
+        {Edit2, [](const std::string& t) { enlace::LeerDireccionIPv4(t); }},
+        {Edit4, [](const std::string& t) { enlace::LeerDireccionesFijas(t); }},
+    };
+    for (const auto& [campo, leer] : campos) {
+      try {
+        leer(campo->text().trimmed().toStdString());
+      } catch (const io::ErrorMaqueta& error) {
+        QMessageBox::warning(this, QStringLiteral("Maqueta"),
+                             Aplicacion::TextoError(QString::fromUtf8(error.what())));
+        campo->setFocus();
+        return;
+      }
     }
   }
   accept();
@@ -338,6 +351,7 @@ void TForm3::Cargar(const enlace::Ajustes& a) {
   SpinEdit2->setValue(a.modbus.unidad);
   SpinEdit3->setValue(a.modbus.esclavo);
   SpinEdit4->setValue(a.modbus.sin_peticiones_ms / 1000.0);
+  Edit4->setText(QString::fromStdString(enlace::TextoDireccionesFijas(a.modbus.fijos)));
   Edit3->setText(QString::fromStdString(a.cqm1.programa));
   CheckBox1->setChecked(a.cqm1.ritmo_linea);
   ActualizarProtocolo();
@@ -364,6 +378,10 @@ enlace::Ajustes TForm3::Leido(const enlace::Ajustes& a) const {
   r.modbus.protocolo = static_cast<enlace::Protocolo>(RadioGroup8->ItemIndex());
   try {
     r.modbus.direccion = enlace::LeerDireccionIPv4(Edit2->text().trimmed().toStdString());
+  } catch (const io::ErrorMaqueta&) {
+  }
+  try {
+    r.modbus.fijos = enlace::LeerDireccionesFijas(Edit4->text().toStdString());
   } catch (const io::ErrorMaqueta&) {
   }
   r.modbus.puerto = SpinEdit1->value();

@@ -72,6 +72,7 @@ class GrupoRadio : public QGroupBox {
   void LetraElementos();
   QButtonGroup* grupo_;
   std::vector<QRadioButton*> botones_;
+  int indice_ = -1;  // the item last asked to be selected
 };
 
 // Reads the time-out field: a decimal integer, or 500 when the text is not
@@ -160,7 +161,9 @@ class TForm3 : public QDialog {
   QSpinBox* SpinEdit3;  // RTU slave id
   QLabel* Label17;
   QDoubleSpinBox* SpinEdit4;  // seconds without a request; 0 never
-  QLabel* Label18;            // the map
+  QLabel* Label21;
+  QLineEdit* Edit4;  // TCP clients never evicted: the PLC's addresses
+  QLabel* Label18;   // the map
   // Another serial device than COM1 to COM4: the USB adapters present, by
   // their stable names, or a path typed in; empty: the COM port chosen.
   QLabel* Label19;

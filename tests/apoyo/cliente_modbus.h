@@ -4,8 +4,11 @@
 // it link libmodbus themselves.
 #pragma once
 
+#include <arpa/inet.h>
 #include <modbus.h>
+#include <netinet/in.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,6 +27,23 @@ class ClienteModbus {
   static ClienteModbus Tcp(int puerto) {
     ClienteModbus c(modbus_new_tcp("127.0.0.1", puerto), true);
     c.conectado_ = modbus_connect(c.ctx_) == 0;
+    return c;
+  }
+  // Connected to 127.0.0.1:`puerto` from the loopback address `origen`
+  // (127.0.0.2, ...), as a client of another machine would be.
+  static ClienteModbus TcpDesde(const char* origen, int puerto) {
+    ClienteModbus c(modbus_new_tcp("127.0.0.1", puerto), true);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, origen, &local.sin_addr);
+    sockaddr_in destino{};
+    destino.sin_family = AF_INET;
+    destino.sin_port = htons(static_cast<std::uint16_t>(puerto));
+    ::inet_pton(AF_INET, "127.0.0.1", &destino.sin_addr);
+    c.conectado_ = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+                   ::connect(fd, reinterpret_cast<sockaddr*>(&destino), sizeof destino) == 0;
+    if (fd >= 0) modbus_set_socket(c.ctx_, fd);
     return c;
   }
   // Over RTU it talks on a descriptor it does not own.

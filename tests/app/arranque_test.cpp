@@ -372,6 +372,27 @@ TEST_F(Programa, WithoutAWindowAPortInUseEndsTheRunWithItsMessage) {
   EXPECT_TRUE(QString::fromUtf8(proceso.readAllStandardError()).contains("ya está en uso"));
 }
 
+// With no window a PLC that falls silent beyond the time-out set for it
+// ends the run, with the reason and a status that is not 0, long before
+// the duration asked for.
+TEST_F(Programa, WithoutAWindowASilentModbusPLCEndsTheRun) {
+  ASSERT_TRUE(QDir(dir.path()).mkpath("maqueta"));
+  QFile ini(dir.filePath("maqueta/maqueta.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[modbus]\nsin_peticiones_ms=500\n");
+  ini.close();
+  const int puerto = PuertoLibre();
+  Arrancar({"--sin-ventana", "--modbus-tcp", QStringLiteral("127.0.0.1:%1").arg(puerto),
+            "--duracion", "60"});
+  ASSERT_TRUE(proceso.waitForFinished(20000)) << "the run went on without its PLC";
+  EXPECT_EQ(proceso.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(proceso.exitCode(), 1);
+  EXPECT_EQ(
+      QString::fromUtf8(proceso.readAllStandardError()),
+      QString::fromUtf8("maqueta: El autómata no ha enviado ninguna petición Modbus en 0,5 s\n"
+                        "maqueta: sin ventana nadie más maneja la maqueta: se termina\n"));
+}
+
 TEST_F(Programa, ABadScenarioStartsWithNoFault) {
   const std::string ruta = Escribir(dir, "mala.ini", "detector.D9 = siempre-apagado\n");
   Arrancar({"--averias", QString::fromStdString(ruta)});

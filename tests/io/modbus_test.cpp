@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "banco.h"
+#include "io/error.h"
 #include "io/modbus_mapa.h"
 #include "io/modbus_servidor.h"
 #include "io/modbus_tramas.h"
@@ -849,6 +850,124 @@ TEST_F(ModbusTcp, ElQuintoClienteDesalojaAlQueLlevaMasSinPedir) {
   EXPECT_TRUE(Lee(quinto));
   EXPECT_TRUE(callados[0]->CerradoPorElServidor()) << "the longest silent one made room";
   EXPECT_EQ(servidor_.Estado().clientes, 4);
+}
+
+// The PLC at a fixed address keeps its place whoever else connects: four
+// newcomers from another address make room among themselves, where without
+// the fixed address the PLC, silent the longest, is closed for them.
+TEST(ModbusTcpFijos, LosRecienLlegadosNoDesalojanAlAutomataFijo) {
+  const struct {
+    const char* caso;
+    std::vector<std::string> fijos;
+    bool automata_sigue;
+  } casos[] = {{"sin direcciones fijas", {}, false}, {"127.0.0.1 fija", {"127.0.0.1"}, true}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.caso);
+    io::ServidorModbusTcp servidor({.puerto = 0, .fijos = caso.fijos});
+    Sirviente sirviente(servidor);
+    Cliente automata = Cliente::Tcp(servidor.Puerto());
+    std::uint8_t bits[io::kSalidasModbus];
+    ASSERT_EQ(modbus_read_bits(*automata, 0, io::kSalidasModbus, bits), io::kSalidasModbus);
+    std::vector<Cliente> otros;
+    for (int i = 0; i < io::kClientesModbusTcp; ++i) {
+      otros.push_back(Cliente::TcpDesde("127.0.0.2", servidor.Puerto()));
+      ASSERT_TRUE(otros.back().Conectado());
+      ASSERT_EQ(modbus_read_bits(*otros.back(), 0, io::kSalidasModbus, bits), io::kSalidasModbus)
+          << i;
+    }
+    ASSERT_TRUE(Esperar([&] { return servidor.Estado().desalojados == 1; }));
+    automata.Paciencia(300ms);
+    EXPECT_EQ(modbus_read_bits(*automata, 0, io::kSalidasModbus, bits) == io::kSalidasModbus,
+              caso.automata_sigue);
+    EXPECT_EQ(modbus_read_bits(*otros[0], 0, io::kSalidasModbus, bits) == io::kSalidasModbus,
+              !caso.automata_sigue)
+        << "the first newcomer made room instead";
+  }
+}
+
+// A flood of new connections from other addresses, each sending one
+// request and staying, while the fixed PLC polls ten times a second: every
+// poll of the PLC is answered on its one connection.
+TEST(ModbusTcpFijos, UnaRiadaDeConexionesNoEchaAlAutomataQueConsulta) {
+  io::ServidorModbusTcp servidor({.puerto = 0, .fijos = {"127.0.0.1"}});
+  Sirviente sirviente(servidor);
+  constexpr int kConsultas = 20, kRiada = 200;
+  std::atomic<bool> riada_acabada{false};
+  std::atomic<int> respondidas{0}, consultas{0};
+  std::jthread automata([&] {
+    Cliente c = Cliente::Tcp(servidor.Puerto());
+    if (!c.Conectado()) return;
+    c.Paciencia(5s);
+    while (consultas < kConsultas || !riada_acabada) {
+      std::uint8_t bits[io::kSalidasModbus];
+      ++consultas;
+      if (modbus_read_bits(*c, 0, io::kSalidasModbus, bits) == io::kSalidasModbus) ++respondidas;
+      std::this_thread::sleep_for(100ms);
+    }
+  });
+  ASSERT_TRUE(Esperar([&] { return consultas >= 1; }));
+  std::vector<Cliente> riada;
+  const char* const origenes[] = {"127.0.0.2", "127.0.0.3"};
+  for (int i = 0; i < kRiada; ++i) {
+    Cliente c = Cliente::TcpDesde(origenes[i % 2], servidor.Puerto());
+    c.Paciencia(5s);
+    std::uint8_t bits[io::kSalidasModbus];
+    if (c.Conectado()) modbus_read_bits(*c, 0, io::kSalidasModbus, bits);
+    riada.push_back(std::move(c));
+    std::this_thread::sleep_for(5ms);
+  }
+  riada_acabada = true;
+  automata.join();
+  EXPECT_EQ(respondidas.load(), consultas.load()) << "every poll of the PLC answered";
+  EXPECT_GE(consultas.load(), kConsultas);
+  const io::EstadoModbus estado = servidor.Estado();
+  EXPECT_GE(estado.desalojados, static_cast<std::uint64_t>(kRiada - io::kClientesModbusTcp));
+  EXPECT_EQ(estado.rechazados, 0u);
+  EXPECT_FALSE(sirviente.Error());
+}
+
+// With every place held by a fixed client a newcomer from elsewhere is
+// refused; one more from the fixed address takes the place of the longest
+// silent connection from there (the PLC connecting again). An address that
+// is no address is refused with a message.
+TEST(ModbusTcpFijos, TodosLosPuestosFijos) {
+  io::ServidorModbusTcp servidor({.puerto = 0, .fijos = {"127.0.0.1"}});
+  io::ColaTramas cola;
+  servidor.Observar(&cola);
+  Sirviente sirviente(servidor);
+  std::uint8_t bits[io::kSalidasModbus];
+  std::vector<Cliente> fijos;
+  for (int i = 0; i < io::kClientesModbusTcp; ++i) {
+    fijos.push_back(Cliente::Tcp(servidor.Puerto()));
+    ASSERT_EQ(modbus_read_bits(*fijos.back(), 0, io::kSalidasModbus, bits), io::kSalidasModbus);
+  }
+  Cliente ajeno = Cliente::TcpDesde("127.0.0.2", servidor.Puerto());
+  ajeno.Paciencia(300ms);
+  EXPECT_NE(modbus_read_bits(*ajeno, 0, io::kSalidasModbus, bits), io::kSalidasModbus);
+  ASSERT_TRUE(Esperar([&] { return servidor.Estado().rechazados == 1; }));
+  for (Cliente& c : fijos) {
+    EXPECT_EQ(modbus_read_bits(*c, 0, io::kSalidasModbus, bits), io::kSalidasModbus);
+  }
+  Cliente otra_vez = Cliente::Tcp(servidor.Puerto());
+  EXPECT_EQ(modbus_read_bits(*otra_vez, 0, io::kSalidasModbus, bits), io::kSalidasModbus);
+  fijos[0].Paciencia(300ms);
+  EXPECT_NE(modbus_read_bits(*fijos[0], 0, io::kSalidasModbus, bits), io::kSalidasModbus)
+      << "the longest silent fixed one made room";
+  EXPECT_EQ(servidor.Estado().desalojados, 1u);
+  std::vector<io::EventoTrama> eventos;
+  cola.Sacar(eventos);
+  EXPECT_TRUE(std::any_of(eventos.begin(), eventos.end(), [](const io::EventoTrama& e) {
+    return e.texto.starts_with("127.0.0.2:") &&
+           e.texto.ends_with(": se rechaza la conexión: los cuatro puestos son de clientes fijos");
+  }));
+
+  try {
+    io::ServidorModbusTcp malo({.puerto = 0, .fijos = {"192.168.1"}});
+    ADD_FAILURE() << "an address that is no address was taken";
+  } catch (const io::ErrorMaqueta& e) {
+    EXPECT_STREQ(e.what(),
+                 "La dirección fija '192.168.1' no es una dirección IPv4 como 192.168.1.10");
+  }
 }
 
 // A client that trickles a frame one byte at a time, each byte well in

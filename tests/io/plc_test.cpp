@@ -592,6 +592,44 @@ TEST_F(PLCGuionado, UnaRespuestaQueGoteaTerminaEnElPlazo) {
   EXPECT_LT(ms, 800);
 }
 
+// A line that sends back every character it is sent: each command whose
+// echo cannot pass for a reply says so, with what to check, instead of
+// taking the command's own characters for the PLC's end code; opening the
+// link says it too.
+TEST_F(PLCGuionado, UnaLineaQueDevuelveLoEnviadoSeDicePorLoQueEs) {
+  Abrir([](const std::string& linea) { return linea + "\r"; });
+  const std::string remedio =
+      "\rQuita el conector de prueba (TX unido a RX) o revisa el cable: tiene que ser el cable "
+      "Host Link del autómata";
+  const struct {
+    const char* orden;
+    std::function<void()> enviar;
+    std::string eco;
+  } ordenes[] = {
+      {"RR", [this] { plc_.LeerCanal("0100"); }, Trama("@00RR01000001")},
+      {"WR", [this] { plc_.EscribirCanal(0x100, 5); }, Trama("@00WR01000005")},
+      {"KS", [this] { plc_.ForzarSet(0, "03"); }, Trama("@00KSCIO 000003")},
+      {"MM",
+       [this] {
+         std::string m;
+         plc_.LeerModelo(m);
+       },
+       Trama("@00MM")},
+      {"SC", [this] { plc_.SetModoPLC(io::mpRun); }, Trama("@00SC03")},
+  };
+  for (const auto& o : ordenes) {
+    SCOPED_TRACE(o.orden);
+    EXPECT_EQ(Mensaje(o.enviar), "La línea devuelve lo que se envía: " + o.eco + remedio);
+    EXPECT_TRUE(plc_.Conectado()) << "the link stays open, as after any refused reply";
+  }
+  plc_.Cerrar();
+  plc_.Abrir();
+  EXPECT_FALSE(plc_.Conectado());
+  EXPECT_NE(plc_.FalloConexion().find(": La línea devuelve lo que se envía: " + Trama("@00SC02")),
+            std::string::npos)
+      << plc_.FalloConexion();
+}
+
 TEST_F(PLCGuionado, ElOtroExtremoSeCierraEnMitadDeUnaOrden) {
   Abrir(
       [this](const std::string& linea) -> std::string {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -195,10 +196,9 @@ TEST_F(Sesion, TheDemoRunsAWholeCycleAndKeepsNothingItChanged) {
   EXPECT_EQ(guardado->Textos().at("colores/piezas"), "#FF0000");
 }
 
-// A tick does not move the rig: the cycle alone does, so the demo runs at
-// the cycle's pace, and a step begins only once the redraws of the last
-// move are done: the last drawing before each step shows the detectors of
-// the rig at rest.
+// A tick runs a step of the rig besides the cycle's, and a demo step begins
+// only once the redraws of the last move are done: the last drawing before
+// each step shows the detectors of the rig at rest.
 TEST_F(Sesion, EachDemoStepBeginsWithTheLampsOfTheRestDrawn) {
   ASSERT_TRUE(Reposo());
   sesion->Demo1Click();
@@ -206,10 +206,8 @@ TEST_F(Sesion, EachDemoStepBeginsWithTheLampsOfTheRestDrawn) {
   for (int ms = 0; e().PasoDemo < 20 && ms < 600'000; ms += 20) {
     if (ms % 40 == 0) sesion->Animador();
     if (ms % 100 != 0) continue;
-    const auto posiciones = e().Posiciones;
     const int antes = e().PasoDemo;
     sesion->TimerDemoTimer();
-    EXPECT_EQ(e().Posiciones, posiciones) << "a tick moves nothing";
     if (e().PasoDemo == antes || antes == 0) continue;
     ++pasos;
     ASSERT_FALSE(escenas.empty());
@@ -217,6 +215,57 @@ TEST_F(Sesion, EachDemoStepBeginsWithTheLampsOfTheRestDrawn) {
     EXPECT_EQ(escenas.back().Posiciones, e().Posiciones) << "step " << e().PasoDemo;
   }
   EXPECT_GE(pasos, 18);
+}
+
+// Step 35 switches the transparent actuators on every tick of its travel to
+// place 2; at the start speed that travel is over within the tick, so a user
+// watching the demo sees the actuators drawn transparent for one whole round
+// after it and opaque for the next, whatever the phase of the demo's 100 ms
+// against the cycle's 40 ms.
+TEST_F(Sesion, TheDemoDrawsTheActuatorsTransparentOnAlternateRounds) {
+  const struct {
+    int ciclo, tic;    // the first cycle and the first tick, in ms
+    bool tic_primero;  // when both fall due at once, the tick runs first
+  } fases[] = {{0, 0, false},  {0, 0, true},   {0, 20, false},
+               {20, 0, false}, {0, 60, false}, {20, 80, false}};
+  for (const auto& f : fases) {
+    SCOPED_TRACE(testing::Message() << "cycle at " << f.ciclo << " ms, tick at " << f.tic << " ms"
+                                    << (f.tic_primero ? ", tick first" : ""));
+    enlace::Dispositivos d;
+    d.registros = std::make_unique<io::RegistrosSimulados>();
+    sesion = std::make_unique<enlace::Sesion>(std::move(d));
+    sesion->TimerCiclo()->stop();
+    // Per round, what the drawings from step 37 to its end showed.
+    std::vector<std::vector<bool>> rondas(1);
+    QObject::connect(sesion.get(), &enlace::Sesion::Ciclado, [&](const enlace::ResultadoCiclo& r) {
+      if (r.escena && e().PasoDemo >= 37) {
+        rondas.back().push_back(r.escena->Opciones.ActuadoresTransparentes);
+      }
+    });
+    ASSERT_TRUE(Reposo());
+    sesion->Demo1Click();
+    const auto tic = [&] {
+      const int antes = e().PasoDemo;
+      sesion->TimerDemoTimer();
+      if (e().PasoDemo < antes) rondas.emplace_back();  // 77 wraps to 0 (and on to 1)
+    };
+    for (int ms = 0; rondas.size() < 3 && ms < 3'600'000; ms += 20) {
+      const bool toca_ciclo = ms >= f.ciclo && (ms - f.ciclo) % 40 == 0;
+      const bool toca_tic = ms >= f.tic && (ms - f.tic) % 100 == 0;
+      if (toca_tic && f.tic_primero) tic();
+      if (toca_ciclo) sesion->Animador();
+      if (toca_tic && !f.tic_primero) tic();
+    }
+    ASSERT_EQ(rondas.size(), 3u) << "two whole rounds";
+    for (int ronda = 0; ronda < 2; ++ronda) {
+      const std::vector<bool>& vistas = rondas[static_cast<std::size_t>(ronda)];
+      ASSERT_FALSE(vistas.empty());
+      const bool transparentes = ronda == 0;
+      EXPECT_EQ(std::count(vistas.begin(), vistas.end(), transparentes),
+                static_cast<long>(vistas.size()))
+          << "round " << ronda + 1 << " drawn " << (transparentes ? "transparent" : "opaque");
+    }
+  }
 }
 
 // A stroke a press started just before the demo is chosen ends before the

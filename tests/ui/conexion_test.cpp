@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -222,6 +224,63 @@ TEST(DePlacaAPLC, TheBoardIsSetIdleOnlyAfterTheModelAndTheTest) {
     EXPECT_LT(modelo, prueba);
     EXPECT_FALSE(b.e.ModoInves);
     EXPECT_FALSE(b.f->Demo1->isEnabled());
+  }
+}
+
+// A click on the manual button while the PLC connects is carried out when
+// the connection's steps end, whether they ended well or with the PLC
+// silent: the rig is then in manual mode and the link closed.
+TEST(BotonManual, AClickWhileThePLCConnectsIsCarriedOutWhenTheConnectionEnds) {
+  for (const bool calla : {false, true}) {
+    SCOPED_TRACE(calla ? "the PLC falls silent after the model query" : "the PLC answers");
+    Banco b;
+    ASSERT_TRUE(b.Reposo());
+    std::mutex mutex;
+    std::condition_variable cambio;
+    bool parado = false, seguir = false;
+    int esperasVistas = 0;
+    // The exchange thread stops at the connection's first wait until the
+    // test has clicked.
+    b.alEsperar = [&](int) {
+      ++esperasVistas;
+      if (calla && esperasVistas == 2) b.emulador->Falla(plc::FallaPLC::kSilencio);
+      if (esperasVistas != 1) return;
+      std::unique_lock<std::mutex> cerrojo(mutex);
+      parado = true;
+      cambio.notify_all();
+      cambio.wait_for(cerrojo, std::chrono::seconds(10), [&] { return seguir; });
+    };
+    prueba::Cajas cajas(*b.f, 0);
+    QTest::mouseClick(b.f->BotonSerie, Qt::LeftButton);
+    {
+      std::unique_lock<std::mutex> cerrojo(mutex);
+      ASSERT_TRUE(cambio.wait_for(cerrojo, std::chrono::seconds(10), [&] { return parado; }));
+    }
+    ASSERT_TRUE(b.f->Conectando());
+    QTest::mouseClick(b.f->BotonManual, Qt::LeftButton);
+    EXPECT_TRUE(b.f->Conectando()) << "the click waits";
+    EXPECT_FALSE(b.e.ModoManual && b.f->CurPLC1.Conectado());
+    {
+      std::lock_guard<std::mutex> cerrojo(mutex);
+      seguir = true;
+    }
+    cambio.notify_all();
+    ASSERT_TRUE(b.EsperarConexion());
+    b.f->TimerCiclo->stop();
+    b.alEsperar = nullptr;
+    b.emulador->Normal();
+    b.EsperarHilo();
+
+    EXPECT_NE(b.Recibido().find(kModelo), std::string::npos) << "the connection ran its steps";
+    EXPECT_EQ(cajas.Textos(), calla ? QStringList{"El PLC no contesta."} : QStringList{});
+    EXPECT_TRUE(b.e.ModoManual);
+    EXPECT_FALSE(b.e.ModoSerie);
+    EXPECT_FALSE(b.f->CurPLC1.Conectado()) << "the link is closed";
+    EXPECT_TRUE(b.f->BotonManual->isChecked());
+    EXPECT_TRUE(b.f->Demo1->isEnabled());
+    EXPECT_EQ(b.f->Label21->text(), "Modelo: Simulador");
+    EXPECT_EQ(b.f->Label31->text(), "Estado: Manual");
+    EXPECT_EQ(b.f->SpeedButton7->text(), "Nula    ");
   }
 }
 

@@ -217,6 +217,32 @@ TEST_F(Dialogo, CancelKeepsTheValuesButNotTheControls) {
   EXPECT_TRUE(configuracion);
 }
 
+// A first run, with no settings kept: "Pruebas de comunicación" is the item
+// selected, and the panels are those of that item, also when the dialog is
+// first opened from the menu.
+TEST_F(Dialogo, OnAFirstRunTheTestsItemIsSelectedWithItsPanel) {
+  const auto mira = [](TForm3* d) {
+    EXPECT_EQ(d->RadioGroup1->ItemIndex(), 0);
+    EXPECT_TRUE(d->RadioGroup1->Elemento(0)->isChecked());
+    EXPECT_FALSE(d->RadioGroup1->Elemento(1)->isChecked());
+    for (QWidget* w : d->Panel1->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    }
+    for (QWidget* w : d->Panel2->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    }
+  };
+  {
+    SCOPED_TRACE("created");
+    mira(&form3);
+  }
+  Configuracion([&](TForm3* d) {
+    SCOPED_TRACE("opened from the menu");
+    mira(d);
+    d->BitBtn2->click();
+  });
+}
+
 TEST_F(Dialogo, TheModeGroupSwitchesWhichPanelCanBeUsed) {
   auto hijos = [](QWidget* panel) {
     return panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);

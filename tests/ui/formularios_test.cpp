@@ -510,8 +510,8 @@ TEST_F(Ventana, TheCommunicationsDialogDisablesTheFieldsTheProtocolDoesNotUse) {
   const std::vector<QWidget*> serie = {d.RadioGroup4, d.RadioGroup5, d.RadioGroup6};
   const std::vector<QWidget*> cable = {d.RadioGroup2, d.Label19, d.ComboBox1};
   const std::vector<QWidget*> rtu = {d.Label16, d.SpinEdit3};
-  const std::vector<QWidget*> tcp = {d.Label13,   d.Edit2,   d.Label14,
-                                     d.SpinEdit1, d.Label15, d.SpinEdit2};
+  const std::vector<QWidget*> tcp = {d.Label13, d.Edit2,     d.Label14, d.SpinEdit1,
+                                     d.Label15, d.SpinEdit2, d.Label21, d.Edit4};
   const std::vector<QWidget*> modbus = {d.Label17, d.SpinEdit4};
   const std::vector<QWidget*> bits = {d.RadioGroup7};
   const std::vector<QWidget*> cqm1 = {d.Label20, d.Edit3, d.BitBtn3, d.CheckBox1};

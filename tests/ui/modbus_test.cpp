@@ -140,6 +140,66 @@ TEST_F(VentanaModbus, TheDialogChoosesModbusTcpAndAClientDrivesTheRig) {
   EXPECT_EQ(bits, io::nb7);
 }
 
+// "Clientes fijos" takes IPv4 addresses separated by commas and refuses
+// anything else with a message, the dialog left open; the choice is kept,
+// and the server the PLC button starts keeps the PLC at a fixed address in
+// its place whoever else connects.
+TEST_F(VentanaModbus, TheFixedClientsAreCheckedKeptAndKeepThePLCsPlace) {
+  const int puerto = PuertoLibre();
+  const struct {
+    const char* tecleado;
+    const char* mensaje;
+  } malos[] = {
+      {"192.168.1",
+       "'192.168.1' no es la dirección IPv4 de un autómata, como 192.168.1.10: "
+       "escribe las direcciones fijas separadas por comas."},
+      {"127.0.0.1; 10.0.0.1",
+       "'127.0.0.1;' no es la dirección IPv4 de un autómata, como "
+       "192.168.1.10: escribe las direcciones fijas separadas por comas."},
+  };
+  for (const auto& malo : malos) {
+    SCOPED_TRACE(malo.tecleado);
+    prueba::Cajas avisos(*f, 0);
+    bool abierto = false;
+    CuandoHaya<TForm3>([&](TForm3* d) {
+      d->RadioGroup1->Elemento(1)->click();
+      d->RadioGroup8->Elemento(2)->click();
+      Teclear(d->Edit4, QString::fromUtf8(malo.tecleado));
+      d->BitBtn1->click();
+      abierto = d->isVisible();
+      if (abierto) d->BitBtn2->click();
+    });
+    f->Configuracin1->trigger();
+    EsperarHilo();
+    EXPECT_TRUE(abierto);
+    EXPECT_EQ(avisos.Textos(), QStringList{QString::fromUtf8(malo.mensaje)});
+    EXPECT_TRUE(Ajustes().fijos.empty());
+  }
+  Configurar([puerto](TForm3* d) {
+    d->RadioGroup8->Elemento(2)->click();
+    Teclear(d->Edit2, "127.0.0.1");
+    Teclear(d->SpinEdit1, QString::number(puerto));
+    Teclear(d->Edit4, "127.0.0.1 , localhost,192.168.1.10");
+  });
+  EXPECT_EQ(Ajustes().fijos, (std::vector<std::string>{"127.0.0.1", "192.168.1.10"}));
+  QString mostrado;
+  Configurar([&](TForm3* d) { mostrado = d->Edit4->text(); });
+  EXPECT_EQ(mostrado, "127.0.0.1, 192.168.1.10");
+
+  ASSERT_NO_FATAL_FAILURE(PulsarPLC());
+  auto automata = ClienteModbus::Tcp(puerto);
+  ASSERT_TRUE(automata.Bobinas().has_value());
+  std::vector<ClienteModbus> otros;
+  for (int i = 0; i < io::kClientesModbusTcp; ++i) {
+    otros.push_back(ClienteModbus::TcpDesde("127.0.0.2", puerto));
+    ASSERT_TRUE(otros.back().Bobinas().has_value()) << i;
+  }
+  automata.Paciencia(std::chrono::milliseconds(500));
+  EXPECT_TRUE(automata.Bobinas().has_value()) << "the PLC kept its place";
+  EXPECT_EQ(f->Enlace().Modbus().Servidor()->Estado().desalojados, 1u);
+  QTest::mouseClick(f->BotonManual, Qt::LeftButton);
+}
+
 TEST_F(VentanaModbus, ABusyPortGivesOneBoxAndKeepsManualMode) {
   io::OpcionesModbusTcp opciones;
   opciones.puerto = 0;

@@ -60,10 +60,12 @@ TEST_F(ConDispositivos, BotonSerieOpensTheLinkAndSendsTheRigsDetectors) {
   f->TimerCiclo->start();
   QTest::mouseClick(f->BotonSerie, Qt::LeftButton);
   // While the steps run on the exchange thread the window goes on, with no
-  // cycle and with the mode and communication controls disabled.
+  // cycle and with the PLC and board buttons and the communication controls
+  // disabled; the manual button takes a click for the connection's end.
   EXPECT_TRUE(f->Conectando());
   EXPECT_FALSE(f->TimerCiclo->isActive()) << "no cycle while connecting";
-  EXPECT_FALSE(f->BotonManual->isEnabled());
+  EXPECT_TRUE(f->BotonManual->isEnabled());
+  EXPECT_FALSE(f->BotonSerie->isEnabled());
   EXPECT_FALSE(f->Botoninves->isEnabled());
   EXPECT_FALSE(f->Configuracin1->isEnabled());
   EXPECT_EQ(f->SpeedButton7->text(), "COM2      ") << "the port shows at once";

@@ -69,6 +69,7 @@ void CambiarTodo(ui::TForm1& f) {
     d->MaskEdit1->setText(QStringLiteral("0123"));
     d->MaskEdit2->setText(QStringLiteral("0042"));
     d->Edit2->setText(QStringLiteral("0.0.0.0"));
+    d->Edit4->setText(QStringLiteral("192.168.1.10, 127.0.0.1"));
     d->SpinEdit1->setValue(5555);
     d->SpinEdit4->setValue(2.5);
     QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
@@ -124,6 +125,7 @@ TEST(Preferencias, WhatTheUserChangesComesBackInTheNextWindowWithoutConnecting) 
                             "modbus/direccion",
                             "modbus/puerto",
                             "modbus/sin_peticiones_ms",
+                            "modbus/fijos",
                             "nombres/actuador1",
                             "nombres/actuador2",
                             "colores/embolos",
@@ -158,6 +160,8 @@ TEST(Preferencias, WhatTheUserChangesComesBackInTheNextWindowWithoutConnecting) 
   EXPECT_EQ(modbus.direccion, "0.0.0.0");
   EXPECT_EQ(modbus.puerto, 5555);
   EXPECT_EQ(modbus.sin_peticiones_ms, 2500);
+  EXPECT_EQ(modbus.fijos, (std::vector<std::string>{"192.168.1.10", "127.0.0.1"}));
+  EXPECT_EQ(g->Form3->Edit4->text(), "192.168.1.10, 127.0.0.1");
   EXPECT_EQ(e.NombreActuador, (std::array<std::string, 4>{"XY", "", "C", "DD"}));
   EXPECT_EQ(g->ActuadorN11->text(), "Actuador 'XY'");
   EXPECT_EQ(e.Opciones.ColorEmbolo, 0x123456u);
