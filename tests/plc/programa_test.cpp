@@ -164,14 +164,16 @@ TEST(LeerPrograma, Errores) {
       {"LD 000.00\nSALTA 100.00\nEND\n",
        {"línea 2: instrucción desconocida «SALTA»: se esperaba LD, AND, OR (también con NOT), "
         "AND LD, OR LD, OUT, OUT NOT, SET, RSET, KEEP(11), DIFU(13), DIFD(14), IL(02), "
-        "ILC(03), JMP(04), JME(05), TIM, CNT, CNTR(12), MOV(21), CMP(20), NOP(00) o END(01)"}},
+        "ILC(03), JMP(04), JME(05), TIM, TIMH(15), CNT, CNTR(12), SFT(10), MOV(21), CMP(20), "
+        "ADD(30), SUB(31), INC(38), DEC(39), STC(40), CLC(41), NOP(00) o END(01)"}},
       {"LD 000.00\nKEEP(12) 100.00\nEND\n", {"línea 2: KEEP lleva el código de función 11, no 12"}},
       {"LD(01) 000.00\nEND\n", {"línea 1: LD no lleva código de función"}},
       {"LD 000.00\nKEEP(1) 100.00\nEND\n",
        {"línea 2: «(1)»: el código de función se escribe con dos cifras entre paréntesis, "
         "como KEEP(11)"}},
-      {"LD 000.00\n@MOV(21) #0001 100\nEND\n",
-       {"línea 2: «@MOV(21)»: las instrucciones diferenciadas (@) no se emulan"}},
+      {"LD 000.00\n@CMP(20) #0001 100\nEND\n",
+       {"línea 2: CMP(20) no tiene forma diferenciada (@); la tienen MOV(21), ADD(30), SUB(31), "
+        "INC(38), DEC(39), STC(40) y CLC(41)"}},
       {"LD\nEND\n",
        {"línea 1: a LD le falta su operando: se esperaba un bit como 000.01, 0.01, 00001, "
         "0000.01, HR 10.05 o TIM 000"}},
@@ -196,7 +198,30 @@ TEST(LeerPrograma, Errores) {
         "HR 10.05 o TIM 000"}},
       {"LD TIM 512\nEND\n", {"línea 1: «TIM 512»: se esperaba TIM 000 a TIM 511"}},
       {"LD TR 8\nEND\n", {"línea 1: «TR 8»: se esperaba TR 0 a TR 7"}},
-      {"LD DM 0010\nEND\n", {"línea 1: «DM 0010»: el área DM no se emula"}},
+      {"LD DM 0010\nEND\n",
+       {"línea 1: «DM 0010»: el área DM no tiene bits; sus palabras se usan en MOV(21), CMP(20), "
+        "ADD(30)... o como consigna"}},
+      {"LD 000.00\nMOV(21) #0001 DM 1024\nEND\n",
+       {"línea 2: «DM 1024»: se esperaba DM 0000 a DM 1023"}},
+      {"LD 000.00\nADD(30) #0001 #0002\nEND\n",
+       {"línea 2: a ADD(30) le falta un operando: se esperaba dos palabras o constantes en BCD "
+        "y la palabra del resultado"}},
+      {"LD 000.00\nADD(30) DM 0000 #0001 #0002\nEND\n",
+       {"línea 2: ADD(30) no puede escribir en la constante «#0002»"}},
+      {"LD 000.00\nINC(38) TIM 000\nEND\n",
+       {"línea 2: INC(38) no puede escribir en «TIM 000»: el valor actual de un temporizador o "
+        "contador sólo lo escribe MOV(21)"}},
+      {"LD 000.00\nLD 000.01\nSFT(10) 200 201\nEND\n",
+       {"línea 3: SFT(10) necesita 3 condiciones, cada una empezada por LD (dato, "
+        "desplazamiento y puesta a cero), y hay 2"}},
+      {"LD 000.00\nLD 000.01\nLD 000.02\nSFT(10) 201 200\nEND\n",
+       {"línea 4: SFT(10) va de la primera palabra a la última: «201» va después de «200»"}},
+      {"LD 000.00\nLD 000.01\nLD 000.02\nSFT(10) 200 HR 01\nEND\n",
+       {"línea 4: las palabras de SFT(10), «200» y «HR 01», han de ser de la misma área"}},
+      {"LD 000.00\nLD 000.01\nLD 000.02\nSFT(10) DM 0000 DM 0001\nEND\n",
+       {"línea 4: SFT(10) desplaza bits de palabras IR, HR, LR o AR, no «DM 0000»"}},
+      {"LD 000.00\nTIMH(15) 001 #0010\nLD 000.01\nTIM 001 #0010\nEND\n",
+       {"línea 4: el número 001 de TIM ya se usa en la línea 2"}},
       {"LD 000.00\nAND TR 0\nOUT 100.00\nEND\n", {"línea 2: «TR 0»: TR sólo se usa con LD y OUT"}},
       {"LD 000.00\nSET TR 0\nEND\n", {"línea 2: «TR 0»: TR sólo se usa con LD y OUT"}},
       {"LD 000.00\nOUT 253.13\nEND\n",
@@ -245,7 +270,8 @@ TEST(LeerPrograma, Errores) {
         "lectura"}},
       {"LD 000.00\nCMP(20) 100.01 #0001\nEND\n",
        {"línea 2: «100.01» no es una palabra: se esperaba una palabra (000 a 255, HR 00 a 99, "
-        "LR 00 a 63, AR 00 a 27, TIM 000 o CNT 000) o una constante como #00FF"}},
+        "LR 00 a 63, AR 00 a 27, DM 0000 a 1023, TIM 000 o CNT 000) o una constante como "
+        "#00FF"}},
       {"LD 000.00\nCMP(20) CNT 512 #0001\nEND\n",
        {"línea 2: «CNT 512»: se esperaba CNT 000 a CNT 511"}},
       {"LD 000.00\nTIM 001 TIM 000\nEND\n",
@@ -269,7 +295,8 @@ TEST(LeerPrograma, Errores) {
       {"LD 000.00\nSALTA 1\nOUT 300.00\nEND\n",
        {"línea 2: instrucción desconocida «SALTA»: se esperaba LD, AND, OR (también con NOT), "
         "AND LD, OR LD, OUT, OUT NOT, SET, RSET, KEEP(11), DIFU(13), DIFD(14), IL(02), "
-        "ILC(03), JMP(04), JME(05), TIM, CNT, CNTR(12), MOV(21), CMP(20), NOP(00) o END(01)",
+        "ILC(03), JMP(04), JME(05), TIM, TIMH(15), CNT, CNTR(12), SFT(10), MOV(21), CMP(20), "
+        "ADD(30), SUB(31), INC(38), DEC(39), STC(40), CLC(41), NOP(00) o END(01)",
         "línea 3: «300.00»: la palabra va de 000 a 255"}},
   };
   for (const auto& c : casos) {
@@ -302,14 +329,16 @@ TEST(LeerPrograma, UnErrorNoTraeOtros) {
       {"LD 000.00\nKEEP(12) 100.16\nEND(01)\n",  // three faults, one line: the first
        {"línea 2: KEEP lleva el código de función 11, no 12"}},
       {"@LD 000.00\nOUT 100.00\nEND\n",
-       {"línea 1: «@LD»: las instrucciones diferenciadas (@) no se emulan"}},
+       {"línea 1: LD no tiene forma diferenciada (@); la tienen MOV(21), ADD(30), SUB(31), "
+        "INC(38), DEC(39), STC(40) y CLC(41)"}},
       {"LD 000.00 000.01\nOUT 100.00\nEND\n",
        {"línea 1: sobra «000.01» tras LD: se esperaba un bit como 000.01, 0.01, 00001, "
         "0000.01, HR 10.05 o TIM 000"}},
       {"LDD 000.00\nAND 000.01\nOUT 100.00\nLD 000.02\nOUT 100.01\nEND\n",
        {"línea 1: instrucción desconocida «LDD»: se esperaba LD, AND, OR (también con NOT), "
         "AND LD, OR LD, OUT, OUT NOT, SET, RSET, KEEP(11), DIFU(13), DIFD(14), IL(02), "
-        "ILC(03), JMP(04), JME(05), TIM, CNT, CNTR(12), MOV(21), CMP(20), NOP(00) o END(01)"}},
+        "ILC(03), JMP(04), JME(05), TIM, TIMH(15), CNT, CNTR(12), SFT(10), MOV(21), CMP(20), "
+        "ADD(30), SUB(31), INC(38), DEC(39), STC(40), CLC(41), NOP(00) o END(01)"}},
       {"LD 000.00\nJMP(04) 5O\nLD 000.01\nOUT 100.00\nJME(05) 05\nEND\n",
        {"línea 2: «5O»: se esperaba un número de salto de 00 a 49"}},
       {"LD 000.00\nIL(02) 5\nLD 000.01\nOUT 100.00\nILC(03)\nEND\n",
@@ -358,8 +387,9 @@ TEST(LeerPrograma, FinesDeLineaYMarcaDeOrden) {
 TEST(LeerPrograma, LoQueSeCitaEsLegible) {
   const std::string kEsperaba =
       ": se esperaba LD, AND, OR (también con NOT), AND LD, OR LD, OUT, OUT NOT, SET, RSET, "
-      "KEEP(11), DIFU(13), DIFD(14), IL(02), ILC(03), JMP(04), JME(05), TIM, CNT, CNTR(12), "
-      "MOV(21), CMP(20), NOP(00) o END(01)";
+      "KEEP(11), DIFU(13), DIFD(14), IL(02), ILC(03), JMP(04), JME(05), TIM, TIMH(15), CNT, "
+      "CNTR(12), SFT(10), MOV(21), CMP(20), ADD(30), SUB(31), INC(38), DEC(39), STC(40), "
+      "CLC(41), NOP(00) o END(01)";
   const struct {
     std::string palabra;
     std::string citada;
