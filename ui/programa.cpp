@@ -407,8 +407,7 @@ void VentanaPrograma::PonerPrograma(const plc::Programa& programa, const std::st
   std::map<int, plc::Codigo> contadores;
   std::map<int, std::string> consignas;
   for (const plc::Instruccion& ins : programa.instrucciones) {
-    if (ins.codigo == plc::Codigo::kTim || ins.codigo == plc::Codigo::kCnt ||
-        ins.codigo == plc::Codigo::kCntr) {
+    if (plc::EsTemporizadorOContador(ins.codigo)) {
       contadores[ins.numero] = ins.codigo;
       consignas[ins.numero] = plc::TextoPalabra(ins.primero);
     }
@@ -437,9 +436,13 @@ void VentanaPrograma::PonerPrograma(const plc::Programa& programa, const std::st
         nombre_palabra = QStringLiteral("AR ") + Cifras(w.palabra, 2);
         uso = QStringLiteral("auxiliar");
         break;
+      case plc::Area::kDM:
+        nombre_palabra = QStringLiteral("DM ") + Cifras(w.palabra, 4);
+        uso = QStringLiteral("datos");
+        break;
       case plc::Area::kTC: {
         const auto c = contadores.find(w.palabra);
-        const bool tim = c == contadores.end() || c->second == plc::Codigo::kTim;
+        const bool tim = c == contadores.end() || plc::EsTemporizador(c->second);
         nombre_palabra =
             (tim ? QStringLiteral("TIM ") : QStringLiteral("CNT ")) + Cifras(w.palabra, 3);
         uso = tim ? QStringLiteral("temporizador") : QStringLiteral("contador");
