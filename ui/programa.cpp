@@ -68,7 +68,8 @@ class ColoresNemonicos : public QSyntaxHighlighter {
     static const QRegularExpression kConstante(QStringLiteral("#[0-9A-Fa-f]*"));
     static const QRegularExpression kNombre(
         QStringLiteral("^\\s*(\\d+\\s+)?(@?(LD|AND|OR|OUT|SET|RSET|KEEP|DIFU|DIFD|ILC|IL|JMP|JME|"
-                       "TIM|CNTR|CNT|MOV|CMP|END|NOP)(\\s+(NOT|LD)\\b)?(\\s*\\(\\d*\\))?)"),
+                       "TIMH|TIM|CNTR|CNT|SFT|MOV|CMP|ADD|SUB|INC|DEC|STC|CLC|END|NOP)"
+                       "(\\s+(NOT|LD)\\b)?(\\s*\\(\\d*\\))?)"),
         QRegularExpression::CaseInsensitiveOption);
     const qsizetype fin = texto.indexOf(QLatin1Char(';'));
     const QString codigo = fin < 0 ? texto : texto.left(fin);
