@@ -14,7 +14,8 @@
 // first and its reset second, and reset wins; DIFU(13)/DIFD(14) turn their
 // bit ON for exactly one scan; with IL(02)'s condition OFF every OUT and OUT
 // NOT up to ILC(03) turns OFF, timers are reset, and KEEP, SET, RSET,
-// counters, DIFU and DIFD are left as they are; a JMP(04) with its condition
+// counters, DIFU, DIFD, SFT and the data instructions are left as they are
+// (not executed, their last condition kept); a JMP(04) with its condition
 // OFF skips to its JME(05), leaving everything between as it was, except
 // that a timer there that was timing goes on timing (only the totalizing
 // timers, which are not emulated, stop) while counters, not executed, count

@@ -457,6 +457,13 @@ class Compilador {
                               ": en cada ciclo queda lo que escriba el último");
       }
     }
+    if (d.forma == Forma::kIncremento && !ins.diferenciada) {
+      // Counting presses with it counts scans instead.
+      Avisar(ins.linea, NombreInstruccion(ins.codigo) + " cambia " + Comillas(op[0]) +
+                            " en cada ciclo mientras su condición está a ON; para una vez por "
+                            "pulsación, @" +
+                            NombreInstruccion(ins.codigo));
+    }
     if (d.forma == Forma::kTemporizador && !ins.primero.constante &&
         ins.primero.area == Area::kIR) {
       // Written as a bare number, as if it were a constant.

@@ -71,6 +71,8 @@ TEST(LeerPrograma, FormasDeUnaPalabra) {
       {"HR99", false, Area::kHR, 99, 0},     {"LR 63", false, Area::kLR, 63, 0},
       {"AR 27", false, Area::kAR, 27, 0},    {"TIM 000", false, Area::kTC, 0, 0},
       {"CNT 511", false, Area::kTC, 511, 0}, {"tim5", false, Area::kTC, 5, 0},
+      {"DM 0000", false, Area::kDM, 0, 0},   {"dm1023", false, Area::kDM, 1023, 0},
+      {"DM 12", false, Area::kDM, 12, 0},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.texto);
@@ -140,6 +142,54 @@ TEST(LeerPrograma, FormasDeLasInstrucciones) {
   EXPECT_FALSE(p.instrucciones[1].empieza_red);
   EXPECT_TRUE(p.instrucciones[7].empieza_red);
   EXPECT_FALSE(p.instrucciones[8].empieza_red);
+}
+
+// The data instructions: their operands, and "@" where it is taken.
+TEST(LeerPrograma, InstruccionesDeDatosYDiferenciadas) {
+  const plc::Programa p = Leer(
+      "LD 000.00\n"
+      "TIMH(15) 003 DM 0010\n"
+      "LD 000.00\nLD 000.01\nLD 000.02\n"
+      "SFT 200 202\n"
+      "LD 000.00\n"
+      "@ADD(30) DM 0000 #0001 HR 05\n"
+      "SUB(31) 010 TIM 003 DM 0001\n"
+      "@inc DM 0002\n"
+      "DEC(39) LR 00\n"
+      "@CLC(41)\n"
+      "STC\n"
+      "@MOV(21) #0000 DM 1023\n"
+      "END\n");
+  const std::vector<Codigo> esperados = {
+      Codigo::kLd,  Codigo::kTimh, Codigo::kLd,  Codigo::kLd,  Codigo::kLd,
+      Codigo::kSft, Codigo::kLd,   Codigo::kAdd, Codigo::kSub, Codigo::kInc,
+      Codigo::kDec, Codigo::kClc,  Codigo::kStc, Codigo::kMov, Codigo::kEnd,
+  };
+  std::vector<Codigo> leidos;
+  std::string diferenciadas;
+  for (const auto& ins : p.instrucciones) {
+    leidos.push_back(ins.codigo);
+    diferenciadas += ins.diferenciada ? '@' : '.';
+  }
+  EXPECT_EQ(leidos, esperados);
+  EXPECT_EQ(diferenciadas, ".......@.@.@.@.");
+  ASSERT_EQ(p.instrucciones.size(), esperados.size());
+  const auto& timh = p.instrucciones[1];
+  EXPECT_EQ(timh.numero, 3);
+  EXPECT_EQ(timh.primero.area, Area::kDM);
+  EXPECT_EQ(timh.primero.palabra, 10);
+  const auto& sft = p.instrucciones[5];
+  EXPECT_EQ(sft.primero.palabra, 200);
+  EXPECT_EQ(sft.segundo.palabra, 202);
+  const auto& add = p.instrucciones[7];
+  EXPECT_EQ(add.primero.area, Area::kDM);
+  EXPECT_TRUE(add.segundo.constante);
+  EXPECT_EQ(add.tercero.area, Area::kHR);
+  EXPECT_EQ(add.tercero.palabra, 5);
+  EXPECT_EQ(p.instrucciones[8].segundo.area, Area::kTC);
+  EXPECT_EQ(p.instrucciones[9].primero.palabra, 2);
+  EXPECT_EQ(plc::NombreInstruccion(add), "@ADD(30)");
+  EXPECT_EQ(plc::NombreInstruccion(p.instrucciones[8]), "SUB(31)");
 }
 
 TEST(LeerPrograma, SaltosEmparejados) {
@@ -456,6 +506,15 @@ TEST(LeerPrograma, Avisos) {
          "la consigna de CNT 002 es lo que valga la palabra 005, no el número 5: una "
          "constante lleva #, como #0005"}}},
       {"LD 000.00\nTIM 001 HR 02\nEND\n", {}},  // plainly a word
+      {"LD 000.00\nTIM 001 DM 0002\nEND\n", {}},
+      // INC and DEC without "@" count scans, not presses.
+      {"LD 000.00\nINC(38) DM 0000\nLD 000.01\n@DEC(39) DM 0001\nLD 000.02\nDEC 010\nEND\n",
+       {{2,
+         "INC(38) cambia «DM 0000» en cada ciclo mientras su condición está a ON; para una vez "
+         "por pulsación, @INC(38)"},
+        {6,
+         "DEC(39) cambia «010» en cada ciclo mientras su condición está a ON; para una vez por "
+         "pulsación, @DEC(39)"}}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.texto);
