@@ -761,6 +761,22 @@ TEST_F(Escaneo, TiempoDeCicloEnAR26YAR27) {
   EXPECT_EQ(m_.Palabra(Area::kAR, 26), 0x0000) << "a new start, a new maximum";
 }
 
+// CMP(20) on a DM word and on the result of ADD(30): GR, EQ and LE.
+TEST_F(Escaneo, CompararPalabrasDM) {
+  Cargar(
+      "LD 253.13\nADD(30) DM 0000 #0001 DM 0001\nCMP(20) DM 0001 #0010\n"
+      "LD 255.05\nOUT 100.00\nLD 255.06\nOUT 100.01\nLD 255.07\nOUT 100.02\nEND(01)\n");
+  const struct {
+    std::uint16_t dm;
+    const char* mayor_igual_menor;
+  } casos[] = {{0x0008, "001"}, {0x0009, "010"}, {0x0010, "100"}, {0x9999, "001"}};
+  for (const auto& c : casos) {
+    m_.PonerPalabra(Area::kDM, 0, c.dm);
+    Ciclo();
+    EXPECT_EQ(Salidas({0, 1, 2}), c.mayor_igual_menor) << std::hex << c.dm;
+  }
+}
+
 TEST_F(Escaneo, PalabrasDeEntradaYSalida) {
   Cargar(
       "LD 000.00\nAND 015.03\nOUT 100.00\nLD 016.00\nOUT 115.15\nLD 253.13\n"
