@@ -1,7 +1,9 @@
 #include "plc/automata.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <utility>
 
 namespace plc {
 
@@ -22,9 +24,14 @@ constexpr int kReloj01 = 0;
 constexpr int kReloj02 = 1;
 constexpr int kReloj1 = 2;
 constexpr int kER = 3;
+constexpr int kCY = 4;
 constexpr int kGR = 5;
 constexpr int kEQ = 6;
 constexpr int kLE = 7;
+
+// AR 26 and AR 27: the longest and the last cycle time, in 0.1 ms (BCD).
+constexpr int kCicloMaximo = 26;
+constexpr int kCicloActual = 27;
 
 constexpr int kPrimeraSalida = 100;
 constexpr int kUltimaSalida = 115;
@@ -35,6 +42,31 @@ constexpr int kUltimaDeTrabajo = 243;
 
 bool EsContador(Codigo c) {
   return c == Codigo::kCnt || c == Codigo::kCntr;
+}
+
+// The time unit of a timer, in ms: TIM counts tenths of a second, TIMH
+// hundredths.
+std::int64_t Unidad(Codigo c) {
+  return c == Codigo::kTimh ? 10 : 100;
+}
+
+// The words an instruction writes as words (MOV, ADD, SUB, INC, DEC) or bit
+// by bit (SFT): first and last.
+std::optional<std::pair<OperandoPalabra, int>> PalabrasEscritas(const Instruccion& ins) {
+  switch (ins.codigo) {
+    case Codigo::kMov:
+      return std::pair{ins.segundo, ins.segundo.palabra};
+    case Codigo::kAdd:
+    case Codigo::kSub:
+      return std::pair{ins.tercero, ins.tercero.palabra};
+    case Codigo::kInc:
+    case Codigo::kDec:
+      return std::pair{ins.primero, ins.primero.palabra};
+    case Codigo::kSft:
+      return std::pair{ins.primero, ins.segundo.palabra};
+    default:
+      return std::nullopt;
+  }
 }
 
 // A clock pulse of period `periodo` ms: ON for its first half.
@@ -71,7 +103,7 @@ void Automata::Cargar(Programa programa) {
     const Instruccion& ins = instrucciones[i];
     if (ins.codigo == Codigo::kJmp && ins.destino > static_cast<int>(i)) {
       for (std::size_t j = i + 1; j < static_cast<std::size_t>(ins.destino); ++j) {
-        if (instrucciones[j].codigo == Codigo::kTim) saltados_[i].push_back(j);
+        if (EsTemporizador(instrucciones[j].codigo)) saltados_[i].push_back(j);
       }
     }
     if (!EsTemporizadorOContador(ins.codigo)) continue;
@@ -80,6 +112,7 @@ void Automata::Cargar(Programa programa) {
     if (EsContador(ins.codigo) && contaba[n]) continue;
     actual_[n] = -1;
     consigna_[n] = 0;
+    unidad_[n] = Unidad(ins.codigo);
     cuenta_anterior_[n] = false;
     baja_anterior_[n] = false;
     m_.PonerBit(Area::kTC, ins.numero, 0, false);
@@ -97,6 +130,7 @@ void Automata::Arrancar() {
   Limpiar();
   anteriores_.assign(programa_->instrucciones.size(), false);
   primer_ciclo_ = true;
+  ciclo_maximo_ = 0;
   arrancar_ = false;
 }
 
@@ -108,10 +142,10 @@ void Automata::Limpiar() {
     if (EscribeBit(ins.codigo) && !ins.bit.tr && borrable(ins.bit.area)) {
       m_.PonerBit(ins.bit.area, ins.bit.palabra, ins.bit.bit, false);
     }
-    if (ins.codigo == Codigo::kMov && borrable(ins.segundo.area)) {
-      m_.PonerPalabra(ins.segundo.area, ins.segundo.palabra, 0);
+    if (const auto escritas = PalabrasEscritas(ins); escritas && borrable(escritas->first.area)) {
+      m_.Borrar(escritas->first.area, escritas->first.palabra, escritas->second);
     }
-    if (ins.codigo == Codigo::kTim) {
+    if (EsTemporizador(ins.codigo)) {
       en_marcha_[static_cast<std::size_t>(ins.numero)] = false;
       actual_[static_cast<std::size_t>(ins.numero)] = -1;
       m_.PonerBit(Area::kTC, ins.numero, 0, false);
@@ -127,7 +161,14 @@ void Automata::Limpiar() {
 
 void Automata::Ciclo(std::int64_t ms) {
   if (!programa_) return;
+  const bool primero = arrancar_;
   if (arrancar_) Arrancar();
+  // The cycle time: from the start of the last scan to this one's.
+  const std::int64_t decimas = primero ? 0 : std::min<std::int64_t>(9999, (ms - ahora_) * 10);
+  ciclo_maximo_ = std::max(ciclo_maximo_, static_cast<int>(std::max<std::int64_t>(0, decimas)));
+  m_.PonerPalabra(Area::kAR, kCicloActual,
+                  Bcd(static_cast<int>(std::max<std::int64_t>(0, decimas))));
+  m_.PonerPalabra(Area::kAR, kCicloMaximo, Bcd(ciclo_maximo_));
   ahora_ = ms;
   m_.PonerBit(Area::kIR, kPalabra253, kSiempreOn, true);
   m_.PonerBit(Area::kIR, kPalabra253, kSiempreOff, false);
@@ -138,6 +179,7 @@ void Automata::Ciclo(std::int64_t ms) {
   Bandera(kReloj02, Pulso(ms, 200));
   Bandera(kReloj1, Pulso(ms, 1000));
   Bandera(kER, false);
+  Bandera(kCY, false);
   Ejecutar();
   primer_ciclo_ = false;
 }
@@ -223,8 +265,15 @@ void Automata::Ejecutar() {
       case Codigo::kNop:
         break;
       case Codigo::kTim:
+      case Codigo::kTimh:
         Temporizar(ins, c && !interbloqueo);
         break;
+      case Codigo::kSft: {
+        const bool reloj = Sacar();
+        const bool dato = Sacar();
+        if (!interbloqueo) Desplazar(ins, pc, dato, reloj, c);
+        break;
+      }
       case Codigo::kCnt: {
         const bool cuenta = Sacar();
         if (!interbloqueo) Contar(ins, cuenta, c);
@@ -237,7 +286,7 @@ void Automata::Ejecutar() {
         break;
       }
       case Codigo::kMov:
-        if (c && !interbloqueo) {
+        if (Ejecuta(ins, pc, c, interbloqueo)) {
           const std::uint16_t v = Valor(ins.primero);
           if (ins.segundo.area == Area::kTC) {
             EscribirActual(ins.segundo.palabra, v);
@@ -256,9 +305,80 @@ void Automata::Ejecutar() {
           Bandera(kLE, a < b);
         }
         break;
+      case Codigo::kAdd:
+      case Codigo::kSub:
+        if (Ejecuta(ins, pc, c, interbloqueo)) Calcular(ins);
+        break;
+      case Codigo::kInc:
+      case Codigo::kDec:
+        if (Ejecuta(ins, pc, c, interbloqueo)) Incrementar(ins);
+        break;
+      case Codigo::kStc:
+      case Codigo::kClc:
+        if (Ejecuta(ins, pc, c, interbloqueo)) Bandera(kCY, ins.codigo == Codigo::kStc);
+        break;
       case Codigo::kEnd:
         return;
     }
+  }
+}
+
+// Whether a data instruction runs in this scan: with its condition ON, or
+// for the "@" form in the scan its condition turned ON. Interlocked, it
+// does not run and its condition is not taken.
+bool Automata::Ejecuta(const Instruccion& ins, std::size_t pc, bool c, bool interbloqueo) {
+  if (interbloqueo) return false;
+  if (!ins.diferenciada) return c;
+  const bool antes = anteriores_[pc];
+  anteriores_[pc] = c;
+  return c && !antes;
+}
+
+// ADD(30) and SUB(31), in BCD with the carry: Au + Ad + CY, Mi - Su - CY.
+// A negative difference turns CY ON and leaves its ten's complement. An
+// operand that is not BCD: ER, and nothing changes.
+void Automata::Calcular(const Instruccion& ins) {
+  const int a = Decimal(Valor(ins.primero));
+  const int b = Decimal(Valor(ins.segundo));
+  if (a < 0 || b < 0) return;
+  const int acarreo = m_.LeerBit(Area::kIR, kPalabra255, kCY) ? 1 : 0;
+  int r = ins.codigo == Codigo::kAdd ? a + b + acarreo : a - b - acarreo;
+  const bool cy = r > 9999 || r < 0;
+  r = (r + 10000) % 10000;
+  m_.PonerPalabra(ins.tercero.area, ins.tercero.palabra, Bcd(r));
+  Bandera(kCY, cy);
+  Bandera(kEQ, r == 0);
+}
+
+// INC(38) and DEC(39): one more or one less, in BCD, around 9999 and 0000;
+// CY does not change.
+void Automata::Incrementar(const Instruccion& ins) {
+  const int v = Decimal(Valor(ins.primero));
+  if (v < 0) return;
+  const int r = (v + (ins.codigo == Codigo::kInc ? 1 : 9999)) % 10000;
+  m_.PonerPalabra(ins.primero.area, ins.primero.palabra, Bcd(r));
+  Bandera(kEQ, r == 0);
+}
+
+// SFT(10): while the reset input is ON every bit of the register is OFF;
+// otherwise at each rising edge of the shift input every bit moves one
+// place up, from bit 00 of the first word to bit 15 of the last, which is
+// lost, and the data input comes into bit 00 of the first word.
+void Automata::Desplazar(const Instruccion& ins, std::size_t pc, bool dato, bool reloj,
+                         bool puesta_a_cero) {
+  const bool antes = anteriores_[pc];
+  anteriores_[pc] = reloj;
+  const Area area = ins.primero.area;
+  if (puesta_a_cero) {
+    m_.Borrar(area, ins.primero.palabra, ins.segundo.palabra);
+    return;
+  }
+  if (!reloj || antes) return;
+  bool entra = dato;
+  for (int w = ins.primero.palabra; w <= ins.segundo.palabra; ++w) {
+    const std::uint16_t v = m_.Palabra(area, w);
+    m_.PonerPalabra(area, w, static_cast<std::uint16_t>(v << 1 | (entra ? 1 : 0)));
+    entra = (v & 0x8000) != 0;
   }
 }
 
@@ -324,19 +444,24 @@ void Automata::Temporizar(const Instruccion& ins, bool condicion) {
     m_.PonerBit(Area::kTC, n, 0, false);
     return;
   }
+  // The CQM1 sets the present value to the set value when the timer
+  // starts and counts it down from there: a set value changed while it
+  // times counts from the next start.
   if (!en_marcha_[k]) {
     en_marcha_[k] = true;
     inicio_[k] = ahora_;
+    consigna_inicio_[k] = consigna;
   }
-  Avanzar(n, consigna);
+  Avanzar(n);
 }
 
 // The present value and flag of a timer that is timing, by the clock.
-void Automata::Avanzar(int n, int consigna) {
-  const std::int64_t transcurrido =
-      std::max<std::int64_t>(0, ahora_ - inicio_[static_cast<std::size_t>(n)]);
-  PonerActual(n, static_cast<int>(std::max<std::int64_t>(0, consigna - transcurrido / 100)));
-  m_.PonerBit(Area::kTC, n, 0, transcurrido >= std::int64_t{consigna} * 100);
+void Automata::Avanzar(int n) {
+  const auto k = static_cast<std::size_t>(n);
+  const std::int64_t consigna = consigna_inicio_[k];
+  const std::int64_t unidades = std::max<std::int64_t>(0, ahora_ - inicio_[k]) / unidad_[k];
+  PonerActual(n, static_cast<int>(std::max<std::int64_t>(0, consigna - unidades)));
+  m_.PonerBit(Area::kTC, n, 0, unidades >= consigna);
 }
 
 // The timers a JMP(04) skips go on timing, if they were.
@@ -344,7 +469,7 @@ void Automata::SeguirTemporizando(std::size_t salto) {
   for (std::size_t i : saltados_[salto]) {
     const int n = programa_->instrucciones[i].numero;
     const auto k = static_cast<std::size_t>(n);
-    if (en_marcha_[k] && consigna_[k] >= 0) Avanzar(n, consigna_[k]);
+    if (en_marcha_[k]) Avanzar(n);
   }
 }
 
@@ -404,8 +529,9 @@ void Automata::EscribirActual(int n, std::uint16_t bcd) {
     return;
   }
   const Instruccion& ins = programa_->instrucciones[static_cast<std::size_t>(definicion_[k])];
-  if (ins.codigo == Codigo::kTim && en_marcha_[k] && consigna_[k] >= 0) {
-    inicio_[k] = ahora_ - std::int64_t{consigna_[k] - std::min(valor, consigna_[k])} * 100;
+  if (EsTemporizador(ins.codigo) && en_marcha_[k]) {
+    const int consigna = consigna_inicio_[k];
+    inicio_[k] = ahora_ - std::int64_t{consigna - std::min(valor, consigna)} * unidad_[k];
   }
   PonerActual(n, valor);
 }
@@ -451,8 +577,30 @@ std::vector<int> Automata::PalabrasES() const {
         EsTemporizadorOContador(ins.codigo)) {
       if (!ins.primero.constante) anotar(ins.primero.area, ins.primero.palabra);
     }
-    if (ins.codigo == Codigo::kMov || ins.codigo == Codigo::kCmp) {
+    if (ins.codigo == Codigo::kMov || ins.codigo == Codigo::kCmp || ins.codigo == Codigo::kAdd ||
+        ins.codigo == Codigo::kSub) {
       if (!ins.segundo.constante) anotar(ins.segundo.area, ins.segundo.palabra);
+    }
+    if (ins.codigo == Codigo::kAdd || ins.codigo == Codigo::kSub || ins.codigo == Codigo::kInc ||
+        ins.codigo == Codigo::kDec) {
+      if (!ins.primero.constante) anotar(ins.primero.area, ins.primero.palabra);
+    }
+    if (ins.codigo == Codigo::kAdd || ins.codigo == Codigo::kSub) {
+      anotar(ins.tercero.area, ins.tercero.palabra);
+    }
+    if (ins.codigo == Codigo::kSft) {
+      for (int w = ins.primero.palabra; w <= ins.segundo.palabra; ++w) anotar(ins.primero.area, w);
+    }
+  }
+  return {palabras.begin(), palabras.end()};
+}
+
+std::vector<int> Automata::PalabrasDM() const {
+  std::set<int> palabras;
+  if (!programa_) return {};
+  for (const Instruccion& ins : programa_->instrucciones) {
+    for (const OperandoPalabra* w : {&ins.primero, &ins.segundo, &ins.tercero}) {
+      if (!w->constante && w->area == Area::kDM) palabras.insert(w->palabra);
     }
   }
   return {palabras.begin(), palabras.end()};

@@ -14,21 +14,30 @@
 // first and its reset second, and reset wins; DIFU(13)/DIFD(14) turn their
 // bit ON for exactly one scan; with IL(02)'s condition OFF every OUT and OUT
 // NOT up to ILC(03) turns OFF, timers are reset, and KEEP, SET, RSET,
-// counters, DIFU and DIFD are left as they are; a JMP(04) with its condition
+// counters, DIFU, DIFD, SFT and the data instructions are left as they are
+// (not executed, their last condition kept); a JMP(04) with its condition
 // OFF skips to its JME(05), leaving everything between as it was, except
 // that a timer there that was timing goes on timing (only the totalizing
 // timers, which are not emulated, stop) while counters, not executed, count
-// nothing. TIM counts down in 0.1 s units from its set value (BCD) while its
-// condition is ON; CNT counts the rising edges of its count input down to
-// zero; CNTR(12) counts up and down between 0 and its set value, around the
-// ends. A timer's or counter's present value is kept in BCD in Memoria
+// nothing. TIM counts down in 0.1 s units, TIMH(15) in 0.01 s units, from
+// the set value (BCD) it read when its condition turned ON, while the
+// condition stays ON; CNT counts the rising edges of its count input down
+// to zero; CNTR(12) counts up and down between 0 and its set value, around
+// the ends. A timer's or counter's present value is kept in BCD in Memoria
 // (ValorActual), where MOV(21) and CMP(20) read it as the word TIM 000 and
-// MOV(21) may write it. The special flags: 253.13 always ON, 253.14 always
-// OFF, 253.15 ON in the first scan, 254.00 and 254.01 clock pulses of 1 min
-// and 0.02 s, 255.00 to 255.02 clock pulses of 0.1 s, 0.2 s and 1 s (each ON
-// for the first half of its period, on the caller's clock), 255.03 ER (a set
-// value or a present value written that is not BCD), 255.05 to 255.07 GR, EQ
-// and LE of CMP(20) (EQ also after MOV(21) of zero).
+// MOV(21) may write it. SFT(10) shifts its words one bit up at each rising
+// edge of its shift input. ADD(30), SUB(31), INC(38) and DEC(39) count in
+// BCD; STC(40) and CLC(41) set and clear CY. An "@" instruction runs only
+// in the scan its condition turns ON. The special flags: 253.13 always ON,
+// 253.14 always OFF, 253.15 ON in the first scan, 254.00 and 254.01 clock
+// pulses of 1 min and 0.02 s, 255.00 to 255.02 clock pulses of 0.1 s, 0.2 s
+// and 1 s (each ON for the first half of its period, on the caller's
+// clock), 255.03 ER (an operand or a value written that is not BCD), 255.04
+// CY (the carry of ADD and SUB), 255.05 to 255.07 GR, EQ and LE of CMP(20)
+// (EQ also after MOV(21), ADD, SUB, INC, DEC of a zero). ER and CY start
+// each scan OFF. AR 26 and AR 27 hold the longest cycle time since the
+// start and the last one, from the start of one scan to the next, in BCD
+// and 0.1 ms units (999.9 ms at most).
 #pragma once
 
 #include <array>
@@ -77,6 +86,8 @@ class Automata {
   // The input words (000 to 015) and output words (100 to 115) the program
   // names, in order.
   std::vector<int> PalabrasES() const;
+  // The DM words the program names, in order.
+  std::vector<int> PalabrasDM() const;
 
  private:
   static constexpr int kNumeros = 512;
@@ -92,7 +103,11 @@ class Automata {
   bool Sacar();
   void Bandera(int bit, bool valor);
   void Temporizar(const Instruccion& ins, bool condicion);
-  void Avanzar(int n, int consigna);
+  void Avanzar(int n);
+  bool Ejecuta(const Instruccion& ins, std::size_t pc, bool c, bool interbloqueo);
+  void Calcular(const Instruccion& ins);
+  void Incrementar(const Instruccion& ins);
+  void Desplazar(const Instruccion& ins, std::size_t pc, bool dato, bool reloj, bool puesta_a_cero);
   void SeguirTemporizando(std::size_t salto);
   void Contar(const Instruccion& ins, bool cuenta, bool puesta_a_cero);
   void ContarReversible(const Instruccion& ins, bool sube, bool baja, bool puesta_a_cero);
@@ -115,11 +130,16 @@ class Automata {
   std::vector<bool> pila_;
   std::array<bool, 8> tr_{};
 
-  std::vector<bool> anteriores_;                 // DIFU/DIFD: the condition in their last execution
-  std::array<bool, kNumeros> en_marcha_{};       // TIM: timing
-  std::array<std::int64_t, kNumeros> inicio_{};  // TIM: when it would have started
-  std::array<int, kNumeros> actual_{};           // present values; -1 before the first execution
-  std::array<int, kNumeros> consigna_{};         // the last set value read
+  // DIFU/DIFD and the "@" forms: the condition in their last execution;
+  // SFT: its shift input.
+  std::vector<bool> anteriores_;
+  int ciclo_maximo_ = 0;                          // since the start, in 0.1 ms
+  std::array<bool, kNumeros> en_marcha_{};        // TIM: timing
+  std::array<std::int64_t, kNumeros> inicio_{};   // TIM: when it would have started
+  std::array<int, kNumeros> consigna_inicio_{};   // TIM: the set value when it started
+  std::array<std::int64_t, kNumeros> unidad_{};   // TIM: its time unit in ms
+  std::array<int, kNumeros> actual_{};            // present values; -1 before the first execution
+  std::array<int, kNumeros> consigna_{};          // the last set value read
   std::array<bool, kNumeros> cuenta_anterior_{};  // CNT count input, CNTR increment input
   std::array<bool, kNumeros> baja_anterior_{};    // CNTR decrement input
 };

@@ -4,6 +4,13 @@
 
 namespace plc {
 
+namespace {
+
+constexpr int kPalabraSR252 = 252;
+constexpr int kMantenerForzados = 11;  // the Forced Status Hold Bit
+
+}  // namespace
+
 CQM1::CQM1(std::chrono::milliseconds ciclo)
     : ciclo_(std::max(ciclo, std::chrono::milliseconds(1))) {}
 
@@ -21,8 +28,18 @@ void CQM1::PonerModo(ModoPLC modo) {
 }
 
 // PROGRAM mode stops the program (outputs off); the way back starts it.
+// The CQM1 manual: a switch between PROGRAM and MONITOR cancels every
+// forced bit unless the Forced Status Hold Bit, SR 252.11, is ON; it is
+// OFF at power-on unless the PC Setup says otherwise, and here it starts
+// OFF.
 void CQM1::SincronizarModo() {
   const ModoPLC modo = plc_.Modo();
+  const bool entre_program_y_monitor =
+      (modo == ModoPLC::kProgram && modo_visto_ == ModoPLC::kMonitor) ||
+      (modo == ModoPLC::kMonitor && modo_visto_ == ModoPLC::kProgram);
+  if (entre_program_y_monitor && !Datos().LeerBit(Area::kIR, kPalabraSR252, kMantenerForzados)) {
+    Datos().CancelarForzados();
+  }
   if (modo == ModoPLC::kProgram && modo_visto_ != ModoPLC::kProgram) automata_.Parar();
   modo_visto_ = modo;
 }

@@ -12,7 +12,8 @@
 // The program runs in RUN and MONITOR, one scan every `ciclo` ms: read the
 // inputs as they are, execute, write the outputs. PROGRAM mode stops it and
 // turns the output words off; going back to RUN or MONITOR starts it again
-// as a CQM1 does.
+// as a CQM1 does. A switch between PROGRAM and MONITOR cancels the forced
+// bits, unless the Forced Status Hold Bit (252.11) is ON.
 #pragma once
 
 #include <chrono>

@@ -19,7 +19,9 @@ bool EsNegada(Codigo c) {
 
 // Outputs with one input for each block they take.
 int Entradas(Codigo c) {
-  return c == Codigo::kKeep || c == Codigo::kCnt ? 2 : c == Codigo::kCntr ? 3 : 1;
+  return c == Codigo::kKeep || c == Codigo::kCnt   ? 2
+         : c == Codigo::kCntr || c == Codigo::kSft ? 3
+                                                   : 1;
 }
 
 std::string Cifras(int n, int ancho) {
@@ -85,7 +87,7 @@ class Trazador {
   std::string Bit(const OperandoBit& b) const {
     if (!b.tr && b.area == Area::kTC) {
       const auto c = contadores_.find(b.palabra);
-      const bool contador = c != contadores_.end() && c->second != Codigo::kTim;
+      const bool contador = c != contadores_.end() && !EsTemporizador(c->second);
       return std::string(contador ? "CNT " : "TIM ") + Cifras(b.palabra, 3);
     }
     return TextoBit(b);
@@ -94,7 +96,7 @@ class Trazador {
   std::string Palabra(const OperandoPalabra& w) const {
     if (!w.constante && w.area == Area::kTC) {
       const auto c = contadores_.find(w.palabra);
-      const bool contador = c != contadores_.end() && c->second != Codigo::kTim;
+      const bool contador = c != contadores_.end() && !EsTemporizador(c->second);
       return std::string(contador ? "CNT " : "TIM ") + Cifras(w.palabra, 3);
     }
     return TextoPalabra(w);
@@ -277,7 +279,8 @@ class Trazador {
       CerrarRed();
       return;
     }
-    const bool caja_alta = c == Codigo::kTim || c == Codigo::kMov || c == Codigo::kCmp;
+    const bool caja_alta = EsTemporizador(c) || c == Codigo::kMov || c == Codigo::kCmp ||
+                           c == Codigo::kAdd || c == Codigo::kSub;
     s.alto = caja_alta ? 2 : 1;
     rama_.salidas.push_back({el, Tomar()});
   }
@@ -298,19 +301,31 @@ class Trazador {
   }
 
   std::vector<std::string> Textos(const Instruccion& ins) const {
-    const std::string nombre = NombreInstruccion(ins.codigo);
+    const std::string nombre = NombreInstruccion(ins);
     switch (ins.codigo) {
       case Codigo::kTim:
+      case Codigo::kTimh:
       case Codigo::kCnt:
       case Codigo::kCntr:
-        return {(ins.codigo == Codigo::kTim   ? "TIM "
-                 : ins.codigo == Codigo::kCnt ? "CNT "
-                                              : "CNTR(12) ") +
+        return {(ins.codigo == Codigo::kTim    ? "TIM "
+                 : ins.codigo == Codigo::kTimh ? "TIMH(15) "
+                 : ins.codigo == Codigo::kCnt  ? "CNT "
+                                               : "CNTR(12) ") +
                     Cifras(ins.numero, 3),
                 Palabra(ins.primero)};
       case Codigo::kMov:
       case Codigo::kCmp:
+      case Codigo::kSft:
         return {nombre, Palabra(ins.primero), Palabra(ins.segundo)};
+      case Codigo::kAdd:
+      case Codigo::kSub:
+        return {nombre, Palabra(ins.primero), Palabra(ins.segundo), Palabra(ins.tercero)};
+      case Codigo::kInc:
+      case Codigo::kDec:
+        return {nombre, Palabra(ins.primero)};
+      case Codigo::kStc:
+      case Codigo::kClc:
+        return {nombre};
       case Codigo::kJmp:
         return {nombre, Cifras(ins.numero, 2)};
       case Codigo::kIl:
@@ -680,6 +695,7 @@ class Evaluador {
     const Instruccion& ins = el.ins;
     switch (ins.codigo) {
       case Codigo::kTim:
+      case Codigo::kTimh:
       case Codigo::kCnt:
       case Codigo::kCntr: {
         const OperandoBit fin{false, Area::kTC, ins.numero, 0};
@@ -690,6 +706,21 @@ class Evaluador {
       case Codigo::kMov:
         s.bit = s.energia;
         s.valor = ValorPalabra(ins.segundo);
+        break;
+      case Codigo::kAdd:
+      case Codigo::kSub:
+        s.bit = s.energia;
+        s.valor = ValorPalabra(ins.tercero);
+        break;
+      case Codigo::kInc:
+      case Codigo::kDec:
+        s.bit = s.energia;
+        s.valor = ValorPalabra(ins.primero);
+        break;
+      case Codigo::kSft:
+      case Codigo::kStc:
+      case Codigo::kClc:
+        s.bit = s.energia;
         break;
       case Codigo::kCmp:
         s.bit = s.energia;
@@ -857,8 +888,19 @@ std::vector<PalabraUsada> PalabrasUsadas(const Programa& programa) {
         EsTemporizadorOContador(ins.codigo)) {
       if (!ins.primero.constante) anotar(ins.primero.area, ins.primero.palabra);
     }
-    if (ins.codigo == Codigo::kMov || ins.codigo == Codigo::kCmp) {
+    if (ins.codigo == Codigo::kMov || ins.codigo == Codigo::kCmp || ins.codigo == Codigo::kAdd ||
+        ins.codigo == Codigo::kSub) {
       if (!ins.segundo.constante) anotar(ins.segundo.area, ins.segundo.palabra);
+    }
+    if (ins.codigo == Codigo::kAdd || ins.codigo == Codigo::kSub || ins.codigo == Codigo::kInc ||
+        ins.codigo == Codigo::kDec) {
+      if (!ins.primero.constante) anotar(ins.primero.area, ins.primero.palabra);
+    }
+    if (ins.codigo == Codigo::kAdd || ins.codigo == Codigo::kSub) {
+      anotar(ins.tercero.area, ins.tercero.palabra);
+    }
+    if (ins.codigo == Codigo::kSft) {
+      for (int w = ins.primero.palabra; w <= ins.segundo.palabra; ++w) anotar(ins.primero.area, w);
     }
   }
   return {palabras.begin(), palabras.end()};
@@ -877,6 +919,8 @@ std::string TextoBit(const OperandoBit& b) {
       return "AR " + Cifras(b.palabra, 2) + "." + Cifras(b.bit, 2);
     case Area::kTC:
       return "TIM " + Cifras(b.palabra, 3);
+    case Area::kDM:
+      break;  // DM has no bits
   }
   return "";
 }
@@ -898,6 +942,8 @@ std::string TextoPalabra(const OperandoPalabra& w) {
       return "AR " + Cifras(w.palabra, 2);
     case Area::kTC:
       return "TIM " + Cifras(w.palabra, 3);
+    case Area::kDM:
+      return "DM " + Cifras(w.palabra, 4);
   }
   return "";
 }

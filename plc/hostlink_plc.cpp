@@ -74,10 +74,13 @@ std::optional<std::string> PLCHostLink::Atender(std::string_view linea) {
 }
 
 std::string PLCHostLink::Ejecutar(std::string_view cabecera, std::string_view texto) {
-  if (cabecera == "RR" || cabecera == "RH" || cabecera == "RC" || cabecera == "RG") {
+  if (cabecera == "RR" || cabecera == "RH" || cabecera == "RC" || cabecera == "RG" ||
+      cabecera == "RD" || cabecera == "RJ") {
     return LeerPalabras(cabecera, texto);
   }
-  if (cabecera == "WR" || cabecera == "WH") return EscribirPalabras(cabecera, texto);
+  if (cabecera == "WR" || cabecera == "WH" || cabecera == "WD") {
+    return EscribirPalabras(cabecera, texto);
+  }
   if (cabecera == "MS") return LeerEstado(texto);
   if (cabecera == "KS" || cabecera == "KR") return Forzar(texto, cabecera == "KS");
   if (cabecera == "KC") return CancelarForzados(texto);
@@ -91,12 +94,16 @@ std::string PLCHostLink::Ejecutar(std::string_view cabecera, std::string_view te
   return TramaRespuesta("IC", "");
 }
 
-// RR, RH, RC and RG: a first word or timer/counter and a count, both in
-// four decimal digits, within the area.
+// RR, RH, RJ (AR), RC, RG and RD: a first word or timer/counter and a
+// count, both in four decimal digits, within the area. The CQM1's DM area goes up to DM
+// 6655; the words it reads past DM 1023, which this one does not have,
+// read 0000, as a CQM1 without them answers.
 std::string PLCHostLink::LeerPalabras(std::string_view cabecera, std::string_view texto) {
   const bool tc = cabecera == "RC" || cabecera == "RG";
   const int total = tc                 ? Memoria::Palabras(Area::kTC)
                     : cabecera == "RH" ? Memoria::Palabras(Area::kHR)
+                    : cabecera == "RD" ? kPalabrasDM
+                    : cabecera == "RJ" ? Memoria::Palabras(Area::kAR)
                                        : kPalabras;
   if (texto.size() != 8) return TramaRespuesta(cabecera, "14");
   const int primera = Decimal(texto.substr(0, 4));
@@ -109,6 +116,10 @@ std::string PLCHostLink::LeerPalabras(std::string_view cabecera, std::string_vie
       datos += Hex(Palabra(w), 4);
     } else if (cabecera == "RH") {
       datos += Hex(memoria_.Palabra(Area::kHR, w), 4);
+    } else if (cabecera == "RJ") {
+      datos += Hex(memoria_.Palabra(Area::kAR, w), 4);
+    } else if (cabecera == "RD") {
+      datos += Hex(w < Memoria::Palabras(Area::kDM) ? memoria_.Palabra(Area::kDM, w) : 0, 4);
     } else if (cabecera == "RC") {
       datos += Hex(memoria_.ValorActual(w), 4);  // BCD: four decimal digits
     } else {
@@ -124,10 +135,11 @@ std::string PLCHostLink::LeerPalabras(std::string_view cabecera, std::string_vie
   return std::move(tramas.front());
 }
 
-// WR to the IR words up to 0252, WH to HR 0000 to 0099.
+// WR to the IR words up to 0252, WH to HR 0000 to 0099, WD to DM 0000 to
+// 1023.
 std::string PLCHostLink::EscribirPalabras(std::string_view cabecera, std::string_view texto) {
-  const Area area = cabecera == "WH" ? Area::kHR : Area::kIR;
-  const int ultima = area == Area::kHR ? Memoria::Palabras(Area::kHR) - 1 : kUltimaEscribible;
+  const Area area = cabecera == "WH" ? Area::kHR : cabecera == "WD" ? Area::kDM : Area::kIR;
+  const int ultima = area == Area::kIR ? kUltimaEscribible : Memoria::Palabras(area) - 1;
   if (texto.size() < 8 || (texto.size() - 4) % 4 != 0) return TramaRespuesta(cabecera, "14");
   const int primera = Decimal(texto.substr(0, 4));
   const int cuantas = static_cast<int>((texto.size() - 4) / 4);

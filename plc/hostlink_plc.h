@@ -2,9 +2,10 @@
 // words 0000 to 0255 and the other areas of memoria.h), forced bits, the
 // operating mode and the model code; how command lines are cut out of the
 // bytes of the line; faults that a test or a teacher can switch on; and the
-// control lines that set and read all of that. The commands: RR, RH, RC, RG
-// (IR/SR words, HR words, timer/counter present values in BCD and
-// completion flags as "1"/"0"), WR, WH, KS, KR, KC, SC, MS, MM, TS, XZ and
+// control lines that set and read all of that. The commands: RR, RH, RJ,
+// RC, RG, RD (IR/SR words, HR words, AR words, timer/counter present values
+// in BCD, completion flags as "1"/"0", DM words), WR, WH, WD, KS, KR, KC,
+// SC, MS, MM, TS, XZ and
 // "@**"; any other header is answered IC. Frames come from the codec
 // of hostlink.h. Pure logic, no I/O: EmuladorPLC (tools/plc/emulador.h)
 // puts it on a line.
@@ -26,6 +27,7 @@ class PLCHostLink {
  public:
   static constexpr int kPalabras = 256;          // words 0000 to 0255 are read
   static constexpr int kUltimaEscribible = 252;  // WR, KS, KR up to 0252
+  static constexpr int kPalabrasDM = 6656;       // RD reads DM 0000 to 6655
 
   // One command line, without its CR. Returns the reply frame without its
   // CR, or nothing when the PLC stays silent: "@**" (link reset), XZ

@@ -22,9 +22,11 @@ Tramo TramoDe(Area area) {
     case Area::kAR:
       return {420, 28};
     case Area::kTC:
+      return {448, 512};
+    case Area::kDM:
       break;
   }
-  return {448, 512};
+  return {960, 1024};
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The data areas of a CQM1 as Host Link and the user's program see them:
-// IR/SR words 000 to 255, HR 00 to 99, LR 00 to 63, AR 00 to 27, and the
-// timers and counters (TC) 000 to 511: their completion flags and their
-// present values. Every bit may be forced: a forced bit keeps its state
+// IR/SR words 000 to 255, HR 00 to 99, LR 00 to 63, AR 00 to 27, the
+// timers and counters (TC) 000 to 511 (their completion flags and their
+// present values), and the data memory DM 0000 to 1023, the read/write part
+// every CQM1 has. Every bit but DM's may be forced: a forced bit keeps its state
 // whatever writes it, until the forcing is cancelled. Plain data, no
 // locking: the owner serialises access.
 #pragma once
@@ -11,12 +12,12 @@
 
 namespace plc {
 
-enum class Area { kIR, kHR, kLR, kAR, kTC };
+enum class Area { kIR, kHR, kLR, kAR, kTC, kDM };
 
 class Memoria {
  public:
-  // Words in `area`: 256, 100, 64, 28; for TC, the 512 completion flags,
-  // each held in bit 0 of a word of its own.
+  // Words in `area`: 256, 100, 64, 28, 1024 for DM; for TC, the 512
+  // completion flags, each held in bit 0 of a word of its own.
   static int Palabras(Area area);
 
   // Every access checks its address and raises std::out_of_range.
@@ -46,7 +47,7 @@ class Memoria {
   static std::uint16_t Mascara(Area area, int bit);
   static std::size_t IndiceTC(int numero);
 
-  static constexpr std::size_t kTotal = 256 + 100 + 64 + 28 + 512;
+  static constexpr std::size_t kTotal = 256 + 100 + 64 + 28 + 512 + 1024;
   std::array<std::uint16_t, kTotal> valores_{};
   std::array<std::uint16_t, kTotal> forzados_{};
   std::array<std::uint16_t, 512> actuales_{};

@@ -17,9 +17,12 @@ enum class Forma {
   kNada,          // AND LD, IL, END ...
   kBitLeido,      // LD, AND, OR and their NOT
   kBitEscrito,    // OUT, SET, KEEP, DIFU ...
-  kTemporizador,  // TIM, CNT, CNTR: number and set value
+  kTemporizador,  // TIM, TIMH, CNT, CNTR: number and set value
   kMover,         // MOV: source word or constant, destination word
   kComparar,      // CMP: two words or constants
+  kAritmetica,    // ADD, SUB: two words or constants, the result word
+  kIncremento,    // INC, DEC: the word they change
+  kDesplazar,     // SFT: starting and end words
   kSalto,         // JMP, JME: a jump number
 };
 
@@ -28,7 +31,8 @@ struct Definicion {
   int funcion;              // the function code; -1 for the basic instructions
   Codigo codigo;
   Forma forma;
-  int condiciones;  // blocks the instruction takes: LD opens one (-1), AND needs one
+  int condiciones;             // blocks the instruction takes: LD opens one (-1), AND needs one
+  bool diferenciable = false;  // has an "@" form
 };
 
 constexpr Definicion kDefiniciones[] = {
@@ -52,22 +56,34 @@ constexpr Definicion kDefiniciones[] = {
     {"JMP", 4, Codigo::kJmp, Forma::kSalto, 1},
     {"JME", 5, Codigo::kJme, Forma::kSalto, 0},
     {"TIM", -1, Codigo::kTim, Forma::kTemporizador, 1},
+    {"TIMH", 15, Codigo::kTimh, Forma::kTemporizador, 1},
     {"CNT", -1, Codigo::kCnt, Forma::kTemporizador, 2},
     {"CNTR", 12, Codigo::kCntr, Forma::kTemporizador, 3},
-    {"MOV", 21, Codigo::kMov, Forma::kMover, 1},
+    {"SFT", 10, Codigo::kSft, Forma::kDesplazar, 3},
+    {"MOV", 21, Codigo::kMov, Forma::kMover, 1, true},
     {"CMP", 20, Codigo::kCmp, Forma::kComparar, 1},
+    {"ADD", 30, Codigo::kAdd, Forma::kAritmetica, 1, true},
+    {"SUB", 31, Codigo::kSub, Forma::kAritmetica, 1, true},
+    {"INC", 38, Codigo::kInc, Forma::kIncremento, 1, true},
+    {"DEC", 39, Codigo::kDec, Forma::kIncremento, 1, true},
+    {"STC", 40, Codigo::kStc, Forma::kNada, 1, true},
+    {"CLC", 41, Codigo::kClc, Forma::kNada, 1, true},
     {"END", 1, Codigo::kEnd, Forma::kNada, 0},
     {"NOP", 0, Codigo::kNop, Forma::kNada, 0},
 };
 
 constexpr const char* kInstrucciones =
     "LD, AND, OR (también con NOT), AND LD, OR LD, OUT, OUT NOT, SET, RSET, KEEP(11), "
-    "DIFU(13), DIFD(14), IL(02), ILC(03), JMP(04), JME(05), TIM, CNT, CNTR(12), MOV(21), "
-    "CMP(20), NOP(00) o END(01)";
+    "DIFU(13), DIFD(14), IL(02), ILC(03), JMP(04), JME(05), TIM, TIMH(15), CNT, CNTR(12), "
+    "SFT(10), MOV(21), CMP(20), ADD(30), SUB(31), INC(38), DEC(39), STC(40), CLC(41), "
+    "NOP(00) o END(01)";
+constexpr const char* kDiferenciables =
+    "MOV(21), ADD(30), SUB(31), INC(38), DEC(39), STC(40) y CLC(41)";
+constexpr int kUltimaDM = 1023;
 constexpr const char* kFormasBit = "un bit como 000.01, 0.01, 00001, 0000.01, HR 10.05 o TIM 000";
 constexpr const char* kFormasPalabra =
-    "una palabra (000 a 255, HR 00 a 99, LR 00 a 63, AR 00 a 27, TIM 000 o CNT 000) o una "
-    "constante como #00FF";
+    "una palabra (000 a 255, HR 00 a 99, LR 00 a 63, AR 00 a 27, DM 0000 a 1023, TIM 000 o "
+    "CNT 000) o una constante como #00FF";
 constexpr int kUltimaEscribible = 252;  // SR 253 to 255 are flags the program only reads
 constexpr int kSaltoMaximo = 49;
 constexpr int kTemporizadores = 512;
@@ -206,7 +222,11 @@ class Lector {
       b = {true, Area::kIR, n, 0};
       return true;
     }
-    if (prefijo == "DM") return Falla(Comillas(op) + ": el área DM no se emula");
+    if (prefijo == "DM") {
+      return Falla(Comillas(op) +
+                   ": el área DM no tiene bits; sus palabras se usan en MOV(21), CMP(20), "
+                   "ADD(30)... o como consigna");
+    }
     const DatosArea a = AreaDe(prefijo);
     int palabra = -1, bit = -1;
     const std::size_t punto = resto.find('.');
@@ -255,7 +275,12 @@ class Lector {
     }
     std::string_view prefijo, resto;
     Separar(op, prefijo, resto);
-    if (prefijo == "DM") return Falla(Comillas(op) + ": el área DM no se emula");
+    if (prefijo == "DM") {
+      const int n = Digitos(resto, 1, 4);
+      if (n < 0 || n > kUltimaDM) return Falla(Comillas(op) + ": se esperaba DM 0000 a DM 1023");
+      w = {false, Area::kDM, n, 0};
+      return true;
+    }
     if (prefijo == "TIM" || prefijo == "CNT") {
       const int n = Digitos(resto, 1, 3);
       if (n < 0 || n >= kTemporizadores) {
@@ -390,7 +415,7 @@ class Compilador {
     Instruccion ins;
     ins.linea = numero;
     std::size_t usadas = 0;
-    const Definicion* d = Nombre(p, usadas, numero);
+    const Definicion* d = Nombre(p, usadas, numero, ins.diferenciada);
     if (d == nullptr) {
       // No instruction to stand for: as if the line were not there, and the
       // rest of its rung unchecked, since the line may have been any part
@@ -432,6 +457,13 @@ class Compilador {
                               ": en cada ciclo queda lo que escriba el último");
       }
     }
+    if (d.forma == Forma::kIncremento && !ins.diferenciada) {
+      // Counting presses with it counts scans instead.
+      Avisar(ins.linea, NombreInstruccion(ins.codigo) + " cambia " + Comillas(op[0]) +
+                            " en cada ciclo mientras su condición está a ON; para una vez por "
+                            "pulsación, @" +
+                            NombreInstruccion(ins.codigo));
+    }
     if (d.forma == Forma::kTemporizador && !ins.primero.constante &&
         ins.primero.area == Area::kIR) {
       // Written as a bare number, as if it were a constant.
@@ -443,17 +475,17 @@ class Compilador {
   }
 
   // The instruction named at the start of `p`; `usadas` is how many words
-  // its name took. A name with a wrong function code, or marked "@", is
+  // its name took, `diferenciada` whether it is marked "@". A name with a
+  // wrong function code, or an "@" its instruction does not take, is
   // reported and taken for the instruction it names; nothing for a name
   // that is not an instruction.
-  const Definicion* Nombre(const std::vector<std::string>& p, std::size_t& usadas, int numero) {
+  const Definicion* Nombre(const std::vector<std::string>& p, std::size_t& usadas, int numero,
+                           bool& diferenciada) {
     std::string nombre = p[0];
     int funcion = -1;
     usadas = 1;
-    if (!nombre.empty() && nombre.front() == '@') {
-      Error(numero, Comillas(p[0]) + ": las instrucciones diferenciadas (@) no se emulan");
-      nombre.erase(0, 1);
-    }
+    diferenciada = !nombre.empty() && nombre.front() == '@';
+    if (diferenciada) nombre.erase(0, 1);
     std::string codigo;
     const std::size_t parentesis = nombre.find('(');
     if (parentesis != std::string::npos) {
@@ -479,6 +511,11 @@ class Compilador {
     if (compuesta && codigo.empty()) nombre += " " + p[usadas++];
     for (const Definicion& d : kDefiniciones) {
       if (d.nombre != nombre) continue;
+      if (diferenciada && !d.diferenciable) {
+        Error(numero, NombreInstruccion(d.codigo) + " no tiene forma diferenciada (@); la tienen " +
+                          kDiferenciables);
+        diferenciada = false;
+      }
       if (funcion >= 0 && d.funcion < 0) {
         Error(numero, nombre + " no lleva código de función");
       } else if (funcion >= 0 && funcion != d.funcion) {
@@ -536,6 +573,18 @@ class Compilador {
         esperados = 2;
         que = "dos palabras o constantes";
         break;
+      case Forma::kAritmetica:
+        esperados = 3;
+        que = "dos palabras o constantes en BCD y la palabra del resultado";
+        break;
+      case Forma::kIncremento:
+        esperados = 1;
+        que = "la palabra que cambia, en BCD";
+        break;
+      case Forma::kDesplazar:
+        esperados = 2;
+        que = "la primera y la última palabra del registro, de la misma área";
+        break;
       case Forma::kSalto:
         esperados = 1;
         que = "un número de salto de 00 a 49";
@@ -580,7 +629,21 @@ class Compilador {
         case Forma::kMover:
           bien = lector.Palabra(op[0], false, ins.primero) &&
                  lector.Palabra(op[1], false, ins.segundo) &&
-                 PalabraEscribible(ins.segundo, op[1], lector);
+                 PalabraEscribible(nombre, ins.segundo, op[1], true, lector);
+          break;
+        case Forma::kAritmetica:
+          bien = lector.Palabra(op[0], false, ins.primero) &&
+                 lector.Palabra(op[1], false, ins.segundo) &&
+                 lector.Palabra(op[2], false, ins.tercero) &&
+                 PalabraEscribible(nombre, ins.tercero, op[2], false, lector);
+          break;
+        case Forma::kIncremento:
+          bien = lector.Palabra(op[0], false, ins.primero) &&
+                 PalabraEscribible(nombre, ins.primero, op[0], false, lector);
+          break;
+        case Forma::kDesplazar:
+          bien = lector.Palabra(op[0], false, ins.primero) &&
+                 lector.Palabra(op[1], false, ins.segundo) && Registro(ins, op, lector);
           break;
         case Forma::kComparar:
           bien = lector.Palabra(op[0], false, ins.primero) &&
@@ -625,15 +688,45 @@ class Compilador {
     return true;
   }
 
-  // A timer's or counter's present value may be written too.
-  static bool PalabraEscribible(const OperandoPalabra& w, const std::string& op, Lector& lector) {
+  // MOV(21) may write a timer's or counter's present value too (`tc`).
+  static bool PalabraEscribible(const std::string& nombre, const OperandoPalabra& w,
+                                const std::string& op, bool tc, Lector& lector) {
     if (w.constante) {
-      lector.error = "MOV(21) no puede escribir en la constante " + Comillas(op);
+      lector.error = nombre + " no puede escribir en la constante " + Comillas(op);
       return false;
     }
     if (w.area == Area::kIR && w.palabra > kUltimaEscribible) {
-      lector.error = "MOV(21) no puede escribir en " + Comillas(op) +
+      lector.error = nombre + " no puede escribir en " + Comillas(op) +
                      ": las palabras 253 a 255 son de sólo lectura";
+      return false;
+    }
+    if (!tc && w.area == Area::kTC) {
+      lector.error = nombre + " no puede escribir en " + Comillas(op) +
+                     ": el valor actual de un temporizador o contador sólo lo escribe MOV(21)";
+      return false;
+    }
+    return true;
+  }
+
+  // SFT(10)'s words: from the first to the last, in one area it may write
+  // bit by bit (IR up to 252, HR, LR, AR).
+  static bool Registro(const Instruccion& ins, const std::vector<std::string>& op, Lector& lector) {
+    for (std::size_t k = 0; k < 2; ++k) {
+      const OperandoPalabra& w = k == 0 ? ins.primero : ins.segundo;
+      if (w.constante || w.area == Area::kTC || w.area == Area::kDM) {
+        lector.error = "SFT(10) desplaza bits de palabras IR, HR, LR o AR, no " + Comillas(op[k]);
+        return false;
+      }
+      if (!PalabraEscribible("SFT(10)", w, op[k], false, lector)) return false;
+    }
+    if (ins.primero.area != ins.segundo.area) {
+      lector.error = "las palabras de SFT(10), " + Comillas(op[0]) + " y " + Comillas(op[1]) +
+                     ", han de ser de la misma área";
+      return false;
+    }
+    if (ins.primero.palabra > ins.segundo.palabra) {
+      lector.error = "SFT(10) va de la primera palabra a la última: " + Comillas(op[0]) +
+                     " va después de " + Comillas(op[1]);
       return false;
     }
     return true;
@@ -684,7 +777,7 @@ class Compilador {
   }
 
   // An output takes exactly its blocks: one, or two for KEEP and CNT,
-  // three for CNTR.
+  // three for CNTR and SFT.
   void ComprobarCondiciones(const Definicion& d, const std::string& nombre, int linea) {
     const int n = d.condiciones;
     if (bloques_ == 0) {
@@ -694,7 +787,8 @@ class Compilador {
                        "empezada por LD (" +
                        (n == 2 ? std::string(d.codigo == Codigo::kKeep ? "puesta y borrado"
                                                                        : "cuenta y puesta a cero")
-                               : "subir, bajar y puesta a cero") +
+                        : d.codigo == Codigo::kSft ? "dato, desplazamiento y puesta a cero"
+                                                   : "subir, bajar y puesta a cero") +
                        "), y hay " + std::to_string(bloques_));
     } else if (bloques_ > n) {
       Error(linea, "quedan bloques sin unir antes de " + nombre + ": falta AND LD u OR LD");
@@ -780,6 +874,10 @@ std::string TextoAviso(const Aviso& aviso) {
                          : aviso.texto;
 }
 
+std::string NombreInstruccion(const Instruccion& ins) {
+  return (ins.diferenciada ? "@" : "") + NombreInstruccion(ins.codigo);
+}
+
 std::string NombreInstruccion(Codigo codigo) {
   const Definicion* d = Buscar(codigo);
   if (d == nullptr) return "?";
@@ -810,7 +908,11 @@ bool EscribeBit(Codigo c) {
 }
 
 bool EsTemporizadorOContador(Codigo c) {
-  return c == Codigo::kTim || c == Codigo::kCnt || c == Codigo::kCntr;
+  return EsTemporizador(c) || c == Codigo::kCnt || c == Codigo::kCntr;
+}
+
+bool EsTemporizador(Codigo c) {
+  return c == Codigo::kTim || c == Codigo::kTimh;
 }
 
 }  // namespace plc

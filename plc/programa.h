@@ -11,11 +11,15 @@
 //
 // The basic set of the CQM1: LD, AND, OR (each also NOT), AND LD, OR LD,
 // OUT, OUT NOT, SET, RSET, KEEP(11), DIFU(13), DIFD(14), IL(02), ILC(03),
-// JMP(04), JME(05), TIM, CNT, CNTR(12), MOV(21), CMP(20), END(01), NOP(00);
-// the function code may be left out. Names are read in any case, and a
+// JMP(04), JME(05), TIM, TIMH(15), CNT, CNTR(12), SFT(10), MOV(21), CMP(20),
+// ADD(30), SUB(31), INC(38), DEC(39), STC(40), CLC(41), END(01), NOP(00);
+// the function code may be left out. MOV, ADD, SUB, INC, DEC, STC and CLC
+// also come differentiated, "@MOV(21)": executed only in the scan where
+// their condition turns ON. Names are read in any case, and a
 // leading step number ("00012 LD 000.00") is skipped; lines may end in LF,
 // CRLF or CR, and a UTF-8 byte-order mark at the start is ignored. A word
-// operand may be TIM 000 or CNT 000: the timer's or counter's present value.
+// operand may be TIM 000 or CNT 000: the timer's or counter's present value,
+// or DM 0000 to DM 1023 (a word only: DM has no bits).
 // The program is checked as the console checks it (conditions for every
 // output, blocks joined, JMP/JME and IL/ILC paired, each timer/counter
 // number used once, END at the end), and a program with any error is refused
@@ -58,10 +62,18 @@ enum class Codigo {
   kJmp,
   kJme,
   kTim,
+  kTimh,
   kCnt,
   kCntr,
+  kSft,
   kMov,
   kCmp,
+  kAdd,
+  kSub,
+  kInc,
+  kDec,
+  kStc,
+  kClc,
   kEnd,
   kNop,
 };
@@ -86,13 +98,19 @@ struct OperandoPalabra {
 
 struct Instruccion {
   Codigo codigo = Codigo::kNop;
-  OperandoBit bit;           // the bit of LD ... DIFD
-  OperandoPalabra primero;   // MOV source, CMP first operand, TIM/CNT/CNTR set value
-  OperandoPalabra segundo;   // MOV destination, CMP second operand
-  int numero = 0;            // TIM/CNT/CNTR number, JMP/JME number
-  int destino = -1;          // JMP: the index of its JME
-  bool empieza_red = false;  // an LD that starts a new rung
-  int linea = 0;             // in the source text
+  OperandoBit bit;  // the bit of LD ... DIFD
+  // MOV source, CMP first operand, TIM/TIMH/CNT/CNTR set value, ADD augend,
+  // SUB minuend, the word INC/DEC change, SFT starting word.
+  OperandoPalabra primero;
+  // MOV destination, CMP second operand, ADD addend, SUB subtrahend, SFT
+  // end word.
+  OperandoPalabra segundo;
+  OperandoPalabra tercero;    // ADD/SUB result word
+  int numero = 0;             // TIM/TIMH/CNT/CNTR number, JMP/JME number
+  int destino = -1;           // JMP: the index of its JME
+  bool diferenciada = false;  // written with "@"
+  bool empieza_red = false;   // an LD that starts a new rung
+  int linea = 0;              // in the source text
 };
 
 struct Programa {
@@ -124,11 +142,14 @@ std::string TextoAviso(const Aviso& aviso);
 
 // "LD", "KEEP(11)", ...: the instruction's name as the console shows it.
 std::string NombreInstruccion(Codigo codigo);
+// The same with "@" in front when `ins` is differentiated.
+std::string NombreInstruccion(const Instruccion& ins);
 
 // What an instruction does with its bit operand: reads it as a condition
 // (LD, AND, OR and their NOTs), or writes it (OUT, SET, KEEP, DIFU...).
 bool LeeBit(Codigo c);
 bool EscribeBit(Codigo c);
-bool EsTemporizadorOContador(Codigo c);  // TIM, CNT, CNTR
+bool EsTemporizadorOContador(Codigo c);  // TIM, TIMH, CNT, CNTR
+bool EsTemporizador(Codigo c);           // TIM, TIMH
 
 }  // namespace plc

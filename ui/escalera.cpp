@@ -253,10 +253,11 @@ void DiagramaEscalera::PintarElemento(QPainter& p, const plc::Red& red, std::siz
     for (const std::string& s : el.textos) lineas << QString::fromStdString(s);
     const plc::Codigo codigo = el.ins.codigo;
     if (con_flujo_ && estado.valor >= 0) {
-      if (codigo == plc::Codigo::kTim || codigo == plc::Codigo::kCnt ||
-          codigo == plc::Codigo::kCntr) {
+      if (plc::EsTemporizadorOContador(codigo)) {
         lineas << QStringLiteral("PV %1").arg(Cuatro(estado.valor, false));
-      } else if (codigo == plc::Codigo::kMov) {
+      } else if (codigo == plc::Codigo::kMov || codigo == plc::Codigo::kAdd ||
+                 codigo == plc::Codigo::kSub || codigo == plc::Codigo::kInc ||
+                 codigo == plc::Codigo::kDec) {
         lineas << QStringLiteral("= #%1").arg(Cuatro(estado.valor, true));
       } else if (codigo == plc::Codigo::kCmp) {
         lineas << QStringLiteral("#%1 : #%2")

@@ -70,7 +70,8 @@ class ColoresNemonicos : public QSyntaxHighlighter {
     static const QRegularExpression kConstante(QStringLiteral("#[0-9A-Fa-f]*"));
     static const QRegularExpression kNombre(
         QStringLiteral("^\\s*(\\d+\\s+)?(@?(LD|AND|OR|OUT|SET|RSET|KEEP|DIFU|DIFD|ILC|IL|JMP|JME|"
-                       "TIM|CNTR|CNT|MOV|CMP|END|NOP)(\\s+(NOT|LD)\\b)?(\\s*\\(\\d*\\))?)"),
+                       "TIMH|TIM|CNTR|CNT|SFT|MOV|CMP|ADD|SUB|INC|DEC|STC|CLC|END|NOP)"
+                       "(\\s+(NOT|LD)\\b)?(\\s*\\(\\d*\\))?)"),
         QRegularExpression::CaseInsensitiveOption);
     const qsizetype fin = texto.indexOf(QLatin1Char(';'));
     const QString codigo = fin < 0 ? texto : texto.left(fin);
@@ -410,8 +411,7 @@ void VentanaPrograma::PonerPrograma(const plc::Programa& programa, const std::st
   std::map<int, plc::Codigo> contadores;
   std::map<int, std::string> consignas;
   for (const plc::Instruccion& ins : programa.instrucciones) {
-    if (ins.codigo == plc::Codigo::kTim || ins.codigo == plc::Codigo::kCnt ||
-        ins.codigo == plc::Codigo::kCntr) {
+    if (plc::EsTemporizadorOContador(ins.codigo)) {
       contadores[ins.numero] = ins.codigo;
       consignas[ins.numero] = plc::TextoPalabra(ins.primero);
     }
@@ -440,9 +440,13 @@ void VentanaPrograma::PonerPrograma(const plc::Programa& programa, const std::st
         nombre_palabra = QStringLiteral("AR ") + Cifras(w.palabra, 2);
         uso = QStringLiteral("auxiliar");
         break;
+      case plc::Area::kDM:
+        nombre_palabra = QStringLiteral("DM ") + Cifras(w.palabra, 4);
+        uso = QStringLiteral("datos");
+        break;
       case plc::Area::kTC: {
         const auto c = contadores.find(w.palabra);
-        const bool tim = c == contadores.end() || c->second == plc::Codigo::kTim;
+        const bool tim = c == contadores.end() || plc::EsTemporizador(c->second);
         nombre_palabra =
             (tim ? QStringLiteral("TIM ") : QStringLiteral("CNT ")) + Cifras(w.palabra, 3);
         uso = tim ? QStringLiteral("temporizador") : QStringLiteral("contador");

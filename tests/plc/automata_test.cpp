@@ -544,6 +544,239 @@ TEST_F(Escaneo, RecargarEsComoPasarARun) {
   EXPECT_EQ(m_.ValorActual(3), 0x0100);
 }
 
+// TIMH(15) times as TIM does, in hundredths of a second.
+TEST_F(Escaneo, TemporizadorRapidoEnCentesimas) {
+  Cargar("LD 000.00\nTIMH(15) 002 #0150\nLD TIM 002\nOUT 100.00\nEND(01)\n");  // 1.5 s
+  Ciclo(0);
+  Entradas(1);
+  const struct {
+    int ms;  // since the input went ON
+    int actual;
+    bool fin;
+  } pasos[] = {{0, 150, false},   {9, 150, false},  {10, 149, false},
+               {1000, 50, false}, {1499, 1, false}, {1500, 0, true}};
+  const std::int64_t inicio = t_;
+  for (const auto& p : pasos) {
+    t_ = inicio + p.ms;
+    Ciclo(0);
+    const auto tc = automata_.TemporizadoresYContadores();
+    ASSERT_EQ(tc.size(), 1u);
+    EXPECT_EQ(tc[0].codigo, plc::Codigo::kTimh);
+    EXPECT_EQ(tc[0].actual, p.actual) << p.ms << " ms";
+    EXPECT_EQ(Salida(0), p.fin) << p.ms << " ms";
+  }
+  EXPECT_EQ(m_.ValorActual(2), 0x0000);
+  Entrada(0, false);
+  Ciclo();
+  EXPECT_EQ(m_.ValorActual(2), 0x0150) << "reset to its set value";
+}
+
+// A set value changed while the timer times: the CQM1 counts down from the
+// set value it took at the start, and takes the new one at the next start.
+TEST_F(Escaneo, LaConsignaNuevaValeAlVolverAEmpezar) {
+  Cargar("LD 000.00\nTIM 000 DM 0000\nLD TIM 000\nOUT 100.00\nEND(01)\n");
+  m_.PonerPalabra(Area::kDM, 0, 0x0030);  // 3 s
+  Entradas(1);
+  Ciclo(1000);
+  Ciclo(0);
+  EXPECT_EQ(m_.ValorActual(0), 0x0020);
+  m_.PonerPalabra(Area::kDM, 0, 0x0050);  // 5 s, while it times
+  Ciclo(1000);
+  EXPECT_EQ(m_.ValorActual(0), 0x0020) << "not recomputed from the new set value";
+  Ciclo(1000);
+  EXPECT_EQ(m_.ValorActual(0), 0x0010);
+  Ciclo(0);
+  EXPECT_TRUE(Salida(0)) << "after the 3 s it started with";
+  Entradas(0);
+  Ciclo();
+  EXPECT_EQ(m_.ValorActual(0), 0x0050) << "reset: the new set value";
+  Entradas(1);
+  Ciclo(4990);
+  Ciclo(0);
+  EXPECT_FALSE(Salida(0));
+  Ciclo(10);
+  Ciclo(0);
+  EXPECT_TRUE(Salida(0)) << "5 s this time";
+}
+
+// SFT(10): data, shift and reset inputs, in that order; the register from
+// its first word's bit 00 to its last word's bit 15.
+TEST_F(Escaneo, RegistroDeDesplazamiento) {
+  Cargar("LD 000.00\nLD 000.01\nLD 000.02\nSFT(10) 200 201\nEND(01)\n");
+  const auto registro = [&] {
+    return static_cast<std::uint32_t>(m_.Palabra(Area::kIR, 201)) << 16 |
+           m_.Palabra(Area::kIR, 200);
+  };
+  const struct {
+    std::uint16_t entradas;  // 000.00 data, 000.01 shift, 000.02 reset
+    std::uint32_t registro;
+  } pasos[] = {
+      {0b011, 0x00000001},  // a rising edge: the data comes in
+      {0b011, 0x00000001},  // the shift input stays ON: no shift
+      {0b000, 0x00000001},  //
+      {0b010, 0x00000002},  // data OFF
+      {0b000, 0x00000002},  //
+      {0b011, 0x00000005},  //
+      {0b111, 0x00000000},  // reset: all OFF, no shift
+      {0b001, 0x00000000},  //
+      {0b011, 0x00000001},  //
+  };
+  for (const auto& p : pasos) {
+    Entradas(p.entradas);
+    Ciclo();
+    EXPECT_EQ(registro(), p.registro) << "inputs " << p.entradas;
+  }
+  // Bit 15 of the first word moves into the second; bit 15 of the last is lost.
+  m_.PonerPalabra(Area::kIR, 200, 0x8000);
+  m_.PonerPalabra(Area::kIR, 201, 0x8001);
+  Entradas(0b000);
+  Ciclo();
+  Entradas(0b010);
+  Ciclo();
+  EXPECT_EQ(registro(), 0x00030000u);
+}
+
+// ADD(30) and SUB(31) in BCD with the carry: each pair of rows is one
+// scan, CLC(41) first, the carry of the first operation into the second.
+TEST_F(Escaneo, SumaYRestaEnBcdConAcarreo) {
+  Cargar(
+      "LD 253.13\nCLC(41)\n"
+      "ADD(30) DM 0000 DM 0001 DM 0002\nADD(30) #0000 #0000 DM 0003\n"
+      "CLC(41)\nSUB(31) DM 0000 DM 0001 DM 0004\nSUB(31) #0000 #0000 DM 0005\n"
+      "END(01)\n");
+  const struct {
+    std::uint16_t a, b;
+    std::uint16_t suma, lleva;  // DM 0002, DM 0003: a + b with its carry
+    std::uint16_t resta, debe;  // DM 0004, DM 0005: a - b, and 0 - 0 - borrow
+  } casos[] = {
+      {0x1234, 0x0766, 0x2000, 0x0000, 0x0468, 0x0000},
+      {0x9999, 0x0001, 0x0000, 0x0001, 0x9998, 0x0000},
+      {0x0005, 0x0007, 0x0012, 0x0000, 0x9998, 0x9999},  // ten's complement, CY
+      {0x5000, 0x5000, 0x0000, 0x0001, 0x0000, 0x0000},
+  };
+  for (const auto& c : casos) {
+    m_.PonerPalabra(Area::kDM, 0, c.a);
+    m_.PonerPalabra(Area::kDM, 1, c.b);
+    Ciclo();
+    SCOPED_TRACE(testing::Message() << std::hex << c.a << " " << c.b);
+    EXPECT_EQ(m_.Palabra(Area::kDM, 2), c.suma);
+    EXPECT_EQ(m_.Palabra(Area::kDM, 3), c.lleva);
+    EXPECT_EQ(m_.Palabra(Area::kDM, 4), c.resta);
+    EXPECT_EQ(m_.Palabra(Area::kDM, 5), c.debe);
+    EXPECT_FALSE(m_.LeerBit(Area::kIR, 255, 3));
+  }
+  // An operand that is not BCD: ER, and the result word is left as it was.
+  m_.PonerPalabra(Area::kDM, 0, 0x00A0);
+  m_.PonerPalabra(Area::kDM, 2, 0x1111);
+  Cargar("LD 253.13\nADD(30) DM 0000 #0001 DM 0002\nEND(01)\n");
+  Ciclo();
+  EXPECT_TRUE(m_.LeerBit(Area::kIR, 255, 3));
+  EXPECT_EQ(m_.Palabra(Area::kDM, 2), 0x1111);
+}
+
+// STC(40) sets CY for ADD; EQ follows a zero result; CY starts each scan OFF.
+TEST_F(Escaneo, BanderasDeLaAritmetica) {
+  Cargar(
+      "LD 000.00\nSTC(40)\nLD 253.13\nADD(30) #0004 #0005 HR 00\n"
+      "LD 255.04\nOUT 100.00\nLD 255.06\nOUT 100.01\nEND(01)\n");
+  Ciclo();
+  EXPECT_EQ(m_.Palabra(Area::kHR, 0), 0x0009);
+  Entradas(1);
+  Ciclo();
+  EXPECT_EQ(m_.Palabra(Area::kHR, 0), 0x0010) << "4 + 5 + CY";
+  EXPECT_EQ(Salidas({0, 1}), "00");
+  Cargar(
+      "LD 253.13\nADD(30) #9999 #0001 HR 00\nLD 255.04\nOUT 100.00\nLD 255.06\n"
+      "OUT 100.01\nEND(01)\n");
+  Ciclo();
+  EXPECT_EQ(Salidas({0, 1}), "11") << "9999 + 1: 0000, CY and EQ";
+}
+
+// INC(38) and DEC(39) count in BCD around 9999 and 0000; the plain form
+// counts every scan its condition is ON, the "@" form once per rising edge.
+TEST_F(Escaneo, IncrementarYDiferenciadas) {
+  Cargar(
+      "LD 000.00\nINC(38) DM 0000\nLD 000.00\n@INC(38) DM 0001\n"
+      "LD 000.01\n@DEC(39) DM 0002\nLD 255.06\nOUT 100.00\nEND(01)\n");
+  m_.PonerPalabra(Area::kDM, 0, 0x0009);
+  m_.PonerPalabra(Area::kDM, 1, 0x9999);
+  m_.PonerPalabra(Area::kDM, 2, 0x0001);
+  Entradas(0b01);
+  for (int i = 0; i < 3; ++i) Ciclo();
+  EXPECT_EQ(m_.Palabra(Area::kDM, 0), 0x0012) << "three scans ON, three counts";
+  EXPECT_EQ(m_.Palabra(Area::kDM, 1), 0x0000) << "one rising edge, one count, around 9999";
+  Entradas(0b00);
+  Ciclo();
+  Entradas(0b11);
+  Ciclo();
+  EXPECT_EQ(m_.Palabra(Area::kDM, 1), 0x0001);
+  EXPECT_EQ(m_.Palabra(Area::kDM, 2), 0x0000);
+  EXPECT_TRUE(Salida(0)) << "EQ: DEC gave zero";
+  Entradas(0b00);
+  Ciclo();
+  Entradas(0b10);
+  Ciclo();
+  EXPECT_EQ(m_.Palabra(Area::kDM, 2), 0x9999) << "around 0000";
+}
+
+// A differentiated MOV in an interlocked section does not run, nor does it
+// take the rising edge it missed: it runs at the next one.
+TEST_F(Escaneo, DiferenciadaEnUnInterbloqueo) {
+  Cargar(
+      "LD 000.01\nIL(02)\nLD 000.00\n@MOV(21) #0001 DM 0000\nILC(03)\n"
+      "LD 000.00\n@MOV(21) #0001 DM 0001\nEND(01)\n");
+  Entradas(0b01);  // the interlock is OFF
+  Ciclo();
+  EXPECT_EQ(m_.Palabra(Area::kDM, 0), 0x0000);
+  EXPECT_EQ(m_.Palabra(Area::kDM, 1), 0x0001);
+  m_.PonerPalabra(Area::kDM, 1, 0);
+  Entradas(0b11);
+  Ciclo();
+  EXPECT_EQ(m_.Palabra(Area::kDM, 0), 0x0001) << "the first time it runs with the condition ON";
+  EXPECT_EQ(m_.Palabra(Area::kDM, 1), 0x0000) << "no new edge";
+  m_.PonerPalabra(Area::kDM, 0, 0);
+  Ciclo();
+  EXPECT_EQ(m_.Palabra(Area::kDM, 0), 0x0000);
+}
+
+// AR 27: the last cycle time, AR 26: the longest since the start, both in
+// BCD and 0.1 ms.
+TEST_F(Escaneo, TiempoDeCicloEnAR26YAR27) {
+  Cargar("LD 253.13\nOUT 100.00\nEND(01)\n");
+  const struct {
+    int ms;                        // until the next scan
+    std::uint16_t actual, maximo;  // after this scan
+  } pasos[] = {
+      {10, 0x0000, 0x0000}, {15, 0x0100, 0x0100}, {10, 0x0150, 0x0150}, {10, 0x0100, 0x0150}};
+  for (const auto& p : pasos) {
+    Ciclo(p.ms);
+    EXPECT_EQ(m_.Palabra(Area::kAR, 27), p.actual);
+    EXPECT_EQ(m_.Palabra(Area::kAR, 26), p.maximo);
+  }
+  Ciclo(5000);
+  Ciclo();
+  EXPECT_EQ(m_.Palabra(Area::kAR, 27), 0x9999) << "999.9 ms at most";
+  automata_.Parar();
+  Ciclo();
+  EXPECT_EQ(m_.Palabra(Area::kAR, 26), 0x0000) << "a new start, a new maximum";
+}
+
+// CMP(20) on a DM word and on the result of ADD(30): GR, EQ and LE.
+TEST_F(Escaneo, CompararPalabrasDM) {
+  Cargar(
+      "LD 253.13\nADD(30) DM 0000 #0001 DM 0001\nCMP(20) DM 0001 #0010\n"
+      "LD 255.05\nOUT 100.00\nLD 255.06\nOUT 100.01\nLD 255.07\nOUT 100.02\nEND(01)\n");
+  const struct {
+    std::uint16_t dm;
+    const char* mayor_igual_menor;
+  } casos[] = {{0x0008, "001"}, {0x0009, "010"}, {0x0010, "100"}, {0x9999, "001"}};
+  for (const auto& c : casos) {
+    m_.PonerPalabra(Area::kDM, 0, c.dm);
+    Ciclo();
+    EXPECT_EQ(Salidas({0, 1, 2}), c.mayor_igual_menor) << std::hex << c.dm;
+  }
+}
+
 TEST_F(Escaneo, PalabrasDeEntradaYSalida) {
   Cargar(
       "LD 000.00\nAND 015.03\nOUT 100.00\nLD 016.00\nOUT 115.15\nLD 253.13\n"

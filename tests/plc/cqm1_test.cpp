@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cliente.h"
+
 namespace {
 
 plc::Programa Leer(const char* texto) {
@@ -57,6 +59,35 @@ TEST(CQM1, ProgramModeStopsItAndTurnsTheOutputsOffAndRunStartsItAgain) {
   EXPECT_EQ(cqm1.Ciclos(), ciclos + 1) << "the first scan at once";
   EXPECT_TRUE(cqm1.Datos().LeerBit(plc::Area::kIR, 100, 0));
   EXPECT_EQ(cqm1.Atender("@00RR0100000140*"), "@00RR00000141*");
+}
+
+// The CQM1 manual: switching between PROGRAM and MONITOR cancels the
+// forced bits unless the Forced Status Hold Bit (252.11) is ON, and it is
+// OFF to begin with. Going from RUN to MONITOR keeps them.
+TEST(CQM1, ForcedBitsGoBetweenProgramAndMonitorUnlessTheHoldBitIsOn) {
+  plc::CQM1 cqm1;
+  cqm1.Cargar(Leer(kCopia));
+  const auto forzado = [&] { return cqm1.Datos().Forzados(plc::Area::kIR, 0) != 0; };
+  cqm1.PonerModo(plc::ModoPLC::kMonitor);  // from RUN
+  ASSERT_EQ(cqm1.Atender(Trama("@00KSCIO 000000")), "@00KS0058*");
+  cqm1.PonerModo(plc::ModoPLC::kRun);
+  cqm1.PonerModo(plc::ModoPLC::kMonitor);
+  EXPECT_TRUE(forzado()) << "RUN and MONITOR keep them";
+  ASSERT_TRUE(cqm1.Atender("@00SC0050*"));  // PROGRAM
+  EXPECT_FALSE(forzado()) << "cancelled on the way to PROGRAM";
+  cqm1.PonerModo(plc::ModoPLC::kMonitor);
+  ASSERT_EQ(cqm1.Atender(Trama("@00WR00000000")), Trama("@00WR00"));
+  cqm1.Avanzar(0);
+  EXPECT_FALSE(cqm1.Datos().LeerBit(plc::Area::kIR, 100, 0)) << "a write reaches 000.00 again";
+
+  ASSERT_EQ(cqm1.Atender(Trama("@00KSCIO 025211")), "@00KS0058*");  // the hold bit, forced ON
+  ASSERT_EQ(cqm1.Atender(Trama("@00KSCIO 000000")), "@00KS0058*");
+  for (const auto modo : {plc::ModoPLC::kProgram, plc::ModoPLC::kMonitor}) {
+    cqm1.PonerModo(modo);
+    EXPECT_TRUE(forzado());
+  }
+  cqm1.Avanzar(100);
+  EXPECT_TRUE(cqm1.Datos().LeerBit(plc::Area::kIR, 100, 0));
 }
 
 }  // namespace

@@ -183,4 +183,32 @@ TEST(Ejemplos, MarchaYParoDeAConTemporizador) {
   EXPECT_TRUE(r.e.Detectores[0]);
 }
 
+// A goes out as many times as DM 0010 says, 0.5 s at each end, counted in
+// DM 0000 by @INC(38); the start button counts again.
+TEST(Ejemplos, CarrerasDeAContadasEnDM) {
+  MaquetaConAutomata r("carreras_a.txt");
+  int salidas = 0;
+  bool d0 = false;
+  const auto correr = [&](int pasos) {
+    for (int i = 0; i < pasos; ++i) {
+      r.Paso();
+      if (r.e.Detectores[0] && !d0) ++salidas;
+      d0 = r.e.Detectores[0];
+    }
+  };
+  correr(6000);  // a minute: far more than five strokes take
+  EXPECT_EQ(r.m.Palabra(Area::kDM, 10), 0x0005);
+  EXPECT_EQ(r.m.Palabra(Area::kDM, 0), 0x0005);
+  EXPECT_EQ(salidas, 5);
+  EXPECT_TRUE(r.e.Detectores[1]) << "A stays in when the strokes are done";
+
+  r.Pulsar(0);
+  // While the button is held A may be out once already.
+  EXPECT_LE(r.m.Palabra(Area::kDM, 0), 0x0001) << "counted again from zero";
+  correr(6000);
+  EXPECT_EQ(r.m.Palabra(Area::kDM, 0), 0x0005);
+  EXPECT_EQ(salidas, 10);
+  EXPECT_TRUE(r.e.Detectores[1]);
+}
+
 }  // namespace

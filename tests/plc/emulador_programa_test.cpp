@@ -100,6 +100,30 @@ TEST(EmuladorConPrograma, ElAnfitrionLeeLosTemporizadores) {
   EXPECT_EQ(cliente.Linea(2000), Trama("@00MS0003A0"));
 }
 
+// Over the line, the DM area and the new instructions as a host sees them:
+// WD sets a DM word the program moves to the outputs, RD reads what a
+// differentiated INC(38) counted, RJ the cycle time in AR 27 (10 ms: 0100).
+TEST(EmuladorConPrograma, ElAnfitrionLeeYEscribeDM) {
+  plc::EmuladorPLC emulador(Opciones(plc::ModoPLC::kMonitor, 10));
+  emulador.CargarPrograma(
+      Programa("LD 253.13\nMOV(21) DM 0000 100\nLD 000.00\n@INC(38) DM 0001\nEND\n"), "prueba");
+  Cliente cliente(emulador.RutaEsclavo());
+  cliente.Escribir(Trama("@00WD00000015") + "\r");
+  EXPECT_EQ(cliente.Linea(2000), Trama("@00WD00"));
+  EXPECT_TRUE(EsperarA([&] { return Leer(cliente, 100) == 0x0015; }));
+  cliente.Escribir(Trama("@00KSCIO 000000") + "\r");
+  EXPECT_EQ(cliente.Linea(2000), Trama("@00KS00"));
+  ASSERT_TRUE(EsperarA([&] {
+    cliente.Escribir(Trama("@00RD00010001") + "\r");
+    return cliente.Linea(2000) == Trama("@00RD000001");
+  }));
+  for (int i = 0; i < 5; ++i) Leer(cliente, 100);  // scans go by with 000.00 ON
+  cliente.Escribir(Trama("@00RD00000002") + "\r");
+  EXPECT_EQ(cliente.Linea(2000), Trama("@00RD0000150001")) << "one count for one rising edge";
+  cliente.Escribir(Trama("@00RJ00270001") + "\r");
+  EXPECT_EQ(cliente.Linea(2000), Trama("@00RJ000100"));
+}
+
 // Each scan reads the inputs, runs the program and writes the outputs;
 // only then are the commands that came meanwhile served. So a write to an
 // input and a read of the outputs that come together see the outputs of

@@ -94,6 +94,22 @@ const CasoTrazado kTrazados[] = {
      "|              [\n"
      "\n"
      "|== END(01) ==\n"},
+    {"TIMH, SFT with its three inputs, the @ forms and DM words",
+     "LD 000.00\nTIMH(15) 002 DM 0010\nLD 000.01\nLD 000.02\nLD 000.03\nSFT(10) 200 201\n"
+     "LD TIM 002\n@ADD(30) DM 0000 #0001 DM 0000\nINC(38) HR 05\nCLC(41)\nEND\n",
+     "|-[000.00]-----[TIMH(15) 002 DM 0010\n"
+     "|              [\n"
+     "\n"
+     "|-[000.01]-----[SFT(10) 200 201\n"
+     "|-[000.02]-----[\n"
+     "|-[000.03]-----[\n"
+     "\n"
+     "|-[TIM 002]--+-[@ADD(30) DM 0000 #0001 DM 0000\n"
+     "|            | [\n"
+     "|            +-[INC(38) HR 05\n"
+     "|            +-[CLC(41)\n"
+     "\n"
+     "|== END(01) ==\n"},
 };
 
 TEST(Escalera, RungsAreLaidOutFromTheMnemonics) {
@@ -225,6 +241,21 @@ TEST(Escalera, TheWordsAProgramUsesAreListedInOrder) {
       {Area::kIR, 0}, {Area::kIR, 1}, {Area::kIR, 20}, {Area::kIR, 100}, {Area::kHR, 5},
       {Area::kLR, 2}, {Area::kAR, 3}, {Area::kTC, 3},  {Area::kTC, 4}};
   EXPECT_EQ(plc::PalabrasUsadas(p), esperadas);
+}
+
+// TIMH shows its present value as TIM does; ADD and INC the word they
+// wrote; SFT, with no bit of its own, its power.
+TEST_F(FlujoEscalera, TheNewBoxesShowTheirValues) {
+  Cargar(
+      "LD 000.00\nTIMH(15) 003 #0100\nLD 253.13\nADD(30) #0002 #0003 DM 0000\nINC(38) HR 05\n"
+      "LD 000.00\nLD 000.01\nLD 000.02\nSFT(10) 200 200\nEND\n");
+  Tras(1, 0);
+  EXPECT_EQ(Tras(1, 300), "1 E0 1 E1 E1 1 0 0 E1");
+  const auto& el = flujo_.elementos;
+  ASSERT_EQ(el.size(), 10u);   // END too
+  EXPECT_EQ(el[1].valor, 70);  // 1.00 s less 0.30 s
+  EXPECT_EQ(el[3].valor, 5);
+  EXPECT_EQ(el[4].valor, 2);  // two scans
 }
 
 }  // namespace

@@ -81,6 +81,45 @@ TEST(PLCHostLink, EstadoHRYTemporizadoresYContadores) {
   Comprobar(plc, {"@00MS5E*", "@00MS0000A02F*"});
 }
 
+// RD and WD, the DM area, and RJ, the AR area: words in four decimal
+// digits, data in four hexadecimal digits a word. This CQM1 has DM 0000 to 1023; RD reads a
+// word of DM 1024 to 6655, which it lacks, as 0000, as the manuals say a
+// CQM1 without them answers; WD writes 0000 to 1023, in MONITOR only.
+TEST(PLCHostLink, AreasDMYAR) {
+  PLCHostLink plc;  // RUN
+  plc.Datos().PonerPalabra(Area::kDM, 0, 0x1234);
+  plc.Datos().PonerPalabra(Area::kDM, 1023, 0x0042);
+  const struct {
+    std::string orden;
+    std::string respuesta;  // without FCS and "*"
+  } casos[] = {
+      {"@00RD00000002", "@00RD0012340000"},
+      {"@00RD10230002", "@00RD0000420000"},  // 1023, and 1024 that is not there
+      {"@00RD66550001", "@00RD000000"},
+      {"@00RD66550002", "@00RD15"},  // past DM 6655
+      {"@00RD0000", "@00RD14"},
+      {"@00RD00000001", "@00RD001234"},
+      {"@00WD00100001", "@00WD01"},  // RUN: refused
+      {"@00SC02", "@00SC00"},        // MONITOR
+      {"@00WD00100001ABCD", "@00WD00"},
+      {"@00WD10230001FFFF", "@00WD15"},  // 1023 and 1024
+      {"@00WD0010001G", "@00WD15"},      // not hexadecimal
+      {"@00RD00100002", "@00RD000001ABCD"},
+      {"@00RJ00260002", "@00RJ0000000000"},  // AR 26 and 27
+      {"@00RJ00270002", "@00RJ15"},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(plc.Atender(Trama(c.orden)), c.respuesta + plc::Fcs(c.respuesta) + "*") << c.orden;
+  }
+  EXPECT_EQ(plc.Datos().Palabra(Area::kDM, 1023), 0x0042) << "nothing written";
+  // More than 30 words come divided, as RR does.
+  const std::string primera = *plc.Atender(Trama("@00RD00000040"));
+  EXPECT_EQ(primera.size(), 7 + 30 * 4 + 2u);
+  EXPECT_EQ(primera.substr(7, 4), "1234");
+  const std::string segunda = *plc.Atender("");
+  EXPECT_EQ(segunda.size(), 10 * 4 + 3u);
+}
+
 // RC and RH of more than 30 words come divided as RR does; RG carries 121
 // flags in the first frame of a divided reply (131 characters with its CR),
 // then up to 124.

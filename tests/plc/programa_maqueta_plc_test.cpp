@@ -35,11 +35,31 @@ Salida Ejecutar(const std::string& argumentos, const std::string& entrada = "sal
 TEST(MaquetaPLC, LaAyudaDiceQueNoEmula) {
   const Salida s = Ejecutar("--help");
   EXPECT_EQ(s.codigo, 0);
-  for (const char* parte :
-       {"Uso: maqueta-plc", "No emula:", "DM", "varias tramas", "octavo bit", "LR (0000 a 0063)",
-        "set PALABRA VALOR", "--linea N,F", "--ciclo MS", "--programa FICHERO", "KEEP(11)", "TIMH",
-        "programa [FICHERO]", "traza on|off", "RR, RH, RC, RG, WR, WH", "MS dice el modo", "254.00",
-        "aviso", "1 MiB"}) {
+  for (const char* parte : {"Uso: maqueta-plc",
+                            "No emula:",
+                            "DM",
+                            "varias tramas",
+                            "octavo bit",
+                            "LR (0000 a 0063)",
+                            "set PALABRA VALOR",
+                            "--linea N,F",
+                            "--ciclo MS",
+                            "--programa FICHERO",
+                            "KEEP(11)",
+                            "TIMH",
+                            "programa [FICHERO]",
+                            "traza on|off",
+                            "RR, RH, RJ, RC, RG, RD, WR, WH, WD",
+                            "MS dice el modo",
+                            "254.00",
+                            "aviso",
+                            "1 MiB",
+                            "SFT(10)",
+                            "ADD(30)",
+                            "@MOV(21)",
+                            "AR 26",
+                            "252.11",
+                            "DM 0000 a 1023"}) {
     EXPECT_NE(s.texto.find(parte), std::string::npos) << parte;
   }
 }
@@ -128,6 +148,26 @@ TEST(MaquetaPLC, ArrancaConAvisos) {
                          "no el número 0020: una constante lleva #, como #0020\n"),
             std::string::npos)
       << s.texto;
+}
+
+// The new instructions through the program itself: TIMH and the DM words
+// the program uses are in "estado".
+TEST(MaquetaPLC, EstadoConTIMHYDM) {
+  char ruta[] = "/tmp/maqueta-programa-XXXXXX";
+  const int fd = ::mkstemp(ruta);
+  ASSERT_GE(fd, 0);
+  const std::string texto =
+      "LD 000.00\nTIMH(15) 001 #0150\nLD 253.13\n@ADD(30) DM 0000 #0001 DM 0002\nEND(01)\n";
+  ASSERT_EQ(::write(fd, texto.data(), texto.size()), static_cast<ssize_t>(texto.size()));
+  ::close(fd);
+  const Salida s = Ejecutar(std::string("--programa ") + ruta, "estado\\nsalir\\n");
+  ::unlink(ruta);
+  EXPECT_EQ(s.codigo, 0) << s.texto;
+  for (const char* parte :
+       {" cargado: 5 instrucciones\n", "TIMH 001: actual 0150, consigna 0150, fin OFF\n",
+        "DM 0000: 0000\n", "DM 0002: "}) {
+    EXPECT_NE(s.texto.find(parte), std::string::npos) << parte << "\n" << s.texto;
+  }
 }
 
 }  // namespace

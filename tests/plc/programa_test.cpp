@@ -71,6 +71,8 @@ TEST(LeerPrograma, FormasDeUnaPalabra) {
       {"HR99", false, Area::kHR, 99, 0},     {"LR 63", false, Area::kLR, 63, 0},
       {"AR 27", false, Area::kAR, 27, 0},    {"TIM 000", false, Area::kTC, 0, 0},
       {"CNT 511", false, Area::kTC, 511, 0}, {"tim5", false, Area::kTC, 5, 0},
+      {"DM 0000", false, Area::kDM, 0, 0},   {"dm1023", false, Area::kDM, 1023, 0},
+      {"DM 12", false, Area::kDM, 12, 0},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.texto);
@@ -142,6 +144,54 @@ TEST(LeerPrograma, FormasDeLasInstrucciones) {
   EXPECT_FALSE(p.instrucciones[8].empieza_red);
 }
 
+// The data instructions: their operands, and "@" where it is taken.
+TEST(LeerPrograma, InstruccionesDeDatosYDiferenciadas) {
+  const plc::Programa p = Leer(
+      "LD 000.00\n"
+      "TIMH(15) 003 DM 0010\n"
+      "LD 000.00\nLD 000.01\nLD 000.02\n"
+      "SFT 200 202\n"
+      "LD 000.00\n"
+      "@ADD(30) DM 0000 #0001 HR 05\n"
+      "SUB(31) 010 TIM 003 DM 0001\n"
+      "@inc DM 0002\n"
+      "DEC(39) LR 00\n"
+      "@CLC(41)\n"
+      "STC\n"
+      "@MOV(21) #0000 DM 1023\n"
+      "END\n");
+  const std::vector<Codigo> esperados = {
+      Codigo::kLd,  Codigo::kTimh, Codigo::kLd,  Codigo::kLd,  Codigo::kLd,
+      Codigo::kSft, Codigo::kLd,   Codigo::kAdd, Codigo::kSub, Codigo::kInc,
+      Codigo::kDec, Codigo::kClc,  Codigo::kStc, Codigo::kMov, Codigo::kEnd,
+  };
+  std::vector<Codigo> leidos;
+  std::string diferenciadas;
+  for (const auto& ins : p.instrucciones) {
+    leidos.push_back(ins.codigo);
+    diferenciadas += ins.diferenciada ? '@' : '.';
+  }
+  EXPECT_EQ(leidos, esperados);
+  EXPECT_EQ(diferenciadas, ".......@.@.@.@.");
+  ASSERT_EQ(p.instrucciones.size(), esperados.size());
+  const auto& timh = p.instrucciones[1];
+  EXPECT_EQ(timh.numero, 3);
+  EXPECT_EQ(timh.primero.area, Area::kDM);
+  EXPECT_EQ(timh.primero.palabra, 10);
+  const auto& sft = p.instrucciones[5];
+  EXPECT_EQ(sft.primero.palabra, 200);
+  EXPECT_EQ(sft.segundo.palabra, 202);
+  const auto& add = p.instrucciones[7];
+  EXPECT_EQ(add.primero.area, Area::kDM);
+  EXPECT_TRUE(add.segundo.constante);
+  EXPECT_EQ(add.tercero.area, Area::kHR);
+  EXPECT_EQ(add.tercero.palabra, 5);
+  EXPECT_EQ(p.instrucciones[8].segundo.area, Area::kTC);
+  EXPECT_EQ(p.instrucciones[9].primero.palabra, 2);
+  EXPECT_EQ(plc::NombreInstruccion(add), "@ADD(30)");
+  EXPECT_EQ(plc::NombreInstruccion(p.instrucciones[8]), "SUB(31)");
+}
+
 TEST(LeerPrograma, SaltosEmparejados) {
   const plc::Programa p = Leer(
       "LD 000.00\nJMP(04) 00\nLD 000.01\nJMP(04) #00\nJME(05) 00\n"
@@ -164,14 +214,16 @@ TEST(LeerPrograma, Errores) {
       {"LD 000.00\nSALTA 100.00\nEND\n",
        {"línea 2: instrucción desconocida «SALTA»: se esperaba LD, AND, OR (también con NOT), "
         "AND LD, OR LD, OUT, OUT NOT, SET, RSET, KEEP(11), DIFU(13), DIFD(14), IL(02), "
-        "ILC(03), JMP(04), JME(05), TIM, CNT, CNTR(12), MOV(21), CMP(20), NOP(00) o END(01)"}},
+        "ILC(03), JMP(04), JME(05), TIM, TIMH(15), CNT, CNTR(12), SFT(10), MOV(21), CMP(20), "
+        "ADD(30), SUB(31), INC(38), DEC(39), STC(40), CLC(41), NOP(00) o END(01)"}},
       {"LD 000.00\nKEEP(12) 100.00\nEND\n", {"línea 2: KEEP lleva el código de función 11, no 12"}},
       {"LD(01) 000.00\nEND\n", {"línea 1: LD no lleva código de función"}},
       {"LD 000.00\nKEEP(1) 100.00\nEND\n",
        {"línea 2: «(1)»: el código de función se escribe con dos cifras entre paréntesis, "
         "como KEEP(11)"}},
-      {"LD 000.00\n@MOV(21) #0001 100\nEND\n",
-       {"línea 2: «@MOV(21)»: las instrucciones diferenciadas (@) no se emulan"}},
+      {"LD 000.00\n@CMP(20) #0001 100\nEND\n",
+       {"línea 2: CMP(20) no tiene forma diferenciada (@); la tienen MOV(21), ADD(30), SUB(31), "
+        "INC(38), DEC(39), STC(40) y CLC(41)"}},
       {"LD\nEND\n",
        {"línea 1: a LD le falta su operando: se esperaba un bit como 000.01, 0.01, 00001, "
         "0000.01, HR 10.05 o TIM 000"}},
@@ -196,7 +248,30 @@ TEST(LeerPrograma, Errores) {
         "HR 10.05 o TIM 000"}},
       {"LD TIM 512\nEND\n", {"línea 1: «TIM 512»: se esperaba TIM 000 a TIM 511"}},
       {"LD TR 8\nEND\n", {"línea 1: «TR 8»: se esperaba TR 0 a TR 7"}},
-      {"LD DM 0010\nEND\n", {"línea 1: «DM 0010»: el área DM no se emula"}},
+      {"LD DM 0010\nEND\n",
+       {"línea 1: «DM 0010»: el área DM no tiene bits; sus palabras se usan en MOV(21), CMP(20), "
+        "ADD(30)... o como consigna"}},
+      {"LD 000.00\nMOV(21) #0001 DM 1024\nEND\n",
+       {"línea 2: «DM 1024»: se esperaba DM 0000 a DM 1023"}},
+      {"LD 000.00\nADD(30) #0001 #0002\nEND\n",
+       {"línea 2: a ADD(30) le falta un operando: se esperaba dos palabras o constantes en BCD "
+        "y la palabra del resultado"}},
+      {"LD 000.00\nADD(30) DM 0000 #0001 #0002\nEND\n",
+       {"línea 2: ADD(30) no puede escribir en la constante «#0002»"}},
+      {"LD 000.00\nINC(38) TIM 000\nEND\n",
+       {"línea 2: INC(38) no puede escribir en «TIM 000»: el valor actual de un temporizador o "
+        "contador sólo lo escribe MOV(21)"}},
+      {"LD 000.00\nLD 000.01\nSFT(10) 200 201\nEND\n",
+       {"línea 3: SFT(10) necesita 3 condiciones, cada una empezada por LD (dato, "
+        "desplazamiento y puesta a cero), y hay 2"}},
+      {"LD 000.00\nLD 000.01\nLD 000.02\nSFT(10) 201 200\nEND\n",
+       {"línea 4: SFT(10) va de la primera palabra a la última: «201» va después de «200»"}},
+      {"LD 000.00\nLD 000.01\nLD 000.02\nSFT(10) 200 HR 01\nEND\n",
+       {"línea 4: las palabras de SFT(10), «200» y «HR 01», han de ser de la misma área"}},
+      {"LD 000.00\nLD 000.01\nLD 000.02\nSFT(10) DM 0000 DM 0001\nEND\n",
+       {"línea 4: SFT(10) desplaza bits de palabras IR, HR, LR o AR, no «DM 0000»"}},
+      {"LD 000.00\nTIMH(15) 001 #0010\nLD 000.01\nTIM 001 #0010\nEND\n",
+       {"línea 4: el número 001 de TIM ya se usa en la línea 2"}},
       {"LD 000.00\nAND TR 0\nOUT 100.00\nEND\n", {"línea 2: «TR 0»: TR sólo se usa con LD y OUT"}},
       {"LD 000.00\nSET TR 0\nEND\n", {"línea 2: «TR 0»: TR sólo se usa con LD y OUT"}},
       {"LD 000.00\nOUT 253.13\nEND\n",
@@ -245,7 +320,8 @@ TEST(LeerPrograma, Errores) {
         "lectura"}},
       {"LD 000.00\nCMP(20) 100.01 #0001\nEND\n",
        {"línea 2: «100.01» no es una palabra: se esperaba una palabra (000 a 255, HR 00 a 99, "
-        "LR 00 a 63, AR 00 a 27, TIM 000 o CNT 000) o una constante como #00FF"}},
+        "LR 00 a 63, AR 00 a 27, DM 0000 a 1023, TIM 000 o CNT 000) o una constante como "
+        "#00FF"}},
       {"LD 000.00\nCMP(20) CNT 512 #0001\nEND\n",
        {"línea 2: «CNT 512»: se esperaba CNT 000 a CNT 511"}},
       {"LD 000.00\nTIM 001 TIM 000\nEND\n",
@@ -269,7 +345,8 @@ TEST(LeerPrograma, Errores) {
       {"LD 000.00\nSALTA 1\nOUT 300.00\nEND\n",
        {"línea 2: instrucción desconocida «SALTA»: se esperaba LD, AND, OR (también con NOT), "
         "AND LD, OR LD, OUT, OUT NOT, SET, RSET, KEEP(11), DIFU(13), DIFD(14), IL(02), "
-        "ILC(03), JMP(04), JME(05), TIM, CNT, CNTR(12), MOV(21), CMP(20), NOP(00) o END(01)",
+        "ILC(03), JMP(04), JME(05), TIM, TIMH(15), CNT, CNTR(12), SFT(10), MOV(21), CMP(20), "
+        "ADD(30), SUB(31), INC(38), DEC(39), STC(40), CLC(41), NOP(00) o END(01)",
         "línea 3: «300.00»: la palabra va de 000 a 255"}},
   };
   for (const auto& c : casos) {
@@ -302,14 +379,16 @@ TEST(LeerPrograma, UnErrorNoTraeOtros) {
       {"LD 000.00\nKEEP(12) 100.16\nEND(01)\n",  // three faults, one line: the first
        {"línea 2: KEEP lleva el código de función 11, no 12"}},
       {"@LD 000.00\nOUT 100.00\nEND\n",
-       {"línea 1: «@LD»: las instrucciones diferenciadas (@) no se emulan"}},
+       {"línea 1: LD no tiene forma diferenciada (@); la tienen MOV(21), ADD(30), SUB(31), "
+        "INC(38), DEC(39), STC(40) y CLC(41)"}},
       {"LD 000.00 000.01\nOUT 100.00\nEND\n",
        {"línea 1: sobra «000.01» tras LD: se esperaba un bit como 000.01, 0.01, 00001, "
         "0000.01, HR 10.05 o TIM 000"}},
       {"LDD 000.00\nAND 000.01\nOUT 100.00\nLD 000.02\nOUT 100.01\nEND\n",
        {"línea 1: instrucción desconocida «LDD»: se esperaba LD, AND, OR (también con NOT), "
         "AND LD, OR LD, OUT, OUT NOT, SET, RSET, KEEP(11), DIFU(13), DIFD(14), IL(02), "
-        "ILC(03), JMP(04), JME(05), TIM, CNT, CNTR(12), MOV(21), CMP(20), NOP(00) o END(01)"}},
+        "ILC(03), JMP(04), JME(05), TIM, TIMH(15), CNT, CNTR(12), SFT(10), MOV(21), CMP(20), "
+        "ADD(30), SUB(31), INC(38), DEC(39), STC(40), CLC(41), NOP(00) o END(01)"}},
       {"LD 000.00\nJMP(04) 5O\nLD 000.01\nOUT 100.00\nJME(05) 05\nEND\n",
        {"línea 2: «5O»: se esperaba un número de salto de 00 a 49"}},
       {"LD 000.00\nIL(02) 5\nLD 000.01\nOUT 100.00\nILC(03)\nEND\n",
@@ -358,8 +437,9 @@ TEST(LeerPrograma, FinesDeLineaYMarcaDeOrden) {
 TEST(LeerPrograma, LoQueSeCitaEsLegible) {
   const std::string kEsperaba =
       ": se esperaba LD, AND, OR (también con NOT), AND LD, OR LD, OUT, OUT NOT, SET, RSET, "
-      "KEEP(11), DIFU(13), DIFD(14), IL(02), ILC(03), JMP(04), JME(05), TIM, CNT, CNTR(12), "
-      "MOV(21), CMP(20), NOP(00) o END(01)";
+      "KEEP(11), DIFU(13), DIFD(14), IL(02), ILC(03), JMP(04), JME(05), TIM, TIMH(15), CNT, "
+      "CNTR(12), SFT(10), MOV(21), CMP(20), ADD(30), SUB(31), INC(38), DEC(39), STC(40), "
+      "CLC(41), NOP(00) o END(01)";
   const struct {
     std::string palabra;
     std::string citada;
@@ -426,6 +506,15 @@ TEST(LeerPrograma, Avisos) {
          "la consigna de CNT 002 es lo que valga la palabra 005, no el número 5: una "
          "constante lleva #, como #0005"}}},
       {"LD 000.00\nTIM 001 HR 02\nEND\n", {}},  // plainly a word
+      {"LD 000.00\nTIM 001 DM 0002\nEND\n", {}},
+      // INC and DEC without "@" count scans, not presses.
+      {"LD 000.00\nINC(38) DM 0000\nLD 000.01\n@DEC(39) DM 0001\nLD 000.02\nDEC 010\nEND\n",
+       {{2,
+         "INC(38) cambia «DM 0000» en cada ciclo mientras su condición está a ON; para una vez "
+         "por pulsación, @INC(38)"},
+        {6,
+         "DEC(39) cambia «010» en cada ciclo mientras su condición está a ON; para una vez por "
+         "pulsación, @DEC(39)"}}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.texto);

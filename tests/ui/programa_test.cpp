@@ -80,9 +80,9 @@ TEST_F(Programa, TheExamplesAreOneClickAwayAndLoadIntoThePLC) {
   ASSERT_NE(menu, nullptr);
   QStringList nombres;
   for (QAction* a : menu->actions()) nombres << a->text();
-  EXPECT_EQ(nombres,
-            (QStringList{"ciclo_completo.txt", "contador_piezas.txt", "marcha_paro_a.txt"}));
-  menu->actions().at(2)->trigger();
+  EXPECT_EQ(nombres, (QStringList{"carreras_a.txt", "ciclo_completo.txt", "contador_piezas.txt",
+                                  "marcha_paro_a.txt"}));
+  menu->actions().at(3)->trigger();
   EXPECT_TRUE(v->Editor()->toPlainText().contains(QStringLiteral("marcha_paro_a.txt")));
   EXPECT_EQ(Lista(), QStringList{"Sin errores ni avisos."});
   ASSERT_TRUE(v->CargarEnAutomata()) << v->Estado().toStdString();

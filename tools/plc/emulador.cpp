@@ -581,10 +581,16 @@ std::string EmuladorPLC::EstadoPrograma() const {
       if (b % 4 == 0) texto += b > 0 ? " " : "\n";
     }
   }
+  for (int w : cqm1_.Programa().PalabrasDM()) {
+    char linea[32];
+    std::snprintf(linea, sizeof linea, "DM %04d: %04X\n", w, plc_.Datos().Palabra(Area::kDM, w));
+    texto += linea;
+  }
   for (const auto& t : cqm1_.Programa().TemporizadoresYContadores()) {
-    const char* nombre = t.codigo == Codigo::kTim   ? "TIM"
-                         : t.codigo == Codigo::kCnt ? "CNT"
-                                                    : "CNTR";
+    const char* nombre = t.codigo == Codigo::kTim    ? "TIM"
+                         : t.codigo == Codigo::kTimh ? "TIMH"
+                         : t.codigo == Codigo::kCnt  ? "CNT"
+                                                     : "CNTR";
     char linea[96];
     if (t.consigna < 0) {
       std::snprintf(linea, sizeof linea, "%s %03d: actual %04d, consigna no BCD, fin %s\n", nombre,
