@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -105,6 +106,20 @@ class DiscoPequeno {
   bool Montado() const { return montado_; }
   const std::string& Motivo() const { return motivo_; }
   std::string operator/(const std::string& nombre) const { return carpeta_ / nombre; }
+  // Fills what room is left with the file "relleno.bin": after it, any
+  // byte more fails as on a full disk.
+  void Llenar() const {
+    const std::string relleno = carpeta_ / "relleno.bin";
+    FILE* f = std::fopen(relleno.c_str(), "wb");
+    if (f == nullptr) return;
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    const std::string bloque(4096, 'r');
+    while (std::fwrite(bloque.data(), 1, bloque.size(), f) == bloque.size()) {
+    }
+    for (int i = 0; i < 4096 && std::fputc('r', f) != EOF; ++i) {
+    }
+    std::fclose(f);
+  }
   // The names in the disk's folder, to see that nothing was left behind.
   std::vector<std::string> Nombres() const {
     std::vector<std::string> nombres;
