@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "io/fichero.h"
 #include "ui/aplicacion.h"
 #include "ui_clave.h"
 
@@ -240,11 +241,12 @@ bool GuardarClaveSistema(const ClaveSistema& sistema, const QString& clave, QStr
           .arg(r.iteraciones)
           .arg(QString::fromLatin1(r.sal.toBase64()), QString::fromLatin1(r.resumen.toBase64()));
   const QByteArray bytes = texto.toUtf8();
-  QSaveFile fichero(sistema.ruta);
   // The new file keeps an old one's mode; it is set once it is in place.
-  if (!fichero.open(QIODevice::WriteOnly) || fichero.write(bytes) != bytes.size() ||
-      !fichero.commit()) {
-    error = QStringLiteral("No se puede escribir %1: %2").arg(sistema.ruta, fichero.errorString());
+  if (const std::optional<io::FalloEscritura> fallo = io::EscribirFichero(
+          QFile::encodeName(sistema.ruta).toStdString(),
+          std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+    error = QStringLiteral("No se puede escribir %1: %2")
+                .arg(sistema.ruta, QString::fromStdString(fallo->motivo));
     return false;
   }
   if (!QFile::setPermissions(sistema.ruta, kLecturaParaTodos)) {
