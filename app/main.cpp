@@ -259,6 +259,8 @@ int main(int argc, char** argv) {
     std::cerr << "maqueta: --informe y --formato van con --corregir\n";
     return app::kSalidaUsoIncorrecto;
   }
+  // From here on the program has something to close on its way out.
+  RetenerSenalesDeSalida();
   // Before anything reads the settings (QSettings would block on a FIFO).
   if (const std::string problema = enlace::ProblemaAjustesUsuario(); !problema.empty()) {
     return AjustesInservibles(argv, problema, lectura.opciones.sinVentana);
