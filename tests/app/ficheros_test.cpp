@@ -194,6 +194,26 @@ TEST_F(Ficheros, SettingsThatAreNoRegularFileAreNamedAndTheProgramDoesNotStart) 
   EXPECT_TRUE(std::filesystem::is_fifo(ini));
 }
 
+// The report of --corregir on a full disk: said on standard error with a
+// status that is not 0, and last week's report left as it was.
+TEST_F(Ficheros, AReportOnAFullDiskLeavesTheOldOneWhole) {
+  prueba::DiscoPequeno disco(64 * 1024);
+  if (!disco.Montado()) GTEST_SKIP() << disco.Motivo();
+  const std::string informe = disco / "notas.csv";
+  std::ofstream(informe, std::ios::binary) << "programa,nota\nana.txt,10\n";
+  disco.Llenar();
+  Arrancar({"--corregir", kPractica, kSolucion, "--informe", QString::fromStdString(informe)});
+  EXPECT_EQ(Acabar(), 2);
+  const std::string errores = Errores();
+  EXPECT_NE(errores.find("maqueta: No se pudo escribir " + informe +
+                         ": el disco está lleno; el fichero que había queda como estaba"),
+            std::string::npos)
+      << errores;
+  std::ifstream leido(informe, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(leido), {}), "programa,nota\nana.txt,10\n");
+  EXPECT_EQ(disco.Nombres(), (std::vector<std::string>{"notas.csv", "relleno.bin"}));
+}
+
 // The record on a disk with one page left: the whole-cycle program fills
 // it in a few seconds. Without a window the run says so and ends with
 // status 1 then, well before its --duracion; with one, it says so while the
