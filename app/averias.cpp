@@ -1,26 +1,20 @@
 #include "app/averias.h"
 
-#include <fstream>
-
+#include "io/fichero.h"
+#include "link/sellado.h"
 #include "sim/escenario.h"
 
 namespace app {
 
 std::optional<sim::Averias> LeerAverias(const std::string& ruta, std::string& error,
                                         const PedirCodigo& pedir, QByteArray* selladoLeido) {
-  std::ifstream fichero(ruta, std::ios::binary);
-  if (!fichero) {
-    error = "No se pudo leer el fichero de averías «" + ruta + "».";
+  io::LecturaFichero lectura = io::LeerFichero(ruta, kMaximoEscenario);
+  if (!lectura) {
+    error = "No se pudo leer el fichero de averías «" + ruta + "»: " +
+            (lectura.demasiadoGrande ? "no es un escenario (más de 64 KiB)" : lectura.error) + ".";
     return std::nullopt;
   }
-  std::string texto(kMaximoEscenario + 1, '\0');
-  fichero.read(texto.data(), static_cast<std::streamsize>(texto.size()));
-  texto.resize(static_cast<std::size_t>(fichero.gcount()));
-  if (fichero.bad() || texto.size() > kMaximoEscenario) {
-    error = "No se pudo leer el fichero de averías «" + ruta +
-            "»: no es un escenario (más de 64 KiB o ilegible).";
-    return std::nullopt;
-  }
+  std::string texto = std::move(lectura.texto);
   if (enlace::EsSellado(QByteArray::fromStdString(texto))) {
     const QByteArray sellado = QByteArray::fromStdString(texto);
     const std::string sinAverias = "No se han puesto las averías de «" + ruta + "»";
@@ -49,21 +43,21 @@ std::optional<sim::Averias> LeerAverias(const std::string& ruta, std::string& er
       return std::nullopt;
     }
     // Read straight from the guarded memory, which is wiped on return.
-    const sim::LecturaEscenario lectura = sim::LeerEscenario(abierto->Vista());
-    if (!lectura.averias) {
+    const sim::LecturaEscenario examen = sim::LeerEscenario(abierto->Vista());
+    if (!examen.averias) {
       error = sinAverias + ": el examen sellado está mal hecho; el programa sigue sin averías.";
       return std::nullopt;
     }
     if (selladoLeido != nullptr) *selladoLeido = sellado;
-    return lectura.averias;
+    return examen.averias;
   }
-  const sim::LecturaEscenario lectura = sim::LeerEscenario(texto);
-  if (!lectura.averias) {
+  const sim::LecturaEscenario escenario = sim::LeerEscenario(texto);
+  if (!escenario.averias) {
     error = "No se han puesto las averías de «" + ruta + "»; el programa sigue sin averías.\r" +
-            lectura.error;
+            escenario.error;
     return std::nullopt;
   }
-  return lectura.averias;
+  return escenario.averias;
 }
 
 }  // namespace app

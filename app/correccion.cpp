@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/fichero.h"
 #include "link/correccion.h"
 #include "link/historial.h"
 #include "sim/practica.h"
@@ -331,15 +332,12 @@ int Corregir(const Opciones& o, std::ostream& salida, std::ostream& errores) {
   if (!o.informe.empty()) {
     if (const auto motivo = InformeNoSirve(o.informe, o.corregir, programas)) return mal(*motivo);
   }
-  std::ifstream fichero(o.corregir, std::ios::binary);
-  if (!fichero) return mal("no se pudo leer la práctica «" + o.corregir + "»");
-  std::string texto(kMaximoPractica + 1, '\0');
-  fichero.read(texto.data(), static_cast<std::streamsize>(texto.size()));
-  texto.resize(static_cast<std::size_t>(fichero.gcount()));
-  if (fichero.bad() || texto.size() > kMaximoPractica) {
-    return mal("no se pudo leer la práctica «" + o.corregir +
-               "»: no es una práctica (más de 64 KiB o ilegible)");
+  const io::LecturaFichero leida = io::LeerFichero(o.corregir, kMaximoPractica);
+  if (!leida) {
+    return mal("no se pudo leer la práctica «" + o.corregir + "»: " +
+               (leida.demasiadoGrande ? "no es una práctica (más de 64 KiB)" : leida.error));
   }
+  const std::string& texto = leida.texto;
   const sim::LecturaPractica lectura = sim::LeerPractica(texto);
   if (!lectura.practica)
     return mal("la práctica «" + o.corregir + "» tiene errores:\n" + lectura.error);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "app/opciones.h"
 #include "app/salida.h"
 #include "app/traduccion.h"
+#include "link/ajustes.h"
 #include "link/historial.h"
 #include "link/modbus.h"
 #include "link/sesion.h"
@@ -38,6 +40,8 @@ struct Pedido {
   // session, whose cycle writes to it, and is closed complete when the
   // program ends (also on SIGTERM, which ends the event loop).
   std::unique_ptr<enlace::EscritorVCD> vcd;
+  // The record's failure was already told (in a box, or on standard error).
+  bool falloRegistroDicho = false;
 };
 
 // The values of the options, or the exit status of a command line that
@@ -127,11 +131,24 @@ int Terminar(enlace::Sesion& sesion, Pedido& p, int estado) {
   if (p.vcd) {
     p.vcd->Cerrar();
     if (!p.vcd->Correcto()) {
-      std::cerr << "maqueta: " << p.vcd->Error() << "\n";
+      if (!p.falloRegistroDicho) std::cerr << "maqueta: " << p.vcd->Error() << "\n";
       if (estado == 0) estado = 1;
     }
   }
   return estado;
+}
+
+// Tells `decir` once, at the first cycle after the record's file failed (a
+// full disk), what happened; the record then writes nothing more.
+void VigilarRegistro(enlace::Sesion& sesion, Pedido& p,
+                     std::function<void(const std::string&)> decir) {
+  if (!p.vcd) return;
+  QObject::connect(&sesion, &enlace::Sesion::Ciclado, &sesion,
+                   [&p, decir = std::move(decir)](const enlace::ResultadoCiclo&) {
+                     if (p.falloRegistroDicho || p.vcd->Correcto()) return;
+                     p.falloRegistroDicho = true;
+                     decir(p.vcd->Error());
+                   });
 }
 
 // --sin-ventana: the session with no display. Messages go to standard
@@ -156,6 +173,11 @@ int SinVentana(int argc, char** argv, Pedido& p) {
                    });
   QObject::connect(&sesion, &enlace::Sesion::Aviso, decir);
   if (p.vcd) sesion.CicloMaqueta().PonerEscritor(p.vcd.get());
+  // A run that cannot record what it was asked to record ends at once.
+  VigilarRegistro(sesion, p, [decir](const std::string& error) {
+    decir(error + "; la ejecución termina");
+    QCoreApplication::exit(1);
+  });
   QTimer::singleShot(0, &sesion, [&] {
     std::string error;
     if (const auto averias = AveriasPedidas(p, error)) sesion.PonerAverias(*averias);
@@ -184,6 +206,14 @@ int ConVentana(int argc, char** argv, Pedido& p) {
   SalidaPorSenal salida;
   InformarCiclos(sesion);
   if (p.vcd) sesion.CicloMaqueta().PonerEscritor(p.vcd.get());
+  // Said in a box once the cycle that found it has ended, and in the log;
+  // the window goes on.
+  VigilarRegistro(sesion, p, [&Form1](const std::string& error) {
+    const std::string mensaje =
+        error + ". Lo anotado hasta ahora queda en el fichero; desde ahora no se anota nada";
+    std::cerr << "maqueta: " << mensaje << "\n";
+    QTimer::singleShot(0, &Form1, [mensaje] { ui::MostrarError(QString::fromStdString(mensaje)); });
+  });
   Form1.show();
   // Once the event loop runs: a box these may open must end with it (a
   // SIGTERM ends every loop that is running).
@@ -212,6 +242,25 @@ int ConVentana(int argc, char** argv, Pedido& p) {
   return Terminar(sesion, p, estado);
 }
 
+// Settings that cannot be used: said on standard error and, with a
+// window, in the error box; the program does not start.
+int AjustesInservibles(char** argv, const std::string& problema, bool sin_ventana) {
+  std::cerr << "maqueta: " << problema << ".\n";
+  if (!sin_ventana) {
+    int argc = 1;
+    ui::Aplicacion app(argc, argv);
+    app::TraducirQt();
+    // From the event loop, which a SIGTERM ends with the box.
+    SalidaPorSenal salida;
+    QTimer::singleShot(0, &app, [&problema] {
+      ui::MostrarError(QString::fromStdString(problema));
+      QCoreApplication::quit();
+    });
+    app.exec();
+  }
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -225,6 +274,12 @@ int main(int argc, char** argv) {
       lectura.opciones.traza) {
     std::cerr << "maqueta: --informe, --formato y --traza van con --corregir\n";
     return app::kSalidaUsoIncorrecto;
+  }
+  // From here on the program has something to close on its way out.
+  RetenerSenalesDeSalida();
+  // Before anything reads the settings (QSettings would block on a FIFO).
+  if (const std::string problema = enlace::ProblemaAjustesUsuario(); !problema.empty()) {
+    return AjustesInservibles(argv, problema, lectura.opciones.sinVentana);
   }
   Pedido pedido;
   if (const auto estado = LeerPedido(lectura.opciones, pedido)) return *estado;

@@ -1,6 +1,7 @@
 #include "app/salida.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,10 +25,27 @@ void AlRecibirSenal(int) {
   errno = error;
 }
 
+sigset_t SenalesDeSalida() {
+  sigset_t senales;
+  sigemptyset(&senales);
+  for (int senal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&senales, senal);
+  return senales;
+}
+
 }  // namespace
 
+void RetenerSenalesDeSalida() {
+  const sigset_t senales = SenalesDeSalida();
+  ::pthread_sigmask(SIG_BLOCK, &senales, nullptr);
+}
+
 SalidaPorSenal::SalidaPorSenal(QObject* padre) : QObject(padre) {
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, extremos_) != 0) return;
+  const sigset_t senales = SenalesDeSalida();
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, extremos_) != 0) {
+    // No way to wake the loop: the signals end the program as they would.
+    ::pthread_sigmask(SIG_UNBLOCK, &senales, nullptr);
+    return;
+  }
   ::fcntl(extremos_[0], F_SETFL, O_NONBLOCK);
   ::fcntl(extremos_[1], F_SETFL, O_NONBLOCK);
   extremoSenal = extremos_[1];
@@ -39,6 +57,9 @@ SalidaPorSenal::SalidaPorSenal(QObject* padre) : QObject(padre) {
   sigemptyset(&accion.sa_mask);
   accion.sa_flags = SA_RESTART;
   for (int senal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(senal, &accion, nullptr);
+  // One held back since the start arrives now, and wakes the loop once it
+  // runs.
+  ::pthread_sigmask(SIG_UNBLOCK, &senales, nullptr);
 }
 
 SalidaPorSenal::~SalidaPorSenal() {

@@ -6,6 +6,13 @@
 
 class QSocketNotifier;
 
+// Holds SIGTERM, SIGINT and SIGHUP back until a SalidaPorSenal takes them:
+// one that comes while the program starts (the record already open, the
+// window being built) then ends it cleanly as soon as its loop runs,
+// instead of killing it midway. Threads started meanwhile keep them held,
+// so that they reach the main thread.
+void RetenerSenalesDeSalida();
+
 class SalidaPorSenal : public QObject {
   Q_OBJECT
  public:

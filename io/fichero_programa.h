@@ -9,12 +9,10 @@
 
 namespace io {
 
-// How long a pipe or a device may keep the reader waiting for more.
-inline constexpr int kEsperaFicheroMs = 3000;
-
-// Reads the file and its program; a file that cannot be read is one error,
-// and so is one of more than kTamanoMaximoPrograma bytes (of which no more
-// is read: /dev/zero ends at once).
+// Reads the file and its program (io::LeerFichero, io/fichero.h); a file
+// that cannot be read is one error, and so is anything that is not a
+// regular file (a FIFO, a device, a folder) and a file of more than
+// kTamanoMaximoPrograma bytes.
 plc::ProgramaLeido LeerFicheroPrograma(const std::string& ruta);
 
 }  // namespace io

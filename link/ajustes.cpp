@@ -1,7 +1,10 @@
 #include "link/ajustes.h"
 
+#include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -9,6 +12,7 @@
 #include <functional>
 
 #include "io/error.h"
+#include "io/fichero.h"
 #include "io/puertos.h"
 #include "plc/hostlink.h"
 
@@ -386,6 +390,27 @@ class AlmacenQSettings : public AlmacenAjustes {
 
 std::unique_ptr<AlmacenAjustes> CrearAlmacenUsuario() {
   return std::make_unique<AlmacenQSettings>();
+}
+
+std::string ProblemaAjustesUsuario() {
+  // The files QSettings (IniFormat, UserScope, "maqueta", "maqueta") reads
+  // on Linux: the application's and the organisation's in the user's
+  // folder, then both in every system folder.
+  QStringList carpetas = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+  const QString propia = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  if (!carpetas.contains(propia)) carpetas.prepend(propia);
+  for (const QString& carpeta : carpetas) {
+    for (const QString& nombre :
+         {QStringLiteral("/maqueta/maqueta.ini"), QStringLiteral("/maqueta.ini")}) {
+      const std::string ruta = QFile::encodeName(carpeta + nombre).toStdString();
+      if (const std::string problema = io::ProblemaFichero(ruta); !problema.empty()) {
+        return "No se puede usar el fichero de ajustes " + ruta + ": " + problema +
+               ". Quítalo de ahí y vuelve a abrir el programa, que empezará con los ajustes de "
+               "siempre";
+      }
+    }
+  }
+  return {};
 }
 
 }  // namespace enlace

@@ -91,4 +91,11 @@ class AlmacenEnMemoria : public AlmacenAjustes {
 // The user's settings file, ~/.config/maqueta/maqueta.ini.
 std::unique_ptr<AlmacenAjustes> CrearAlmacenUsuario();
 
+// What makes the settings files unusable, in a Spanish message naming the
+// file; empty when nothing does. QSettings reads the user's file and the
+// ones beside and under it (~/.config/maqueta.ini, /etc/xdg/...) as soon
+// as it is made, with a blocking open: a FIFO there would hold the program
+// for ever, so this looks at every one of them first, without opening any.
+std::string ProblemaAjustesUsuario();
+
 }  // namespace enlace

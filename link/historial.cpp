@@ -13,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "io/fichero.h"
+
 #ifndef MAQUETA_VERSION
 #define MAQUETA_VERSION ""
 #endif
@@ -131,25 +133,15 @@ void FilaCSV(std::ostream& salida, std::uint64_t ciclo, std::int64_t ms, const V
   salida << '\n';
 }
 
-// What is at `ruta` that must not be written to: a symbolic link, or
-// anything else that is not a regular file; empty when nothing is there or
-// a regular file is.
-std::string Impedimento(const std::string& ruta, bool enlaceValido) {
+// What is at `ruta` that the record must not write to: a symbolic link,
+// or anything else that is not a regular file; empty when nothing is there
+// or a regular file is.
+std::string Impedimento(const std::string& ruta) {
   struct stat st {};
   if (::lstat(ruta.c_str(), &st) != 0) return {};
-  if (S_ISLNK(st.st_mode)) return enlaceValido ? std::string() : "es un enlace simbólico";
-  if (!S_ISREG(st.st_mode)) return "no es un fichero normal";
+  if (S_ISLNK(st.st_mode)) return "es un enlace simbólico";
+  if (!S_ISREG(st.st_mode)) return io::QueNoEsFichero(st.st_mode);
   return {};
-}
-
-bool EscribirTodo(int fd, std::string_view datos) {
-  while (!datos.empty()) {
-    const ssize_t n = ::write(fd, datos.data(), datos.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    datos.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 std::string Texto(void (*escribir)(std::ostream&, const Traza&), const Traza& t) {
@@ -349,39 +341,13 @@ std::string FechaActual() {
 }
 
 void GuardarFichero(const std::string& ruta, std::string_view contenido) {
-  const std::string crear = "No se pudo crear " + ruta + ": ";
-  if (const std::string impedimento = Impedimento(ruta, true); !impedimento.empty()) {
-    throw std::runtime_error(crear + impedimento);
-  }
   struct stat antes {};
   const bool habia = ::lstat(ruta.c_str(), &antes) == 0 && S_ISREG(antes.st_mode);
-  // A new file beside it: with O_EXCL nothing that is already there, a
-  // link least of all, is opened.
-  std::string nuevo;
-  int fd = -1;
-  for (int intento = 0; fd < 0 && intento < 100; ++intento) {
-    nuevo = ruta + ".guardando-" + std::to_string(::getpid()) + "-" + std::to_string(intento);
-    fd = ::open(nuevo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) throw std::runtime_error(crear + std::strerror(errno));
-  // A file written over keeps its permissions.
-  if (habia) ::fchmod(fd, antes.st_mode & 07777);
-  bool bien = EscribirTodo(fd, contenido);
-  int error = errno;
-  if (::close(fd) != 0 && bien) {
-    bien = false;
-    error = errno;
-  }
-  // rename replaces a link at `ruta` itself, not the file it points to.
-  if (bien && ::rename(nuevo.c_str(), ruta.c_str()) != 0) {
-    bien = false;
-    error = errno;
-  }
-  if (!bien) {
-    ::unlink(nuevo.c_str());
-    throw std::runtime_error("No se pudo escribir " + ruta + ": " + std::strerror(error));
-  }
+  const std::optional<io::FalloEscritura> fallo = io::EscribirFichero(ruta, contenido);
+  if (!fallo) return;
+  throw std::runtime_error((fallo->alCrear ? "No se pudo crear " : "No se pudo escribir ") + ruta +
+                           ": " + fallo->motivo +
+                           (habia ? "; el fichero que había queda como estaba" : ""));
 }
 
 void GuardarVCD(const std::string& ruta, const Traza& t) {
@@ -401,7 +367,7 @@ EscritorVCD::EscritorVCD(const std::string& ruta) : ruta_(ruta) {
     return std::runtime_error("No se pudo crear el registro " + ruta + ": " + motivo);
   };
   // A device is not even opened (opening a serial port moves its lines).
-  if (std::string impedimento = Impedimento(ruta, false); !impedimento.empty()) {
+  if (std::string impedimento = Impedimento(ruta); !impedimento.empty()) {
     throw fallo(impedimento);
   }
   // O_NOFOLLOW: a link that appeared since is refused, not followed;
@@ -411,22 +377,22 @@ EscritorVCD::EscritorVCD(const std::string& ruta) : ruta_(ruta) {
       ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) {
     const int error = errno;
-    const std::string impedimento = Impedimento(ruta, false);
-    throw fallo(impedimento.empty() ? std::string(std::strerror(error)) : impedimento);
+    const std::string impedimento = Impedimento(ruta);
+    throw fallo(impedimento.empty() ? io::MotivoError(error) : impedimento);
   }
   struct stat st {};
   std::string motivo;
   if (::fstat(fd, &st) != 0) {
-    motivo = std::strerror(errno);
+    motivo = io::MotivoError(errno);
   } else if (!S_ISREG(st.st_mode)) {
-    motivo = "no es un fichero normal";
+    motivo = io::QueNoEsFichero(st.st_mode);
   } else if (st.st_nlink > 1) {
     motivo = "el fichero tiene otros nombres (enlaces duros)";
   } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
              ::ftruncate(fd, 0) != 0) {
-    motivo = std::strerror(errno);
+    motivo = io::MotivoError(errno);
   } else if ((fichero_ = ::fdopen(fd, "wb")) == nullptr) {
-    motivo = std::strerror(errno);
+    motivo = io::MotivoError(errno);
   }
   if (!motivo.empty()) {
     ::close(fd);
@@ -446,7 +412,7 @@ void EscritorVCD::Escribir(const std::string& texto) {
   if (!fichero_ || !error_.empty()) return;
   if (std::fwrite(texto.data(), 1, texto.size(), fichero_) != texto.size() ||
       std::fflush(fichero_) != 0) {
-    error_ = "No se pudo escribir el registro " + ruta_ + ": " + std::strerror(errno);
+    error_ = "No se pudo escribir el registro " + ruta_ + ": " + io::MotivoError(errno);
   }
 }
 
@@ -483,8 +449,13 @@ void EscritorVCD::Cerrar() {
     msEscrito_ = msFinal_;
     Escribir(linea_);
   }
+  // On the disk before it is called complete: a failure that shows only
+  // at the flush is still reported.
+  if (error_.empty() && (std::fflush(fichero_) != 0 || ::fsync(::fileno(fichero_)) != 0)) {
+    error_ = "No se pudo escribir el registro " + ruta_ + ": " + io::MotivoError(errno);
+  }
   if (std::fclose(fichero_) != 0 && error_.empty()) {
-    error_ = "No se pudo escribir el registro " + ruta_ + ": " + std::strerror(errno);
+    error_ = "No se pudo escribir el registro " + ruta_ + ": " + io::MotivoError(errno);
   }
   fichero_ = nullptr;
 }

@@ -160,12 +160,15 @@ void EscribirCSV(std::ostream& salida, const Traza& t);
 // The date for $date: the local time as "2024-05-17 10:42:03".
 std::string FechaActual();
 
-// Writes `contenido` as the file `ruta`, whole or not at all: into a new
-// file beside it, then renamed over it. A symbolic link at `ruta` is
-// replaced by the file, never written through, so that its target is left
-// as it was; anything else there that is not a regular file (a folder, a
-// device) is refused. On failure raises std::runtime_error with a Spanish
-// message naming the file ("No se pudo crear RUTA: motivo").
+// Writes `contenido` as the file `ruta`, whole or not at all, by
+// io::EscribirFichero (io/fichero.h): into a new file beside it, flushed to
+// the disk, then renamed over it, so that a full disk leaves the old file
+// as it was. A symbolic link at `ruta` is replaced by the file, never
+// written through, so that its target is left as it was; anything else
+// there that is not a regular file (a folder, a FIFO, a device) is refused.
+// On failure raises std::runtime_error with a Spanish message naming the
+// file ("No se pudo crear RUTA: motivo", "No se pudo escribir RUTA: el
+// disco está lleno; el fichero que había queda como estaba").
 void GuardarFichero(const std::string& ruta, std::string_view contenido);
 
 // The exports, written by GuardarFichero.
@@ -174,10 +177,9 @@ void GuardarCSV(const std::string& ruta, const Traza& t);
 
 // The VCD of a whole run, written as it happens (maqueta --registro): the
 // header at once, the starting values at the first cycle, then each
-// cycle's changes, flushed to the
-// file at once so that nothing is lost when the program is stopped.
-// Cerrar writes the time of the last cycle and closes; the destructor
-// calls it.
+// cycle's changes, flushed to the file at once so that nothing is lost
+// when the program is stopped. Cerrar writes the time of the last cycle,
+// flushes it to the disk (fsync) and closes; the destructor calls it.
 class EscritorVCD {
  public:
   // Creates the file, or empties a regular file of that name; raises

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "io/fichero.h"
 #include "link/sellado.h"
 #include "sim/escenario.h"
 #include "sim/estado.h"
@@ -355,15 +356,15 @@ void DialogoAverias::Refrescar() {
 }
 
 bool DialogoAverias::Cargar(const QString& ruta) {
-  QFile fichero(ruta);
-  QByteArray texto;
-  if (fichero.open(QIODevice::ReadOnly)) texto = fichero.read(kLargoMaximoEscenario + 1);
-  if (fichero.error() != QFileDevice::NoError) {
+  const io::LecturaFichero leido = io::LeerFichero(QFile::encodeName(ruta).toStdString(),
+                                                   static_cast<std::size_t>(kLargoMaximoEscenario));
+  if (!leido && !leido.demasiadoGrande) {
     MostrarError(QStringLiteral("No se puede leer el fichero %1: %2")
-                     .arg(Nombre(ruta), fichero.errorString()));
+                     .arg(Nombre(ruta), QString::fromStdString(leido.error)));
     return false;
   }
-  if (texto.size() > kLargoMaximoEscenario) {
+  QByteArray texto = QByteArray::fromStdString(leido.texto);
+  if (leido.demasiadoGrande) {
     MostrarError(QStringLiteral("El fichero %1 es demasiado grande para ser una práctica de "
                                 "averías; las averías elegidas no cambian")
                      .arg(Nombre(ruta)));
@@ -410,12 +411,12 @@ std::optional<QString> DialogoAverias::GuardarSellado(const QString& ruta) {
 }
 
 bool DialogoAverias::Escribir(const QString& ruta, const QByteArray& contenido) {
-  QSaveFile fichero(ruta);
-  const bool guardado = fichero.open(QIODevice::WriteOnly) &&
-                        fichero.write(contenido) == contenido.size() && fichero.commit();
-  if (!guardado) {
+  const std::optional<io::FalloEscritura> fallo = io::EscribirFichero(
+      QFile::encodeName(ruta).toStdString(),
+      std::string_view(contenido.constData(), static_cast<std::size_t>(contenido.size())));
+  if (fallo) {
     MostrarError(QStringLiteral("No se puede guardar el fichero %1: %2")
-                     .arg(Nombre(ruta), fichero.errorString()));
+                     .arg(Nombre(ruta), QString::fromStdString(fallo->motivo)));
     return false;
   }
   RecordarCarpeta(ruta);

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "io/fichero.h"
 #include "ui/aplicacion.h"
 #include "ui_clave.h"
 
@@ -216,11 +217,12 @@ bool GuardarClaveSistema(const ClaveSistema& sistema, const QString& clave, QStr
           .arg(QLatin1String(kGrupoClave), QLatin1String(kAlgoritmoClave),
                QString::fromLatin1(resumen));
   const QByteArray bytes = texto.toUtf8();
-  QSaveFile fichero(sistema.ruta);
   // The new file keeps an old one's mode; it is set once it is in place.
-  if (!fichero.open(QIODevice::WriteOnly) || fichero.write(bytes) != bytes.size() ||
-      !fichero.commit()) {
-    error = QStringLiteral("No se puede escribir %1: %2").arg(sistema.ruta, fichero.errorString());
+  if (const std::optional<io::FalloEscritura> fallo = io::EscribirFichero(
+          QFile::encodeName(sistema.ruta).toStdString(),
+          std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+    error = QStringLiteral("No se puede escribir %1: %2")
+                .arg(sistema.ruta, QString::fromStdString(fallo->motivo));
     return false;
   }
   if (!QFile::setPermissions(sistema.ruta, kLecturaParaTodos)) {

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ui/aplicacion.h"
 #include "ui/letras.h"
 #include "ui_diagrama.h"
 
@@ -658,8 +659,8 @@ void DiagramaSenales::Exportar(const QString& titulo, const QString& filtro,
       QFileDialog::getSaveFileName(this, titulo, QStringLiteral("senales") + extension, filtro);
   if (ruta.isEmpty()) return;
   if (!ruta.endsWith(extension, Qt::CaseInsensitive)) ruta += extension;
-  // A failure raises; the application shows its message.
-  (this->*exportar)(ruta);
+  // A failure shows its message in the error box.
+  EjecutarManejador([&] { (this->*exportar)(ruta); });
 }
 
 }  // namespace ui

@@ -10,9 +10,13 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 
+#include "io/fichero.h"
 #include "ui/ampliacion.h"
+#include "ui/aplicacion.h"
 #include "ui/letras.h"
 #include "ui_monitor.h"
 
@@ -273,12 +277,11 @@ void MonitorTramas::ActualizarResumen() {
 }
 
 void MonitorTramas::Guardar(const QString& ruta) const {
-  QFile fichero(ruta);
   const QByteArray texto = modelo_->Texto().toUtf8();
-  if (!fichero.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      fichero.write(texto) != texto.size() || !fichero.flush()) {
-    throw std::runtime_error("No se pudo guardar " + ruta.toStdString() + ": " +
-                             fichero.errorString().toStdString());
+  if (const std::optional<io::FalloEscritura> fallo = io::EscribirFichero(
+          QFile::encodeName(ruta).toStdString(),
+          std::string_view(texto.constData(), static_cast<std::size_t>(texto.size())))) {
+    throw std::runtime_error("No se pudo guardar " + ruta.toStdString() + ": " + fallo->motivo);
   }
 }
 
@@ -288,8 +291,8 @@ void MonitorTramas::GuardarComo() {
                                    QStringLiteral("tramas.txt"), QStringLiteral("Texto (*.txt)"));
   if (ruta.isEmpty()) return;
   if (!ruta.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)) ruta += QStringLiteral(".txt");
-  // A failure raises; the application shows its message.
-  Guardar(ruta);
+  // A failure shows its message in the error box.
+  EjecutarManejador([&] { Guardar(ruta); });
 }
 
 }  // namespace ui

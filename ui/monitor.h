@@ -97,8 +97,9 @@ class MonitorTramas : public QWidget {
   void Drenar();
   void Pausar(bool pausado);
   bool Pausado() const { return pausado_; }
-  // Writes Modelo().Texto() to a file, UTF-8; raises std::runtime_error
-  // with a Spanish message naming the file when it cannot.
+  // Writes Modelo().Texto() to a file, UTF-8, whole or not at all
+  // (io::EscribirFichero); raises std::runtime_error with a Spanish message
+  // naming the file when it cannot.
   void Guardar(const QString& ruta) const;
 
   QPushButton* BotonPausa;

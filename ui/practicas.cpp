@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "io/fichero.h"
 #include "link/sesion.h"
 #include "plc/cqm1.h"
 #include "ui/diagrama.h"
@@ -51,15 +52,16 @@ VentanaPractica::VentanaPractica(enlace::Sesion& sesion, QWidget* padre)
 }
 
 std::optional<QString> VentanaPractica::Cargar(const QString& ruta) {
-  QFile fichero(ruta);
-  if (!fichero.open(QIODevice::ReadOnly)) {
-    return QStringLiteral("No se pudo leer la práctica «%1».").arg(ruta);
-  }
-  const QByteArray texto = fichero.read(kMaximoPractica + 1);
-  if (texto.size() > kMaximoPractica) {
+  const io::LecturaFichero leida = io::LeerFichero(QFile::encodeName(ruta).toStdString(),
+                                                   static_cast<std::size_t>(kMaximoPractica));
+  if (leida.demasiadoGrande) {
     return QStringLiteral("«%1» no es una práctica: tiene más de 64 KiB.").arg(ruta);
   }
-  sim::LecturaPractica l = sim::LeerPractica(texto.toStdString());
+  if (!leida) {
+    return QStringLiteral("No se pudo leer la práctica «%1»: %2.")
+        .arg(ruta, QString::fromStdString(leida.error));
+  }
+  sim::LecturaPractica l = sim::LeerPractica(leida.texto);
   if (!l.practica) {
     return QStringLiteral("La práctica «%1» tiene errores:\n%2")
         .arg(QFileInfo(ruta).fileName(), QString::fromStdString(l.error));

@@ -17,10 +17,12 @@
 #include <QTimer>
 #include <map>
 
+#include "io/fichero.h"
 #include "io/fichero_programa.h"
 #include "ui/Main.h"
 #include "ui/MenuCom.h"
 #include "ui/ampliacion.h"
+#include "ui/aplicacion.h"
 #include "ui/boton.h"
 #include "ui/escalera.h"
 #include "ui_programa.h"
@@ -270,22 +272,20 @@ void VentanaPrograma::LlenarEjemplos(QMenu* menu) {
 
 bool VentanaPrograma::AbrirFichero(const QString& ruta) {
   const QFileInfo info(ruta);
-  if (!info.isFile()) {
-    PonerEstado(QStringLiteral("No se puede abrir %1: no es un fichero.").arg(ruta));
-    return false;
-  }
-  QFile fichero(ruta);
-  if (!fichero.open(QIODevice::ReadOnly)) {
-    PonerEstado(QStringLiteral("No se puede abrir %1: %2.").arg(ruta, fichero.errorString()));
-    return false;
-  }
-  QByteArray bytes = fichero.read(static_cast<qint64>(plc::kTamanoMaximoPrograma) + 1);
-  if (bytes.size() > static_cast<qsizetype>(plc::kTamanoMaximoPrograma)) {
+  const io::LecturaFichero leido =
+      io::LeerFichero(QFile::encodeName(ruta).toStdString(), plc::kTamanoMaximoPrograma);
+  if (leido.demasiadoGrande) {
     PonerEstado(QStringLiteral("%1 ocupa más de 1 MiB: no es un programa (¿es el fichero "
                                "correcto?).")
                     .arg(info.fileName()));
     return false;
   }
+  if (!leido) {
+    PonerEstado(
+        QStringLiteral("No se puede abrir %1: %2.").arg(ruta, QString::fromStdString(leido.error)));
+    return false;
+  }
+  QByteArray bytes = QByteArray::fromStdString(leido.texto);
   if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
   QString texto = QString::fromUtf8(bytes);
   texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -301,12 +301,15 @@ bool VentanaPrograma::AbrirFichero(const QString& ruta) {
 }
 
 bool VentanaPrograma::GuardarEn(const QString& ruta) {
-  QSaveFile fichero(ruta);
   const QByteArray bytes = ui_->Texto->toPlainText().toUtf8();
-  const bool bien = fichero.open(QIODevice::WriteOnly) && fichero.write(bytes) == bytes.size() &&
-                    fichero.commit();
-  if (!bien) {
-    PonerEstado(QStringLiteral("No se puede guardar %1: %2.").arg(ruta, fichero.errorString()));
+  const std::optional<io::FalloEscritura> fallo = io::EscribirFichero(
+      QFile::encodeName(ruta).toStdString(),
+      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  if (fallo) {
+    const QString mensaje = QStringLiteral("No se puede guardar %1: %2.")
+                                .arg(ruta, QString::fromStdString(fallo->motivo));
+    PonerEstado(mensaje);
+    MostrarError(mensaje);
     return false;
   }
   ruta_ = QFileInfo(ruta).absoluteFilePath();
@@ -484,10 +487,8 @@ void VentanaPrograma::SeguirAlAutomata() {
     PonerEstado(QStringLiteral("El autómata ejecuta %1.").arg(QFileInfo(ruta_).fileName()));
   }
   texto_cargado_.clear();
-  QFile fichero(QString::fromStdString(nombre));
-  if (fichero.open(QIODevice::ReadOnly)) {
-    QString texto =
-        QString::fromUtf8(fichero.read(static_cast<qint64>(plc::kTamanoMaximoPrograma)));
+  if (const io::LecturaFichero cargado = io::LeerFichero(nombre, plc::kTamanoMaximoPrograma)) {
+    QString texto = QString::fromStdString(cargado.texto);
     if (texto.startsWith(QChar(0xFEFF))) texto.remove(0, 1);
     texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));

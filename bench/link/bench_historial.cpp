@@ -4,6 +4,10 @@
 // full and drops its oldest change for every new one. And the same busy
 // cycle written to a VCD file as it happens (maqueta --historial).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "link/historial.h"
 
@@ -60,7 +64,11 @@ void ConCambios(benchmark::State& state) {
 }
 
 void FicheroConCambios(benchmark::State& state) {
-  enlace::EscritorVCD escritor("/dev/null");
+  // A regular file: the record refuses a device such as /dev/null.
+  const std::string ruta = (std::filesystem::temp_directory_path() /
+                            ("bench-registro-" + std::to_string(::getpid()) + ".vcd"))
+                               .string();
+  enlace::EscritorVCD escritor(ruta);
   sim::EstadoMaqueta e;
   std::uint64_t ciclo = 0;
   for (auto _ : state) {
@@ -70,6 +78,7 @@ void FicheroConCambios(benchmark::State& state) {
     ++ciclo;
   }
   if (!escritor.Correcto()) state.SkipWithError(escritor.Error().c_str());
+  std::filesystem::remove(ruta);
   Referencia(state, 0.1);
 }
 

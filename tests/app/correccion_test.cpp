@@ -134,7 +134,7 @@ TEST(Corregir, UnaPracticaOUnaOrdenQueNoSirvenTerminanCon2) {
            "» tiene errores:\nLínea 2: «pronto» no es un tiempo; «tiempo» es cuánto dura la "
            "práctica, por ejemplo «tiempo = 30 s» (una hora como mucho).\n"},
       {{"--corregir", "/no/existe.ini", "a.txt"},
-       "maqueta: no se pudo leer la práctica «/no/existe.ini»\n"},
+       "maqueta: no se pudo leer la práctica «/no/existe.ini»: no existe\n"},
       {{"--corregir", bien.c_str()},
        "maqueta: --corregir necesita la práctica y al menos un programa: maqueta --corregir "
        "PRÁCTICA PROGRAMA...\n"},

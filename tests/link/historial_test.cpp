@@ -716,13 +716,15 @@ TEST(ExportarFicheros, NuncaEscribeAtravesDeUnEnlace) {
 
   std::filesystem::create_directory(carpeta / "carpeta.vcd");
   ASSERT_EQ(::mkfifo((carpeta / "tubo.vcd").c_str(), 0600), 0);
-  for (const char* nombre : {"carpeta.vcd", "tubo.vcd"}) {
+  for (const auto& [nombre, motivo] :
+       {std::pair{"carpeta.vcd", "es una carpeta, no un fichero"},
+        std::pair{"tubo.vcd", "es una tubería (FIFO), no un fichero normal"}}) {
     const std::string ruta = carpeta / nombre;
     try {
       enlace::GuardarVCD(ruta, t);
       ADD_FAILURE() << nombre << " no se rechazó";
     } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()), "No se pudo crear " + ruta + ": no es un fichero normal");
+      EXPECT_EQ(std::string(e.what()), "No se pudo crear " + ruta + ": " + motivo);
     }
   }
   std::set<std::string> nombres;
@@ -883,9 +885,9 @@ TEST(EscritorVCD, NuncaEscribeAtravesDeUnEnlace) {
       {carpeta / "enlace.vcd", "es un enlace simbólico"},
       {carpeta / "roto.vcd", "es un enlace simbólico"},
       {carpeta / "duro.vcd", "el fichero tiene otros nombres (enlaces duros)"},
-      {carpeta / "tubo.vcd", "no es un fichero normal"},
-      {carpeta / "carpeta.vcd", "no es un fichero normal"},
-      {"/dev/full", "no es un fichero normal"},
+      {carpeta / "tubo.vcd", "es una tubería (FIFO), no un fichero normal"},
+      {carpeta / "carpeta.vcd", "es una carpeta, no un fichero"},
+      {"/dev/full", "es un dispositivo, no un fichero normal"},
   };
   for (const auto& c : casos) {
     try {

@@ -208,7 +208,7 @@ TEST(EmuladorConPrograma, OrdenesDeControl) {
             "programa " + bueno.Ruta() + " cargado: 5 instrucciones\n");
   EXPECT_EQ(emulador.Orden("programa /no/existe"),
             "error: el programa /no/existe no se carga (sigue el anterior):\n"
-            "  no se pudo leer el programa /no/existe\n");
+            "  no se pudo leer el programa /no/existe: no existe\n");
 
   emulador.Orden("set 0000 0001");
   ASSERT_TRUE(EsperarA([&] {

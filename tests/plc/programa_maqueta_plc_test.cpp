@@ -127,8 +127,7 @@ TEST(MaquetaPLC, ArrancaConUnPrograma) {
   EXPECT_EQ(s.codigo, 1);
   EXPECT_EQ(s.texto,
             "maqueta-plc: el programa /dev/zero no se carga:\n"
-            "  el programa /dev/zero ocupa más de 1 MiB, el máximo para un programa: no se lee "
-            "(¿es el fichero correcto?)\n");
+            "  no se pudo leer el programa /dev/zero: es un dispositivo, no un fichero normal\n");
 }
 
 // Warnings do not stop it: each is said, with its line, after the program's.

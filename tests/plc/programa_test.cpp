@@ -2,6 +2,7 @@
 // instruction may take, and what the reader says about everything else.
 #include "plc/programa.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -545,18 +546,31 @@ TEST(LeerPrograma, DeUnFichero) {
   ASSERT_TRUE(leido.programa);
   EXPECT_EQ(leido.programa->instrucciones.size(), 3u);
   ::unlink(ruta);
-  EXPECT_EQ(io::LeerFicheroPrograma(ruta).errores,
-            std::vector<std::string>{std::string("no se pudo leer el programa ") + ruta});
+  EXPECT_EQ(
+      io::LeerFicheroPrograma(ruta).errores,
+      std::vector<std::string>{std::string("no se pudo leer el programa ") + ruta + ": no existe"});
+  // Nothing that is not a regular file is read, nor waited for: a FIFO
+  // nobody writes is refused, not read as an empty program.
   EXPECT_EQ(io::LeerFicheroPrograma("/tmp").errores,
-            std::vector<std::string>{"no se pudo leer el programa /tmp"});
-  // Endless, or silent: read up to the limit, or not waited for.
+            std::vector<std::string>{"no se pudo leer el programa /tmp: es una carpeta, no un "
+                                     "fichero"});
   EXPECT_EQ(io::LeerFicheroPrograma("/dev/zero").errores,
-            std::vector<std::string>{"el programa /dev/zero ocupa más de 1 MiB, el máximo para "
-                                     "un programa: no se lee (¿es el fichero correcto?)"});
+            std::vector<std::string>{"no se pudo leer el programa /dev/zero: es un dispositivo, "
+                                     "no un fichero normal"});
   ASSERT_EQ(::mkfifo(ruta, 0600), 0);
   EXPECT_EQ(io::LeerFicheroPrograma(ruta).errores,
-            std::vector<std::string>{"falta END(01) al final del programa"})
-      << "a FIFO nobody writes is empty";
+            std::vector<std::string>{std::string("no se pudo leer el programa ") + ruta +
+                                     ": es una tubería (FIFO), no un fichero normal"});
+  ::unlink(ruta);
+  // A file past the limit is not read at all.
+  const int grande = ::open(ruta, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(grande, 0);
+  ASSERT_EQ(::ftruncate(grande, static_cast<off_t>(plc::kTamanoMaximoPrograma) + 1), 0);
+  ::close(grande);
+  EXPECT_EQ(io::LeerFicheroPrograma(ruta).errores,
+            std::vector<std::string>{std::string("el programa ") + ruta +
+                                     " ocupa más de 1 MiB, el máximo para un programa: no se lee "
+                                     "(¿es el fichero correcto?)"});
   ::unlink(ruta);
 }
 

@@ -1,0 +1,214 @@
+#include "io/fichero.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+namespace io {
+
+namespace {
+
+// Closes on every way out, keeping errno as the failure left it.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) {
+      const int error = errno;
+      ::close(fd_);
+      errno = error;
+    }
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int fd() const { return fd_; }
+  // Closes now and says whether the close itself went well (on some file
+  // systems a write's failure shows only here).
+  bool Cerrar() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool EscribirTodo(int fd, std::string_view datos) {
+  while (!datos.empty()) {
+    const ssize_t n = ::write(fd, datos.data(), datos.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    datos.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string Carpeta(const std::string& ruta) {
+  const std::size_t barra = ruta.find_last_of('/');
+  if (barra == std::string::npos) return ".";
+  if (barra == 0) return "/";
+  return ruta.substr(0, barra);
+}
+
+}  // namespace
+
+std::string MotivoError(int causa) {
+  switch (causa) {
+    case ENOENT:
+      return "no existe";
+    case ENOTDIR:
+      return "una parte de la ruta no es una carpeta";
+    case EACCES:
+    case EPERM:
+      return "no tienes permiso";
+    case EISDIR:
+      return "es una carpeta, no un fichero";
+    case ENOSPC:
+      return "el disco está lleno";
+    case EDQUOT:
+      return "has llenado tu cuota de disco";
+    case EFBIG:
+      return "el fichero se hace más grande de lo que el sistema deja";
+    case EROFS:
+      return "el disco es de solo lectura";
+    case EIO:
+      return "error de entrada y salida en el disco";
+    case ELOOP:
+      return "es un enlace simbólico";
+    case ENAMETOOLONG:
+      return "el nombre es demasiado largo";
+    case EMFILE:
+    case ENFILE:
+      return "hay demasiados ficheros abiertos";
+    case EBUSY:
+    case ETXTBSY:
+      return "está en uso";
+    default:
+      return std::strerror(causa);
+  }
+}
+
+std::string QueNoEsFichero(mode_t modo) {
+  if (S_ISDIR(modo)) return "es una carpeta, no un fichero";
+  if (S_ISFIFO(modo)) return "es una tubería (FIFO), no un fichero normal";
+  if (S_ISCHR(modo) || S_ISBLK(modo)) return "es un dispositivo, no un fichero normal";
+  if (S_ISSOCK(modo)) return "es un socket, no un fichero normal";
+  return "no es un fichero normal";
+}
+
+std::string ProblemaFichero(const std::string& ruta) {
+  struct stat st {};
+  if (::stat(ruta.c_str(), &st) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? std::string() : MotivoError(errno);
+  }
+  return S_ISREG(st.st_mode) ? std::string() : QueNoEsFichero(st.st_mode);
+}
+
+std::string TextoTamano(std::size_t bytes) {
+  constexpr std::size_t kKiB = 1024;
+  if (bytes >= kKiB * kKiB && bytes % (kKiB * kKiB) == 0) {
+    return std::to_string(bytes / (kKiB * kKiB)) + " MiB";
+  }
+  if (bytes >= kKiB && bytes % kKiB == 0) return std::to_string(bytes / kKiB) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+LecturaFichero LeerFichero(const std::string& ruta, std::size_t maximo) {
+  LecturaFichero r;
+  const auto fallo = [&r](std::string motivo) {
+    r.texto.clear();
+    r.error = std::move(motivo);
+    return r;
+  };
+  const auto grande = [&] {
+    r.demasiadoGrande = true;
+    return fallo("ocupa más de " + TextoTamano(maximo));
+  };
+  // Looked at first: a device is never opened (opening a serial port moves
+  // its lines).
+  struct stat st {};
+  if (::stat(ruta.c_str(), &st) != 0) return fallo(MotivoError(errno));
+  if (!S_ISREG(st.st_mode)) return fallo(QueNoEsFichero(st.st_mode));
+  // O_NONBLOCK: what is there now may have been swapped for a FIFO since,
+  // and opening that must not wait for a writer.
+  Descriptor fd(::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.fd() < 0) return fallo(MotivoError(errno));
+  if (::fstat(fd.fd(), &st) != 0) return fallo(MotivoError(errno));
+  if (!S_ISREG(st.st_mode)) return fallo(QueNoEsFichero(st.st_mode));
+  if (static_cast<std::uint64_t>(st.st_size) > maximo) return grande();
+  if (::fcntl(fd.fd(), F_SETFL, ::fcntl(fd.fd(), F_GETFL) & ~O_NONBLOCK) != 0) {
+    return fallo(MotivoError(errno));
+  }
+  // The file may grow while it is read: never more than one byte past the
+  // bound.
+  r.texto.resize(std::min(static_cast<std::size_t>(st.st_size), maximo) + 1);
+  std::size_t leidos = 0;
+  for (;;) {
+    if (leidos == r.texto.size()) {
+      if (leidos > maximo) return grande();
+      r.texto.resize(std::min(maximo + 1, r.texto.size() * 2));
+    }
+    const ssize_t n = ::read(fd.fd(), r.texto.data() + leidos, r.texto.size() - leidos);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fallo(MotivoError(errno));
+    if (n == 0) break;
+    leidos += static_cast<std::size_t>(n);
+  }
+  r.texto.resize(leidos);
+  return r;
+}
+
+std::optional<FalloEscritura> EscribirFichero(const std::string& ruta, std::string_view contenido) {
+  const auto al_crear = [](std::string motivo) { return FalloEscritura{true, std::move(motivo)}; };
+  // What is at the path is only looked at, never opened: a link is
+  // replaced by the file (rename acts on the link itself), a regular file
+  // too; anything else is refused as it is.
+  struct stat antes {};
+  const bool habia = ::lstat(ruta.c_str(), &antes) == 0;
+  if (habia && !S_ISREG(antes.st_mode) && !S_ISLNK(antes.st_mode)) {
+    return al_crear(QueNoEsFichero(antes.st_mode));
+  }
+  // A new file beside it: with O_EXCL nothing that is already there, a
+  // link least of all, is opened.
+  std::string nuevo;
+  int abierto = -1;
+  for (int intento = 0; abierto < 0 && intento < 100; ++intento) {
+    nuevo = ruta + ".guardando-" + std::to_string(::getpid()) + "-" + std::to_string(intento);
+    abierto = ::open(nuevo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (abierto < 0 && errno != EEXIST) break;
+  }
+  if (abierto < 0) return al_crear(MotivoError(errno));
+  Descriptor fd(abierto);
+  // A file written over keeps its permissions.
+  if (habia && S_ISREG(antes.st_mode)) ::fchmod(fd.fd(), antes.st_mode & 07777);
+  // Every write, the flush to the disk and the close are checked before
+  // the old file is touched: a full disk shows in one of them.
+  const bool bien = EscribirTodo(fd.fd(), contenido) && ::fsync(fd.fd()) == 0 && fd.Cerrar() &&
+                    ::rename(nuevo.c_str(), ruta.c_str()) == 0;
+  if (!bien) {
+    const int error = errno;
+    ::unlink(nuevo.c_str());
+    return FalloEscritura{false, MotivoError(error)};
+  }
+  // The rename itself made durable. The file is in place by now whatever
+  // this says, so its failure (a file system that cannot flush a folder)
+  // is no failure of the save.
+  const int carpeta = ::open(Carpeta(ruta).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (carpeta >= 0) {
+    ::fsync(carpeta);
+    ::close(carpeta);
+  }
+  return std::nullopt;
+}
+
+}  // namespace io
