@@ -39,7 +39,8 @@ class FuenteCorreccion : public Fuente {
   FuenteCorreccion(plc::CQM1& cqm1, int salidas, int entradas)
       : cqm1_(cqm1), salidas_(salidas), entradas_(entradas) {}
 
-  std::optional<Senales> LeerSalidas(const sim::EstadoMaqueta&) override {
+  std::optional<Senales> LeerSalidas(const sim::EstadoMaqueta&) override { return Salidas(); }
+  Senales Salidas() const {
     const std::uint16_t valor = cqm1_.Datos().Palabra(plc::Area::kIR, salidas_);
     Senales s{};
     for (std::size_t k = 0; k < s.size(); ++k) s[k] = (valor >> k) & 1;
@@ -93,14 +94,19 @@ sim::Veredicto Corregir(const sim::Practica& p, const plc::Programa& programa) {
   std::int64_t escaneo = 0;  // the next scan
   std::int64_t ms = 0;
   for (;; ms += kPeriodoCicloMs) {
-    // The scans up to this cycle, each seeing the presses due by then.
-    for (; escaneo <= ms; escaneo += kCicloCQM1Ms) {
+    // The scans up to this cycle, each seeing the presses due by then; the
+    // checker sees the outputs after each.
+    bool roto = false;
+    for (; escaneo <= ms && !roto; escaneo += kCicloCQM1Ms) {
       for (; estimulo < p.estimulos.size() && p.estimulos[estimulo].ms <= escaneo; ++estimulo) {
         const sim::Estimulo& s = p.estimulos[estimulo];
         cqm1.Datos().PonerBit(plc::Area::kIR, s.bit.palabra, s.bit.bit, s.valor);
       }
       cqm1.Avanzar(escaneo);
+      roto = !comprobador.ObservarSalidas(escaneo, fuente.Salidas());
+      if (roto) ms = escaneo;
     }
+    if (roto) break;
     ciclo.Ejecutar();
     if (!comprobador.Observar(ms, e) || ms + kPeriodoCicloMs > p.tiempo_ms) break;
   }
@@ -115,7 +121,10 @@ sim::Veredicto CorregirLeido(const sim::Practica& p, const plc::ProgramaLeido& l
     return {
         false,
         kNoCarga + (leido.errores.empty() ? std::string("sin programa") : leido.errores.front()),
-        0, 0.0, {}, {}};
+        0,
+        0.0,
+        {},
+        {}};
   }
   return Corregir(p, *leido.programa);
 }

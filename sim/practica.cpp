@@ -25,6 +25,8 @@ constexpr const char* kLetras = "ABCD";
 constexpr std::int64_t kTiempoMaximoMs = 3600 * 1000;
 constexpr int kVecesMaximas = 1000;
 constexpr std::int64_t kPulsoMs = 500;
+// How long the controller may take to decide whether another cycle starts.
+constexpr std::int64_t kMargenDecisionMs = 100;
 // The PLC's input words, and the bits of word 000 the detectors take.
 constexpr int kPalabrasEntrada = 16;
 constexpr int kBitsDetectores = 8;
@@ -628,7 +630,13 @@ Comprobador::Comprobador(const Practica& p, const EstadoMaqueta& inicio)
     : p_(p),
       posiciones_(inicio.Posiciones),
       piezas_(inicio.PiezaEn),
-      pieza_en_mano_(inicio.PiezaEnMano) {}
+      pieza_en_mano_(inicio.PiezaEnMano) {
+  for (std::size_t v = 0; v < 4; ++v) {
+    orden_[v] = inicio.Salidas[2 * v] ? 1 : inicio.Salidas[2 * v + 1] ? -1 : 0;
+  }
+  orden_ms_.fill(-1);
+  arranque_ms_.fill(-1);
+}
 
 void Comprobador::Fallar(std::int64_t ms, std::string motivo) {
   if (!fallo_) fallo_ = Veredicto{false, std::move(motivo), ms, 0.0, {}, {}};
@@ -654,8 +662,45 @@ bool Comprobador::QuedanRepeticiones(std::int64_t ms) const {
 
 std::optional<Desplazamiento> Comprobador::Esperado(std::int64_t ms) const {
   if (p_.secuencia.empty()) return std::nullopt;
-  if (en_curso_ || paso_ > 0 || QuedanRepeticiones(ms)) return p_.secuencia[paso_];
+  if (en_curso_ || paso_ > 0 || obligada_ || QuedanRepeticiones(ms)) return p_.secuencia[paso_];
   return std::nullopt;
+}
+
+// "hasta" and "mientras" ask for every cycle that fits: one that ends
+// while more may start obliges the next. The controller learns of the end
+// a scan later and may take a few scans more to decide (a step bit reset
+// after the rung that starts the cycle): if more cycles may still start
+// kMargenDecisionMs after the end was seen, the next one is due.
+void Comprobador::DecidirOtra(std::int64_t ms) {
+  if (!otra_pendiente_ || ms < fin_ms_ + kMargenDecisionMs) return;
+  otra_pendiente_ = false;
+  obligada_ = (p_.repeticion == Repeticion::kHasta || p_.repeticion == Repeticion::kMientras) &&
+              QuedanRepeticiones(fin_ms_ + kMargenDecisionMs);
+}
+
+bool Comprobador::DosBobinas(std::int64_t ms, const std::array<bool, 10>& salidas) {
+  if (!p_.dos_bobinas) return false;
+  for (std::size_t v = 0; v < 4; ++v) {
+    if (!salidas[2 * v] || !salidas[2 * v + 1]) continue;
+    Fallar(ms, "S" + std::to_string(2 * v) + " y S" + std::to_string(2 * v + 1) +
+                   " encendidas a la vez: las dos bobinas de la válvula de " + kLetras[v]);
+    return true;
+  }
+  return false;
+}
+
+bool Comprobador::ObservarSalidas(std::int64_t ms, const std::array<bool, 10>& salidas) {
+  if (fallo_) return false;
+  escaneos_ = true;
+  if (DosBobinas(ms, salidas)) return false;
+  for (std::size_t v = 0; v < 4; ++v) {
+    const int orden = salidas[2 * v] == salidas[2 * v + 1] ? 0 : salidas[2 * v] ? 1 : -1;
+    if (orden == 0 || orden == orden_[v]) continue;
+    orden_[v] = orden;
+    orden_ms_[v] = ms;
+  }
+  DecidirOtra(ms);
+  return true;
 }
 
 void Comprobador::Movimiento(std::int64_t ms, const Desplazamiento& d) {
@@ -671,13 +716,21 @@ void Comprobador::Movimiento(std::int64_t ms, const Desplazamiento& d) {
     return Fallar(ms, "paso " + std::to_string(NumeroPaso() + 1) + ": " + llego +
                           " empezó antes de que " + nombre + " llegara a su final");
   }
-  const std::optional<Desplazamiento> esperado = Esperado(ms);
+  // Judged when the controller decided the stroke: the scan its coil came
+  // on, when the scans are seen.
+  const auto a = static_cast<std::size_t>(d.actuador);
+  const bool ordenado =
+      escaneos_ && orden_[a] == (d.mas ? 1 : -1) && orden_ms_[a] > arranque_ms_[a];
+  const std::int64_t decision = ordenado ? std::min(orden_ms_[a], ms) : ms;
+  arranque_ms_[a] = ms;
+  const std::optional<Desplazamiento> esperado = Esperado(decision);
   const std::string paso = "paso " + std::to_string(NumeroPaso()) + ": ";
   if (!esperado) return Fallar(ms, paso + "no se esperaba ningún movimiento más; llegó " + llego);
   if (*esperado != d) {
     return Fallar(ms, paso + "se esperaba " + NombreDesplazamiento(*esperado) + "; llegó " + llego);
   }
   en_curso_ = true;
+  if (paso_ == 0) obligada_ = otra_pendiente_ = false;
 }
 
 void Comprobador::Llegada(std::int64_t ms, const Desplazamiento& d) {
@@ -687,6 +740,8 @@ void Comprobador::Llegada(std::int64_t ms, const Desplazamiento& d) {
   if (++paso_ == p_.secuencia.size()) {
     paso_ = 0;
     ++repeticiones_;
+    otra_pendiente_ = true;
+    fin_ms_ = ms;
   }
 }
 
@@ -706,23 +761,14 @@ void Comprobador::Plazos(std::int64_t ms) {
 
 bool Comprobador::Observar(std::int64_t ms, const EstadoMaqueta& e) {
   if (fallo_) return false;
+  DecidirOtra(ms);
   // A step expected after a press or a switch turned on has its time from
   // then.
   while (estimulo_ < p_.estimulos.size() && p_.estimulos[estimulo_].ms <= ms) {
     const Estimulo& s = p_.estimulos[estimulo_++];
     if (!en_curso_ && s.valor) desde_ = std::max(desde_, s.ms);
   }
-  if (p_.dos_bobinas) {
-    for (int v = 0; v < 4; ++v) {
-      if (!e.Salidas[static_cast<std::size_t>(2 * v)] ||
-          !e.Salidas[static_cast<std::size_t>(2 * v + 1)]) {
-        continue;
-      }
-      Fallar(ms, "S" + std::to_string(2 * v) + " y S" + std::to_string(2 * v + 1) +
-                     " encendidas a la vez: las dos bobinas de la válvula de " + kLetras[v]);
-      return false;
-    }
-  }
+  if (DosBobinas(ms, e.Salidas)) return false;
   std::array<int, 4> nuevo{};
   for (int a = 0; a < 4; ++a) {
     const std::int32_t delta = e.Posiciones[a] - posiciones_[a];
@@ -763,10 +809,26 @@ bool Comprobador::Observar(std::int64_t ms, const EstadoMaqueta& e) {
   if (p_.perder_pieza && pieza_en_mano_ && !e.PiezaEnMano) {
     bool dejada = false;
     int encima = 0;
+    bool sobre_nueva = false;
+    // The feeder fills its place before the hand opens there, in the same
+    // step: a piece "dropped" onto an empty place 1 with the feeder on fell
+    // onto the one it had just put.
+    const bool repuesta =
+        SalidasEnValvulas(e)[9] && !e.Averias.AlimentadorVacio && !piezas_[1] && e.PiezaEn[1];
     for (std::size_t n = 1; n <= 10; ++n) {
       if (!e.ManoEn[n]) continue;
+      if (n == 1 && repuesta) {
+        sobre_nueva = true;
+        continue;
+      }
       if (e.PiezaEn[n] && !piezas_[n]) dejada = true;
       if (piezas_[n]) encima = static_cast<int>(n);
+    }
+    if (!dejada && sobre_nueva) {
+      Fallar(ms,
+             "la mano perdió la pieza: la dejó en el lugar 1, sobre la que el alimentador "
+             "acababa de poner");
+      return false;
     }
     if (!dejada) {
       Fallar(ms, encima > 0 ? "la mano perdió la pieza: la dejó en el lugar " +
@@ -825,6 +887,7 @@ void Comprobador::ComprobarFinal(std::int64_t ms, const EstadoMaqueta& e) {
 }
 
 Veredicto Comprobador::Terminar(std::int64_t ms, const EstadoMaqueta& e) {
+  DecidirOtra(ms);
   if (!fallo_ && !p_.secuencia.empty()) {
     const std::optional<Desplazamiento> esperado = Esperado(ms);
     const bool debe = p_.repeticion == Repeticion::kVeces ||

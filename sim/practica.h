@@ -160,6 +160,12 @@ class Comprobador {
   // The rig after a cycle at `ms`; false once a check broke (the run may
   // stop there: the verdict will not change).
   bool Observar(std::int64_t ms, const EstadoMaqueta& e);
+  // The controller's ten outputs after one of its scans at `ms`, between
+  // the cycles: a coil overlap of a single scan is seen, and a step starts
+  // at the scan its coil came on, which is when the controller decided it
+  // (not when the motion shows, a cycle or two later). Optional: without
+  // it the checker judges at the cycles' resolution.
+  bool ObservarSalidas(std::int64_t ms, const std::array<bool, 10>& salidas);
   // The end of the run: the checks of the end, then the verdict.
   Veredicto Terminar(std::int64_t ms, const EstadoMaqueta& e);
   bool Roto() const { return fallo_.has_value(); }
@@ -169,6 +175,9 @@ class Comprobador {
   void Movimiento(std::int64_t ms, const Desplazamiento& d);
   void Llegada(std::int64_t ms, const Desplazamiento& d);
   bool QuedanRepeticiones(std::int64_t ms) const;
+  // Whether another cycle must start, decided when the last one ended.
+  void DecidirOtra(std::int64_t ms);
+  bool DosBobinas(std::int64_t ms, const std::array<bool, 10>& salidas);
   // The step expected now, if any.
   std::optional<Desplazamiento> Esperado(std::int64_t ms) const;
   int NumeroPaso() const;
@@ -186,6 +195,15 @@ class Comprobador {
   bool en_curso_ = false;     // the step paso_ started and has not arrived
   std::int64_t desde_ = 0;    // the step's time runs from here
   std::size_t estimulo_ = 0;  // stimuli already past
+  // From the scans: the direction each valve was last ordered to (+1 its
+  // even coil alone, -1 its odd one) and the scan that ordered it.
+  bool escaneos_ = false;
+  std::array<int, 4> orden_{};
+  std::array<std::int64_t, 4> orden_ms_{};
+  std::array<std::int64_t, 4> arranque_ms_{};  // the last stroke seen starting
+  bool otra_pendiente_ = false;                // a cycle ended at fin_ms_: is another due?
+  std::int64_t fin_ms_ = 0;
+  bool obligada_ = false;  // another cycle must start
 };
 
 }  // namespace sim

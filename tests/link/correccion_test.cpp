@@ -29,7 +29,7 @@ TEST(Corregir, CadaPracticaAceptaSuSolucionYRechazaSuErrorTipico) {
     const char* motivo;  // of the wrong solution
     std::int64_t ms;
   } casos[] = {
-      {"1-ida-y-vuelta", "S0 y S1 encendidas a la vez: las dos bobinas de la válvula de A", 1120},
+      {"1-ida-y-vuelta", "S0 y S1 encendidas a la vez: las dos bobinas de la válvula de A", 1090},
       {"2-a-mas-b-mas", "paso 2: B+ empezó antes de que A+ llegara a su final", 1040},
       {"3-marcha-paro", "paso 64: se esperaba B- antes de 9,30 s; no llegó", 9320},
       {"4-contador", "paso 9: se esperaba D+ antes de 5,96 s; no llegó", 6000},
@@ -40,13 +40,103 @@ TEST(Corregir, CadaPracticaAceptaSuSolucionYRechazaSuErrorTipico) {
     const sim::Practica p = Practica(c.practica);
     const std::string base = kPracticas + c.practica;
     const sim::Veredicto bien = enlace::CorregirFichero(p, base + ".solucion.txt");
+    EXPECT_EQ(bien.motivo, "Correcta") << c.practica;
     EXPECT_EQ(bien, (sim::Veredicto{true, "Correcta", p.tiempo_ms, 10.0, {}, {}})) << c.practica;
     const sim::Veredicto mal = enlace::CorregirFichero(p, base + ".mal.txt");
+    EXPECT_FALSE(mal.correcta) << c.practica;
+    EXPECT_EQ(mal.motivo, c.motivo) << c.practica;
+    EXPECT_EQ(mal.ms, c.ms) << c.practica;
     EXPECT_EQ(mal, (sim::Veredicto{false, c.motivo, c.ms, 0.0, {}, {}})) << c.practica;
     // The same program, the same verdict.
     EXPECT_EQ(enlace::CorregirFichero(p, base + ".mal.txt"), mal) << c.practica;
     EXPECT_FALSE(enlace::NoCarga(mal)) << c.practica;
   }
+}
+
+std::string Texto(const std::string& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  std::stringstream texto;
+  texto << f.rdbuf();
+  return texto.str();
+}
+
+// Replaces the first `de` in `texto` with `a`.
+std::string Cambiar(std::string texto, const std::string& de, const std::string& a) {
+  const std::size_t en = texto.find(de);
+  EXPECT_NE(en, std::string::npos) << de;
+  if (en != std::string::npos) texto.replace(en, de.size(), a);
+  return texto;
+}
+
+// The stop of practice 3 at any moment of a cycle's end: the solution
+// lets the cycle under way finish and starts no other, and the checker
+// judges "may another start?" at the scan the program decided it.
+TEST(Corregir, ElParoEnCualquierMomentoNoSuspendeLaSolucion) {
+  const std::string ini = Texto(kPracticas + "3-marcha-paro.ini");
+  const std::string solucion = Texto(kPracticas + "3-marcha-paro.solucion.txt");
+  for (int centesimas = 700; centesimas < 750; ++centesimas) {
+    const std::string momento = std::to_string(centesimas / 100) + "," +
+                                std::to_string(centesimas % 100 / 10) +
+                                std::to_string(centesimas % 10) + " s";
+    std::string texto = Cambiar(ini, "7,3 s = pulsa", momento + " = pulsa");
+    texto = Cambiar(texto, "hasta 7,3 s", "hasta " + momento);
+    const sim::LecturaPractica l = sim::LeerPractica(texto);
+    ASSERT_TRUE(l.practica) << l.error;
+    const sim::Veredicto v = enlace::CorregirTexto(*l.practica, solucion);
+    EXPECT_TRUE(v.correcta) << momento << ": " << v.motivo;
+  }
+}
+
+sim::Practica Leida(const std::string& texto) {
+  const sim::LecturaPractica l = sim::LeerPractica(texto);
+  EXPECT_TRUE(l.practica) << l.error;
+  return l.practica.value_or(sim::Practica{});
+}
+
+// What the rig's cycle alone would not see: a coil overlap of one scan,
+// a "mientras" served with one cycle, a drop onto the feeder's new piece.
+TEST(Corregir, LoQueElAutomataHizoEntreDosCiclosDeLaMaqueta) {
+  // The press at 1,01 s: DIFU lights both coils for the one scan at 1010,
+  // between the rig's cycles at 1000 and 1040.
+  const sim::Practica bobinas = Leida(
+      "[inicio]\ncilindros = A- B- C- D-\n[estimulos]\n1,01 s = pulsa 010.00\n"
+      "[comprobar]\ntiempo = 2 s\nnunca = dos-bobinas\n");
+  const sim::Veredicto v = enlace::CorregirTexto(
+      bobinas, "LD 010.00\nDIFU(13) 200.00\nLD 200.00\nOUT 100.00\nOUT 100.01\nEND(01)\n");
+  EXPECT_EQ(v.motivo, "S0 y S1 encendidas a la vez: las dos bobinas de la válvula de A");
+  EXPECT_EQ(v.ms, 1010);
+
+  // The switch is on from 1 s to 5 s: A goes and comes back while it is.
+  const sim::Practica mientras = Leida(
+      "[inicio]\ncilindros = A- B- C- D-\n[estimulos]\n1 s = enciende 010.02\n"
+      "5 s = apaga 010.02\n[comprobar]\ntiempo = 8 s\nsecuencia = A+ A-\n"
+      "repetir = mientras 010.02\nnunca = dos-bobinas\n");
+  const std::string salidas = "LD 200.00\nOUT 100.00\nLD NOT 200.00\nOUT 100.01\nEND(01)\n";
+  const std::string una_vez =
+      "LD 010.02\nDIFU(13) 200.10\nLD 200.10\nAND 000.00\nSET 200.00\nLD 200.00\nAND "
+      "000.01\nRSET 200.00\n" +
+      salidas;
+  const std::string mientras_dura =
+      "LD 010.02\nAND 000.00\nSET 200.00\nLD 200.00\nAND 000.01\nRSET 200.00\n" + salidas;
+  const sim::Veredicto una = enlace::CorregirTexto(mientras, una_vez);
+  EXPECT_FALSE(una.correcta);
+  EXPECT_EQ(una.motivo, "paso 3: se esperaba A+; no llegó en los 8,00 s de la práctica");
+  const sim::Veredicto todas = enlace::CorregirTexto(mientras, mientras_dura);
+  EXPECT_TRUE(todas.correcta) << todas.motivo;
+
+  // The hand holds the piece of place 1 for 0,5 s and opens there as the
+  // feeder comes on: the feeder's new piece is put first, and the hand's
+  // falls onto it.
+  const sim::Practica pieza = Leida(
+      "[inicio]\ncilindros = A- B- C+ D+\npiezas = 1\n[comprobar]\ntiempo = 2 s\n"
+      "nunca = perder-pieza\n");
+  const sim::Veredicto caida = enlace::CorregirTexto(
+      pieza,
+      "LD NOT 200.15\nTIM 000 #0005\nLD NOT TIM 000\nOUT 100.08\nLD TIM 000\nOUT "
+      "100.09\nEND(01)\n");
+  EXPECT_EQ(caida.motivo,
+            "la mano perdió la pieza: la dejó en el lugar 1, sobre la que el alimentador acababa "
+            "de poner");
 }
 
 TEST(Corregir, UnProgramaQueNoCargaOQueNoHaceNadaEsSuVeredicto) {
@@ -60,12 +150,17 @@ TEST(Corregir, UnProgramaQueNoCargaOQueNoHaceNadaEsSuVeredicto) {
 
   // Nothing happens: the first step never comes, and the run is cut.
   EXPECT_EQ(enlace::CorregirTexto(p, "END(01)\n"),
-            (sim::Veredicto{false, "paso 1: se esperaba A+ antes de 3,00 s; no llegó", 3040, 0.0, {}, {}}));
+            (sim::Veredicto{
+                false, "paso 1: se esperaba A+ antes de 3,00 s; no llegó", 3040, 0.0, {}, {}}));
   sim::Practica sin_plazo = p;
   sin_plazo.tiempo_paso_ms.reset();
   EXPECT_EQ(enlace::CorregirTexto(sin_plazo, "END(01)\n"),
-            (sim::Veredicto{false, "paso 1: se esperaba A+; no llegó en los 5,00 s de la práctica",
-                            5000, 0.0, {}, {}}));
+            (sim::Veredicto{false,
+                            "paso 1: se esperaba A+; no llegó en los 5,00 s de la práctica",
+                            5000,
+                            0.0,
+                            {},
+                            {}}));
 }
 
 }  // namespace
