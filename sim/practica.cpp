@@ -331,7 +331,21 @@ class Lector {
     }
     if (k == "secuencia") {
       if (!Unica("comprobar.secuencia")) return;
+      std::optional<BitEntrada> pulsador;
+      bool alguno = false;
       for (std::string_view w : Palabras(valor)) {
+        if (w.starts_with('[')) {
+          const std::optional<BitEntrada> bit =
+              w.ends_with(']') ? LeerBit(w.substr(1, w.size() - 2)) : std::nullopt;
+          if (!bit || pulsador) {
+            p_.secuencia.clear();
+            return Error(Citar(w) +
+                         " no es la entrada que espera un paso; se escribe delante del paso, "
+                         "por ejemplo «[010.00] A+ A-».");
+          }
+          pulsador = bit;
+          continue;
+        }
         const std::optional<Desplazamiento> d = LeerDesplazamiento(w);
         if (!d) {
           p_.secuencia.clear();
@@ -340,7 +354,17 @@ class Lector {
                        "ejemplo «A+ B+ A- B-».");
         }
         p_.secuencia.push_back(*d);
+        p_.pulsadores.push_back(pulsador);
+        alguno = alguno || pulsador.has_value();
+        pulsador.reset();
       }
+      if (pulsador) {
+        p_.secuencia.clear();
+        return Error("falta el paso tras " + Citar(NombreBit(*pulsador)) +
+                     "; la entrada se escribe delante del paso que la espera, por ejemplo "
+                     "«[010.00] A+ A-».");
+      }
+      if (!alguno) p_.pulsadores.clear();
       return;
     }
     if (k == "repetir") return Repetir(valor);
@@ -729,6 +753,13 @@ void Comprobador::Movimiento(std::int64_t ms, const Desplazamiento& d) {
   if (*esperado != d) {
     return Fallar(ms, paso + "se esperaba " + NombreDesplazamiento(*esperado) + "; llegó " + llego);
   }
+  if (!p_.pulsadores.empty() && p_.pulsadores[paso_]) {
+    const std::optional<std::int64_t> permitido = Permitido(&consumido_);
+    if (!permitido || *permitido > decision) {
+      return Fallar(
+          ms, paso + llego + " empezó sin que se pulsara " + NombreBit(*p_.pulsadores[paso_]));
+    }
+  }
   en_curso_ = true;
   if (paso_ == 0) obligada_ = otra_pendiente_ = false;
 }
@@ -745,11 +776,36 @@ void Comprobador::Llegada(std::int64_t ms, const Desplazamiento& d) {
   }
 }
 
+std::optional<std::int64_t> Comprobador::Permitido(std::int64_t* flanco) const {
+  if (p_.pulsadores.empty() || !p_.pulsadores[paso_]) return desde_;
+  // Each press serves one step: the first one after the press the last
+  // waiting step took, and still held when this step may start (one let
+  // go while the step before was under way was refused).
+  const BitEntrada& b = *p_.pulsadores[paso_];
+  bool encendido = false;
+  std::optional<std::int64_t> subida;
+  for (const Estimulo& s : p_.estimulos) {
+    if (s.bit != b || s.valor == encendido) continue;
+    encendido = s.valor;
+    if (s.valor) {
+      if (s.ms > consumido_) subida = s.ms;
+      continue;
+    }
+    if (subida && s.ms > desde_) break;
+    subida.reset();
+  }
+  if (!subida) return std::nullopt;
+  if (flanco != nullptr) *flanco = *subida;
+  return std::max(*subida, desde_);
+}
+
 void Comprobador::Plazos(std::int64_t ms) {
   if (!p_.tiempo_paso_ms) return;
   const std::optional<Desplazamiento> esperado = Esperado(ms);
   if (!esperado) return;
-  const std::int64_t limite = desde_ + *p_.tiempo_paso_ms;
+  const std::optional<std::int64_t> permitido = Permitido();
+  if (!permitido || *permitido > ms) return;
+  const std::int64_t limite = *permitido + *p_.tiempo_paso_ms;
   if (ms <= limite) return;
   const std::string paso = "paso " + std::to_string(NumeroPaso()) + ": ";
   const std::string nombre = NombreDesplazamiento(*esperado);
@@ -766,7 +822,7 @@ bool Comprobador::Observar(std::int64_t ms, const EstadoMaqueta& e) {
   // then.
   while (estimulo_ < p_.estimulos.size() && p_.estimulos[estimulo_].ms <= ms) {
     const Estimulo& s = p_.estimulos[estimulo_++];
-    if (!en_curso_ && s.valor) desde_ = std::max(desde_, s.ms);
+    if (!en_curso_ && s.valor && p_.pulsadores.empty()) desde_ = std::max(desde_, s.ms);
   }
   if (DosBobinas(ms, e.Salidas)) return false;
   std::array<int, 4> nuevo{};
@@ -892,7 +948,8 @@ Veredicto Comprobador::Terminar(std::int64_t ms, const EstadoMaqueta& e) {
     const std::optional<Desplazamiento> esperado = Esperado(ms);
     const bool debe = p_.repeticion == Repeticion::kVeces ||
                       (p_.repeticion != Repeticion::kSiempre && !QuedanRepeticiones(ms));
-    if (esperado && debe) {
+    const bool espera = !en_curso_ && !Permitido();
+    if (esperado && debe && !espera) {
       const std::string paso = "paso " + std::to_string(NumeroPaso()) + ": ";
       const std::string nombre = NombreDesplazamiento(*esperado);
       Fallar(ms, en_curso_ ? paso + nombre + " no llegó a su final en los " + TextoSegundos(ms) +

@@ -26,8 +26,18 @@
 //   [comprobar]
 //   tiempo = 30 s             ; the run lasts this long; everything within it
 //   secuencia = A+ B+ A- B-   ; the displacement steps, in order
-//   repetir = 3               ; or: siempre | hasta 20 s | mientras 010.02
-//   tiempo-paso = 2 s         ; each step done within 2 s of the one before
+//   secuencia = [010.00] A+ A-  ; A+ waits for a press of 010.00: it may
+//                             ; start only after one that came (or is still
+//                             ; held) once the step before ended; each
+//                             ; press serves one step
+//   repetir = 3               ; or: siempre | hasta 20 s | mientras 010.02;
+//                             ; with hasta/mientras every cycle that fits
+//                             ; is due: one that ends while more may start
+//                             ; (100 ms later) obliges the next
+//   tiempo-paso = 2 s         ; each step done within 2 s of when it may
+//                             ; start: the end of the one before, or its
+//                             ; press; without [..] in the sequence, the
+//                             ; last input turned on counts as its press
 //   piezas = 2                ; at the end, pieces exactly there ("ninguna")
 //   mano = 1 vacia            ; at the end: the place, "vacia", "con pieza"
 //   cilindros = A- B-         ; at the end, each at that end
@@ -101,6 +111,11 @@ struct Practica {
   // The checks.
   std::int64_t tiempo_ms = 0;
   std::vector<Desplazamiento> secuencia;
+  // For each step of the sequence, the input it waits for ("[010.00] A+"):
+  // it may start only once that input is on after the step before ended,
+  // and its time runs from then. Empty when no step names one: then the
+  // time of a step runs from the last input turned on before it.
+  std::vector<std::optional<BitEntrada>> pulsadores;
   Repeticion repeticion = Repeticion::kVeces;
   int veces = 1;
   std::int64_t hasta_ms = 0;
@@ -181,6 +196,11 @@ class Comprobador {
   // The step expected now, if any.
   std::optional<Desplazamiento> Esperado(std::int64_t ms) const;
   int NumeroPaso() const;
+  // When the step expected may start: the end of the one before, or the
+  // input it waits for, whichever is later; none while that input has not
+  // come.
+  // `flanco`, if given, gets the moment of the press that allows it.
+  std::optional<std::int64_t> Permitido(std::int64_t* flanco = nullptr) const;
   void Plazos(std::int64_t ms);
   void ComprobarFinal(std::int64_t ms, const EstadoMaqueta& e);
 
@@ -201,6 +221,7 @@ class Comprobador {
   std::array<int, 4> orden_{};
   std::array<std::int64_t, 4> orden_ms_{};
   std::array<std::int64_t, 4> arranque_ms_{};  // the last stroke seen starting
+  std::int64_t consumido_ = -1;                // the press the last waiting step took
   bool otra_pendiente_ = false;                // a cycle ended at fin_ms_: is another due?
   std::int64_t fin_ms_ = 0;
   bool obligada_ = false;  // another cycle must start

@@ -139,6 +139,35 @@ TEST(Corregir, LoQueElAutomataHizoEntreDosCiclosDeLaMaqueta) {
             "de poner");
 }
 
+// "[010.00] A+": the step waits for the press, and its time runs from it.
+TEST(Corregir, UnPasoQueEsperaSuPulsadorCuentaSuTiempoDesdeLaPulsacion) {
+  // Practice 1 with one second a step: the second trip waits for the
+  // press at 3 s, and its second runs from then.
+  const std::string ini = Texto(kPracticas + "1-ida-y-vuelta.ini");
+  const sim::Practica rapida = Leida(Cambiar(ini, "tiempo-paso = 2 s", "tiempo-paso = 1 s"));
+  const sim::Veredicto v =
+      enlace::CorregirFichero(rapida, kPracticas + "1-ida-y-vuelta.solucion.txt");
+  EXPECT_TRUE(v.correcta) << v.motivo;
+
+  // A goes, stays out 1 s, comes back. The second press (1,5 s) comes
+  // while A is out: a program that keeps it for later does a trip nobody
+  // asked for; one that takes presses only at rest does not.
+  const sim::Practica p = Leida(
+      "[inicio]\ncilindros = A- B- C- D-\n[estimulos]\n1 s = pulsa 010.00 durante 0,2 s\n"
+      "1,5 s = pulsa 010.00 durante 0,2 s\n[comprobar]\ntiempo = 5 s\n"
+      "secuencia = [010.00] A+ A-\nrepetir = siempre\ntiempo-paso = 2 s\n");
+  const std::string viaje =
+      "LD 200.05\nAND 000.00\nAND NOT 200.00\nSET 200.00\nRSET 200.05\n"
+      "LD 200.00\nAND 000.01\nTIM 000 #0010\nLD TIM 000\nRSET 200.00\n"
+      "LD 200.00\nOUT 100.00\nLD NOT 200.00\nOUT 100.01\nEND(01)\n";
+  const std::string guarda = "LD 010.00\nSET 200.05\n" + viaje;
+  const std::string en_reposo = "LD 010.00\nAND 000.00\nAND NOT 200.00\nSET 200.05\n" + viaje;
+  const sim::Veredicto tarde = enlace::CorregirTexto(p, guarda);
+  EXPECT_EQ(tarde.motivo, "paso 3: A+ empezó sin que se pulsara 010.00");
+  const sim::Veredicto bien = enlace::CorregirTexto(p, en_reposo);
+  EXPECT_TRUE(bien.correcta) << bien.motivo;
+}
+
 TEST(Corregir, UnProgramaQueNoCargaOQueNoHaceNadaEsSuVeredicto) {
   const sim::Practica p = Practica("2-a-mas-b-mas");
   const sim::Veredicto roto = enlace::CorregirTexto(p, "LD 000.00\nOUTT 100.00\nEND(01)\n");

@@ -99,6 +99,12 @@ TEST(LeerPractica, CadaLineaMalaDiceSuNumeroYQueEstaMal) {
       {bien + "secuencia = A+ E+\n",
        "Línea 3: «E+» no es un paso; cada paso es un cilindro de A a D con «+» o «-», por "
        "ejemplo «A+ B+ A- B-»."},
+      {bien + "secuencia = [010.0x] A+\n",
+       "Línea 3: «[010.0x]» no es la entrada que espera un paso; se escribe delante del paso, "
+       "por ejemplo «[010.00] A+ A-»."},
+      {bien + "secuencia = A+ [010.00]\n",
+       "Línea 3: falta el paso tras «010.00»; la entrada se escribe delante del paso que la "
+       "espera, por ejemplo «[010.00] A+ A-»."},
       {bien + "tiempo = 6 s\n", "Línea 3: «tiempo» ya aparece en la línea 2."},
       {bien + "repetir = 0\nsecuencia = A+\n",
        "Línea 3: «0» no es un número de veces de 1 a 1000; se escribe «repetir = 3», «repetir = "
