@@ -33,6 +33,7 @@ plc::ProgramaLeido CQM1Simulado::CargarTexto(const std::string& texto, const std
   AvanzarHastaAhora();
   cqm1_.Cargar(*leido.programa);
   nombre_ = nombre;
+  cargado_ = leido;
   return leido;
 }
 
@@ -43,7 +44,13 @@ plc::ProgramaLeido CQM1Simulado::CargarFichero(const std::string& ruta) {
   AvanzarHastaAhora();
   cqm1_.Cargar(*leido.programa);
   nombre_ = ruta;
+  cargado_ = leido;
   return leido;
+}
+
+std::optional<plc::ProgramaLeido> CQM1Simulado::Cargado() const {
+  std::lock_guard cerrojo(mutex_);
+  return cargado_;
 }
 
 std::string CQM1Simulado::Nombre() const {

@@ -48,6 +48,9 @@ class CQM1Simulado {
   plc::ProgramaLeido CargarFichero(const std::string& ruta);
   // The name of the program loaded ("" for none).
   std::string Nombre() const;
+  // The read of the program loaded, with the reader's warnings (nothing
+  // before one is): what a practice's check grades.
+  std::optional<plc::ProgramaLeido> Cargado() const;
   bool TienePrograma() const;
 
   plc::ModoPLC Modo() const;
@@ -75,6 +78,7 @@ class CQM1Simulado {
   mutable std::mutex mutex_;
   mutable plc::CQM1 cqm1_;
   std::string nombre_;
+  std::optional<plc::ProgramaLeido> cargado_;
   AjustesCQM1 ajustes_;  // window's thread
   const Reloj::time_point inicio_ = Reloj::now();
 };
