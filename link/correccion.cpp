@@ -7,6 +7,7 @@
 #include "link/ajustes.h"
 #include "link/ciclo.h"
 #include "link/fuente.h"
+#include "link/historial.h"
 #include "link/sesion.h"
 #include "plc/cqm1.h"
 #include "plc/hostlink.h"
@@ -70,7 +71,8 @@ class FuenteCorreccion : public Fuente {
 
 }  // namespace
 
-sim::Veredicto Corregir(const sim::Practica& p, const plc::Programa& programa) {
+sim::Veredicto Corregir(const sim::Practica& p, const plc::Programa& programa,
+                        HistorialSenales* registro) {
   // The channels a session starts with.
   const Ajustes ajustes;
   const int salidas = Palabra(ajustes.canal_salidas).value_or(100);
@@ -108,28 +110,24 @@ sim::Veredicto Corregir(const sim::Practica& p, const plc::Programa& programa) {
     }
     if (roto) break;
     ciclo.Ejecutar();
+    if (registro != nullptr) registro->Anotar(static_cast<std::uint64_t>(ciclo.Cuenta()), ms, e);
     if (!comprobador.Observar(ms, e) || ms + kPeriodoCicloMs > p.tiempo_ms) break;
   }
   return comprobador.Terminar(ms, e);
 }
 
-namespace {
-
-// A program that does not read is a verdict: its first error.
-sim::Veredicto CorregirLeido(const sim::Practica& p, const plc::ProgramaLeido& leido) {
+sim::Veredicto CorregirLeido(const sim::Practica& p, const plc::ProgramaLeido& leido,
+                             HistorialSenales* registro) {
+  sim::Veredicto v;
   if (!leido.programa) {
-    return {
-        false,
-        kNoCarga + (leido.errores.empty() ? std::string("sin programa") : leido.errores.front()),
-        0,
-        0.0,
-        {},
-        {}};
+    v.motivo =
+        kNoCarga + (leido.errores.empty() ? std::string("sin programa") : leido.errores.front());
+  } else {
+    v = Corregir(p, *leido.programa, registro);
   }
-  return Corregir(p, *leido.programa);
+  for (const plc::Aviso& a : leido.avisos) v.avisos.push_back(plc::TextoAviso(a));
+  return v;
 }
-
-}  // namespace
 
 sim::Veredicto CorregirTexto(const sim::Practica& p, std::string_view texto) {
   return CorregirLeido(p, plc::LeerPrograma(texto));

@@ -13,12 +13,23 @@
 
 namespace enlace {
 
+class HistorialSenales;
+
 // The PLC's scan period, as the simulated CQM1 of a session runs it.
 inline constexpr int kCicloCQM1Ms = 10;
 
 // Runs `programa` from the practice's start up to its time, or up to the
-// first check that breaks.
-sim::Veredicto Corregir(const sim::Practica& p, const plc::Programa& programa);
+// first check that breaks, on a PLC of its own that starts as a download
+// leaves it (work bits, counters and holding words cleared). `registro`,
+// if given, gets the rig after every cycle, timed on the grader's clock
+// from 0 (for a window to replay the run).
+sim::Veredicto Corregir(const sim::Practica& p, const plc::Programa& programa,
+                        HistorialSenales* registro = nullptr);
+// A program as the reader left it: one with errors is the verdict "no
+// carga: …"; the reader's warnings go to the verdict's `avisos`. The
+// window's check and the command line both come here.
+sim::Veredicto CorregirLeido(const sim::Practica& p, const plc::ProgramaLeido& leido,
+                             HistorialSenales* registro = nullptr);
 // A program text: one that does not load is the verdict "no carga: línea
 // 3: …", with time 0.
 sim::Veredicto CorregirTexto(const sim::Practica& p, std::string_view texto);
