@@ -666,8 +666,14 @@ void Comprobador::Fallar(std::int64_t ms, std::string motivo) {
   if (!fallo_) fallo_ = Veredicto{false, std::move(motivo), ms, 0.0, {}, {}};
 }
 
-int Comprobador::NumeroPaso() const {
-  return repeticiones_ * static_cast<int>(p_.secuencia.size()) + static_cast<int>(paso_) + 1;
+std::string Comprobador::Paso(std::size_t adelante) const {
+  const std::size_t n = p_.secuencia.size();
+  const std::size_t k = paso_ + adelante;
+  const int ciclo = repeticiones_ + static_cast<int>(k / n) + 1;
+  const std::string paso =
+      "paso " + std::to_string(k % n + 1) + " (" + NombreDesplazamiento(p_.secuencia[k % n]) + ")";
+  const bool repite = p_.repeticion != Repeticion::kVeces || p_.veces > 1;
+  return repite ? "ciclo " + std::to_string(ciclo) + ", " + paso : paso;
 }
 
 bool Comprobador::QuedanRepeticiones(std::int64_t ms) const {
@@ -730,15 +736,23 @@ bool Comprobador::ObservarSalidas(std::int64_t ms, const std::array<bool, 10>& s
 void Comprobador::Movimiento(std::int64_t ms, const Desplazamiento& d) {
   if (p_.secuencia.empty()) return;
   const std::string llego = NombreDesplazamiento(d);
+  const bool en_secuencia =
+      std::any_of(p_.secuencia.begin(), p_.secuencia.end(),
+                  [&](const Desplazamiento& s) { return s.actuador == d.actuador; });
+  if (!en_secuencia) {
+    return Fallar(ms, llego + ": " + kLetras[d.actuador] + " no forma parte de la secuencia");
+  }
   if (en_curso_) {
     const Desplazamiento& actual = p_.secuencia[paso_];
     const std::string nombre = NombreDesplazamiento(actual);
     if (actual.actuador == d.actuador) {
-      return Fallar(ms, "paso " + std::to_string(NumeroPaso()) + ": " + nombre +
-                            " no llegó a su final: volvió atrás (" + llego + ")");
+      return Fallar(ms, Paso() + ": no llegó a su final; volvió atrás (" + llego + ")");
     }
-    return Fallar(ms, "paso " + std::to_string(NumeroPaso() + 1) + ": " + llego +
-                          " empezó antes de que " + nombre + " llegara a su final");
+    if (p_.secuencia[(paso_ + 1) % p_.secuencia.size()] == d) {
+      return Fallar(ms, Paso(1) + ": empezó antes de que " + nombre + " llegara a su final");
+    }
+    return Fallar(ms,
+                  Paso() + ": " + llego + " empezó antes de que " + nombre + " llegara a su final");
   }
   // Judged when the controller decided the stroke: the scan its coil came
   // on, when the scans are seen.
@@ -748,16 +762,18 @@ void Comprobador::Movimiento(std::int64_t ms, const Desplazamiento& d) {
   const std::int64_t decision = ordenado ? std::min(orden_ms_[a], ms) : ms;
   arranque_ms_[a] = ms;
   const std::optional<Desplazamiento> esperado = Esperado(decision);
-  const std::string paso = "paso " + std::to_string(NumeroPaso()) + ": ";
-  if (!esperado) return Fallar(ms, paso + "no se esperaba ningún movimiento más; llegó " + llego);
-  if (*esperado != d) {
-    return Fallar(ms, paso + "se esperaba " + NombreDesplazamiento(*esperado) + "; llegó " + llego);
+  if (!esperado) {
+    const bool repite = p_.repeticion != Repeticion::kVeces || p_.veces > 1;
+    return Fallar(ms, (repite ? "tras el ciclo " + std::to_string(repeticiones_)
+                              : std::string("tras la secuencia")) +
+                          ": no se esperaba ningún movimiento más; llegó " + llego);
   }
+  const std::string paso = Paso() + ": ";
+  if (*esperado != d) return Fallar(ms, paso + "llegó " + llego + " en su lugar");
   if (!p_.pulsadores.empty() && p_.pulsadores[paso_]) {
     const std::optional<std::int64_t> permitido = Permitido(&consumido_);
     if (!permitido || *permitido > decision) {
-      return Fallar(
-          ms, paso + llego + " empezó sin que se pulsara " + NombreBit(*p_.pulsadores[paso_]));
+      return Fallar(ms, paso + "empezó sin que se pulsara " + NombreBit(*p_.pulsadores[paso_]));
     }
   }
   en_curso_ = true;
@@ -807,12 +823,11 @@ void Comprobador::Plazos(std::int64_t ms) {
   if (!permitido || *permitido > ms) return;
   const std::int64_t limite = *permitido + *p_.tiempo_paso_ms;
   if (ms <= limite) return;
-  const std::string paso = "paso " + std::to_string(NumeroPaso()) + ": ";
-  const std::string nombre = NombreDesplazamiento(*esperado);
+  const std::string paso = Paso() + ": ";
   if (en_curso_) {
-    return Fallar(ms, paso + nombre + " no llegó a su final antes de " + TextoSegundos(limite));
+    return Fallar(ms, paso + "empezó, pero no llegó a su final antes de " + TextoSegundos(limite));
   }
-  Fallar(ms, paso + "se esperaba " + nombre + " antes de " + TextoSegundos(limite) + "; no llegó");
+  Fallar(ms, paso + "no se hizo antes de " + TextoSegundos(limite));
 }
 
 bool Comprobador::Observar(std::int64_t ms, const EstadoMaqueta& e) {
@@ -950,12 +965,9 @@ Veredicto Comprobador::Terminar(std::int64_t ms, const EstadoMaqueta& e) {
                       (p_.repeticion != Repeticion::kSiempre && !QuedanRepeticiones(ms));
     const bool espera = !en_curso_ && !Permitido();
     if (esperado && debe && !espera) {
-      const std::string paso = "paso " + std::to_string(NumeroPaso()) + ": ";
-      const std::string nombre = NombreDesplazamiento(*esperado);
-      Fallar(ms, en_curso_ ? paso + nombre + " no llegó a su final en los " + TextoSegundos(ms) +
-                                 " de la práctica"
-                           : paso + "se esperaba " + nombre + "; no llegó en los " +
-                                 TextoSegundos(ms) + " de la práctica");
+      const std::string paso = Paso() + ": ";
+      Fallar(ms, paso + (en_curso_ ? "empezó, pero no llegó a su final" : "no se hizo") +
+                     " en los " + TextoSegundos(ms) + " de la práctica");
     }
   }
   if (!fallo_) ComprobarFinal(ms, e);

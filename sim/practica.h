@@ -195,7 +195,9 @@ class Comprobador {
   bool DosBobinas(std::int64_t ms, const std::array<bool, 10>& salidas);
   // The step expected now, if any.
   std::optional<Desplazamiento> Esperado(std::int64_t ms) const;
-  int NumeroPaso() const;
+  // "ciclo 17, paso 1 (A+)" (without the cycle in a sequence done once),
+  // for the step expected, or `adelante` steps after it.
+  std::string Paso(std::size_t adelante = 0) const;
   // When the step expected may start: the end of the one before, or the
   // input it waits for, whichever is later; none while that input has not
   // come.

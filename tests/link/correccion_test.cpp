@@ -30,11 +30,11 @@ TEST(Corregir, CadaPracticaAceptaSuSolucionYRechazaSuErrorTipico) {
     std::int64_t ms;
   } casos[] = {
       {"1-ida-y-vuelta", "S0 y S1 encendidas a la vez: las dos bobinas de la válvula de A", 1090},
-      {"2-a-mas-b-mas", "paso 2: B+ empezó antes de que A+ llegara a su final", 1040},
-      {"3-marcha-paro", "paso 64: se esperaba B- antes de 9,30 s; no llegó", 9320},
-      {"4-contador", "paso 9: se esperaba D+ antes de 5,96 s; no llegó", 6000},
+      {"2-a-mas-b-mas", "paso 2 (B+): empezó antes de que A+ llegara a su final", 1040},
+      {"3-marcha-paro", "ciclo 16, paso 4 (B-): no se hizo antes de 9,30 s", 9320},
+      {"4-contador", "ciclo 5, paso 1 (D+): no se hizo antes de 5,96 s", 6000},
       {"5-reparto", "la mano perdió la pieza: la dejó en el lugar 1, que ya tenía una", 600},
-      {"6-averia-d1", "paso 2: se esperaba A- antes de 4,08 s; no llegó", 4120},
+      {"6-averia-d1", "paso 2 (A-): no se hizo antes de 4,08 s", 4120},
   };
   for (const auto& c : casos) {
     const sim::Practica p = Practica(c.practica);
@@ -120,7 +120,7 @@ TEST(Corregir, LoQueElAutomataHizoEntreDosCiclosDeLaMaqueta) {
       "LD 010.02\nAND 000.00\nSET 200.00\nLD 200.00\nAND 000.01\nRSET 200.00\n" + salidas;
   const sim::Veredicto una = enlace::CorregirTexto(mientras, una_vez);
   EXPECT_FALSE(una.correcta);
-  EXPECT_EQ(una.motivo, "paso 3: se esperaba A+; no llegó en los 8,00 s de la práctica");
+  EXPECT_EQ(una.motivo, "ciclo 2, paso 1 (A+): no se hizo en los 8,00 s de la práctica");
   const sim::Veredicto todas = enlace::CorregirTexto(mientras, mientras_dura);
   EXPECT_TRUE(todas.correcta) << todas.motivo;
 
@@ -163,7 +163,7 @@ TEST(Corregir, UnPasoQueEsperaSuPulsadorCuentaSuTiempoDesdeLaPulsacion) {
   const std::string guarda = "LD 010.00\nSET 200.05\n" + viaje;
   const std::string en_reposo = "LD 010.00\nAND 000.00\nAND NOT 200.00\nSET 200.05\n" + viaje;
   const sim::Veredicto tarde = enlace::CorregirTexto(p, guarda);
-  EXPECT_EQ(tarde.motivo, "paso 3: A+ empezó sin que se pulsara 010.00");
+  EXPECT_EQ(tarde.motivo, "ciclo 2, paso 1 (A+): empezó sin que se pulsara 010.00");
   const sim::Veredicto bien = enlace::CorregirTexto(p, en_reposo);
   EXPECT_TRUE(bien.correcta) << bien.motivo;
 }
@@ -179,17 +179,12 @@ TEST(Corregir, UnProgramaQueNoCargaOQueNoHaceNadaEsSuVeredicto) {
 
   // Nothing happens: the first step never comes, and the run is cut.
   EXPECT_EQ(enlace::CorregirTexto(p, "END(01)\n"),
-            (sim::Veredicto{
-                false, "paso 1: se esperaba A+ antes de 3,00 s; no llegó", 3040, 0.0, {}, {}}));
+            (sim::Veredicto{false, "paso 1 (A+): no se hizo antes de 3,00 s", 3040, 0.0, {}, {}}));
   sim::Practica sin_plazo = p;
   sin_plazo.tiempo_paso_ms.reset();
   EXPECT_EQ(enlace::CorregirTexto(sin_plazo, "END(01)\n"),
-            (sim::Veredicto{false,
-                            "paso 1: se esperaba A+; no llegó en los 5,00 s de la práctica",
-                            5000,
-                            0.0,
-                            {},
-                            {}}));
+            (sim::Veredicto{
+                false, "paso 1 (A+): no se hizo en los 5,00 s de la práctica", 5000, 0.0, {}, {}}));
 }
 
 }  // namespace
