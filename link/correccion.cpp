@@ -105,7 +105,7 @@ sim::Veredicto Corregir(const sim::Practica& p, const plc::Programa& programa,
         cqm1.Datos().PonerBit(plc::Area::kIR, s.bit.palabra, s.bit.bit, s.valor);
       }
       cqm1.Avanzar(escaneo);
-      roto = !comprobador.ObservarSalidas(escaneo, fuente.Salidas());
+      roto = !comprobador.ObservarSalidas(escaneo, cqm1.Datos().Palabra(plc::Area::kIR, salidas));
       if (roto) ms = escaneo;
     }
     if (roto) break;

@@ -89,7 +89,47 @@ struct Estimulo {
   bool valor = false;
 };
 
-enum class Repeticion { kVeces, kSiempre, kHasta, kMientras };
+enum class Repeticion { kVeces, kSiempre, kHasta, kMientras, kAlMenos };
+
+// What the rig and the controller must show at a moment: cylinders at an
+// end, outputs of channel 100 on or off ("A- B- 100.15 no 100.14").
+struct EstadoPedido {
+  std::array<std::optional<bool>, 4> cilindros{};  // at its "+" end, or "-"
+  std::array<std::optional<bool>, 16> salidas{};   // 100.00 .. 100.15 on, or off
+  bool Vacio() const;
+};
+
+// A check the practice writes, as the grade lists it.
+struct Comprobacion {
+  std::string texto;  // the line, "cilindros = A- B-"
+  int linea = 0;
+  int puntos = -1;  // -1: no "puntos" line after it
+};
+
+// "espera = 2 s tras A+": the step after A+ may not start before.
+struct Espera {
+  Desplazamiento tras;
+  std::int64_t ms = 0;
+  int comprobacion = -1;
+};
+
+// "plazo = 1 s para A+": that step done within 1 s of when it may start.
+// "plazo = 0,5 s tras 010.03 para A- B-": from when that input first
+// turns on, the state within 0,5 s; the sequence is cut there.
+struct Plazo {
+  std::int64_t ms = 0;
+  std::optional<Desplazamiento> paso;
+  std::optional<BitEntrada> tras;
+  EstadoPedido estado;
+  int comprobacion = -1;
+};
+
+// "a los 5,5 s = A- B-": the state at that moment.
+struct PuntoControl {
+  std::int64_t ms = 0;
+  EstadoPedido estado;
+  int comprobacion = -1;
+};
 
 // "mover = A B C solo con D-": the actuators that may move only while
 // every condition holds.
@@ -128,6 +168,24 @@ struct Practica {
   bool dos_bobinas = false;
   bool perder_pieza = false;
   std::vector<SoloCon> solo_con;
+  std::uint8_t velocidad = 80;                          // the rig's speed: 80, 60, 40, 20, 4 or 1
+  std::array<std::optional<bool>, 16> salidas_final{};  // channel 100's bits at the end
+  std::array<bool, 16> salidas_nunca{};                 // never on
+  std::vector<Espera> esperas;
+  std::vector<Plazo> plazos;
+  std::vector<PuntoControl> puntos_control;
+
+  // The checks, each line that checks something, with their points; the
+  // index of each in it (-1: not written, or a practice built in code).
+  std::vector<Comprobacion> comprobaciones;
+  bool con_puntos = false;  // some check has "puntos"
+  int c_secuencia = -1, c_piezas = -1, c_mano = -1, c_cilindros = -1, c_salidas = -1;
+  int c_dos_bobinas = -1, c_perder_pieza = -1;
+  std::array<int, 16> c_salidas_nunca{-1, -1, -1, -1, -1, -1, -1, -1,
+                                      -1, -1, -1, -1, -1, -1, -1, -1};
+  std::vector<int> c_solo_con;  // one for each of solo_con
+  // What is odd in a practice that reads: "Línea 7: …", for the teacher.
+  std::vector<std::string> avisos;
 };
 
 struct LecturaPractica {
@@ -144,8 +202,8 @@ LecturaPractica LeerPractica(std::string_view texto);
 bool BitEnMomento(const Practica& p, const BitEntrada& b, std::int64_t ms);
 
 // The rig as the practice starts: the positions, the valves holding each
-// cylinder where it is, hand and feeder off, the pieces and the faults.
-// Speeds, names and modes are left as they are.
+// cylinder where it is, hand and feeder off, the pieces, the faults and
+// the practice's speed. Names and modes are left as they are.
 void PrepararInicio(const Practica& p, EstadoMaqueta& e);
 
 // "4,32 s".
@@ -180,19 +238,30 @@ class Comprobador {
   // at the scan its coil came on, which is when the controller decided it
   // (not when the motion shows, a cycle or two later). Optional: without
   // it the checker judges at the cycles' resolution.
-  bool ObservarSalidas(std::int64_t ms, const std::array<bool, 10>& salidas);
+  // `palabra` is the output channel, 100: S0..S9 in its bits 0 to 9.
+  bool ObservarSalidas(std::int64_t ms, std::uint16_t palabra);
   // The end of the run: the checks of the end, then the verdict.
   Veredicto Terminar(std::int64_t ms, const EstadoMaqueta& e);
   bool Roto() const { return fallo_.has_value(); }
 
  private:
-  void Fallar(std::int64_t ms, std::string motivo);
+  // Check `c` broke at `ms`: only its first reason counts.
+  void Fallar(int c, std::int64_t ms, std::string motivo);
+  bool Rota(int c) const;
+  // Whether the run may stop: a check broke and there are no points to
+  // count, or every check broke.
+  bool Parar() const;
+  bool SecuenciaViva() const;
+  std::optional<std::int64_t> EsperaAntes() const;
+  std::int64_t PlazoPaso(int* comprobacion) const;
+  void Estados(std::int64_t ms, const EstadoMaqueta& e);
+  void SalidasNunca(std::int64_t ms);
   void Movimiento(std::int64_t ms, const Desplazamiento& d);
   void Llegada(std::int64_t ms, const Desplazamiento& d);
   bool QuedanRepeticiones(std::int64_t ms) const;
   // Whether another cycle must start, decided when the last one ended.
   void DecidirOtra(std::int64_t ms);
-  bool DosBobinas(std::int64_t ms, const std::array<bool, 10>& salidas);
+  bool DosBobinas(std::int64_t ms, std::uint16_t salidas);
   // The step expected now, if any.
   std::optional<Desplazamiento> Esperado(std::int64_t ms) const;
   // "ciclo 17, paso 1 (A+)" (without the cycle in a sequence done once),
@@ -208,6 +277,11 @@ class Comprobador {
 
   const Practica& p_;
   std::optional<Veredicto> fallo_;
+  std::vector<std::optional<std::string>> motivos_;  // each check's, when it broke
+  std::uint16_t salidas_ = 0;                        // channel 100 as last seen
+  std::vector<bool> plazos_hechos_;                  // per plazo with "tras"
+  std::vector<bool> puntos_hechos_;                  // per checkpoint
+  std::optional<std::int64_t> corte_ms_;             // the sequence was cut
   std::array<std::int32_t, 4> posiciones_{};
   std::array<int, 4> sentido_{};  // moving: +1 toward its "+" end, -1 toward "-", 0 not
   std::array<bool, 11> piezas_{};
@@ -223,6 +297,7 @@ class Comprobador {
   std::array<int, 4> orden_{};
   std::array<std::int64_t, 4> orden_ms_{};
   std::array<std::int64_t, 4> arranque_ms_{};  // the last stroke seen starting
+  std::int64_t inicio_permitido_ = 0;          // when the step under way might start
   std::int64_t consumido_ = -1;                // the press the last waiting step took
   bool otra_pendiente_ = false;                // a cycle ended at fin_ms_: is another due?
   std::int64_t fin_ms_ = 0;

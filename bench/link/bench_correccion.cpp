@@ -55,8 +55,8 @@ void Corregir(benchmark::State& state, const std::string& nombre, std::int64_t t
 // goal is 1,000 times (a wrong program stops at its verdict, so it costs
 // only the rig time up to it).
 void CorregirTodas(benchmark::State& state) {
-  const char* nombres[] = {"1-ida-y-vuelta", "2-a-mas-b-mas", "3-marcha-paro",
-                           "4-contador",     "5-reparto",     "6-averia-d1"};
+  const char* nombres[] = {"1-ida-y-vuelta", "2-a-mas-b-mas", "3-marcha-paro", "4-contador",
+                           "5-reparto",      "6-averia-d1",   "7-prensa"};
   struct Caso {
     sim::Practica practica;
     plc::ProgramaLeido programa;

@@ -168,6 +168,120 @@ TEST(Corregir, UnPasoQueEsperaSuPulsadorCuentaSuTiempoDesdeLaPulsacion) {
   EXPECT_TRUE(bien.correcta) << bien.motivo;
 }
 
+// What teachers check besides the order of the steps: each fault fails
+// for its own reason, and the right program passes the same practice.
+TEST(Corregir, CadaComprobacionNuevaFallaPorLoSuyo) {
+  const std::string inicio = "[inicio]\ncilindros = A- B- C- D-\n[estimulos]\n1 s = pulsa 010.00\n";
+  // A goes out with the press and stays there.
+  const std::string sale =
+      "LD 010.00\nSET 200.00\nLD 200.00\nOUT 100.00\nLD NOT 200.00\nOUT 100.01\nEND(01)\n";
+  // The same, and back with 010.03 (an emergency stop), lamp 100.15 on.
+  const std::string vuelve =
+      "LD 010.00\nSET 200.00\nLD 010.03\nRSET 200.00\nSET 200.15\nLD 200.00\nOUT "
+      "100.00\nLD NOT 200.00\nOUT 100.01\nLD 200.15\nOUT 100.15\nEND(01)\n";
+  // Out and back at once, or after 2 s out.
+  const std::string ida_y_vuelta =
+      "LD 010.00\nDIFU(13) 200.10\nLD 200.10\nAND 000.00\nSET 200.00\nLD 200.00\nAND "
+      "000.01\nRSET 200.00\nLD 200.00\nOUT 100.00\nLD NOT 200.00\nOUT 100.01\nEND(01)\n";
+  const std::string con_espera =
+      "LD 010.00\nDIFU(13) 200.10\nLD 200.10\nAND 000.00\nSET 200.00\nLD 200.00\nAND "
+      "000.01\nTIM 000 #0020\nLD TIM 000\nRSET 200.00\nLD 200.00\nOUT 100.00\nLD NOT "
+      "200.00\nOUT 100.01\nEND(01)\n";
+  // A goes and comes back by itself while 010.00 is on (a switch).
+  const std::string vueltas =
+      "LD 010.00\nAND 000.00\nAND NOT 200.05\nSET 200.00\nLD 200.00\nAND 000.01\nRSET "
+      "200.00\nLD 200.00\nOUT 100.00\nLD NOT 200.00\nOUT 100.01\nEND(01)\n";
+  const std::string emergencia = "2 s = pulsa 010.03\n";
+  const struct {
+    const char* caso;
+    std::string practica;
+    std::string programa;
+    std::string motivo;
+  } casos[] = {
+      {"espera cumplida",
+       inicio + "[comprobar]\ntiempo = 5 s\nsecuencia = [010.00] A+ A-\ntiempo-paso = 1 s\n"
+                "espera = 2 s tras A+\n",
+       con_espera, "Correcta"},
+      {"sin espera",
+       inicio + "[comprobar]\ntiempo = 5 s\nsecuencia = [010.00] A+ A-\nespera = 2 s tras A+\n",
+       ida_y_vuelta, "paso 2 (A-): empezó a los 0,01 s de acabar A+; tenía que esperar 2,00 s"},
+      {"plazo de un paso",
+       inicio + "[comprobar]\ntiempo = 3 s\nsecuencia = [010.00] A+\nplazo = 0,1 s para A+\n", sale,
+       "Correcta"},
+      {"la práctica fija la velocidad",
+       "[inicio]\ncilindros = A- B- C- D-\nvelocidad = 20\n[estimulos]\n1 s = pulsa 010.00\n"
+       "[comprobar]\ntiempo = 3 s\nsecuencia = [010.00] A+\nplazo = 0,2 s para A+\n",
+       sale, "paso 1 (A+): empezó, pero no llegó a su final antes de 1,20 s"},
+      {"emergencia atendida",
+       inicio + emergencia +
+           "[comprobar]\ntiempo = 4 s\nsecuencia = A+\nplazo = 0,5 s tras 010.03 para A- "
+           "100.15\ncilindros = A-\n",
+       vuelve, "Correcta"},
+      {"emergencia sin atender",
+       inicio + emergencia +
+           "[comprobar]\ntiempo = 4 s\nsecuencia = A+\nplazo = 0,5 s tras 010.03 para A-\n",
+       sale, "tras 010.03 (a los 2,00 s): a los 2,50 s, A debía estar en A-; estaba en A+"},
+      {"lámpara que no se enciende",
+       inicio + emergencia + "[comprobar]\ntiempo = 4 s\nplazo = 1 s tras 010.03 para 100.15\n",
+       sale,
+       "tras 010.03 (a los 2,00 s): a los 3,00 s, 100.15 debía estar encendida; estaba apagada"},
+      {"lámpara al final", inicio + "[comprobar]\ntiempo = 2 s\nsalidas = 100.15\n", sale,
+       "al final: 100.15 debía estar encendida; estaba apagada"},
+      {"lámpara prohibida", inicio + emergencia + "[comprobar]\ntiempo = 4 s\nnunca = 100.15\n",
+       vuelve, "100.15 se encendió; no debía encenderse nunca"},
+      {"a su hora", inicio + "[comprobar]\ntiempo = 3 s\na los 1,5 s = A+ B-\n", sale, "Correcta"},
+      {"a destiempo", inicio + "[comprobar]\ntiempo = 3 s\na los 0,5 s = A+\n", sale,
+       "a los 0,50 s: A debía estar en A+; estaba en A-"},
+      {"al menos tres vueltas",
+       "[inicio]\ncilindros = A- B- C- D-\n[estimulos]\n1 s = enciende 010.00\n"
+       "[comprobar]\ntiempo = 3 s\nsecuencia = A+ A-\nrepetir = al menos 3\n",
+       vueltas, "Correcta"},
+      {"menos de tres vueltas",
+       "[inicio]\ncilindros = A- B- C- D-\n[estimulos]\n1 s = enciende 010.00\n2 s = apaga "
+       "010.00\n[comprobar]\ntiempo = 3 s\nsecuencia = A+ A-\nrepetir = al menos 30\n",
+       vueltas, "se pedían al menos 30 ciclos; se hicieron "},
+  };
+  for (const auto& c : casos) {
+    const sim::Practica p = Leida(c.practica);
+    const sim::Veredicto v = enlace::CorregirTexto(p, c.programa);
+    EXPECT_TRUE(v.motivo.starts_with(c.motivo)) << c.caso << ": " << v.motivo;
+    EXPECT_EQ(v.correcta, c.motivo == "Correcta") << c.caso << ": " << v.motivo;
+  }
+}
+
+// Points: each check met adds its points, the grade is their share of
+// 10, and every check is listed, met or not.
+TEST(Corregir, ConPuntosLaNotaEsLaSumaDeLoCumplido) {
+  const sim::Practica p = Practica("7-prensa");
+  const std::string base = kPracticas + "7-prensa";
+  const sim::Veredicto bien = enlace::CorregirFichero(p, base + ".solucion.txt");
+  EXPECT_TRUE(bien.correcta) << bien.motivo;
+  EXPECT_EQ(bien.nota, 10.0);
+  EXPECT_EQ(bien.ms, 9000);
+  const sim::Veredicto mal = enlace::CorregirFichero(p, base + ".mal.txt");
+  EXPECT_FALSE(mal.correcta);
+  // Worked out by hand: the sequence (3), the end at rest (1), the lamp
+  // off at the end (1) and no two coils (1) are met; the dwell (3) and
+  // the lamp at 2 s (1) are not: 6 of 10.
+  EXPECT_DOUBLE_EQ(mal.nota, 6.0);
+  EXPECT_TRUE(mal.motivo.starts_with("ciclo 1, paso 2 (A-): empezó a los ")) << mal.motivo;
+  const std::vector<std::string> lineas = {
+      "Línea 31, secuencia = [010.00] A+ A-: cumplida, 3 puntos",
+      "Línea 35, espera = 2 s tras A+: no cumplida, 0 de 3 puntos (" + mal.motivo + ")",
+      "Línea 37, a los 2 s = A+ 100.15: no cumplida, 0 de 1 punto (a los 2,00 s: A debía estar "
+      "en A+; estaba en A-)",
+      "Línea 39, cilindros = A-: cumplida, 1 punto",
+      "Línea 41, salidas = no 100.15: cumplida, 1 punto",
+      "Línea 43, nunca = dos-bobinas: cumplida, 1 punto",
+  };
+  EXPECT_EQ(mal.comprobaciones, lineas);
+  ASSERT_EQ(bien.comprobaciones.size(), lineas.size());
+  // Without points it is all or nothing, as before.
+  EXPECT_EQ(
+      enlace::CorregirFichero(Practica("2-a-mas-b-mas"), kPracticas + "2-a-mas-b-mas.mal.txt").nota,
+      0.0);
+}
+
 TEST(Corregir, UnProgramaQueNoCargaOQueNoHaceNadaEsSuVeredicto) {
   const sim::Practica p = Practica("2-a-mas-b-mas");
   const sim::Veredicto roto = enlace::CorregirTexto(p, "LD 000.00\nOUTT 100.00\nEND(01)\n");

@@ -108,14 +108,15 @@ TEST(LeerPractica, CadaLineaMalaDiceSuNumeroYQueEstaMal) {
       {bien + "tiempo = 6 s\n", "Línea 3: «tiempo» ya aparece en la línea 2."},
       {bien + "repetir = 0\nsecuencia = A+\n",
        "Línea 3: «0» no es un número de veces de 1 a 1000; se escribe «repetir = 3», «repetir = "
-       "siempre», «repetir = hasta 20 s» o «repetir = mientras 010.02»."},
+       "al menos 3», «repetir = siempre», «repetir = hasta 20 s» o «repetir = mientras 010.02»."},
       {bien + "repetir = 2\n",
        "Línea 3: «repetir» sin «secuencia»: falta la secuencia que se "
        "repite."},
       {bien + "piezas = 11\n",
        "Línea 3: «11» no es un lugar; los lugares van del 1 al 10 (o «ninguna»)."},
       {bien + "nunca = chocar\n",
-       "Línea 3: «nunca» no admite «chocar»; los valores son dos-bobinas y perder-pieza."},
+       "Línea 3: «nunca» no admite «chocar»; los valores son dos-bobinas, perder-pieza y una salida "
+       "del canal 100, como 100.15."},
       {bien + "mover = A con B-\n",
        "Línea 3: «mover»: «con» no es un cilindro; se escribe «mover = A B C solo con D-»: A, B y "
        "C "

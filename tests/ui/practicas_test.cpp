@@ -65,8 +65,8 @@ TEST_F(Ventana, APracticeShowsItsStatementAndSaysWhereABadFileIsWrong) {
 // time of the command line, whatever the session did before (the program
 // ran, counted, was left mid-cycle; the window's speed was changed).
 TEST_F(Ventana, ComprobarDaElVeredictoDeLaLineaDeOrdenesSinTocarLaSesion) {
-  const char* practicas[] = {"1-ida-y-vuelta", "2-a-mas-b-mas", "3-marcha-paro",
-                             "4-contador",     "5-reparto",     "6-averia-d1"};
+  const char* practicas[] = {"1-ida-y-vuelta", "2-a-mas-b-mas", "3-marcha-paro", "4-contador",
+                             "5-reparto",      "6-averia-d1",   "7-prensa"};
   // The session's own faults, as a sealed exam leaves them hidden.
   const sim::LecturaEscenario ocultas = sim::LeerEscenario("detector.D3 = siempre-apagado\n");
   ASSERT_TRUE(ocultas.averias) << ocultas.error;
