@@ -72,7 +72,14 @@ std::optional<QString> VentanaPractica::Cargar(const QString& ruta) {
                                   : QStringLiteral("Práctica: %1").arg(titulo));
   Enunciado->setPlainText(QString::fromStdString(practica_->enunciado));
   BotonComprobar->setEnabled(true);
-  Veredicto->setText(QString());
+  // What reads but contradicts itself, for the teacher to mend.
+  QString avisos;
+  for (const std::string& a : practica_->avisos) {
+    avisos +=
+        (avisos.isEmpty() ? QStringLiteral("Avisos de la práctica:\n  ") : QStringLiteral("\n  ")) +
+        QString::fromStdString(a);
+  }
+  Veredicto->setText(avisos);
   return std::nullopt;
 }
 

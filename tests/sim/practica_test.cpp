@@ -81,6 +81,60 @@ TEST(LeerPractica, UnaPracticaCompletaDaSusCampos) {
   EXPECT_EQ(p.solo_con[0].condiciones.size(), 2u);
 }
 
+// A practice that reads but contradicts itself: a warning with its line.
+TEST(LeerPractica, UnaPracticaContradictoriaAvisaConSuLinea) {
+  const sim::Practica p = Leer(
+      "[inicio]\n"
+      "cilindros = A+ B- C- D-\n"
+      "[estimulos]\n"
+      "9 s = pulsa 010.00\n"
+      "[comprobar]\n"
+      "tiempo = 5 s\n"
+      "secuencia = A+ A-\n"
+      "mover = A solo con A-\n"
+      "a los 6 s = A-\n"
+      "plazo = 1 s tras 010.03 para A-\n");
+  EXPECT_EQ(p.avisos,
+            (std::vector<std::string>{
+                "Línea 4: el estímulo de los 9,00 s llega cuando la práctica ya ha acabado (dura "
+                "5,00 s): no cuenta.",
+                "Línea 7: el primer paso, A+, ya está hecho al empezar: A empieza en A+ (mira "
+                "«cilindros» en [inicio]).",
+                "Línea 8: «mover» pone una condición sobre A, que es uno de los cilindros que "
+                "restringe: A no podrá salir nunca de A-.",
+                "Línea 9: los 6,00 s caen después del final de la práctica (5,00 s): esta "
+                "comprobación no se cumplirá nunca.",
+                "Línea 10: ningún estímulo enciende 010.03 durante la práctica: el plazo no "
+                "empieza nunca.",
+            }));
+  // The new words read, and a bad one says how it is written.
+  const sim::Practica q = Leer(
+      "[inicio]\nvelocidad = 40\n[comprobar]\ntiempo = 5 s\nsecuencia = A+ A-\n"
+      "repetir = al menos 2\npuntos = 2\nespera = 1,5 s tras A+\nplazo = 1 s para A-\n"
+      "a los 2 s = A+ no 100.15\nsalidas = 100.15\nnunca = 100.14 dos-bobinas\n");
+  EXPECT_EQ(q.velocidad, 40);
+  EXPECT_EQ(q.repeticion, sim::Repeticion::kAlMenos);
+  EXPECT_EQ(q.veces, 2);
+  ASSERT_EQ(q.esperas.size(), 1u);
+  EXPECT_EQ(q.esperas[0].ms, 1500);
+  ASSERT_EQ(q.plazos.size(), 1u);
+  EXPECT_EQ(q.plazos[0].paso, (Desplazamiento{sim::A, false}));
+  ASSERT_EQ(q.puntos_control.size(), 1u);
+  EXPECT_EQ(q.puntos_control[0].estado.salidas[15], false);
+  EXPECT_EQ(q.salidas_final[15], true);
+  EXPECT_TRUE(q.salidas_nunca[14]);
+  EXPECT_TRUE(q.con_puntos);
+  ASSERT_EQ(q.comprobaciones.size(), 6u);
+  EXPECT_EQ(q.comprobaciones[0].puntos, 2);
+  EXPECT_EQ(q.comprobaciones[1].puntos, -1);
+  const sim::LecturaPractica mala = sim::LeerPractica(
+      "[comprobar]\ntiempo = 5 s\npuntos = 2\nsecuencia = A+\nespera = 1 s tras B+\n");
+  EXPECT_EQ(mala.error,
+            "Línea 3: «puntos» va debajo de la comprobación que puntúa, una vez, por ejemplo "
+            "«cilindros = A- B-» y, en la línea siguiente, «puntos = 2».\n"
+            "Línea 5: B+ no es un paso de la secuencia.");
+}
+
 TEST(LeerPractica, CadaLineaMalaDiceSuNumeroYQueEstaMal) {
   const std::string bien = "[comprobar]\ntiempo = 5 s\n";
   const struct {
@@ -115,7 +169,8 @@ TEST(LeerPractica, CadaLineaMalaDiceSuNumeroYQueEstaMal) {
       {bien + "piezas = 11\n",
        "Línea 3: «11» no es un lugar; los lugares van del 1 al 10 (o «ninguna»)."},
       {bien + "nunca = chocar\n",
-       "Línea 3: «nunca» no admite «chocar»; los valores son dos-bobinas, perder-pieza y una salida "
+       "Línea 3: «nunca» no admite «chocar»; los valores son dos-bobinas, perder-pieza y una "
+       "salida "
        "del canal 100, como 100.15."},
       {bien + "mover = A con B-\n",
        "Línea 3: «mover»: «con» no es un cilindro; se escribe «mover = A B C solo con D-»: A, B y "

@@ -52,6 +52,15 @@ TEST_F(Ventana, APracticeShowsItsStatementAndSaysWhereABadFileIsWrong) {
   EXPECT_TRUE(v.Veredicto->text().contains(QString::fromUtf8("no tiene programa")))
       << v.Veredicto->text().toStdString();
 
+  // A practice that contradicts itself says so when it opens.
+  const QString rara = dir.filePath("rara.ini");
+  std::ofstream(rara.toStdString())
+      << "[estimulos]\n9 s = pulsa 010.00\n[comprobar]\ntiempo = 5 s\n";
+  ASSERT_EQ(v.Cargar(rara), std::nullopt);
+  EXPECT_EQ(v.Veredicto->text(),
+            QString::fromUtf8("Avisos de la práctica:\n  Línea 2: el estímulo de los 9,00 s llega "
+                              "cuando la práctica ya ha acabado (dura 5,00 s): no cuenta."));
+
   const QString mala = dir.filePath("mala.ini");
   std::ofstream(mala.toStdString()) << "[comprobar]\ntiempo = nunca\n";
   const std::optional<QString> error = v.Cargar(mala);
