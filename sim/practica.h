@@ -1,8 +1,10 @@
 // Practices that correct themselves: a text a teacher writes, with the
 // statement, how the rig starts, what the operator presses and when, and
 // what the controller must make the rig do; and the checker that watches
-// the rig's states over time and says "Correcta" or the first check that
-// broke. Text only: the caller reads the file and drives the rig.
+// the rig's states (and, when given, the controller's outputs after every
+// scan) over time and says "Correcta" or the first check that broke; with
+// points, the grade and every check met or not. Text only: the caller
+// reads the file and drives the rig.
 //
 //   ; comments after ";" or "#", except inside [enunciado]
 //   [practica]
@@ -14,6 +16,8 @@
 //   [inicio]
 //   cilindros = A- B- C+ D-   ; where each cylinder starts, at one end
 //   piezas = 1 3              ; places with a piece
+//   velocidad = 20            ; the rig's speed (80 60 40 20 4 1; 80 if not
+//                             ; given), whatever the window's setting
 //
 //   [averias]
 //   detector.D0 = siempre-apagado   ; fault scenario lines, as in its files
@@ -30,7 +34,8 @@
 //                             ; start only after one that came (or is still
 //                             ; held) once the step before ended; each
 //                             ; press serves one step
-//   repetir = 3               ; or: siempre | hasta 20 s | mientras 010.02;
+//   repetir = 3               ; or: siempre | hasta 20 s | mientras 010.02
+//                             ; | al menos 3 (three cycles or more);
 //                             ; with hasta/mientras every cycle that fits
 //                             ; is due: one that ends while more may start
 //                             ; (100 ms later) obliges the next
@@ -45,6 +50,27 @@
 //   nunca = perder-pieza      ; the hand never loses the piece it carries:
 //                             ; opened between places, or onto another piece
 //   mover = A B C solo con D- ; A, B and C move only while D is at its - end
+//   espera = 2 s tras A+      ; the step after A+ starts 2 s after A+ ended
+//                             ; at the earliest (its time runs from then)
+//   plazo = 1 s para A+       ; A+ done within 1 s of when it may start
+//   plazo = 0,5 s tras 010.03 para A- B- 100.15
+//                             ; from when 010.03 first turns on, within
+//                             ; 0,5 s: A at A-, B at B-, 100.15 on; the
+//                             ; sequence is cut there (an emergency stop)
+//   a los 5,5 s = A- B- no 100.15  ; the state at that moment
+//   salidas = 100.15 no 100.14     ; outputs of channel 100 at the end
+//   nunca = 100.14            ; that output never on
+//   puntos = 3                ; under a check: what it is worth. With
+//                             ; points the grade is the points met over
+//                             ; all, scaled to 10 (a check without a
+//                             ; "puntos" line is worth 1); without any,
+//                             ; all or nothing
+//
+// Each line of [comprobar] other than tiempo, repetir, tiempo-paso and
+// puntos is one check (secuencia carries repetir and tiempo-paso). A
+// practice that reads but contradicts itself (a stimulus after the end, a
+// condition on the cylinder it restricts, a first step already done...)
+// gets a warning with its line in Practica::avisos.
 //
 // "A+" is the valve's even coil (S0, S2, S4, S6) and "A-" its odd one, as
 // the valve labels of the window name them: A+ takes A to 0 and A- to
