@@ -1,5 +1,6 @@
 #include "link/correccion.h"
 
+#include <QFile>
 #include <chrono>
 #include <optional>
 
@@ -11,12 +12,15 @@
 #include "link/sesion.h"
 #include "plc/cqm1.h"
 #include "plc/hostlink.h"
+#include "sim/texto.h"
 
 namespace enlace {
 
 namespace {
 
 const std::string kNoCarga = "no carga: ";
+// The load errors a verdict lists; the rest are counted.
+constexpr std::size_t kErroresMostrados = 5;
 
 // The PLC word a channel names: its four digits are the word's number,
 // as Host Link writes it ("0100" is IR 100).
@@ -120,21 +124,89 @@ sim::Veredicto CorregirLeido(const sim::Practica& p, const plc::ProgramaLeido& l
                              HistorialSenales* registro) {
   sim::Veredicto v;
   if (!leido.programa) {
-    v.motivo =
-        kNoCarga + (leido.errores.empty() ? std::string("sin programa") : leido.errores.front());
+    std::string errores;
+    for (std::size_t k = 0; k < leido.errores.size() && k < kErroresMostrados; ++k) {
+      errores += (k > 0 ? "; " : "") + leido.errores[k];
+    }
+    if (leido.errores.size() > kErroresMostrados) {
+      errores +=
+          "; … y " + std::to_string(leido.errores.size() - kErroresMostrados) + " errores más";
+    }
+    v.motivo = kNoCarga + (errores.empty() ? std::string("sin programa") : errores);
   } else {
     v = Corregir(p, *leido.programa, registro);
   }
   for (const plc::Aviso& a : leido.avisos) v.avisos.push_back(plc::TextoAviso(a));
+  v.motivo = sim::Utf8Valido(v.motivo);
+  for (std::string& a : v.avisos) a = sim::Utf8Valido(a);
+  return v;
+}
+
+// What a text that does not load is, when it is no program at all: a
+// file in UTF-16, a binary file, or nothing but blanks and comments.
+std::optional<std::string> Naturaleza(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    return "el fichero está en UTF-16; guárdalo como texto UTF-8 (en el Bloc de notas, "
+           "«Guardar como…», codificación UTF-8) y vuelve a entregarlo";
+  }
+  const std::string_view inicio = bytes.substr(0, 4096);
+  std::size_t ceros = 0;
+  std::size_t pares = 0;
+  for (std::size_t k = 0; k < inicio.size(); ++k) {
+    if (inicio[k] != '\0') continue;
+    ++ceros;
+    if (k % 2 == 1) ++pares;
+  }
+  if (ceros > 0) {
+    // Text in UTF-16 without its mark: every other byte is zero.
+    if (pares * 4 >= inicio.size() && ceros == pares) {
+      return "el fichero está en UTF-16; guárdalo como texto UTF-8 y vuelve a entregarlo";
+    }
+    return "el fichero no es de texto (parece un fichero binario: un ejecutable, una imagen, "
+           "un documento de Word…); entrega el programa en nemónicos, como texto";
+  }
+  std::size_t desde = 0;
+  while (desde < bytes.size()) {
+    std::size_t fin = bytes.find('\n', desde);
+    if (fin == std::string_view::npos) fin = bytes.size();
+    std::string_view linea = bytes.substr(desde, fin - desde);
+    if (desde == 0 && linea.starts_with("\xEF\xBB\xBF")) linea.remove_prefix(3);
+    linea = linea.substr(0, linea.find(';'));
+    if (!sim::texto::Recortar(linea).empty()) return std::nullopt;
+    desde = fin + 1;
+  }
+  return "el programa está vacío";
+}
+
+sim::Veredicto NoEsPrograma(const std::string& motivo) {
+  sim::Veredicto v;
+  v.motivo = kNoCarga + motivo;
   return v;
 }
 
 sim::Veredicto CorregirTexto(const sim::Practica& p, std::string_view texto) {
-  return CorregirLeido(p, plc::LeerPrograma(texto));
+  plc::ProgramaLeido leido = plc::LeerPrograma(texto);
+  if (!leido.programa) {
+    if (const std::optional<std::string> n = Naturaleza(texto)) return NoEsPrograma(*n);
+  }
+  return CorregirLeido(p, leido);
 }
 
 sim::Veredicto CorregirFichero(const sim::Practica& p, const std::string& ruta) {
-  return CorregirLeido(p, io::LeerFicheroPrograma(ruta));
+  plc::ProgramaLeido leido = io::LeerFicheroPrograma(ruta);
+  if (!leido.programa) {
+    // Its bytes, to say what it is when it is no program: read again only
+    // then, and no more than a program may hold.
+    QFile fichero(QString::fromStdString(ruta));
+    if (fichero.open(QIODevice::ReadOnly)) {
+      const QByteArray bytes = fichero.read(static_cast<qint64>(plc::kTamanoMaximoPrograma));
+      if (const std::optional<std::string> n = Naturaleza(
+              std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+        return NoEsPrograma(*n);
+      }
+    }
+  }
+  return CorregirLeido(p, leido);
 }
 
 bool NoCarga(const sim::Veredicto& v) {

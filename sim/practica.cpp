@@ -118,6 +118,32 @@ std::string Lista(const std::vector<int>& lugares) {
   return r;
 }
 
+// The length of the valid UTF-8 sequence at s[i], or 0.
+std::size_t SecuenciaUtf8(std::string_view s, std::size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return 1;
+  std::size_t n = 0;
+  unsigned minimo = 0;
+  unsigned valor = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2, minimo = 0x80, valor = c & 0x1Fu;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3, minimo = 0x800, valor = c & 0x0Fu;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4, minimo = 0x10000, valor = c & 0x07u;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto d = static_cast<unsigned char>(s[i + k]);
+    if ((d & 0xC0u) != 0x80u) return 0;
+    valor = (valor << 6) | (d & 0x3Fu);
+  }
+  if (valor < minimo || valor > 0x10FFFF || (valor >= 0xD800 && valor <= 0xDFFF)) return 0;
+  return n;
+}
+
 std::vector<int> Lugares(const std::array<bool, 11>& piezas) {
   std::vector<int> r;
   for (int n = 1; n <= 10; ++n) {
@@ -844,7 +870,23 @@ std::string NombreBit(const BitEntrada& b) {
 }
 
 LecturaPractica LeerPractica(std::string_view texto) {
-  return Lector().Leer(texto);
+  if (EsUtf8(texto)) return Lector().Leer(texto);
+  // A file saved in Latin-1 (Windows' "ANSI"), or with stray bytes: each
+  // byte that is not UTF-8 is read as the Latin-1 letter it is, so every
+  // message stays valid UTF-8.
+  std::string utf8;
+  utf8.reserve(texto.size() + texto.size() / 8);
+  for (std::size_t i = 0; i < texto.size();) {
+    if (const std::size_t n = SecuenciaUtf8(texto, i); n > 0) {
+      utf8.append(texto.substr(i, n));
+      i += n;
+      continue;
+    }
+    const auto b = static_cast<unsigned char>(texto[i++]);
+    utf8 += static_cast<char>(0xC0 | (b >> 6));
+    utf8 += static_cast<char>(0x80 | (b & 0x3F));
+  }
+  return Lector().Leer(utf8);
 }
 
 bool BitEnMomento(const Practica& p, const BitEntrada& b, std::int64_t ms) {
@@ -876,6 +918,34 @@ void PrepararInicio(const Practica& p, EstadoMaqueta& e) {
   // Nothing published yet: the first cycle sends every detector that is on.
   e.DetectoresPublicados = {};
   PonerAverias(e, p.averias);
+}
+
+std::string Utf8Valido(std::string_view s) {
+  std::string r;
+  r.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = SecuenciaUtf8(s, i);
+    if (n > 0) {
+      r.append(s.substr(i, n));
+      i += n;
+      continue;
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto c = static_cast<unsigned char>(s[i++]);
+    r += "\\x";
+    r += kHex[c >> 4];
+    r += kHex[c & 15];
+  }
+  return r;
+}
+
+bool EsUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = SecuenciaUtf8(s, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
 }
 
 std::string TextoSegundos(std::int64_t ms) {

@@ -235,6 +235,12 @@ void PrepararInicio(const Practica& p, EstadoMaqueta& e);
 // "4,32 s".
 std::string TextoSegundos(std::int64_t ms);
 
+// `s` as valid UTF-8, for a message: each byte that is not part of a valid
+// sequence is written "\xFF".
+std::string Utf8Valido(std::string_view s);
+// Whether `s` is valid UTF-8 throughout.
+bool EsUtf8(std::string_view s);
+
 struct Veredicto {
   bool correcta = false;
   std::string motivo;   // "Correcta", or what broke

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -280,6 +281,59 @@ TEST(Corregir, ConPuntosLaNotaEsLaSumaDeLoCumplido) {
   EXPECT_EQ(
       enlace::CorregirFichero(Practica("2-a-mas-b-mas"), kPracticas + "2-a-mas-b-mas.mal.txt").nota,
       0.0);
+}
+
+// What a student reads when the file is no program, or a bad one: the
+// first five errors, an empty program, a UTF-16 or binary file named as
+// such, the reader's warnings, and always valid UTF-8.
+TEST(Corregir, LoQueNoEsUnProgramaSeLlamaPorSuNombre) {
+  const sim::Practica p = Practica("2-a-mas-b-mas");
+  std::string siete;
+  for (int k = 0; k < 7; ++k) siete += "OUTT 100.0" + std::to_string(k) + "\n";
+  const sim::Veredicto muchos = enlace::CorregirTexto(p, siete + "END(01)\n");
+  EXPECT_TRUE(enlace::NoCarga(muchos));
+  EXPECT_TRUE(muchos.motivo.starts_with("no carga: línea 1: ")) << muchos.motivo;
+  EXPECT_NE(muchos.motivo.find("; línea 5: "), std::string::npos) << muchos.motivo;
+  EXPECT_EQ(muchos.motivo.find("línea 6: "), std::string::npos) << muchos.motivo;
+  EXPECT_TRUE(muchos.motivo.ends_with("; … y 2 errores más")) << muchos.motivo;
+
+  EXPECT_EQ(enlace::CorregirTexto(p, "; sólo un comentario\n\n   \n").motivo,
+            "no carga: el programa está vacío");
+  EXPECT_EQ(enlace::CorregirTexto(p, "").motivo, "no carga: el programa está vacío");
+
+  QTemporaryDir dir;
+  const auto escribir = [&](const char* nombre, const std::string& bytes) {
+    const std::string ruta = dir.filePath(nombre).toStdString();
+    std::ofstream(ruta, std::ios::binary) << bytes;
+    return ruta;
+  };
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("LD 010.00\r\nOUT 100.00\r\nEND(01)\r\n")) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  const sim::Veredicto v16 = enlace::CorregirFichero(p, escribir("utf16.txt", utf16));
+  EXPECT_TRUE(v16.motivo.starts_with("no carga: el fichero está en UTF-16; ")) << v16.motivo;
+  EXPECT_EQ(enlace::CorregirFichero(p, escribir("sin-marca.txt", utf16.substr(2))).motivo,
+            v16.motivo.substr(0, v16.motivo.find(" (en el Bloc")) + " y vuelve a entregarlo");
+  const sim::Veredicto binario =
+      enlace::CorregirFichero(p, escribir("a.out", std::string("\x7F"
+                                                               "ELF\2\1\1\0\0\0",
+                                                               10)));
+  EXPECT_TRUE(binario.motivo.starts_with("no carga: el fichero no es de texto")) << binario.motivo;
+
+  // Bytes that are no UTF-8 in a bad line: shown escaped.
+  const sim::Veredicto raro = enlace::CorregirTexto(p, "LD 000.00\nOU\xFFT 100.00\nEND(01)\n");
+  EXPECT_TRUE(enlace::NoCarga(raro));
+  EXPECT_TRUE(sim::EsUtf8(raro.motivo)) << raro.motivo;
+  EXPECT_NE(raro.motivo.find("\\xFF"), std::string::npos) << raro.motivo;
+
+  // A program that loads with the reader's warnings: they come with the
+  // verdict.
+  const sim::Veredicto aviso =
+      enlace::CorregirTexto(p, "LD 010.00\nOUT 100.00\nLD 010.01\nOUT 100.00\nEND(01)\n");
+  EXPECT_FALSE(aviso.avisos.empty());
+  EXPECT_TRUE(aviso.avisos.front().starts_with("línea 4: ")) << aviso.avisos.front();
 }
 
 TEST(Corregir, UnProgramaQueNoCargaOQueNoHaceNadaEsSuVeredicto) {

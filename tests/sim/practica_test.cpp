@@ -81,6 +81,17 @@ TEST(LeerPractica, UnaPracticaCompletaDaSusCampos) {
   EXPECT_EQ(p.solo_con[0].condiciones.size(), 2u);
 }
 
+// A practice saved in Latin-1 reads as what it says; messages are UTF-8.
+TEST(LeerPractica, UnFicheroEnLatin1SeLeeYSusMensajesSonUtf8) {
+  const sim::Practica p =
+      Leer("[pr\xE1\x63tica]\nt\xEDtulo = Pr\xE1\x63tica 1\n[comprobar]\ntiempo = 1 s\n");
+  EXPECT_EQ(p.titulo, "Práctica 1");
+  const sim::LecturaPractica mala =
+      sim::LeerPractica("[comprobar]\ntiempo = 1 s\nsecuencia = A\xFF\n");
+  EXPECT_TRUE(sim::EsUtf8(mala.error)) << mala.error;
+  EXPECT_TRUE(mala.error.starts_with("Línea 3: «Aÿ» no es un paso")) << mala.error;
+}
+
 // A practice that reads but contradicts itself: a warning with its line.
 TEST(LeerPractica, UnaPracticaContradictoriaAvisaConSuLinea) {
   const sim::Practica p = Leer(
