@@ -61,7 +61,7 @@ TEST(Corregir, UnaLineaPorProgramaYElEstadoDeLaClase) {
   EXPECT_EQ(s.estado, 1);
   EXPECT_EQ(s.salida,
             bien + ": Correcta (5,00 s)\n" + mal +
-                ": Incorrecta a los 1,04 s: paso 2: B+ empezó antes de que A+ llegara a su "
+                ": Incorrecta a los 1,04 s: paso 2 (B+): empezó antes de que A+ llegara a su "
                 "final\n" +
                 roto + ": No carga: línea 2: instrucción desconocida «OUTT»" +
                 s.salida.substr(s.salida.find(": se esperaba LD")));
@@ -73,7 +73,7 @@ TEST(Corregir, UnaLineaPorProgramaYElEstadoDeLaClase) {
   EXPECT_EQ(filas[0], "programa;veredicto;motivo;segundos");
   EXPECT_EQ(filas[1], bien + ";Correcta;;5,00");
   EXPECT_EQ(filas[2],
-            mal + ";Incorrecta;paso 2: B+ empezó antes de que A+ llegara a su final;1,04");
+            mal + ";Incorrecta;paso 2 (B+): empezó antes de que A+ llegara a su final;1,04");
   EXPECT_TRUE(filas[3].starts_with(roto + ";No carga;línea 2: ")) << filas[3];
   EXPECT_TRUE(filas[3].ends_with(";0,00")) << filas[3];
 
@@ -81,7 +81,7 @@ TEST(Corregir, UnaLineaPorProgramaYElEstadoDeLaClase) {
   s = Correr({"--corregir", practica.c_str(), bien.c_str(), mal.c_str(), "--formato", "vpl"});
   EXPECT_EQ(s.estado, 1);
   EXPECT_EQ(s.salida, "Comment :=>> " + bien + ": Correcta (5,00 s)\nComment :=>> " + mal +
-                          ": Incorrecta a los 1,04 s: paso 2: B+ empezó antes de que A+ llegara "
+                          ": Incorrecta a los 1,04 s: paso 2 (B+): empezó antes de que A+ llegara "
                           "a su final\nGrade :=>> 5\n");
 }
 
