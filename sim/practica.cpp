@@ -384,7 +384,33 @@ class Lector {
       p_.c_secuencia = Registrar(clave, valor);
       std::optional<BitEntrada> pulsador;
       bool alguno = false;
+      int grupo = 0;         // the number of the step or group being read
+      bool abierto = false;  // inside "( … )"
+      bool grupos = false;
+      const std::string ayuda_grupo =
+          "; los pasos a la vez van entre paréntesis, por ejemplo «A+ (B+ C+) A-».";
       for (std::string_view w : Palabras(valor)) {
+        bool cierra = false;
+        if (w.starts_with('(')) {
+          if (abierto) {
+            p_.secuencia.clear();
+            return Error("un paréntesis dentro de otro" + ayuda_grupo);
+          }
+          abierto = grupos = true;
+          w.remove_prefix(1);
+        }
+        if (w.ends_with(')')) {
+          if (!abierto) {
+            p_.secuencia.clear();
+            return Error("«)» sin «(»" + ayuda_grupo);
+          }
+          cierra = true;
+          w.remove_suffix(1);
+        }
+        if (w.empty()) {
+          if (cierra) abierto = false, ++grupo;
+          continue;
+        }
         if (w.starts_with('[')) {
           const std::optional<BitEntrada> bit =
               w.ends_with(']') ? LeerBit(w.substr(1, w.size() - 2)) : std::nullopt;
@@ -406,9 +432,17 @@ class Lector {
         }
         p_.secuencia.push_back(*d);
         p_.pulsadores.push_back(pulsador);
+        p_.grupos.push_back(grupo);
         alguno = alguno || pulsador.has_value();
         pulsador.reset();
+        if (cierra) abierto = false;
+        if (!abierto) ++grupo;
       }
+      if (abierto) {
+        p_.secuencia.clear();
+        return Error("falta «)»" + ayuda_grupo);
+      }
+      if (!grupos) p_.grupos.clear();
       if (pulsador) {
         p_.secuencia.clear();
         return Error("falta el paso tras " + Citar(NombreBit(*pulsador)) +
@@ -1050,8 +1084,18 @@ std::string Comprobador::Paso(std::size_t adelante) const {
   const std::size_t n = p_.secuencia.size();
   const std::size_t k = paso_ + adelante;
   const int ciclo = repeticiones_ + static_cast<int>(k / n) + 1;
-  const std::string paso =
+  std::string paso =
       "paso " + std::to_string(k % n + 1) + " (" + NombreDesplazamiento(p_.secuencia[k % n]) + ")";
+  if (!p_.grupos.empty()) {
+    // Steps at once are one step: "paso 2 (B+ C+)".
+    const int g = p_.grupos[k % n];
+    std::string nombres;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (p_.grupos[i] != g) continue;
+      nombres += (nombres.empty() ? "" : " ") + NombreDesplazamiento(p_.secuencia[i]);
+    }
+    paso = "paso " + std::to_string(g + 1) + " (" + nombres + ")";
+  }
   const bool repite = p_.repeticion != Repeticion::kVeces || p_.veces > 1;
   return repite ? "ciclo " + std::to_string(ciclo) + ", " + paso : paso;
 }
@@ -1149,6 +1193,8 @@ void Comprobador::Movimiento(std::int64_t ms, const Desplazamiento& d) {
   if (!en_secuencia) {
     return Fallar(c, ms, llego + ": " + kLetras[d.actuador] + " no forma parte de la secuencia");
   }
+  const std::size_t fin = FinGrupo();
+  if (fin - paso_ > 1) return MovimientoGrupo(ms, d, fin);
   if (en_curso_) {
     const Desplazamiento& actual = p_.secuencia[paso_];
     const std::string nombre = NombreDesplazamiento(actual);
@@ -1161,28 +1207,41 @@ void Comprobador::Movimiento(std::int64_t ms, const Desplazamiento& d) {
     return Fallar(c, ms,
                   Paso() + ": " + llego + " empezó antes de que " + nombre + " llegara a su final");
   }
-  // Judged when the controller decided the stroke: the scan its coil came
-  // on, when the scans are seen.
+  const std::int64_t decision = Decision(ms, d);
+  const std::optional<Desplazamiento> esperado = Esperado(decision);
+  if (esperado && *esperado != d) {
+    return Fallar(c, ms, Paso() + ": llegó " + llego + " en su lugar");
+  }
+  PuedeEmpezar(ms, decision, d);
+}
+
+// Judged when the controller decided the stroke: the scan its coil came
+// on, when the scans are seen.
+std::int64_t Comprobador::Decision(std::int64_t ms, const Desplazamiento& d) {
   const auto a = static_cast<std::size_t>(d.actuador);
   const bool ordenado =
       escaneos_ && orden_[a] == (d.mas ? 1 : -1) && orden_ms_[a] > arranque_ms_[a];
-  const std::int64_t decision = ordenado ? std::min(orden_ms_[a], ms) : ms;
   arranque_ms_[a] = ms;
-  const std::optional<Desplazamiento> esperado = Esperado(decision);
-  if (!esperado) {
+  return ordenado ? std::min(orden_ms_[a], ms) : ms;
+}
+
+bool Comprobador::PuedeEmpezar(std::int64_t ms, std::int64_t decision, const Desplazamiento& d) {
+  const int c = p_.c_secuencia;
+  if (!Esperado(decision)) {
     const bool repite = p_.repeticion != Repeticion::kVeces || p_.veces > 1;
-    return Fallar(c, ms,
-                  (repite ? "tras el ciclo " + std::to_string(repeticiones_)
-                          : std::string("tras la secuencia")) +
-                      ": no se esperaba ningún movimiento más; llegó " + llego);
+    Fallar(c, ms,
+           (repite ? "tras el ciclo " + std::to_string(repeticiones_)
+                   : std::string("tras la secuencia")) +
+               ": no se esperaba ningún movimiento más; llegó " + NombreDesplazamiento(d));
+    return false;
   }
   const std::string paso = Paso() + ": ";
-  if (*esperado != d) return Fallar(c, ms, paso + "llegó " + llego + " en su lugar");
   std::optional<std::int64_t> permitido = Permitido();
   if (!p_.pulsadores.empty() && p_.pulsadores[paso_]) {
     permitido = Permitido(&consumido_);
     if (!permitido || *permitido > decision) {
-      return Fallar(c, ms, paso + "empezó sin que se pulsara " + NombreBit(*p_.pulsadores[paso_]));
+      Fallar(c, ms, paso + "empezó sin que se pulsara " + NombreBit(*p_.pulsadores[paso_]));
+      return false;
     }
   }
   if (const std::optional<std::int64_t> espera = EsperaAntes();
@@ -1195,15 +1254,77 @@ void Comprobador::Movimiento(std::int64_t ms, const Desplazamiento& d) {
              paso + "empezó a los " + TextoSegundos(decision - desde_) + " de acabar " +
                  NombreDesplazamiento(antes) + "; tenía que esperar " + TextoSegundos(e.ms));
     }
-    if (Parar()) return;
+    if (Parar()) return false;
   }
   en_curso_ = true;
   inicio_permitido_ = permitido.value_or(decision);
   if (paso_ == 0) obligada_ = otra_pendiente_ = false;
+  return true;
+}
+
+std::size_t Comprobador::FinGrupo() const {
+  if (p_.grupos.empty()) return paso_ + 1;
+  std::size_t k = paso_ + 1;
+  while (k < p_.secuencia.size() && p_.grupos[k] == p_.grupos[paso_]) ++k;
+  return k;
+}
+
+// Steps at once: each of the group starts in any order, the first start
+// is judged as a lone step's, and what is no step of the group breaks.
+void Comprobador::MovimientoGrupo(std::int64_t ms, const Desplazamiento& d, std::size_t fin) {
+  const int c = p_.c_secuencia;
+  const std::string llego = NombreDesplazamiento(d);
+  if (en_grupo_.size() != fin - paso_) en_grupo_.assign(fin - paso_, 0);
+  const bool empezado = std::any_of(en_grupo_.begin(), en_grupo_.end(), [](char e) { return e; });
+  std::size_t j = fin;
+  for (std::size_t k = paso_; k < fin && j == fin; ++k) {
+    if (p_.secuencia[k] == d && en_grupo_[k - paso_] == 0) j = k;
+  }
+  if (j == fin) {
+    for (std::size_t k = paso_; k < fin; ++k) {
+      if (en_grupo_[k - paso_] == 1 && p_.secuencia[k].actuador == d.actuador) {
+        return Fallar(c, ms,
+                      Paso() + ": " + NombreDesplazamiento(p_.secuencia[k]) +
+                          " no llegó a su final; volvió atrás (" + llego + ")");
+      }
+    }
+    if (empezado) {
+      std::string pendiente;
+      for (std::size_t k = paso_; k < fin && pendiente.empty(); ++k) {
+        if (en_grupo_[k - paso_] != 2) pendiente = NombreDesplazamiento(p_.secuencia[k]);
+      }
+      return Fallar(
+          c, ms,
+          Paso() + ": " + llego + " empezó antes de que " + pendiente + " llegara a su final");
+    }
+    if (!Esperado(Decision(ms, d))) {
+      PuedeEmpezar(ms, ms, d);
+      return;
+    }
+    return Fallar(c, ms, Paso() + ": llegó " + llego + " en su lugar");
+  }
+  const std::int64_t decision = Decision(ms, d);
+  if (!empezado && !PuedeEmpezar(ms, decision, d)) return;
+  en_grupo_[j - paso_] = 1;
+  en_curso_ = true;
 }
 
 void Comprobador::Llegada(std::int64_t ms, const Desplazamiento& d) {
-  if (!SecuenciaViva() || !en_curso_ || p_.secuencia[paso_] != d) return;
+  if (!SecuenciaViva() || !en_curso_) return;
+  const std::size_t fin = FinGrupo();
+  if (fin - paso_ > 1) {
+    for (std::size_t k = paso_; k < fin; ++k) {
+      if (en_grupo_[k - paso_] == 1 && p_.secuencia[k] == d) {
+        en_grupo_[k - paso_] = 2;
+        break;
+      }
+    }
+    if (!std::all_of(en_grupo_.begin(), en_grupo_.end(), [](char e) { return e == 2; })) return;
+    en_grupo_.clear();
+    paso_ = fin - 1;
+  } else if (p_.secuencia[paso_] != d) {
+    return;
+  }
   en_curso_ = false;
   desde_ = ms;
   if (++paso_ == p_.secuencia.size()) {

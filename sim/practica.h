@@ -34,6 +34,9 @@
 //                             ; start only after one that came (or is still
 //                             ; held) once the step before ended; each
 //                             ; press serves one step
+//   secuencia = A+ (B+ C+) A- ; B+ and C+ at once: in any order once A+
+//                             ; ended, each before the other arrives or
+//                             ; not; A- when both arrived
 //   repetir = 3               ; or: siempre | hasta 20 s | mientras 010.02
 //                             ; | al menos 3 (three cycles or more);
 //                             ; with hasta/mientras every cycle that fits
@@ -182,6 +185,11 @@ struct Practica {
   // and its time runs from then. Empty when no step names one: then the
   // time of a step runs from the last input turned on before it.
   std::vector<std::optional<BitEntrada>> pulsadores;
+  // For each step, its group: steps at once, "(A+ B+)", share a number;
+  // they start in any order once the step before ended, each may start
+  // before the others arrive, and the next starts when all arrived. Empty
+  // when the sequence has no group.
+  std::vector<int> grupos;
   Repeticion repeticion = Repeticion::kVeces;
   int veces = 1;
   std::int64_t hasta_ms = 0;
@@ -289,6 +297,14 @@ class Comprobador {
   void Estados(std::int64_t ms, const EstadoMaqueta& e);
   void SalidasNunca(std::int64_t ms);
   void Movimiento(std::int64_t ms, const Desplazamiento& d);
+  // The end of the group paso_ starts (paso_ + 1 for a lone step).
+  std::size_t FinGrupo() const;
+  // When the controller decided stroke `d`, seen starting at `ms`.
+  std::int64_t Decision(std::int64_t ms, const Desplazamiento& d);
+  void MovimientoGrupo(std::int64_t ms, const Desplazamiento& d, std::size_t fin);
+  // Whether the step or group expected may start now (its press, its
+  // dwell, another cycle); false once it has failed.
+  bool PuedeEmpezar(std::int64_t ms, std::int64_t decision, const Desplazamiento& d);
   void Llegada(std::int64_t ms, const Desplazamiento& d);
   bool QuedanRepeticiones(std::int64_t ms) const;
   // Whether another cycle must start, decided when the last one ended.
@@ -329,9 +345,10 @@ class Comprobador {
   std::array<int, 4> orden_{};
   std::array<std::int64_t, 4> orden_ms_{};
   std::array<std::int64_t, 4> arranque_ms_{};  // the last stroke seen starting
-  std::int64_t inicio_permitido_ = 0;          // when the step under way might start
-  std::int64_t consumido_ = -1;                // the press the last waiting step took
-  bool otra_pendiente_ = false;                // a cycle ended at fin_ms_: is another due?
+  std::vector<char> en_grupo_;         // per step of the group: 0 waiting, 1 moving, 2 arrived
+  std::int64_t inicio_permitido_ = 0;  // when the step under way might start
+  std::int64_t consumido_ = -1;        // the press the last waiting step took
+  bool otra_pendiente_ = false;        // a cycle ended at fin_ms_: is another due?
   std::int64_t fin_ms_ = 0;
   bool obligada_ = false;  // another cycle must start
 };

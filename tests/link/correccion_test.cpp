@@ -250,6 +250,19 @@ TEST(Corregir, CadaComprobacionNuevaFallaPorLoSuyo) {
   }
 }
 
+// Steps at once: practice 2's typical wrong program moves A and B
+// together, which is right when the practice asks for it.
+TEST(Corregir, PasosALaVez) {
+  const std::string ini = Texto(kPracticas + "2-a-mas-b-mas.ini");
+  const sim::Practica juntos =
+      Leida(Cambiar(ini, "secuencia = A+ B+ A- B-", "secuencia = (A+ B+) (A- B-)"));
+  const sim::Veredicto v = enlace::CorregirFichero(juntos, kPracticas + "2-a-mas-b-mas.mal.txt");
+  EXPECT_TRUE(v.correcta) << v.motivo;
+  // And the solution, one after the other, is "at once" too: each may
+  // start before the other arrives, none has to.
+  EXPECT_TRUE(enlace::CorregirFichero(juntos, kPracticas + "2-a-mas-b-mas.solucion.txt").correcta);
+}
+
 // Points: each check met adds its points, the grade is their share of
 // 10, and every check is listed, met or not.
 TEST(Corregir, ConPuntosLaNotaEsLaSumaDeLoCumplido) {

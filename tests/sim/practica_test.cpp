@@ -170,6 +170,8 @@ TEST(LeerPractica, CadaLineaMalaDiceSuNumeroYQueEstaMal) {
       {bien + "secuencia = A+ [010.00]\n",
        "Línea 3: falta el paso tras «010.00»; la entrada se escribe delante del paso que la "
        "espera, por ejemplo «[010.00] A+ A-»."},
+      {bien + "secuencia = (A+ B+\n",
+       "Línea 3: falta «)»; los pasos a la vez van entre paréntesis, por ejemplo «A+ (B+ C+) A-»."},
       {bien + "tiempo = 6 s\n", "Línea 3: «tiempo» ya aparece en la línea 2."},
       {bien + "repetir = 0\nsecuencia = A+\n",
        "Línea 3: «0» no es un número de veces de 1 a 1000; se escribe «repetir = 3», «repetir = "
@@ -268,6 +270,9 @@ TEST(Comprobador, DaCorrectaOLaPrimeraComprobacionQueFalla) {
   const std::string base =
       "[inicio]\ncilindros = A- B- C- D-\n[comprobar]\ntiempo = 3 s\nsecuencia = A+ B+ A- B-\n"
       "nunca = dos-bobinas\n";
+  const std::string grupos =
+      "[inicio]\ncilindros = A- B- C- D-\n[comprobar]\ntiempo = 3 s\nsecuencia = (A+ B+) (A- "
+      "B-)\ncilindros = A- B-\n";
   const struct {
     const char* caso;
     std::string texto;
@@ -296,6 +301,12 @@ TEST(Comprobador, DaCorrectaOLaPrimeraComprobacionQueFalla) {
        base,
        {{{am}, {Desplazamiento{sim::C, true}}}},
        "C+: C no forma parte de la secuencia"},
+      {"a la vez", grupos, {{{am, bm}, {an, bn}}}, "Correcta"},
+      {"a la vez, uno tras otro", grupos, {{{am}, {bm}, {bn}, {an}}}, "Correcta"},
+      {"a la vez, sin esperar al otro",
+       grupos,
+       {{{am}, {an, bm}}},
+       "paso 1 (A+ B+): A- empezó antes de que B+ llegara a su final"},
       {"dos bobinas",
        base,
        {{{am, an}}},
