@@ -86,7 +86,7 @@ void CorregirTodas(benchmark::State& state) {
 }
 
 const bool registrados = [] {
-  benchmark::RegisterBenchmark("corregir las seis prácticas, solución y error típico",
+  benchmark::RegisterBenchmark("corregir las prácticas de ejemplo, solución y error típico",
                                CorregirTodas)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("corregir marcha y paro, 60 s sin parar", Corregir, "3-marcha-paro",
