@@ -191,7 +191,7 @@ QMenu* CrearMenuPracticas(QMenuBar* barra, enlace::Sesion& sesion, QWidget* vent
                        d->raise();
                      }
                    });
-  (void)diagrama;
+  static_cast<void>(diagrama);
   QObject::connect(abrir, &QAction::triggered, ventana, [practica, ventana] {
     const QString ruta =
         QFileDialog::getOpenFileName(ventana, QStringLiteral("Abrir una práctica"), QString(),
