@@ -76,7 +76,7 @@ class FuenteCorreccion : public Fuente {
 }  // namespace
 
 sim::Veredicto Corregir(const sim::Practica& p, const plc::Programa& programa,
-                        HistorialSenales* registro) {
+                        HistorialSenales* registro, std::vector<sim::Marca>* marcas) {
   // The channels a session starts with.
   const Ajustes ajustes;
   const int salidas = Palabra(ajustes.canal_salidas).value_or(100);
@@ -117,11 +117,13 @@ sim::Veredicto Corregir(const sim::Practica& p, const plc::Programa& programa,
     if (registro != nullptr) registro->Anotar(static_cast<std::uint64_t>(ciclo.Cuenta()), ms, e);
     if (!comprobador.Observar(ms, e) || ms + kPeriodoCicloMs > p.tiempo_ms) break;
   }
-  return comprobador.Terminar(ms, e);
+  sim::Veredicto v = comprobador.Terminar(ms, e);
+  if (marcas != nullptr) *marcas = comprobador.Marcas();
+  return v;
 }
 
 sim::Veredicto CorregirLeido(const sim::Practica& p, const plc::ProgramaLeido& leido,
-                             HistorialSenales* registro) {
+                             HistorialSenales* registro, std::vector<sim::Marca>* marcas) {
   sim::Veredicto v;
   if (!leido.programa) {
     std::string errores;
@@ -134,7 +136,7 @@ sim::Veredicto CorregirLeido(const sim::Practica& p, const plc::ProgramaLeido& l
     }
     v.motivo = kNoCarga + (errores.empty() ? std::string("sin programa") : errores);
   } else {
-    v = Corregir(p, *leido.programa, registro);
+    v = Corregir(p, *leido.programa, registro, marcas);
   }
   for (const plc::Aviso& a : leido.avisos) v.avisos.push_back(plc::TextoAviso(a));
   v.motivo = sim::Utf8Valido(v.motivo);

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "plc/programa.h"
 #include "sim/practica.h"
@@ -23,13 +24,16 @@ inline constexpr int kCicloCQM1Ms = 10;
 // leaves it (work bits, counters and holding words cleared). `registro`,
 // if given, gets the rig after every cycle, timed on the grader's clock
 // from 0 (for a window to replay the run).
+// `marcas`, if given, gets the checks' moments (sim::Comprobador::Marcas).
 sim::Veredicto Corregir(const sim::Practica& p, const plc::Programa& programa,
-                        HistorialSenales* registro = nullptr);
+                        HistorialSenales* registro = nullptr,
+                        std::vector<sim::Marca>* marcas = nullptr);
 // A program as the reader left it: one with errors is the verdict "no
 // carga: …"; the reader's warnings go to the verdict's `avisos`. The
 // window's check and the command line both come here.
 sim::Veredicto CorregirLeido(const sim::Practica& p, const plc::ProgramaLeido& leido,
-                             HistorialSenales* registro = nullptr);
+                             HistorialSenales* registro = nullptr,
+                             std::vector<sim::Marca>* marcas = nullptr);
 // A program text: one that does not load is the verdict "no carga: línea
 // 3: …", with time 0.
 sim::Veredicto CorregirTexto(const sim::Practica& p, std::string_view texto);

@@ -1052,6 +1052,7 @@ Comprobador::Comprobador(const Practica& p, const EstadoMaqueta& inicio)
   orden_ms_.fill(-1);
   arranque_ms_.fill(-1);
   motivos_.resize(p.comprobaciones.size());
+  ms_motivos_.resize(p.comprobaciones.size());
   plazos_hechos_.resize(p.plazos.size());
   puntos_hechos_.resize(p.puntos_control.size());
   salidas_ = Palabra(inicio.Salidas);
@@ -1061,6 +1062,7 @@ void Comprobador::Fallar(int c, std::int64_t ms, std::string motivo) {
   if (c >= 0 && static_cast<std::size_t>(c) < motivos_.size()) {
     if (motivos_[static_cast<std::size_t>(c)]) return;
     motivos_[static_cast<std::size_t>(c)] = motivo;
+    ms_motivos_[static_cast<std::size_t>(c)] = ms;
   }
   if (!fallo_) fallo_ = Veredicto{false, std::move(motivo), ms, 0.0, {}, {}};
 }
@@ -1401,6 +1403,8 @@ void Comprobador::Estados(std::int64_t ms, const EstadoMaqueta& e) {
     puntos_hechos_[k] = true;
     if (const std::optional<std::string> d = Diferencia(pc.estado, e.Posiciones, salidas_)) {
       Fallar(pc.comprobacion, ms, "a los " + TextoSegundos(pc.ms) + ": " + *d);
+    } else {
+      cumplidas_.push_back({pc.ms, "a los " + TextoSegundos(pc.ms) + ": bien", true});
     }
   }
   for (std::size_t k = 0; k < p_.plazos.size(); ++k) {
@@ -1419,6 +1423,7 @@ void Comprobador::Estados(std::int64_t ms, const EstadoMaqueta& e) {
     const std::optional<std::string> d = Diferencia(pl.estado, e.Posiciones, salidas_);
     if (!d) {
       plazos_hechos_[k] = true;
+      cumplidas_.push_back({ms, "tras " + NombreBit(*pl.tras) + ": a tiempo", true});
       continue;
     }
     if (ms <= *desde + pl.ms) continue;
@@ -1561,6 +1566,19 @@ void Comprobador::ComprobarFinal(std::int64_t ms, const EstadoMaqueta& e) {
   if (const std::optional<std::string> d = Diferencia(salidas, e.Posiciones, salidas_)) {
     Fallar(p_.c_salidas, ms, "al final: " + *d);
   }
+}
+
+std::vector<Marca> Comprobador::Marcas() const {
+  std::vector<Marca> r = cumplidas_;
+  bool alguna = false;
+  for (std::size_t k = 0; k < motivos_.size(); ++k) {
+    if (!motivos_[k]) continue;
+    r.push_back({ms_motivos_[k], *motivos_[k], false});
+    alguna = true;
+  }
+  if (fallo_ && !alguna) r.push_back({fallo_->ms, fallo_->motivo, false});
+  std::stable_sort(r.begin(), r.end(), [](const Marca& a, const Marca& b) { return a.ms < b.ms; });
+  return r;
 }
 
 Veredicto Comprobador::Terminar(std::int64_t ms, const EstadoMaqueta& e) {

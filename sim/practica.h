@@ -264,6 +264,14 @@ struct Veredicto {
   bool operator==(const Veredicto&) const = default;
 };
 
+// A check's moment in a run, for a diagram: where it broke, or where a
+// check of a moment was met.
+struct Marca {
+  std::int64_t ms = 0;
+  std::string texto;
+  bool cumplida = false;
+};
+
 // Watches one run. The caller gives it the rig after every cycle, with
 // the rig time, and ends the run at the practice's time at the latest.
 class Comprobador {
@@ -283,6 +291,8 @@ class Comprobador {
   // The end of the run: the checks of the end, then the verdict.
   Veredicto Terminar(std::int64_t ms, const EstadoMaqueta& e);
   bool Roto() const { return fallo_.has_value(); }
+  // The checks' moments so far, in order of time.
+  std::vector<Marca> Marcas() const;
 
  private:
   // Check `c` broke at `ms`: only its first reason counts.
@@ -326,6 +336,8 @@ class Comprobador {
   const Practica& p_;
   std::optional<Veredicto> fallo_;
   std::vector<std::optional<std::string>> motivos_;  // each check's, when it broke
+  std::vector<std::int64_t> ms_motivos_;             // and when
+  std::vector<Marca> cumplidas_;                     // checks of a moment met
   std::uint16_t salidas_ = 0;                        // channel 100 as last seen
   std::vector<bool> plazos_hechos_;                  // per plazo with "tras"
   std::vector<bool> puntos_hechos_;                  // per checkpoint

@@ -97,12 +97,13 @@ void VentanaPractica::Comprobar() {
   delete diagrama_;
   diagrama_ = nullptr;
   registro_ = std::make_unique<enlace::HistorialSenales>();
-  veredicto_ = enlace::CorregirLeido(*practica_, *leido, registro_.get());
-  Mostrar(*veredicto_);
+  std::vector<sim::Marca> marcas;
+  veredicto_ = enlace::CorregirLeido(*practica_, *leido, registro_.get(), &marcas);
+  Mostrar(*veredicto_, marcas);
   emit Comprobada(*veredicto_, 0);
 }
 
-void VentanaPractica::Mostrar(const sim::Veredicto& v) {
+void VentanaPractica::Mostrar(const sim::Veredicto& v, const std::vector<sim::Marca>& marcas) {
   Veredicto->setText(TextoVeredicto(v));
   diagrama_ = new DiagramaSenales(*registro_, this);
   diagrama_->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -110,13 +111,13 @@ void VentanaPractica::Mostrar(const sim::Veredicto& v) {
   diagrama_->setWindowTitle(titulo.isEmpty() ? QStringLiteral("Comprobación")
                                              : QStringLiteral("Comprobación: %1").arg(titulo));
   diagrama_->Refrescar();
-  std::vector<MarcaDiagrama> marcas;
-  if (!enlace::NoCarga(v)) {
-    marcas.push_back({v.ms,
-                      v.correcta ? QStringLiteral("Correcta") : QString::fromStdString(v.motivo),
-                      v.correcta});
+  // Each check where it broke or was met; a correct run, at its end.
+  std::vector<MarcaDiagrama> marcas_diagrama;
+  for (const sim::Marca& m : marcas) {
+    marcas_diagrama.push_back({m.ms, QString::fromStdString(m.texto), m.cumplida});
   }
-  diagrama_->PonerPractica(PistasEstimulos(*practica_), std::move(marcas));
+  if (v.correcta) marcas_diagrama.push_back({v.ms, QStringLiteral("Correcta"), true});
+  diagrama_->PonerPractica(PistasEstimulos(*practica_), std::move(marcas_diagrama));
   MarcarVeredicto(*diagrama_, v, 0);
 }
 

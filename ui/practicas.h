@@ -56,7 +56,7 @@ class VentanaPractica : public QWidget {
   void Comprobada(const sim::Veredicto& v, std::int64_t inicio_ms);
 
  private:
-  void Mostrar(const sim::Veredicto& v);
+  void Mostrar(const sim::Veredicto& v, const std::vector<sim::Marca>& marcas);
 
   enlace::Sesion& sesion_;
   std::optional<sim::Practica> practica_;

@@ -141,6 +141,37 @@ TEST_F(Ventana, LaComprobacionSeVeEnSuDiagramaConLosPulsadoresYLaMarca) {
   ASSERT_EQ(d->Vista().marcas.size(), 1u);
   EXPECT_EQ(d->Vista().marcas[0].ms, 1090);
   EXPECT_FALSE(d->Vista().marcas[0].cumplida);
+  // With points, each check where it broke or was met.
+  const std::string prensa = kPracticas + "7-prensa";
+  ASSERT_EQ(v.Cargar(QString::fromStdString(prensa + ".ini")), std::nullopt);
+  ASSERT_TRUE(f->Sesion().Enlaces().CQM1().CargarFichero(prensa + ".solucion.txt").programa);
+  v.Comprobar();
+  ASSERT_NE(v.Diagrama(), nullptr);
+  {
+    const std::vector<ui::MarcaDiagrama>& m = v.Diagrama()->Vista().marcas;
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0].ms, 2000);
+    EXPECT_EQ(m[0].texto, QString::fromUtf8("a los 2,00 s: bien"));
+    EXPECT_TRUE(m[0].cumplida);
+    EXPECT_EQ(m[1].ms, 9000);
+    EXPECT_EQ(m[1].texto, "Correcta");
+  }
+  ASSERT_TRUE(f->Sesion().Enlaces().CQM1().CargarFichero(prensa + ".mal.txt").programa);
+  v.Comprobar();
+  {
+    const std::vector<ui::MarcaDiagrama>& m = v.Diagrama()->Vista().marcas;
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_FALSE(m[0].cumplida);
+    EXPECT_TRUE(m[0].texto.startsWith(QString::fromUtf8("ciclo 1, paso 2 (A-): empezó a los")));
+    EXPECT_EQ(m[1].ms, 2000);
+    EXPECT_FALSE(m[1].cumplida);
+    EXPECT_TRUE(v.Veredicto->text().contains(QString::fromUtf8("no cumplida, 0 de 3 puntos")));
+  }
+  ASSERT_TRUE(f->Sesion().Enlaces().CQM1().CargarFichero(base + ".mal.txt").programa);
+  ASSERT_EQ(v.Cargar(QString::fromStdString(base + ".ini")), std::nullopt);
+  v.Comprobar();
+  d = v.Diagrama();
+
   // The record is the grader's: A went out at the press.
   const enlace::Traza t = d->Traza();
   EXPECT_LE(t.msFinal, 1090);
