@@ -1,8 +1,10 @@
 // The practice grader: a student's program runs on a simulated CQM1 and
 // drives the rig through the same cycle, channels and pace as a session,
 // on a clock of its own that runs as fast as the machine allows; the
-// practice's checker watches every cycle. Nothing waits and nothing runs
-// on another thread, so the same program always gets the same verdict.
+// practice's checker sees the PLC's outputs after every scan and the rig
+// after every cycle. Nothing waits and nothing runs on another thread, so
+// the same program always gets the same verdict, on the command line and
+// in the window alike.
 #pragma once
 
 #include <string>
