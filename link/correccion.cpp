@@ -3,19 +3,24 @@
 #include <chrono>
 #include <optional>
 
+#include "io/fichero.h"
 #include "io/fichero_programa.h"
 #include "link/ajustes.h"
 #include "link/ciclo.h"
 #include "link/fuente.h"
+#include "link/historial.h"
 #include "link/sesion.h"
 #include "plc/cqm1.h"
 #include "plc/hostlink.h"
+#include "sim/texto.h"
 
 namespace enlace {
 
 namespace {
 
 const std::string kNoCarga = "no carga: ";
+// The load errors a verdict lists; the rest are counted.
+constexpr std::size_t kErroresMostrados = 5;
 
 // The PLC word a channel names: its four digits are the word's number,
 // as Host Link writes it ("0100" is IR 100).
@@ -39,7 +44,8 @@ class FuenteCorreccion : public Fuente {
   FuenteCorreccion(plc::CQM1& cqm1, int salidas, int entradas)
       : cqm1_(cqm1), salidas_(salidas), entradas_(entradas) {}
 
-  std::optional<Senales> LeerSalidas(const sim::EstadoMaqueta&) override {
+  std::optional<Senales> LeerSalidas(const sim::EstadoMaqueta&) override { return Salidas(); }
+  Senales Salidas() const {
     const std::uint16_t valor = cqm1_.Datos().Palabra(plc::Area::kIR, salidas_);
     Senales s{};
     for (std::size_t k = 0; k < s.size(); ++k) s[k] = (valor >> k) & 1;
@@ -67,7 +73,10 @@ class FuenteCorreccion : public Fuente {
   int entradas_;
 };
 
-sim::Veredicto CorregirCon(const sim::Practica& p, const plc::Programa& programa, Traza* traza) {
+}  // namespace
+
+sim::Veredicto Corregir(const sim::Practica& p, const plc::Programa& programa,
+                        HistorialSenales* registro, std::vector<sim::Marca>* marcas) {
   // The channels a session starts with.
   const Ajustes ajustes;
   const int salidas = Palabra(ajustes.canal_salidas).value_or(100);
@@ -91,64 +100,129 @@ sim::Veredicto CorregirCon(const sim::Practica& p, const plc::Programa& programa
   std::int64_t escaneo = 0;  // the next scan
   std::int64_t ms = 0;
   for (;; ms += kPeriodoCicloMs) {
-    // The scans up to this cycle, each seeing the presses due by then.
-    for (; escaneo <= ms; escaneo += kCicloCQM1Ms) {
+    // The scans up to this cycle, each seeing the presses due by then; the
+    // checker sees the outputs after each.
+    bool roto = false;
+    for (; escaneo <= ms && !roto; escaneo += kCicloCQM1Ms) {
       for (; estimulo < p.estimulos.size() && p.estimulos[estimulo].ms <= escaneo; ++estimulo) {
         const sim::Estimulo& s = p.estimulos[estimulo];
         cqm1.Datos().PonerBit(plc::Area::kIR, s.bit.palabra, s.bit.bit, s.valor);
       }
       cqm1.Avanzar(escaneo);
+      roto = !comprobador.ObservarSalidas(escaneo, cqm1.Datos().Palabra(plc::Area::kIR, salidas));
+      if (roto) ms = escaneo;
     }
+    if (roto) break;
     ciclo.Ejecutar();
+    if (registro != nullptr) registro->Anotar(static_cast<std::uint64_t>(ciclo.Cuenta()), ms, e);
     if (!comprobador.Observar(ms, e) || ms + kPeriodoCicloMs > p.tiempo_ms) break;
   }
   sim::Veredicto v = comprobador.Terminar(ms, e);
-  if (traza) {
-    // The record is timed by the wall clock; the run's time is the
-    // cycle's number, one every kPeriodoCicloMs from 0.
-    ciclo.Historial().Copiar(*traza);
-    const auto tiempo = [&traza](std::uint64_t c) {
-      return static_cast<std::int64_t>(c - traza->cicloInicial) * kPeriodoCicloMs;
-    };
-    for (Cambio& c : traza->cambios) c.ms = tiempo(c.ciclo);
-    traza->msFinal = tiempo(traza->cicloFinal);
-    traza->msInicial = 0;
-  }
+  if (marcas != nullptr) *marcas = comprobador.Marcas();
   return v;
 }
 
-}  // namespace
+sim::Veredicto CorregirLeido(const sim::Practica& p, const plc::ProgramaLeido& leido,
+                             HistorialSenales* registro, std::vector<sim::Marca>* marcas) {
+  sim::Veredicto v;
+  if (!leido.programa) {
+    std::string errores;
+    for (std::size_t k = 0; k < leido.errores.size() && k < kErroresMostrados; ++k) {
+      errores += (k > 0 ? "; " : "") + leido.errores[k];
+    }
+    if (leido.errores.size() > kErroresMostrados) {
+      errores +=
+          "; … y " + std::to_string(leido.errores.size() - kErroresMostrados) + " errores más";
+    }
+    v.motivo = kNoCarga + (errores.empty() ? std::string("sin programa") : errores);
+  } else {
+    v = Corregir(p, *leido.programa, registro, marcas);
+  }
+  for (const plc::Aviso& a : leido.avisos) v.avisos.push_back(plc::TextoAviso(a));
+  v.motivo = sim::Utf8Valido(v.motivo);
+  for (std::string& a : v.avisos) a = sim::Utf8Valido(a);
+  return v;
+}
 
-sim::Veredicto Corregir(const sim::Practica& p, const plc::Programa& programa) {
-  return CorregirCon(p, programa, nullptr);
+// What a text that does not load is, when it is no program at all: a
+// file in UTF-16, a binary file, or nothing but blanks and comments.
+std::optional<std::string> Naturaleza(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    return "el fichero está en UTF-16; guárdalo como texto UTF-8 (en el Bloc de notas, "
+           "«Guardar como…», codificación UTF-8) y vuelve a entregarlo";
+  }
+  const std::string_view inicio = bytes.substr(0, 4096);
+  std::size_t ceros = 0;
+  std::size_t pares = 0;
+  for (std::size_t k = 0; k < inicio.size(); ++k) {
+    if (inicio[k] != '\0') continue;
+    ++ceros;
+    if (k % 2 == 1) ++pares;
+  }
+  if (ceros > 0) {
+    // Text in UTF-16 without its mark: every other byte is zero.
+    if (pares * 4 >= inicio.size() && ceros == pares) {
+      return "el fichero está en UTF-16; guárdalo como texto UTF-8 y vuelve a entregarlo";
+    }
+    return "el fichero no es de texto (parece un fichero binario: un ejecutable, una imagen, "
+           "un documento de Word…); entrega el programa en nemónicos, como texto";
+  }
+  std::size_t desde = 0;
+  while (desde < bytes.size()) {
+    std::size_t fin = bytes.find('\n', desde);
+    if (fin == std::string_view::npos) fin = bytes.size();
+    std::string_view linea = bytes.substr(desde, fin - desde);
+    if (desde == 0 && linea.starts_with("\xEF\xBB\xBF")) linea.remove_prefix(3);
+    linea = linea.substr(0, linea.find(';'));
+    if (!sim::texto::Recortar(linea).empty()) return std::nullopt;
+    desde = fin + 1;
+  }
+  return "el programa está vacío";
+}
+
+sim::Veredicto NoEsPrograma(const std::string& motivo) {
+  sim::Veredicto v;
+  v.motivo = kNoCarga + motivo;
+  return v;
+}
+
+sim::Veredicto CorregirTexto(const sim::Practica& p, std::string_view texto) {
+  plc::ProgramaLeido leido = plc::LeerPrograma(texto);
+  if (!leido.programa) {
+    if (const std::optional<std::string> n = Naturaleza(texto)) return NoEsPrograma(*n);
+  }
+  return CorregirLeido(p, leido);
 }
 
 namespace {
 
-// A program that does not read is a verdict: its first error.
-sim::Veredicto CorregirLeido(const sim::Practica& p, const plc::ProgramaLeido& leido,
-                             Traza* traza = nullptr) {
+// A program file as the simulated CQM1 reads it; when it does not load,
+// its bytes say what it is if it is no program at all (read again only
+// then, as a regular file and no more than a program may hold).
+sim::Veredicto CorregirFicheroCon(const sim::Practica& p, const std::string& ruta,
+                                  HistorialSenales* registro) {
+  plc::ProgramaLeido leido = io::LeerFicheroPrograma(ruta);
   if (!leido.programa) {
-    return {
-        false,
-        kNoCarga + (leido.errores.empty() ? std::string("sin programa") : leido.errores.front()),
-        0, 0.0, {}, {}};
+    const io::LecturaFichero bytes = io::LeerFichero(ruta, plc::kTamanoMaximoPrograma);
+    if (bytes) {
+      if (const std::optional<std::string> n = Naturaleza(bytes.texto)) return NoEsPrograma(*n);
+    }
   }
-  return CorregirCon(p, *leido.programa, traza);
+  return CorregirLeido(p, leido, registro);
 }
 
 }  // namespace
 
-sim::Veredicto CorregirTexto(const sim::Practica& p, std::string_view texto) {
-  return CorregirLeido(p, plc::LeerPrograma(texto));
-}
-
 sim::Veredicto CorregirFichero(const sim::Practica& p, const std::string& ruta) {
-  return CorregirLeido(p, io::LeerFicheroPrograma(ruta));
+  return CorregirFicheroCon(p, ruta, nullptr);
 }
 
+// The record is timed on the grader's clock from 0, one entry a cycle.
 sim::Veredicto CorregirFichero(const sim::Practica& p, const std::string& ruta, Traza& traza) {
-  return CorregirLeido(p, io::LeerFicheroPrograma(ruta), &traza);
+  HistorialSenales registro;
+  const sim::Veredicto v = CorregirFicheroCon(p, ruta, &registro);
+  if (!NoCarga(v)) registro.Copiar(traza);
+  return v;
 }
 
 bool NoCarga(const sim::Veredicto& v) {

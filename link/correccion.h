@@ -1,12 +1,15 @@
 // The practice grader: a student's program runs on a simulated CQM1 and
 // drives the rig through the same cycle, channels and pace as a session,
 // on a clock of its own that runs as fast as the machine allows; the
-// practice's checker watches every cycle. Nothing waits and nothing runs
-// on another thread, so the same program always gets the same verdict.
+// practice's checker sees the PLC's outputs after every scan and the rig
+// after every cycle. Nothing waits and nothing runs on another thread, so
+// the same program always gets the same verdict, on the command line and
+// in the window alike.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "link/historial.h"
 #include "plc/programa.h"
@@ -14,12 +17,26 @@
 
 namespace enlace {
 
+class HistorialSenales;
+
 // The PLC's scan period, as the simulated CQM1 of a session runs it.
 inline constexpr int kCicloCQM1Ms = 10;
 
 // Runs `programa` from the practice's start up to its time, or up to the
-// first check that breaks.
-sim::Veredicto Corregir(const sim::Practica& p, const plc::Programa& programa);
+// first check that breaks, on a PLC of its own that starts as a download
+// leaves it (work bits, counters and holding words cleared). `registro`,
+// if given, gets the rig after every cycle, timed on the grader's clock
+// from 0 (for a window to replay the run).
+// `marcas`, if given, gets the checks' moments (sim::Comprobador::Marcas).
+sim::Veredicto Corregir(const sim::Practica& p, const plc::Programa& programa,
+                        HistorialSenales* registro = nullptr,
+                        std::vector<sim::Marca>* marcas = nullptr);
+// A program as the reader left it: one with errors is the verdict "no
+// carga: …"; the reader's warnings go to the verdict's `avisos`. The
+// window's check and the command line both come here.
+sim::Veredicto CorregirLeido(const sim::Practica& p, const plc::ProgramaLeido& leido,
+                             HistorialSenales* registro = nullptr,
+                             std::vector<sim::Marca>* marcas = nullptr);
 // A program text: one that does not load is the verdict "no carga: línea
 // 3: …", with time 0.
 sim::Veredicto CorregirTexto(const sim::Practica& p, std::string_view texto);

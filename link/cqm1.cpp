@@ -34,6 +34,7 @@ plc::ProgramaLeido CQM1Simulado::CargarTexto(const std::string& texto, const std
   cqm1_.Cargar(*leido.programa);
   nombre_ = nombre;
   de_texto_ = true;
+  cargado_ = leido;
   return leido;
 }
 
@@ -45,7 +46,13 @@ plc::ProgramaLeido CQM1Simulado::CargarFichero(const std::string& ruta) {
   cqm1_.Cargar(*leido.programa);
   nombre_ = ruta;
   de_texto_ = false;
+  cargado_ = leido;
   return leido;
+}
+
+std::optional<plc::ProgramaLeido> CQM1Simulado::Cargado() const {
+  std::lock_guard cerrojo(mutex_);
+  return cargado_;
 }
 
 std::string CQM1Simulado::Nombre() const {

@@ -50,6 +50,9 @@ class CQM1Simulado {
   plc::ProgramaLeido CargarFichero(const std::string& ruta);
   // The name of the program loaded ("" for none).
   std::string Nombre() const;
+  // The read of the program loaded, with the reader's warnings (nothing
+  // before one is): what a practice's check grades.
+  std::optional<plc::ProgramaLeido> Cargado() const;
   bool TienePrograma() const;
   // Whether the PLC button, with `fichero` chosen in the settings, keeps
   // the program the PLC has: the one of that file, or the one the program
@@ -83,7 +86,8 @@ class CQM1Simulado {
   mutable plc::CQM1 cqm1_;
   std::string nombre_;
   bool de_texto_ = false;  // loaded from a text, not from its file
-  AjustesCQM1 ajustes_;    // window's thread
+  std::optional<plc::ProgramaLeido> cargado_;
+  AjustesCQM1 ajustes_;  // window's thread
   const Reloj::time_point inicio_ = Reloj::now();
 };
 

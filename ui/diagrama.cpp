@@ -287,12 +287,69 @@ void PintarCursores(QPainter& p, const GeometriaDiagrama& g, const VistaDiagrama
   }
 }
 
+// A practice's inputs under the axis, in the outputs' style but orange.
+void PintarEstimulos(QPainter& p, const GeometriaDiagrama& g, const VistaDiagrama& v) {
+  constexpr QRgb kColorEstimulo = 0xFF8000;
+  for (std::size_t k = 0; k < v.estimulos.size(); ++k) {
+    const QRect r = g.Estimulo(static_cast<int>(k));
+    Texto(p, QRect(2, r.top(), g.Izquierda() - 6, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+          kColorEstimulo, v.estimulos[k].nombre);
+    p.save();
+    p.setClipRect(QRect(g.Izquierda(), r.top() - 1, g.AnchoTiempo() + 1, r.height() + 2));
+    p.setPen(Pluma(kColorEstimulo));
+    p.drawLine(g.Izquierda(), r.bottom(), g.Derecha(), r.bottom());
+    for (const auto& [desde, hasta] : v.estimulos[k].encendida) {
+      const int x0 = std::max(g.X(desde, v), g.Izquierda() - 1);
+      const int x1 = std::min(g.X(hasta, v), g.Derecha() + 1);
+      if (x1 < x0) continue;
+      p.fillRect(QRect(x0, r.top() + 1, x1 - x0, r.height() - 1), QColor(Relleno(kColorEstimulo)));
+      p.drawLine(x0, r.top(), x1, r.top());
+      p.drawLine(x0, r.top(), x0, r.bottom());
+      p.drawLine(x1, r.top(), x1, r.bottom());
+    }
+    p.restore();
+  }
+}
+
+// The checks' marks: a line across the tracks, its text at the top.
+void PintarMarcas(QPainter& p, const GeometriaDiagrama& g, const VistaDiagrama& v) {
+  constexpr QRgb kCumplida = 0x00C000;
+  constexpr QRgb kFallida = 0xFF3030;
+  const int abajo = v.estimulos.empty()
+                        ? g.Eje().top() - 1
+                        : g.Estimulo(static_cast<int>(v.estimulos.size()) - 1).bottom();
+  for (const MarcaDiagrama& m : v.marcas) {
+    const int x = g.X(m.ms, v);
+    if (x < g.Izquierda() || x > g.Derecha()) continue;
+    const QRgb color = m.cumplida ? kCumplida : kFallida;
+    p.setPen(Pluma(color, Qt::DashLine));
+    p.drawLine(x, 0, x, abajo);
+    const int ancho = std::min(p.fontMetrics().horizontalAdvance(m.texto) + 4, g.Derecha() - x);
+    if (ancho > 8) {
+      Texto(p, QRect(x + 2, g.Pasos().top(), ancho, g.Pasos().height()),
+            Qt::AlignLeft | Qt::AlignVCenter, color, m.texto);
+    }
+  }
+}
+
 }  // namespace
 
 // ---- Geometry ----
 
 int GeometriaDiagrama::AltoMinimo() {
   return GeometriaDiagrama(QSize(0, 0)).Eje().bottom() + 2;
+}
+
+int GeometriaDiagrama::Alto(const VistaDiagrama& v) {
+  if (v.estimulos.empty()) return AltoMinimo();
+  return GeometriaDiagrama(QSize(0, 0))
+             .Estimulo(static_cast<int>(v.estimulos.size()) - 1)
+             .bottom() +
+         4;
+}
+
+QRect GeometriaDiagrama::Estimulo(int k) const {
+  return QRect(kIzquierda, Eje().bottom() + 6 + k * kPasoPista, AnchoTiempo(), kAltoPista);
 }
 
 QRect GeometriaDiagrama::Pista(int senal) const {
@@ -353,6 +410,8 @@ void PintarDiagrama(QPainter& p, QSize tamano, const enlace::Traza& t, const Vis
     for (int a = 0; a < 4; ++a) PintarActuador(p, g, v, a, {}, {}, 0);
   }
   p.setClipping(false);
+  PintarEstimulos(p, g, v);
+  PintarMarcas(p, g, v);
   PintarCursores(p, g, v);
   p.restore();
 }
@@ -408,12 +467,15 @@ void LienzoDiagrama::Mostrar(const enlace::Traza* traza, VistaDiagrama* vista) {
 }
 
 QSize LienzoDiagrama::sizeHint() const {
-  return QSize(900, GeometriaDiagrama::AltoMinimo());
+  return QSize(
+      900, vista_ != nullptr ? GeometriaDiagrama::Alto(*vista_) : GeometriaDiagrama::AltoMinimo());
 }
 
 // Every track, whatever the zoom: the record is drawn in its own pixels.
 QSize LienzoDiagrama::minimumSizeHint() const {
-  return QSize(GeometriaDiagrama::kIzquierda + 100, GeometriaDiagrama::AltoMinimo());
+  return QSize(GeometriaDiagrama::kIzquierda + 100, vista_ != nullptr
+                                                        ? GeometriaDiagrama::Alto(*vista_)
+                                                        : GeometriaDiagrama::AltoMinimo());
 }
 
 void LienzoDiagrama::paintEvent(QPaintEvent*) {
@@ -616,13 +678,21 @@ void DiagramaSenales::AlMoverBarra(int valor) {
   Lienzo->update();
 }
 
+void DiagramaSenales::PonerPractica(std::vector<PistaEstimulo> estimulos,
+                                    std::vector<MarcaDiagrama> marcas) {
+  vista_.estimulos = std::move(estimulos);
+  vista_.marcas = std::move(marcas);
+  Lienzo->updateGeometry();
+  Lienzo->update();
+}
+
 void DiagramaSenales::ActualizarLectura() {
   Lectura->setText(LecturaCursores(vista_));
 }
 
 QImage DiagramaSenales::Imagen() const {
   return ImagenDiagrama(traza_, vista_,
-                        Lienzo->size().expandedTo(QSize(0, GeometriaDiagrama::AltoMinimo())));
+                        Lienzo->size().expandedTo(QSize(0, GeometriaDiagrama::Alto(vista_))));
 }
 
 // The record as it is now: the window's copy, which stops at the pause,

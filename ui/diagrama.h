@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "link/historial.h"
 
@@ -34,12 +36,29 @@ class DiagramaSenales;
 
 namespace ui {
 
+// An input a practice presses, as a track under the time axis: the
+// intervals it is on, [from, to).
+struct PistaEstimulo {
+  QString nombre;  // "010.00"
+  std::vector<std::pair<std::int64_t, std::int64_t>> encendida;
+};
+
+// A check's mark: a line at its moment, green when it was met, red when
+// not, with a short text at the top.
+struct MarcaDiagrama {
+  std::int64_t ms = 0;
+  QString texto;
+  bool cumplida = true;
+};
+
 // What part of the record a drawing shows.
 struct VistaDiagrama {
   std::int64_t desde = 0;    // time at the left edge of the tracks, in ms
   double msPorPixel = 20.0;  // zoom
   std::optional<std::int64_t> cursor1, cursor2;
   std::array<QString, 4> nombres{"A", "B", "C", "D"};
+  std::vector<PistaEstimulo> estimulos;
+  std::vector<MarcaDiagrama> marcas;
 };
 
 // Where everything lies in a drawing of a given size. The tracks have a
@@ -53,8 +72,9 @@ class GeometriaDiagrama {
   static constexpr int kAltoFila = 40;
   static constexpr int kPasoFila = 52;
   static constexpr int kAltoEje = 26;
-  // The height all tracks need.
+  // The height all tracks need; with a practice's inputs under the axis.
   static int AltoMinimo();
+  static int Alto(const VistaDiagrama& v);
 
   explicit GeometriaDiagrama(QSize tamano) : tamano_(tamano) {}
 
@@ -67,6 +87,8 @@ class GeometriaDiagrama {
   // stroke at its top.
   QRect Fila(int actuador) const;
   QRect Eje() const;
+  // The track of a practice's input k, under the axis.
+  QRect Estimulo(int k) const;
   int Izquierda() const { return kIzquierda; }
   int Derecha() const { return tamano_.width() - kDerecha; }
   int AnchoTiempo() const { return Derecha() - Izquierda(); }
@@ -157,6 +179,8 @@ class DiagramaSenales : public QWidget {
   void Mostrar(std::int64_t desde, double msPorPixel);
   void PonerCursor(int cual, std::optional<std::int64_t> ms);
   void PonerNombres(const std::array<QString, 4>& nombres);
+  // A practice's inputs and its checks' marks, drawn with the record.
+  void PonerPractica(std::vector<PistaEstimulo> estimulos, std::vector<MarcaDiagrama> marcas);
 
   const enlace::Traza& Traza() const { return traza_; }
   const VistaDiagrama& Vista() const { return vista_; }

@@ -13,8 +13,9 @@
 #include <algorithm>
 
 #include "io/fichero.h"
+#include "link/correccion.h"
+#include "link/cqm1.h"
 #include "link/sesion.h"
-#include "plc/cqm1.h"
 #include "ui/diagrama.h"
 
 namespace ui {
@@ -48,7 +49,6 @@ VentanaPractica::VentanaPractica(enlace::Sesion& sesion, QWidget* padre)
   capas->addWidget(Veredicto);
   resize(520, 420);
   connect(BotonComprobar, &QPushButton::clicked, this, &VentanaPractica::Comprobar);
-  connect(&sesion_, &enlace::Sesion::Ciclado, this, &VentanaPractica::AlCiclar);
 }
 
 std::optional<QString> VentanaPractica::Cargar(const QString& ruta) {
@@ -66,7 +66,6 @@ std::optional<QString> VentanaPractica::Cargar(const QString& ruta) {
     return QStringLiteral("La práctica «%1» tiene errores:\n%2")
         .arg(QFileInfo(ruta).fileName(), QString::fromStdString(l.error));
   }
-  comprobador_.reset();
   veredicto_.reset();
   practica_ = std::move(*l.practica);
   const QString titulo = QString::fromStdString(practica_->titulo);
@@ -75,71 +74,95 @@ std::optional<QString> VentanaPractica::Cargar(const QString& ruta) {
                                   : QStringLiteral("Práctica: %1").arg(titulo));
   Enunciado->setPlainText(QString::fromStdString(practica_->enunciado));
   BotonComprobar->setEnabled(true);
-  Veredicto->setText(practica_->estimulos.empty() || PulsaElPrograma()
-                         ? QString()
-                         : QStringLiteral("Los pulsadores de la práctica los pulsa el programa "
-                                          "solo con el CQM1 simulado; ahora hay que pulsarlos."));
+  // What reads but contradicts itself, for the teacher to mend.
+  QString avisos;
+  for (const std::string& a : practica_->avisos) {
+    avisos +=
+        (avisos.isEmpty() ? QStringLiteral("Avisos de la práctica:\n  ") : QStringLiteral("\n  ")) +
+        QString::fromStdString(a);
+  }
+  Veredicto->setText(avisos);
   return std::nullopt;
-}
-
-bool VentanaPractica::PulsaElPrograma() const {
-  const sim::EstadoMaqueta& e = sesion_.Estado();
-  return e.ModoSerie && sesion_.Enlaces().LineaHostLink().CQM1Elegida() &&
-         sesion_.Enlaces().CQM1().TienePrograma();
-}
-
-std::int64_t VentanaPractica::MsRegistro() const {
-  return sesion_.CicloMaqueta().Historial().Copia().msFinal;
 }
 
 void VentanaPractica::Comprobar() {
   if (!practica_) return;
-  sim::EstadoMaqueta& e = sesion_.Estado();
-  sim::PrepararInicio(*practica_, e);
-  sesion_.PonerAverias(practica_->averias);
-  // The simulated CQM1's program starts afresh, as after PROGRAM and back.
-  if (PulsaElPrograma()) {
-    enlace::CQM1Simulado& cqm1 = sesion_.Enlaces().CQM1();
-    const plc::ModoPLC modo = cqm1.Modo();
-    cqm1.PonerModo(plc::ModoPLC::kProgram);
-    cqm1.PonerModo(modo);
-  }
-  ciclo_inicial_ = sesion_.CicloMaqueta().Cuenta();
-  inicio_ms_ = MsRegistro();
-  estimulo_ = 0;
-  veredicto_.reset();
-  comprobador_.emplace(*practica_, e);
-  Veredicto->setText(QStringLiteral("Comprobando…"));
-  sesion_.Despertar();
-}
-
-// Rig time is the session's cycles since the start, as the grader counts
-// it: a cycle is kPeriodoCicloMs of the rig whatever the machine does.
-void VentanaPractica::AlCiclar() {
-  if (!comprobador_) return;
-  const sim::EstadoMaqueta& e = sesion_.Estado();
-  const std::int64_t ms =
-      (sesion_.CicloMaqueta().Cuenta() - ciclo_inicial_ - 1) * enlace::kPeriodoCicloMs;
-  if (PulsaElPrograma()) {
-    sesion_.Enlaces().CQM1().Con([&](plc::CQM1& cqm1, std::int64_t) {
-      for (; estimulo_ < practica_->estimulos.size() && practica_->estimulos[estimulo_].ms <= ms;
-           ++estimulo_) {
-        const sim::Estimulo& s = practica_->estimulos[estimulo_];
-        cqm1.Datos().PonerBit(plc::Area::kIR, s.bit.palabra, s.bit.bit, s.valor);
-      }
-    });
-  }
-  if (comprobador_->Observar(ms, e) && ms + enlace::kPeriodoCicloMs <= practica_->tiempo_ms) {
+  const std::optional<plc::ProgramaLeido> leido = sesion_.Enlaces().CQM1().Cargado();
+  if (!leido) {
+    veredicto_.reset();
+    Veredicto->setText(
+        QStringLiteral("El CQM1 simulado no tiene programa: cárgalo desde la ventana del "
+                       "programa (o con el botón del autómata) y vuelve a comprobar."));
     return;
   }
-  veredicto_ = comprobador_->Terminar(ms, e);
-  comprobador_.reset();
-  const QString cuando = QString::fromStdString(sim::TextoSegundos(veredicto_->ms));
-  Veredicto->setText(veredicto_->correcta
-                         ? QStringLiteral("Correcta (%1)").arg(cuando)
-                         : QStringLiteral("Incorrecta a los %1: %2")
-                               .arg(cuando, QString::fromStdString(veredicto_->motivo)));
-  emit Comprobada(*veredicto_, inicio_ms_);
+  // The diagram reads the record: it goes first.
+  delete diagrama_;
+  diagrama_ = nullptr;
+  registro_ = std::make_unique<enlace::HistorialSenales>();
+  std::vector<sim::Marca> marcas;
+  veredicto_ = enlace::CorregirLeido(*practica_, *leido, registro_.get(), &marcas);
+  Mostrar(*veredicto_, marcas);
+  emit Comprobada(*veredicto_, 0);
+}
+
+void VentanaPractica::Mostrar(const sim::Veredicto& v, const std::vector<sim::Marca>& marcas) {
+  Veredicto->setText(TextoVeredicto(v));
+  diagrama_ = new DiagramaSenales(*registro_, this);
+  diagrama_->setAttribute(Qt::WA_DeleteOnClose, false);
+  const QString titulo = QString::fromStdString(practica_->titulo);
+  diagrama_->setWindowTitle(titulo.isEmpty() ? QStringLiteral("Comprobación")
+                                             : QStringLiteral("Comprobación: %1").arg(titulo));
+  diagrama_->Refrescar();
+  // Each check where it broke or was met; a correct run, at its end.
+  std::vector<MarcaDiagrama> marcas_diagrama;
+  for (const sim::Marca& m : marcas) {
+    marcas_diagrama.push_back({m.ms, QString::fromStdString(m.texto), m.cumplida});
+  }
+  if (v.correcta) marcas_diagrama.push_back({v.ms, QStringLiteral("Correcta"), true});
+  diagrama_->PonerPractica(PistasEstimulos(*practica_), std::move(marcas_diagrama));
+  MarcarVeredicto(*diagrama_, v, 0);
+}
+
+QString TextoVeredicto(const sim::Veredicto& v) {
+  const QString cuando = QString::fromStdString(sim::TextoSegundos(v.ms));
+  QString texto;
+  if (v.correcta) {
+    texto = QStringLiteral("Correcta (%1)").arg(cuando);
+  } else if (enlace::NoCarga(v)) {
+    texto = QStringLiteral("No carga: %1")
+                .arg(QString::fromStdString(v.motivo.substr(std::string("no carga: ").size())));
+  } else {
+    texto = QStringLiteral("Incorrecta a los %1: %2").arg(cuando, QString::fromStdString(v.motivo));
+  }
+  for (const std::string& linea : v.comprobaciones) texto += "\n" + QString::fromStdString(linea);
+  if (!v.avisos.empty()) {
+    texto += QStringLiteral("\nAvisos del programa:");
+    for (const std::string& a : v.avisos) texto += "\n  " + QString::fromStdString(a);
+  }
+  return texto;
+}
+
+std::vector<PistaEstimulo> PistasEstimulos(const sim::Practica& p) {
+  std::vector<sim::BitEntrada> bits;
+  for (const sim::Estimulo& s : p.estimulos) {
+    if (std::find(bits.begin(), bits.end(), s.bit) == bits.end()) bits.push_back(s.bit);
+  }
+  std::vector<PistaEstimulo> pistas;
+  for (const sim::BitEntrada& b : bits) {
+    PistaEstimulo pista{QString::fromStdString(sim::NombreBit(b)), {}};
+    std::optional<std::int64_t> desde;
+    for (const sim::Estimulo& s : p.estimulos) {
+      if (s.bit != b) continue;
+      if (s.valor && !desde) desde = s.ms;
+      if (!s.valor && desde) {
+        pista.encendida.emplace_back(*desde, s.ms);
+        desde.reset();
+      }
+    }
+    if (desde) pista.encendida.emplace_back(*desde, std::max(p.tiempo_ms, *desde));
+    pistas.push_back(std::move(pista));
+  }
+  return pistas;
 }
 
 void MarcarVeredicto(DiagramaSenales& d, const sim::Veredicto& v, std::int64_t inicio_ms) {
@@ -162,10 +185,16 @@ QMenu* CrearMenuPracticas(QMenuBar* barra, enlace::Sesion& sesion, QWidget* vent
   QAction* abrir = menu->addAction(QStringLiteral("&Abrir…"));
   abrir->setObjectName("AbrirPractica1");
   auto* practica = new VentanaPractica(sesion, ventana);
+  // The check's run has a diagram of its own; the session's diagram goes on
+  // recording the session.
   QObject::connect(practica, &VentanaPractica::Comprobada, ventana,
-                   [diagrama](const sim::Veredicto& v, std::int64_t inicio) {
-                     if (DiagramaSenales* d = diagrama()) MarcarVeredicto(*d, v, inicio);
+                   [practica](const sim::Veredicto&, std::int64_t) {
+                     if (DiagramaSenales* d = practica->Diagrama()) {
+                       d->show();
+                       d->raise();
+                     }
                    });
+  static_cast<void>(diagrama);
   QObject::connect(abrir, &QAction::triggered, ventana, [practica, ventana] {
     const QString ruta =
         QFileDialog::getOpenFileName(ventana, QStringLiteral("Abrir una práctica"), QString(),

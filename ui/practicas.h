@@ -1,19 +1,24 @@
 // "Prácticas": a practice that corrects itself, in the window. "Abrir…"
-// reads a practice file and shows its statement; "Comprobar" puts the rig
-// at the practice's start and watches it, cycle by cycle, with whatever
-// drives it (the hand, a PLC, the board, Modbus), until the practice's time
-// or the first check that breaks; the verdict is shown, and marked on the
-// signal diagram between two cursors: the start and the moment it refers
-// to. The presses of the practice are made by the program only for the
-// simulated CQM1, in its memory; with any other source the student presses.
+// reads a practice file and shows its statement; "Comprobar" grades the
+// program the simulated CQM1 has loaded with the grader of the command
+// line (enlace::CorregirLeido): its own PLC, fresh as after a download,
+// its own rig at the practice's start, the practice's presses and speed,
+// on the grader's clock. The session is not touched (its rig, its PLC, its
+// faults: a sealed exam's hidden ones stay). The run is then replayed on
+// a signal diagram of its own, with the practice's inputs as tracks and
+// the verdict marked.
 #pragma once
 
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
+#include "link/historial.h"
 #include "sim/practica.h"
+#include "ui/diagrama.h"
 
 class QLabel;
 class QMenu;
@@ -27,8 +32,6 @@ class Sesion;
 
 namespace ui {
 
-class DiagramaSenales;
-
 class VentanaPractica : public QWidget {
   Q_OBJECT
  public:
@@ -36,10 +39,12 @@ class VentanaPractica : public QWidget {
 
   // Reads the practice at `ruta`; its Spanish message when it cannot.
   std::optional<QString> Cargar(const QString& ruta);
-  // From the practice's start; a check under way starts again.
+  // Grades the simulated CQM1's program: the verdict at once, and the run
+  // on the check's diagram.
   void Comprobar();
-  bool Comprobando() const { return comprobador_.has_value(); }
   const std::optional<sim::Veredicto>& Resultado() const { return veredicto_; }
+  // The check's diagram (null before the first check).
+  DiagramaSenales* Diagrama() const { return diagrama_; }
 
   QLabel* Titulo;
   QPlainTextEdit* Enunciado;
@@ -51,26 +56,31 @@ class VentanaPractica : public QWidget {
   void Comprobada(const sim::Veredicto& v, std::int64_t inicio_ms);
 
  private:
-  void AlCiclar();
-  std::int64_t MsRegistro() const;
-  bool PulsaElPrograma() const;
+  void Mostrar(const sim::Veredicto& v, const std::vector<sim::Marca>& marcas);
 
   enlace::Sesion& sesion_;
   std::optional<sim::Practica> practica_;
-  std::optional<sim::Comprobador> comprobador_;
   std::optional<sim::Veredicto> veredicto_;
-  long long ciclo_inicial_ = 0;  // the session's cycle count at the start
-  std::int64_t inicio_ms_ = 0;
-  std::size_t estimulo_ = 0;
+  // The last check's run, and its diagram (which reads it).
+  std::unique_ptr<enlace::HistorialSenales> registro_;
+  DiagramaSenales* diagrama_ = nullptr;
 };
+
+// The text of a verdict as the window shows it: "Correcta (6,00 s)" or
+// "Incorrecta a los 1,09 s: …", then the reader's warnings.
+QString TextoVeredicto(const sim::Veredicto& v);
 
 // The cursors of the diagram around the verdict: cursor 1 at the start,
 // cursor 2 at the moment of the verdict; the view shows both, paused.
 void MarcarVeredicto(DiagramaSenales& d, const sim::Veredicto& v, std::int64_t inicio_ms);
 
+// The practice's inputs as the diagram's tracks: when each is on.
+std::vector<PistaEstimulo> PistasEstimulos(const sim::Practica& p);
+
 // Adds "&Prácticas" with "&Abrir…" to `barra`, before the menu `antes`
-// (at the end without one). `diagrama` shows the signal diagram and gives
-// it, to mark each verdict on.
+// (at the end without one). `diagrama`, the session's signal diagram, is
+// left alone: each check opens a diagram of its own, which records only
+// the check's run.
 QMenu* CrearMenuPracticas(QMenuBar* barra, enlace::Sesion& sesion, QWidget* ventana,
                           std::function<DiagramaSenales*()> diagrama, QAction* antes = nullptr);
 

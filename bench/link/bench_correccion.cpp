@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "link/correccion.h"
 
@@ -49,7 +50,45 @@ void Corregir(benchmark::State& state, const std::string& nombre, std::int64_t t
   state.counters["objetivo_pct"] = 1;
 }
 
+// Every shipped practice with its solution and its typical wrong program,
+// as a class would be graded: the rig seconds judged per CPU second. The
+// goal is 1,000 times (a wrong program stops at its verdict, so it costs
+// only the rig time up to it).
+void CorregirTodas(benchmark::State& state) {
+  const char* nombres[] = {"1-ida-y-vuelta", "2-a-mas-b-mas", "3-marcha-paro", "4-contador",
+                           "5-reparto",      "6-averia-d1",   "7-prensa"};
+  struct Caso {
+    sim::Practica practica;
+    plc::ProgramaLeido programa;
+  };
+  std::vector<Caso> casos;
+  for (const char* n : nombres) {
+    sim::LecturaPractica l = sim::LeerPractica(Texto(kPracticas + n + ".ini"));
+    if (!l.practica) {
+      state.SkipWithError("una práctica no se lee");
+      return;
+    }
+    for (const char* cual : {".solucion.txt", ".mal.txt"}) {
+      casos.push_back({*l.practica, plc::LeerPrograma(Texto(kPracticas + n + cual))});
+    }
+  }
+  double maqueta_s = 0;
+  for (auto _ : state) {
+    for (const Caso& c : casos) {
+      const sim::Veredicto v = enlace::CorregirLeido(c.practica, c.programa);
+      maqueta_s += static_cast<double>(v.ms) / 1000.0;
+      benchmark::DoNotOptimize(v);
+    }
+  }
+  // A rate over the CPU time: rig seconds per CPU second.
+  state.counters["maqueta_s_por_s"] = benchmark::Counter(maqueta_s, benchmark::Counter::kIsRate);
+  state.counters["objetivo"] = 1000;
+}
+
 const bool registrados = [] {
+  benchmark::RegisterBenchmark("corregir las prácticas de ejemplo, solución y error típico",
+                               CorregirTodas)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("corregir marcha y paro, 60 s sin parar", Corregir, "3-marcha-paro",
                                60000)
       ->Unit(benchmark::kMillisecond);

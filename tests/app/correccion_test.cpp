@@ -104,7 +104,7 @@ TEST(Corregir, UnaLineaPorProgramaYElEstadoDeLaClase) {
   EXPECT_EQ(s.estado, 1);
   EXPECT_EQ(s.salida,
             bien + ": Correcta (5,00 s)\n" + mal +
-                ": Incorrecta a los 1,04 s: paso 2: B+ empezó antes de que A+ llegara a su "
+                ": Incorrecta a los 1,04 s: paso 2 (B+): empezó antes de que A+ llegara a su "
                 "final\n" +
                 roto + ": No carga: línea 2: instrucción desconocida «OUTT»" +
                 s.salida.substr(s.salida.find(": se esperaba LD")));
@@ -116,7 +116,7 @@ TEST(Corregir, UnaLineaPorProgramaYElEstadoDeLaClase) {
   s = Correr({"--corregir", practica.c_str(), bien.c_str(), mal.c_str(), "--formato", "vpl"});
   EXPECT_EQ(s.estado, 1);
   EXPECT_EQ(s.salida, "Comment :=>>-" + bien + ": Correcta (5,00 s)\nComment :=>>-" + mal +
-                          ": Incorrecta a los 1,04 s: paso 2: B+ empezó antes de que A+ llegara "
+                          ": Incorrecta a los 1,04 s: paso 2 (B+): empezó antes de que A+ llegara "
                           "a su final\nGrade :=>> 5\n");
 }
 
@@ -288,7 +288,7 @@ const Filas kFilas = {
     {"programa", "veredicto", "nota", "segundos", "motivo", "comprobaciones", "avisos"},
     {"Pérez, José.txt", "Correcta", "10,00", "5,00", "", "", ""},
     {"mal.txt", "Incorrecta", "0,00", "1,04",
-     "paso 2: B+ empezó antes de que A+ llegara a su final", "", ""},
+     "paso 2 (B+): empezó antes de que A+ llegara a su final", "", ""},
     {"roto.txt", "No carga", "0,00", "0,00",
      "línea 2: sobra «100.01» tras OUT: se esperaba un bit como 000.01, 0.01, 00001, 0000.01, HR "
      "10.05 o TIM 000",
@@ -367,7 +367,7 @@ TEST(Corregir, UnaCarpetaSonSusProgramasEnOrden) {
   const std::string practica = kPracticas + "2-a-mas-b-mas.ini";
   const std::string correcta = ": Correcta (5,00 s)\n";
   const std::string esperada =
-      "entregas/a.txt: Incorrecta a los 1,04 s: paso 2: B+ empezó antes de que A+ llegara a su "
+      "entregas/a.txt: Incorrecta a los 1,04 s: paso 2 (B+): empezó antes de que A+ llegara a su "
       "final\nentregas/b.TXT" +
       correcta + "entregas/C.Txt" + correcta;
   for (const char* carpeta : {"entregas", "entregas/"}) {
@@ -554,7 +554,7 @@ TEST(Corregir, LaRecetaDeVplDaLaNotaEnUnaCarpetaComoLaDeVpl) {
        {"Comment :=>>-programa.txt: Correcta (5,00 s)", "Grade :=>> 10"}},
       {"a wrong program",
        {practica, false, mal, sobre10},
-       {"Comment :=>>-programa.txt: Incorrecta a los 1,04 s: paso 2: B+ empezó antes de que A+ "
+       {"Comment :=>>-programa.txt: Incorrecta a los 1,04 s: paso 2 (B+): empezó antes de que A+ "
         "llegara a su final",
         "Grade :=>> 0"}},
       {"a program that does not load",
@@ -588,7 +588,7 @@ TEST(Corregir, LaRecetaDeVplDaLaNotaEnUnaCarpetaComoLaDeVpl) {
 // program turns on both coils + at once, and the next cycle shows the
 // cylinders leaving their ends, where B+ has started before A+ ended.
 const std::string kTrazaMal =
-    ": Incorrecta a los 1,04 s: paso 2: B+ empezó antes de que A+ llegara a su final\n"
+    ": Incorrecta a los 1,04 s: paso 2 (B+): empezó antes de que A+ llegara a su final\n"
     "  traza:\n"
     "    0,00 s: al empezar, encendidos S1 (A-), S3 (B-), S5 (C-), S7 (D-), D0 (final de A-), D2 "
     "(final de B-), D4 (final de C-), D6 (final de D-)\n"

@@ -81,6 +81,71 @@ TEST(LeerPractica, UnaPracticaCompletaDaSusCampos) {
   EXPECT_EQ(p.solo_con[0].condiciones.size(), 2u);
 }
 
+// A practice saved in Latin-1 reads as what it says; messages are UTF-8.
+TEST(LeerPractica, UnFicheroEnLatin1SeLeeYSusMensajesSonUtf8) {
+  const sim::Practica p =
+      Leer("[pr\xE1\x63tica]\nt\xEDtulo = Pr\xE1\x63tica 1\n[comprobar]\ntiempo = 1 s\n");
+  EXPECT_EQ(p.titulo, "Práctica 1");
+  const sim::LecturaPractica mala =
+      sim::LeerPractica("[comprobar]\ntiempo = 1 s\nsecuencia = A\xFF\n");
+  EXPECT_TRUE(sim::EsUtf8(mala.error)) << mala.error;
+  EXPECT_TRUE(mala.error.starts_with("Línea 3: «Aÿ» no es un paso")) << mala.error;
+}
+
+// A practice that reads but contradicts itself: a warning with its line.
+TEST(LeerPractica, UnaPracticaContradictoriaAvisaConSuLinea) {
+  const sim::Practica p = Leer(
+      "[inicio]\n"
+      "cilindros = A+ B- C- D-\n"
+      "[estimulos]\n"
+      "9 s = pulsa 010.00\n"
+      "[comprobar]\n"
+      "tiempo = 5 s\n"
+      "secuencia = A+ A-\n"
+      "mover = A solo con A-\n"
+      "a los 6 s = A-\n"
+      "plazo = 1 s tras 010.03 para A-\n");
+  EXPECT_EQ(p.avisos,
+            (std::vector<std::string>{
+                "Línea 4: el estímulo de los 9,00 s llega cuando la práctica ya ha acabado (dura "
+                "5,00 s): no cuenta.",
+                "Línea 7: el primer paso, A+, ya está hecho al empezar: A empieza en A+ (mira "
+                "«cilindros» en [inicio]).",
+                "Línea 8: «mover» pone una condición sobre A, que es uno de los cilindros que "
+                "restringe: A no podrá salir nunca de A-.",
+                "Línea 9: los 6,00 s caen después del final de la práctica (5,00 s): esta "
+                "comprobación no se cumplirá nunca.",
+                "Línea 10: ningún estímulo enciende 010.03 durante la práctica: el plazo no "
+                "empieza nunca.",
+            }));
+  // The new words read, and a bad one says how it is written.
+  const sim::Practica q = Leer(
+      "[inicio]\nvelocidad = 40\n[comprobar]\ntiempo = 5 s\nsecuencia = A+ A-\n"
+      "repetir = al menos 2\npuntos = 2\nespera = 1,5 s tras A+\nplazo = 1 s para A-\n"
+      "a los 2 s = A+ no 100.15\nsalidas = 100.15\nnunca = 100.14 dos-bobinas\n");
+  EXPECT_EQ(q.velocidad, 40);
+  EXPECT_EQ(q.repeticion, sim::Repeticion::kAlMenos);
+  EXPECT_EQ(q.veces, 2);
+  ASSERT_EQ(q.esperas.size(), 1u);
+  EXPECT_EQ(q.esperas[0].ms, 1500);
+  ASSERT_EQ(q.plazos.size(), 1u);
+  EXPECT_EQ(q.plazos[0].paso, (Desplazamiento{sim::A, false}));
+  ASSERT_EQ(q.puntos_control.size(), 1u);
+  EXPECT_EQ(q.puntos_control[0].estado.salidas[15], false);
+  EXPECT_EQ(q.salidas_final[15], true);
+  EXPECT_TRUE(q.salidas_nunca[14]);
+  EXPECT_TRUE(q.con_puntos);
+  ASSERT_EQ(q.comprobaciones.size(), 6u);
+  EXPECT_EQ(q.comprobaciones[0].puntos, 2);
+  EXPECT_EQ(q.comprobaciones[1].puntos, -1);
+  const sim::LecturaPractica mala = sim::LeerPractica(
+      "[comprobar]\ntiempo = 5 s\npuntos = 2\nsecuencia = A+\nespera = 1 s tras B+\n");
+  EXPECT_EQ(mala.error,
+            "Línea 3: «puntos» va debajo de la comprobación que puntúa, una vez, por ejemplo "
+            "«cilindros = A- B-» y, en la línea siguiente, «puntos = 2».\n"
+            "Línea 5: B+ no es un paso de la secuencia.");
+}
+
 TEST(LeerPractica, CadaLineaMalaDiceSuNumeroYQueEstaMal) {
   const std::string bien = "[comprobar]\ntiempo = 5 s\n";
   const struct {
@@ -99,17 +164,27 @@ TEST(LeerPractica, CadaLineaMalaDiceSuNumeroYQueEstaMal) {
       {bien + "secuencia = A+ E+\n",
        "Línea 3: «E+» no es un paso; cada paso es un cilindro de A a D con «+» o «-», por "
        "ejemplo «A+ B+ A- B-»."},
+      {bien + "secuencia = [010.0x] A+\n",
+       "Línea 3: «[010.0x]» no es la entrada que espera un paso; se escribe delante del paso, "
+       "por ejemplo «[010.00] A+ A-»."},
+      {bien + "secuencia = A+ [010.00]\n",
+       "Línea 3: falta el paso tras «010.00»; la entrada se escribe delante del paso que la "
+       "espera, por ejemplo «[010.00] A+ A-»."},
+      {bien + "secuencia = (A+ B+\n",
+       "Línea 3: falta «)»; los pasos a la vez van entre paréntesis, por ejemplo «A+ (B+ C+) A-»."},
       {bien + "tiempo = 6 s\n", "Línea 3: «tiempo» ya aparece en la línea 2."},
       {bien + "repetir = 0\nsecuencia = A+\n",
        "Línea 3: «0» no es un número de veces de 1 a 1000; se escribe «repetir = 3», «repetir = "
-       "siempre», «repetir = hasta 20 s» o «repetir = mientras 010.02»."},
+       "al menos 3», «repetir = siempre», «repetir = hasta 20 s» o «repetir = mientras 010.02»."},
       {bien + "repetir = 2\n",
        "Línea 3: «repetir» sin «secuencia»: falta la secuencia que se "
        "repite."},
       {bien + "piezas = 11\n",
        "Línea 3: «11» no es un lugar; los lugares van del 1 al 10 (o «ninguna»)."},
       {bien + "nunca = chocar\n",
-       "Línea 3: «nunca» no admite «chocar»; los valores son dos-bobinas y perder-pieza."},
+       "Línea 3: «nunca» no admite «chocar»; los valores son dos-bobinas, perder-pieza y una "
+       "salida "
+       "del canal 100, como 100.15."},
       {bien + "mover = A con B-\n",
        "Línea 3: «mover»: «con» no es un cilindro; se escribe «mover = A B C solo con D-»: A, B y "
        "C "
@@ -195,6 +270,9 @@ TEST(Comprobador, DaCorrectaOLaPrimeraComprobacionQueFalla) {
   const std::string base =
       "[inicio]\ncilindros = A- B- C- D-\n[comprobar]\ntiempo = 3 s\nsecuencia = A+ B+ A- B-\n"
       "nunca = dos-bobinas\n";
+  const std::string grupos =
+      "[inicio]\ncilindros = A- B- C- D-\n[comprobar]\ntiempo = 3 s\nsecuencia = (A+ B+) (A- "
+      "B-)\ncilindros = A- B-\n";
   const struct {
     const char* caso;
     std::string texto;
@@ -202,23 +280,33 @@ TEST(Comprobador, DaCorrectaOLaPrimeraComprobacionQueFalla) {
     std::string motivo;
   } casos[] = {
       {"en orden", base + "cilindros = A- B-\n", {{{am}, {bm}, {an}, {bn}}}, "Correcta"},
-      {"otro orden", base, {{{am}, {an}, {bm}, {bn}}}, "paso 2: se esperaba B+; llegó A-"},
+      {"otro orden", base, {{{am}, {an}, {bm}, {bn}}}, "paso 2 (B+): llegó A- en su lugar"},
       {"sin esperar",
        base,
        {{{am, bm}, {an, bn}}},
-       "paso 2: B+ empezó antes de que A+ llegara a su final"},
+       "paso 2 (B+): empezó antes de que A+ llegara a su final"},
       {"una vuelta de más",
        base,
        {{{am}, {bm}, {an}, {bn}}, 2},
-       "paso 5: no se esperaba ningún movimiento más; llegó A+"},
+       "tras la secuencia: no se esperaba ningún movimiento más; llegó A+"},
       {"a medias",
        base,
        {{{am}, {bm}, {an}}},
-       "paso 4: se esperaba B-; no llegó en los 3,00 s de la práctica"},
+       "paso 4 (B-): no se hizo en los 3,00 s de la práctica"},
       {"lento",
        base + "tiempo-paso = 1 s\n",
        {{{am}, {bm}, {an}, {bn}}, 1, 1500, 2},
-       "paso 3: se esperaba A- antes de 1,08 s; no llegó"},
+       "paso 3 (A-): no se hizo antes de 1,08 s"},
+      {"fuera de la secuencia",
+       base,
+       {{{am}, {Desplazamiento{sim::C, true}}}},
+       "C+: C no forma parte de la secuencia"},
+      {"a la vez", grupos, {{{am, bm}, {an, bn}}}, "Correcta"},
+      {"a la vez, uno tras otro", grupos, {{{am}, {bm}, {bn}, {an}}}, "Correcta"},
+      {"a la vez, sin esperar al otro",
+       grupos,
+       {{{am}, {an, bm}}},
+       "paso 1 (A+ B+): A- empezó antes de que B+ llegara a su final"},
       {"dos bobinas",
        base,
        {{{am, an}}},
@@ -242,7 +330,7 @@ TEST(Comprobador, DaCorrectaOLaPrimeraComprobacionQueFalla) {
       {"el paro lo para en seco",
        base + "repetir = hasta 1 s\n",
        {{{am}, {bm}, {an}, {bn}}, 0, 0, Guion{}.pausa_antes, 1000, true},
-       "paso 17: A+ no llegó a su final en los 3,00 s de la práctica"},
+       "ciclo 5, paso 1 (A+): empezó, pero no llegó a su final en los 3,00 s de la práctica"},
       {"siempre, cortado por el tiempo",
        base + "repetir = siempre\n",
        {{{am}, {bm}, {an}, {bn}}, 0},
