@@ -341,6 +341,11 @@ int Corregir(const Opciones& o, std::ostream& salida, std::ostream& errores) {
   const sim::LecturaPractica lectura = sim::LeerPractica(texto);
   if (!lectura.practica)
     return mal("la práctica «" + o.corregir + "» tiene errores:\n" + lectura.error);
+  // What is odd in a practice that reads is the teacher's to see; the
+  // students' verdicts go on as the practice says.
+  for (const std::string& aviso : lectura.practica->avisos) {
+    errores << "maqueta: aviso: la práctica «" << o.corregir << "»: " << aviso << "\n";
+  }
 
   std::vector<Corregido> filas;
   bool todas = true;

@@ -662,3 +662,26 @@ TEST(Corregir, UnaNotaMaximaQueNoLoEsTerminaCon2) {
 }
 
 }  // namespace
+
+namespace {
+
+// A practice that reads but contradicts itself (a press after its end):
+// the teacher is warned with the line, and the students are graded as the
+// practice says.
+TEST(Corregir, APracticesWarningsReachTheTeacherWithTheirLine) {
+  QTemporaryDir carpeta;
+  ASSERT_TRUE(carpeta.isValid());
+  const std::string practica = carpeta.filePath("p.ini").toStdString();
+  std::string texto = Leer(kPracticas + "1-ida-y-vuelta.ini");
+  texto.replace(texto.find("[estimulos]\n"), 12, "[estimulos]\n99 s = pulsa 010.05\n");
+  std::ofstream(practica, std::ios::binary) << texto;
+  const std::string bien = kPracticas + "1-ida-y-vuelta.solucion.txt";
+  const Salida s = Correr({"--corregir", practica.c_str(), bien.c_str()});
+  EXPECT_NE(s.errores.find("maqueta: aviso: la práctica «" + practica + "»: Línea "),
+            std::string::npos)
+      << s.errores;
+  EXPECT_NE(s.errores.find("ya ha acabado"), std::string::npos) << s.errores;
+  EXPECT_EQ(s.estado, 0) << "the solution is still correct";
+}
+
+}  // namespace
