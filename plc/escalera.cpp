@@ -129,36 +129,83 @@ class Trazador {
   }
 
   // a then b. A series only grows at its end, so a point taken on it
-  // (an output between two ANDs) stays where it was.
+  // (an output between two ANDs) stays where it was. A block joined by
+  // AND LD stays one child: copying its children would make a deep
+  // program quadratic, and a series inside a series is drawn the same.
   int Serie(int a, int b) {
-    const Nodo& nb = e_.nodos[static_cast<std::size_t>(b)];
-    std::vector<int> de_b = nb.tipo == Tipo::kSerie ? nb.hijos : std::vector<int>{b};
     Nodo& na = e_.nodos[static_cast<std::size_t>(a)];
     if (na.tipo == Tipo::kSerie) {
-      na.hijos.insert(na.hijos.end(), de_b.begin(), de_b.end());
+      na.hijos.push_back(b);
       return a;
     }
-    de_b.insert(de_b.begin(), a);
-    return NuevoNodo(Tipo::kSerie, -1, std::move(de_b));
+    return NuevoNodo(Tipo::kSerie, -1, {a, b});
   }
 
-  // a or b; a parallel an output was taken from stays whole.
+  // a or b. A parallel an output was taken from stays whole; the others
+  // are merged into the parallel they join when the rung is laid out
+  // (Aplanar), once, so that OR LD costs the same at any depth.
   int Paralelo(int a, int b) {
-    const bool a_abierto =
-        e_.nodos[static_cast<std::size_t>(a)].tipo == Tipo::kParalelo && tomados_.count(a) == 0;
-    const bool b_abierto =
-        e_.nodos[static_cast<std::size_t>(b)].tipo == Tipo::kParalelo && tomados_.count(b) == 0;
-    std::vector<int> hijos;
-    const std::vector<int> de_b =
-        b_abierto ? e_.nodos[static_cast<std::size_t>(b)].hijos : std::vector<int>{b};
-    if (a_abierto) {
-      auto& h = e_.nodos[static_cast<std::size_t>(a)].hijos;
-      h.insert(h.end(), de_b.begin(), de_b.end());
+    Nodo& na = e_.nodos[static_cast<std::size_t>(a)];
+    if (na.tipo == Tipo::kParalelo && tomados_.count(a) == 0) {
+      na.hijos.push_back(b);
       return a;
     }
-    hijos.push_back(a);
-    hijos.insert(hijos.end(), de_b.begin(), de_b.end());
-    return NuevoNodo(Tipo::kParalelo, -1, std::move(hijos));
+    return NuevoNodo(Tipo::kParalelo, -1, {a, b});
+  }
+
+  bool Abierto(int n) const {
+    return e_.nodos[static_cast<std::size_t>(n)].tipo == Tipo::kParalelo && tomados_.count(n) == 0;
+  }
+
+  // Every parallel under `raiz` takes in the children of the open
+  // parallels among its children, and theirs, in order; those are left
+  // empty. Top down, each node visited once.
+  void Aplanar(int raiz) {
+    std::vector<int> pendientes{raiz}, dentro;
+    while (!pendientes.empty()) {
+      const int n = pendientes.back();
+      pendientes.pop_back();
+      Nodo& nodo = e_.nodos[static_cast<std::size_t>(n)];
+      if (nodo.tipo == Tipo::kParalelo) {
+        bool anidado = false;
+        for (int h : nodo.hijos) anidado = anidado || Abierto(h);
+        if (anidado) {
+          std::vector<int> planos;
+          dentro.assign(nodo.hijos.rbegin(), nodo.hijos.rend());
+          while (!dentro.empty()) {
+            const int h = dentro.back();
+            dentro.pop_back();
+            if (!Abierto(h)) {
+              planos.push_back(h);
+              continue;
+            }
+            std::vector<int>& sus = e_.nodos[static_cast<std::size_t>(h)].hijos;
+            dentro.insert(dentro.end(), sus.rbegin(), sus.rend());
+            sus.clear();
+          }
+          e_.nodos[static_cast<std::size_t>(n)].hijos = std::move(planos);
+        }
+      }
+      const std::vector<int>& hijos = e_.nodos[static_cast<std::size_t>(n)].hijos;
+      pendientes.insert(pendientes.end(), hijos.rbegin(), hijos.rend());
+    }
+  }
+
+  // The nodes under `raiz`, each after its children, children in order.
+  void PostOrden(int raiz, std::vector<int>& orden) const {
+    std::vector<std::pair<int, std::size_t>> pila{{raiz, 0}};
+    while (!pila.empty()) {
+      const int n = pila.back().first;
+      const std::size_t k = pila.back().second;
+      const Nodo& nodo = e_.nodos[static_cast<std::size_t>(n)];
+      if (k < nodo.hijos.size()) {
+        ++pila.back().second;
+        pila.push_back({nodo.hijos[k], 0});
+      } else {
+        orden.push_back(n);
+        pila.pop_back();
+      }
+    }
   }
 
   Toma Tomar() {
@@ -322,24 +369,36 @@ class Trazador {
 
   // --- The layout of a rung -------------------------------------------------
 
-  void Medir(int n) {
-    Nodo& nodo = e_.nodos[static_cast<std::size_t>(n)];
-    Caja& caja = cajas_[n];
-    if (nodo.tipo == Tipo::kContacto) {
-      caja.ancho = caja.alto = 1;
-      return;
+  // The rung's nodes are the last made; CerrarRed sizes cajas_ for them.
+  Caja& CajaDe(int n) {
+    const auto i = static_cast<std::size_t>(n) - primer_nodo_;
+    if (n < 0 || static_cast<std::size_t>(n) < primer_nodo_ || i >= cajas_.size()) {
+      fuera_ = {};
+      return fuera_;
     }
-    caja.ancho = 0;
-    caja.alto = nodo.tipo == Tipo::kSerie ? 1 : 0;
-    for (int h : nodo.hijos) {
-      Medir(h);
-      const Caja& c = cajas_[h];
-      if (nodo.tipo == Tipo::kSerie) {
-        caja.ancho += c.ancho;
-        caja.alto = std::max(caja.alto, c.alto);
-      } else {
-        caja.ancho = std::max(caja.ancho, c.ancho);
-        caja.alto += c.alto;
+    return cajas_[i];
+  }
+
+  // The size of every node under `raiz`, in post-order `orden`.
+  void Medir(const std::vector<int>& orden) {
+    for (int n : orden) {
+      const Nodo& nodo = e_.nodos[static_cast<std::size_t>(n)];
+      Caja& caja = CajaDe(n);
+      if (nodo.tipo == Tipo::kContacto) {
+        caja.ancho = caja.alto = 1;
+        continue;
+      }
+      caja.ancho = 0;
+      caja.alto = nodo.tipo == Tipo::kSerie ? 1 : 0;
+      for (int h : nodo.hijos) {
+        const Caja& c = CajaDe(h);
+        if (nodo.tipo == Tipo::kSerie) {
+          caja.ancho += c.ancho;
+          caja.alto = std::max(caja.alto, c.alto);
+        } else {
+          caja.ancho = std::max(caja.ancho, c.ancho);
+          caja.alto += c.alto;
+        }
       }
     }
   }
@@ -349,48 +408,75 @@ class Trazador {
     e_.cables.push_back({fila0, col0, fila1, col1, senal});
   }
 
-  // Places node n at (fila, columna) with the power `entrada` at its
-  // input; its signals and wires follow.
-  void Colocar(int n, int fila, int columna, int entrada) {
-    Caja& caja = cajas_[n];
-    caja.fila = fila;
-    caja.columna = columna;
-    Nodo& nodo = e_.nodos[static_cast<std::size_t>(n)];
-    nodo.entrada = entrada;
-    switch (nodo.tipo) {
-      case Tipo::kContacto: {
+  // Places node `raiz` at (fila, columna) with the power `entrada` at its
+  // input; its signals and wires follow. With a stack of its own: a
+  // program may nest blocks thousands deep.
+  void Colocar(int raiz, int fila, int columna, int entrada) {
+    struct Marco {
+      int n;
+      std::size_t k;  // the next child
+      int fila, columna, senal;
+    };
+    std::vector<Marco> pila;
+    const auto empezar = [&](int n, int f, int c, int senal) {
+      Caja& caja = CajaDe(n);
+      caja.fila = f;
+      caja.columna = c;
+      Nodo& nodo = e_.nodos[static_cast<std::size_t>(n)];
+      nodo.entrada = senal;
+      if (nodo.tipo == Tipo::kContacto) {
         Elemento& el = e_.elementos[static_cast<std::size_t>(nodo.elemento)];
-        el.fila = fila;
-        el.columna = columna;
-        el.senales = {entrada};
+        el.fila = f;
+        el.columna = c;
+        el.senales = {senal};
         nodo.salida = e_.senales++;
-        break;
+        return;
       }
-      case Tipo::kSerie: {
-        int senal = entrada, x = columna;
-        for (int h : nodo.hijos) {
-          Colocar(h, fila, x, senal);
-          senal = e_.nodos[static_cast<std::size_t>(h)].salida;
-          x += cajas_[h].ancho;
+      if (nodo.tipo == Tipo::kParalelo) nodo.salida = e_.senales++;
+      pila.push_back({n, 0, f, c, senal});
+    };
+    empezar(raiz, fila, columna, entrada);
+    while (!pila.empty()) {
+      Marco& m = pila.back();
+      const Nodo& nodo = e_.nodos[static_cast<std::size_t>(m.n)];
+      const bool serie = nodo.tipo == Tipo::kSerie;
+      if (m.k < nodo.hijos.size()) {
+        if (m.k > 0) {
+          // Past the child before: a series goes on from its output, a
+          // parallel under it.
+          const int antes = nodo.hijos[m.k - 1];
+          if (serie) {
+            m.senal = e_.nodos[static_cast<std::size_t>(antes)].salida;
+            m.columna += CajaDe(antes).ancho;
+          } else {
+            m.fila += CajaDe(antes).alto;
+          }
         }
-        nodo.salida = senal;
-        break;
+        const int h = nodo.hijos[m.k++];
+        const Marco copia = m;
+        empezar(h, copia.fila, copia.columna, copia.senal);
+        continue;
       }
-      case Tipo::kParalelo: {
-        nodo.salida = e_.senales++;
-        int y = fila;
-        const int derecha = columna + caja.ancho;
-        for (int h : nodo.hijos) {
-          Colocar(h, y, columna, entrada);
-          const Caja& c = cajas_[h];
-          Cablear(y, columna + c.ancho, y, derecha, e_.nodos[static_cast<std::size_t>(h)].salida);
-          y += c.alto;
-        }
-        const int ultima = cajas_[nodo.hijos.back()].fila;
-        if (columna > 0) Cablear(fila, columna, ultima, columna, entrada);
-        Cablear(fila, derecha, ultima, derecha, nodo.salida);
-        break;
+      const int n = m.n;
+      pila.pop_back();
+      Nodo& hecho = e_.nodos[static_cast<std::size_t>(n)];
+      if (serie) {
+        hecho.salida = hecho.hijos.empty()
+                           ? hecho.entrada
+                           : e_.nodos[static_cast<std::size_t>(hecho.hijos.back())].salida;
+        continue;
       }
+      const Caja caja = CajaDe(n);
+      const int derecha = caja.columna + caja.ancho;
+      for (int h : hecho.hijos) {
+        const Caja& c = CajaDe(h);
+        Cablear(c.fila, caja.columna + c.ancho, c.fila, derecha,
+                e_.nodos[static_cast<std::size_t>(h)].salida);
+      }
+      if (hecho.hijos.empty()) continue;
+      const int ultima = CajaDe(hecho.hijos.back()).fila;
+      if (caja.columna > 0) Cablear(caja.fila, caja.columna, ultima, caja.columna, hecho.entrada);
+      Cablear(caja.fila, derecha, ultima, derecha, hecho.salida);
     }
   }
 
@@ -399,14 +485,14 @@ class Trazador {
   };
   Punto PuntoDe(Toma t) {
     const Nodo& nodo = e_.nodos[static_cast<std::size_t>(t.nodo)];
-    const Caja& caja = cajas_[t.nodo];
+    const Caja& caja = CajaDe(t.nodo);
     if (nodo.tipo != Tipo::kSerie || t.hijos < 0 ||
         t.hijos >= static_cast<int>(nodo.hijos.size())) {
       return {caja.fila, caja.columna + caja.ancho, nodo.salida};
     }
     if (t.hijos == 0) return {caja.fila, caja.columna, nodo.entrada};
     const int h = nodo.hijos[static_cast<std::size_t>(t.hijos - 1)];
-    return {caja.fila, cajas_[h].columna + cajas_[h].ancho,
+    return {caja.fila, CajaDe(h).columna + CajaDe(h).ancho,
             e_.nodos[static_cast<std::size_t>(h)].salida};
   }
 
@@ -422,8 +508,10 @@ class Trazador {
     if (ramas_.empty()) {
       lineas_.clear();
       primer_elemento_ = e_.elementos.size();
+      primer_nodo_ = e_.nodos.size();
       return;
     }
+    cajas_.assign(e_.nodos.size() - primer_nodo_, Caja{});
     Red red;
     red.primer_elemento = primer_elemento_;
     red.primer_cable = e_.cables.size();
@@ -437,9 +525,8 @@ class Trazador {
       int fin_logica;          // the first row under the logic
     };
     std::vector<Colocada> colocadas;
-    std::map<int, Punto> tomas_tr;
     int alto = 0, columna_salidas = 1;
-    std::vector<std::vector<Punto>> tomas(ramas_.size());
+    std::vector<int> orden;
     // The rows of each branch depend on its outputs; the columns do not:
     // lay the branches out in order, and the outputs' column at the end.
     for (std::size_t r = 0; r < ramas_.size(); ++r) {
@@ -458,13 +545,19 @@ class Trazador {
       int y = alto;
       for (std::size_t k = 0; k < rama.raices.size(); ++k) {
         const int raiz = rama.raices[k];
-        Medir(raiz);
+        Aplanar(raiz);
+        orden.clear();
+        PostOrden(raiz, orden);
+        Medir(orden);
+        for (int n : orden) {
+          if (e_.nodos[static_cast<std::size_t>(n)].tipo != Tipo::kSerie) paso.orden.push_back(n);
+        }
         // Blocks after the first (KEEP's reset...) start from the rail.
         const int x = k == 0 ? columna0 : 0;
         Colocar(raiz, y, x, k == 0 ? entrada : paso.carril);
         c.filas.push_back(y);
-        columna_salidas = std::max(columna_salidas, x + cajas_[raiz].ancho);
-        y += cajas_[raiz].alto;
+        columna_salidas = std::max(columna_salidas, x + CajaDe(raiz).ancho);
+        y += CajaDe(raiz).alto;
         paso_rama.raices.push_back(raiz);
       }
       c.fin_logica = y;
@@ -500,7 +593,7 @@ class Trazador {
           el.alto = std::max(el.alto, c.fin_logica - c.fila0);
           for (std::size_t k = 0; k < rama.raices.size(); ++k) {
             const int raiz = rama.raices[k];
-            const int x = (k == 0 ? cajas_[raiz].columna : 0) + cajas_[raiz].ancho;
+            const int x = (k == 0 ? CajaDe(raiz).columna : 0) + CajaDe(raiz).ancho;
             const int senal = e_.nodos[static_cast<std::size_t>(raiz)].salida;
             Cablear(c.filas[k], x, c.filas[k], columna_salidas, senal);
             el.entradas.push_back(c.filas[k] - c.fila0);
@@ -511,7 +604,7 @@ class Trazador {
         continue;
       }
       const int raiz = rama.raices[0];
-      const Caja& caja = cajas_[raiz];
+      const Caja& caja = CajaDe(raiz);
       const int salida = e_.nodos[static_cast<std::size_t>(raiz)].salida;
       int fila = c.fila0, ultima_al_final = -1;
       for (const SalidaRama& s : rama.salidas) {
@@ -564,6 +657,7 @@ class Trazador {
     cajas_.clear();
     lineas_.clear();
     primer_elemento_ = e_.elementos.size();
+    primer_nodo_ = e_.nodos.size();
   }
 
   const Programa& p_;
@@ -574,12 +668,14 @@ class Trazador {
   std::vector<RamaEnCurso> ramas_;
   RamaEnCurso rama_;
   bool abierta_ = false;
-  std::vector<int> pila_;      // blocks opened by LD
-  std::map<int, Toma> tr_;     // OUT TR n
-  std::set<int> tomados_;      // nodes an output was taken from
-  std::map<int, Caja> cajas_;  // the layout of the rung's nodes
-  std::vector<int> lineas_;    // of the rung's instructions
+  std::vector<int> pila_;    // blocks opened by LD
+  std::map<int, Toma> tr_;   // OUT TR n
+  std::set<int> tomados_;    // nodes an output was taken from
+  std::vector<Caja> cajas_;  // the layout of the rung's nodes, from primer_nodo_
+  std::vector<int> lineas_;  // of the rung's instructions
   std::size_t primer_elemento_ = 0;
+  std::size_t primer_nodo_ = 0;
+  Caja fuera_;  // what CajaDe gives for a node of no rung being laid out
 };
 
 // --- The power flow ---------------------------------------------------------
@@ -599,9 +695,7 @@ class Evaluador {
       if (saltar_hasta == ri) saltar_hasta = -1;
       const bool saltada = saltar_hasta >= 0;
       f_.senales[static_cast<std::size_t>(paso.carril)] = !interbloqueo && !saltada;
-      for (const Escalera::Rama& rama : paso.ramas) {
-        for (int raiz : rama.raices) Nodo(raiz);
-      }
+      for (int n : paso.orden) Nodo(n);
       for (const auto& [n, senal] : paso.tr) tr_[static_cast<std::size_t>(n)] = Senal(senal);
       const Red& red = e_.redes[r];
       for (std::size_t i = red.primer_elemento; i < red.fin_elementos; ++i) {
@@ -626,6 +720,7 @@ class Evaluador {
  private:
   bool Senal(int s) const { return f_.senales[static_cast<std::size_t>(s)] != 0; }
 
+  // One node, its children already done (Paso::orden).
   void Nodo(int n) {
     const Escalera::Nodo& nodo = e_.nodos[static_cast<std::size_t>(n)];
     switch (nodo.tipo) {
@@ -639,13 +734,11 @@ class Evaluador {
         f_.senales[static_cast<std::size_t>(nodo.salida)] = s.energia && s.cierra;
         break;
       }
-      case Tipo::kSerie:
-        for (int h : nodo.hijos) Nodo(h);
+      case Tipo::kSerie:  // its output is its last child's
         break;
       case Tipo::kParalelo: {
         bool alguna = false;
         for (int h : nodo.hijos) {
-          Nodo(h);
           alguna = alguna || Senal(e_.nodos[static_cast<std::size_t>(h)].salida);
         }
         f_.senales[static_cast<std::size_t>(nodo.salida)] = alguna;

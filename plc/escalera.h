@@ -110,6 +110,10 @@ struct Escalera {
   };
   struct Paso {
     std::vector<Rama> ramas;
+    // The contacts and parallels of every branch, each after what feeds
+    // it: the power flow walks this, with no recursion however deep the
+    // blocks nest.
+    std::vector<int> orden;
     std::vector<int> salidas;             // elements, in program order
     std::vector<std::pair<int, int>> tr;  // OUT TR n: n and its signal
     int carril = 0;                       // the signal of the rung's rail

@@ -138,10 +138,10 @@ void DiagramaEscalera::paintEvent(QPaintEvent* evento) {
   const int desde = std::max(0, RedEn(evento->rect().top()));
   int hasta = RedEn(evento->rect().bottom());
   if (hasta < 0) hasta = static_cast<int>(escalera_.redes.size()) - 1;
-  for (int r = desde; r <= hasta; ++r) PintarRed(p, static_cast<std::size_t>(r));
+  for (int r = desde; r <= hasta; ++r) PintarRed(p, static_cast<std::size_t>(r), evento->rect());
 }
 
-void DiagramaEscalera::PintarRed(QPainter& p, std::size_t r) {
+void DiagramaEscalera::PintarRed(QPainter& p, std::size_t r, const QRect& zona) {
   const plc::Red& red = escalera_.redes[r];
   const int y0 = y_[r];
   const int alto = red.filas * AltoFila();
@@ -158,14 +158,23 @@ void DiagramaEscalera::PintarRed(QPainter& p, std::size_t r) {
   p.setPen(QPen(carril ? kColorEnergia : kColorSinEnergia, grueso + 1));
   p.drawLine(Margen(), y0 + Escala(2), Margen(), y0 + alto - Escala(2));
   // The wires.
+  // A rung can be thousands of rows tall: only what is in `zona` is drawn.
+  const QRect cerca = zona.adjusted(-AnchoSalida(), -AltoFila(), AnchoSalida(), AltoFila());
   for (std::size_t i = red.primer_cable; i < red.fin_cables; ++i) {
     const plc::Cable& c = escalera_.cables[i];
-    p.setPen(QPen(Senal(c.senal) ? kColorEnergia : kColorSinEnergia, grueso));
     const int medio = AltoFila() / 2;
-    p.drawLine(X(red, c.columna0), y0 + c.fila0 * AltoFila() + medio, X(red, c.columna1),
-               y0 + c.fila1 * AltoFila() + medio);
+    const QPoint a(X(red, c.columna0), y0 + c.fila0 * AltoFila() + medio);
+    const QPoint b(X(red, c.columna1), y0 + c.fila1 * AltoFila() + medio);
+    if (!QRect(a, b).normalized().adjusted(-grueso, -grueso, grueso, grueso).intersects(zona)) {
+      continue;
+    }
+    p.setPen(QPen(Senal(c.senal) ? kColorEnergia : kColorSinEnergia, grueso));
+    p.drawLine(a, b);
   }
   for (std::size_t i = red.primer_elemento; i < red.fin_elementos; ++i) {
+    const plc::Elemento& el = escalera_.elementos[i];
+    const int y = y0 + el.fila * AltoFila();
+    if (y > cerca.bottom() || y + el.alto * AltoFila() < cerca.top()) continue;
     PintarElemento(p, red, i, y0);
   }
 }

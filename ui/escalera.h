@@ -69,7 +69,7 @@ class DiagramaEscalera : public QWidget {
   int X(const plc::Red& red, int columna) const;
   void Medir();
   int RedEn(int y) const;
-  void PintarRed(QPainter& p, std::size_t r);
+  void PintarRed(QPainter& p, std::size_t r, const QRect& zona);
   void PintarElemento(QPainter& p, const plc::Red& red, std::size_t i, int y0);
   bool Senal(int senal) const;
 

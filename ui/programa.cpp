@@ -556,19 +556,31 @@ void VentanaPrograma::Mensajes(const plc::ProgramaLeido& leido) {
 void VentanaPrograma::Marcar() {
   QList<QTextEdit::ExtraSelection> marcas;
   QTextDocument* documento = ui_->Texto->document();
-  const auto marcar = [&](int linea, const QColor& fondo) {
+  // Lines `linea` to `hasta`, one selection: a rung may take thousands.
+  const auto marcar = [&](int linea, const QColor& fondo, int hasta = 0) {
     const QTextBlock bloque = documento->findBlockByNumber(linea - 1);
     if (!bloque.isValid()) return;
     QTextEdit::ExtraSelection s;
     s.cursor = QTextCursor(bloque);
+    if (hasta > linea) {
+      const QTextBlock ultimo = documento->findBlockByNumber(hasta - 1);
+      if (ultimo.isValid()) {
+        s.cursor.setPosition(ultimo.position() + ultimo.length() - 1, QTextCursor::KeepAnchor);
+      }
+    }
     s.format.setBackground(fondo);
     s.format.setProperty(QTextFormat::FullWidthSelection, true);
     marcas.append(s);
   };
   const int red = ui_->Escalera->RedSeleccionada();
   if (red >= 0 && ui_->Texto->toPlainText() == texto_cargado_) {
-    for (int linea : ui_->Escalera->Escalera().redes[static_cast<std::size_t>(red)].lineas) {
-      marcar(linea, kFondoRed);
+    const std::vector<int>& lineas =
+        ui_->Escalera->Escalera().redes[static_cast<std::size_t>(red)].lineas;
+    for (std::size_t i = 0; i < lineas.size();) {
+      std::size_t j = i;
+      while (j + 1 < lineas.size() && lineas[j + 1] == lineas[j] + 1) ++j;
+      marcar(lineas[i], kFondoRed, lineas[j]);
+      i = j + 1;
     }
   }
   for (int linea : lineas_aviso_) marcar(linea, kFondoAviso);

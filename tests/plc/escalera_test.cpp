@@ -57,6 +57,14 @@ const CasoTrazado kTrazados[] = {
      "|            +-[/000.07]----(100.05)\n"
      "\n"
      "|== END(01) ==\n"},
+    {"blocks joined by OR LD stand in one parallel, as ORs do; AND LD of blocks is one series",
+     "LD 000.00\nLD 000.01\nLD 000.02\nOR LD\nOR LD\nLD 000.03\nLD 000.04\nAND LD\nAND LD\n"
+     "OUT 100.00\nEND\n",
+     "|-[000.00]---+-[000.03]-----[000.04]-----(100.00)\n"
+     "|-[000.01]---+\n"
+     "|-[000.02]---+\n"
+     "\n"
+     "|== END(01) ==\n"},
     {"KEEP and CNTR take one input per block; a counter's flag is CNT",
      "LD 000.00\nLD 000.01\nKEEP(11) HR 10.00\nLD 000.00\nAND CNT 001\nLD 000.01\nOR 000.02\n"
      "LD 000.03\nCNTR(12) 001 #0010\nEND\n",
@@ -214,6 +222,35 @@ TEST_F(FlujoEscalera, ForcedBitsAndPresentValuesAreShown) {
   Tras(0, 2000);
   EXPECT_EQ(el[1].valor, 0);
   EXPECT_TRUE(el[1].bit && el[2].cierra && el[3].bit);
+}
+
+// Blocks nested as deep as a program of the longest size allows: a series
+// in a parallel in a series... The layout and the flow walk them without
+// recursion; the rung is as wide and as tall as the logic, and the power
+// reaches the coil exactly when the logic says.
+TEST_F(FlujoEscalera, BlocksNestedTensOfThousandsDeepAreLaidOutAndFlow) {
+  constexpr int kBloques = 50000;
+  std::string texto;
+  for (int i = 0; i < kBloques; ++i) texto += i % 2 ? "LD 000.01\n" : "LD 000.00\n";
+  // From the last: AND LD, OR LD, AND LD...: 000.00 & (000.01 | (000.00 & ...)).
+  for (int i = 1; i < kBloques; ++i) texto += i % 2 ? "AND LD\n" : "OR LD\n";
+  texto += "OUT 100.00\nEND\n";
+  Cargar(texto);
+  ASSERT_EQ(escalera_.redes.size(), 2u);
+  const plc::Red& red = escalera_.redes[0];
+  EXPECT_EQ(red.fin_elementos - red.primer_elemento, static_cast<std::size_t>(kBloques) + 1);
+  EXPECT_EQ(red.filas, kBloques / 2);
+  EXPECT_EQ(red.columnas, kBloques / 2 + 2);
+  const plc::Elemento& bobina = escalera_.elementos[red.fin_elementos - 1];
+  // 000.00 alone is enough (the first block and 000.01's OR, both on);
+  // 000.01 alone is not.
+  for (const auto& [entradas, energia] :
+       std::vector<std::pair<std::uint16_t, bool>>{{1, false}, {2, false}, {3, true}}) {
+    Tras(entradas);
+    EXPECT_EQ(flujo_.elementos[red.fin_elementos - 1].energia, energia) << entradas;
+    EXPECT_EQ(flujo_.elementos[red.fin_elementos - 1].bit, energia) << entradas;
+  }
+  EXPECT_EQ(bobina.figura, plc::Figura::kBobina);
 }
 
 TEST(Escalera, TheWordsAProgramUsesAreListedInOrder) {

@@ -233,9 +233,13 @@ TEST_F(Programa, ARungSelectedInTheLadderSelectsItsLinesAndTheReverse) {
   QTest::mouseClick(d, Qt::LeftButton, {}, d->RectRed(1).center());
   EXPECT_EQ(d->RedSeleccionada(), 1);
   EXPECT_EQ(v->Editor()->textCursor().blockNumber() + 1, 7);
+  // Every line the marks cover (a run of lines is one mark).
   QList<int> marcadas;
+  QTextDocument* documento = v->Editor()->document();
   for (const QTextEdit::ExtraSelection& s : v->Editor()->extraSelections()) {
-    marcadas << s.cursor.blockNumber() + 1;
+    const int desde = documento->findBlock(s.cursor.selectionStart()).blockNumber();
+    const int hasta = documento->findBlock(s.cursor.selectionEnd()).blockNumber();
+    for (int b = desde; b <= hasta; ++b) marcadas << b + 1;
   }
   EXPECT_EQ(marcadas, (QList<int>{7, 8}));
   // The cursor on a line of the first rung selects it.
