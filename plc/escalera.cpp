@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace plc {
 
@@ -78,7 +79,176 @@ class Trazador {
       destino = red_de_instruccion_.count(i) ? red_de_instruccion_[i] : -1;
       (void)elemento;
     }
+    Alinear();
     return std::move(e_);
+  }
+
+  // The outputs of every rung in one column, that of the widest rung's,
+  // up to kContactosPorFila contacts; a rung with more is cut into bands of
+  // that many columns, one under the other, each wire that crosses a cut
+  // marked at both ends (Red::cortes).
+  void Alinear() {
+    int columna = 1;
+    for (const Red& red : e_.redes) columna = std::max(columna, red.columnas - 1);
+    columna = std::min(columna, kContactosPorFila);
+    std::vector<Cable> todos;
+    todos.reserve(e_.cables.size());
+    for (Red& red : e_.redes) {
+      const std::size_t primero = todos.size();
+      const bool marca = red.fin_elementos - red.primer_elemento == 1 &&
+                         e_.elementos[red.primer_elemento].figura == Figura::kMarca;
+      if (marca || red.fin_elementos == red.primer_elemento) {
+        todos.insert(todos.end(), e_.cables.begin() + static_cast<long>(red.primer_cable),
+                     e_.cables.begin() + static_cast<long>(red.fin_cables));
+        red.primer_cable = primero;
+        red.fin_cables = todos.size();
+        continue;
+      }
+      Cortar(red, columna, todos);
+      red.primer_cable = primero;
+      red.fin_cables = todos.size();
+    }
+    e_.cables = std::move(todos);
+  }
+
+  // Rung `red` with its outputs in column `columna`, cut into bands of
+  // that many columns when it is wider; its wires go to `todos`. A band
+  // takes only the rows something of it is on, so a rung both tall and
+  // wide does not become its height times its bands.
+  void Cortar(Red& red, int columna, std::vector<Cable>& todos) {
+    const int antes = red.columnas - 1;  // the outputs' column
+    int bandas = std::max(1, (antes + columna - 1) / columna);
+    const auto banda_de = [&](int c) { return std::min(c / columna, bandas - 1); };
+    // Blocks nested thousands deep have wires that run the rung's whole
+    // width: cut, each would cross every band. Such a rung is left whole.
+    if (bandas > 1) {
+      std::size_t trozos = 0;
+      for (std::size_t i = red.primer_cable; i < red.fin_cables; ++i) {
+        const Cable& c = e_.cables[i];
+        trozos += static_cast<std::size_t>(banda_de(std::max(c.columna0, c.columna1)) -
+                                           banda_de(std::min(c.columna0, c.columna1)) + 1);
+      }
+      const std::size_t cosas =
+          red.fin_cables - red.primer_cable + red.fin_elementos - red.primer_elemento;
+      if (trozos > 4 * cosas + 64) {
+        bandas = 1;
+        columna = antes;
+      }
+    }
+    const auto es_contacto = [](const Elemento& el) {
+      return el.figura == Figura::kContactoAbierto || el.figura == Figura::kContactoCerrado;
+    };
+    // Everything in band coordinates, rows still those of the rung.
+    struct Pieza {
+      int banda, fila0, columna0, fila1, columna1, senal;
+    };
+    std::vector<Pieza> piezas;
+    struct Paso {
+      int banda, fila, senal;  // leaves `banda` at `fila`, comes back in the next
+    };
+    std::vector<Paso> pasos;
+    std::set<std::pair<int, int>> contactos;  // row and column, before the cut
+    for (std::size_t i = red.primer_elemento; i < red.fin_elementos; ++i) {
+      const Elemento& el = e_.elementos[i];
+      if (es_contacto(el)) contactos.insert({el.fila, el.columna});
+    }
+    std::vector<int> banda_elemento(red.fin_elementos - red.primer_elemento);
+    for (std::size_t i = red.primer_elemento; i < red.fin_elementos; ++i) {
+      const Elemento& el = e_.elementos[i];
+      int& b = banda_elemento[i - red.primer_elemento];
+      if (!es_contacto(el)) {
+        b = bandas - 1;
+        // Its inputs reach the column, as the logic may end short of it.
+        const int desde = antes - b * columna;
+        for (std::size_t k = 0; k < el.entradas.size() && k < el.senales.size(); ++k) {
+          const int f = el.fila + el.entradas[k];
+          if (desde < columna) piezas.push_back({b, f, desde, f, columna, el.senales[k]});
+        }
+        continue;
+      }
+      b = banda_de(el.columna);
+      // A contact that follows another across the cut.
+      if (b > 0 && el.columna == b * columna && contactos.count({el.fila, el.columna - 1})) {
+        pasos.push_back({b - 1, el.fila, el.senales.empty() ? 0 : el.senales[0]});
+      }
+    }
+    for (std::size_t i = red.primer_cable; i < red.fin_cables; ++i) {
+      const Cable& c = e_.cables[i];
+      if (c.columna0 == c.columna1) {
+        const int x = c.columna0;
+        const int b = x == antes ? bandas - 1 : banda_de(x);
+        const int local = x == antes ? columna : x - b * columna;
+        piezas.push_back({b, c.fila0, local, c.fila1, local, c.senal});
+        continue;
+      }
+      const int a = std::min(c.columna0, c.columna1), z = std::max(c.columna0, c.columna1);
+      for (int b = banda_de(a); b < bandas; ++b) {
+        const int desde = std::max(a, b * columna), hasta = std::min(z, (b + 1) * columna);
+        const int fin = z == antes && b == bandas - 1 ? columna : hasta - b * columna;
+        if (desde - b * columna != fin) {
+          piezas.push_back({b, c.fila0, desde - b * columna, c.fila0, fin, c.senal});
+        }
+        // It goes on in the next band, or what it leads to is there.
+        const bool sigue = hasta < z || (z < antes && z == (b + 1) * columna);
+        if (sigue && b + 1 < bandas) pasos.push_back({b, c.fila0, c.senal});
+        if (hasta >= z) break;
+      }
+    }
+    // The rows each band keeps, and where they go.
+    std::vector<std::vector<int>> filas(static_cast<std::size_t>(bandas));
+    const auto usar = [&](int b, int f) { filas[static_cast<std::size_t>(b)].push_back(f); };
+    for (std::size_t i = red.primer_elemento; i < red.fin_elementos; ++i) {
+      const Elemento& el = e_.elementos[i];
+      for (int f = 0; f < el.alto; ++f) usar(banda_elemento[i - red.primer_elemento], el.fila + f);
+    }
+    for (const Pieza& p : piezas) {
+      usar(p.banda, p.fila0);
+      usar(p.banda, p.fila1);
+    }
+    for (const Paso& p : pasos) {
+      usar(p.banda, p.fila);
+      usar(p.banda + 1, p.fila);
+    }
+    std::vector<int> base(static_cast<std::size_t>(bandas) + 1, 0);
+    for (std::size_t b = 0; b < filas.size(); ++b) {
+      std::vector<int>& f = filas[b];
+      if (bandas == 1) {
+        f.clear();  // one band: the rows as they are
+      } else {
+        std::sort(f.begin(), f.end());
+        f.erase(std::unique(f.begin(), f.end()), f.end());
+      }
+      base[b + 1] = base[b] + (bandas == 1 ? red.filas : static_cast<int>(f.size()));
+    }
+    const auto fila = [&](int b, int f) {
+      if (bandas == 1) return f;
+      const std::vector<int>& v = filas[static_cast<std::size_t>(b)];
+      return base[static_cast<std::size_t>(b)] +
+             static_cast<int>(std::lower_bound(v.begin(), v.end(), f) - v.begin());
+    };
+    for (std::size_t i = red.primer_elemento; i < red.fin_elementos; ++i) {
+      Elemento& el = e_.elementos[i];
+      const int b = banda_elemento[i - red.primer_elemento];
+      el.fila = fila(b, el.fila);
+      el.columna = es_contacto(el) ? el.columna - b * columna : columna;
+    }
+    for (const Pieza& p : piezas) {
+      todos.push_back(
+          {fila(p.banda, p.fila0), p.columna0, fila(p.banda, p.fila1), p.columna1, p.senal});
+    }
+    std::sort(pasos.begin(), pasos.end(), [](const Paso& x, const Paso& y) {
+      return x.banda != y.banda ? x.banda < y.banda : x.fila < y.fila;
+    });
+    for (std::size_t k = 0; k < pasos.size(); ++k) {
+      if (k > 0 && pasos[k].banda == pasos[k - 1].banda && pasos[k].fila == pasos[k - 1].fila) {
+        continue;
+      }
+      red.cortes.push_back({fila(pasos[k].banda, pasos[k].fila),
+                            fila(pasos[k].banda + 1, pasos[k].fila), pasos[k].senal});
+    }
+    red.bandas = bandas;
+    red.filas = std::max(1, base.back());
+    red.columnas = columna + 1;
   }
 
  private:
@@ -208,8 +378,14 @@ class Trazador {
     }
   }
 
+  // A point is always taken on a series (a block of one is made one), so
+  // that what follows it by AND goes on the same series, where the
+  // outputs can be laid out in the order they run (ColocarEnTramos).
   Toma Tomar() {
     if (pila_.empty()) pila_.push_back(NuevoNodo(Tipo::kSerie));
+    if (e_.nodos[static_cast<std::size_t>(pila_.back())].tipo != Tipo::kSerie) {
+      pila_.back() = NuevoNodo(Tipo::kSerie, -1, {pila_.back()});
+    }
     const int n = pila_.back();
     tomados_.insert(n);
     const Nodo& nodo = e_.nodos[static_cast<std::size_t>(n)];
@@ -480,6 +656,71 @@ class Trazador {
     }
   }
 
+  // Whether a branch's outputs taken along its series go in stretches:
+  // one block, and every output not at its end taken from that series.
+  bool EnTramos(const RamaEnCurso& rama) const {
+    if (rama.raices.size() != 1) return false;
+    const int raiz = rama.raices[0];
+    if (e_.nodos[static_cast<std::size_t>(raiz)].tipo != Tipo::kSerie) return false;
+    bool alguna = false;
+    for (const SalidaRama& s : rama.salidas) {
+      if (AlFinal(s.toma, raiz)) continue;
+      if (s.toma.nodo != raiz || s.toma.hijos < 0) return false;
+      alguna = true;
+    }
+    return alguna;
+  }
+
+  // A series with outputs taken along it (LD a / OUT x / AND b / OUT y):
+  // the stretch up to each output on a row with that output beside it,
+  // and the rest going on below, so that the outputs read from the top in
+  // the order they run. Gives the row of each output taken along it (by
+  // its place in rama.salidas; -1 for those at the end) and returns the
+  // row of the last stretch, where the outputs at the end go.
+  int ColocarEnTramos(int raiz, int fila, int columna, int entrada, const RamaEnCurso& rama,
+                      std::vector<int>& filas_salida) {
+    const std::vector<int> hijos = e_.nodos[static_cast<std::size_t>(raiz)].hijos;
+    filas_salida.assign(rama.salidas.size(), -1);
+    int f = fila, x = columna, senal = entrada, tramo = 1;
+    std::size_t i = 0, s = 0;
+    while (true) {
+      // The next point an output is taken at.
+      while (s < rama.salidas.size() && AlFinal(rama.salidas[s].toma, raiz)) ++s;
+      const std::size_t corte = s < rama.salidas.size()
+                                    ? static_cast<std::size_t>(rama.salidas[s].toma.hijos)
+                                    : hijos.size();
+      for (; i < corte && i < hijos.size(); ++i) {
+        const int h = hijos[i];
+        Colocar(h, f, x, senal);
+        senal = e_.nodos[static_cast<std::size_t>(h)].salida;
+        x += CajaDe(h).ancho;
+        tramo = std::max(tramo, CajaDe(h).alto);
+      }
+      if (s >= rama.salidas.size()) break;
+      int q = 0;
+      for (; s < rama.salidas.size(); ++s) {
+        const SalidaRama& salida = rama.salidas[s];
+        if (AlFinal(salida.toma, raiz)) continue;
+        if (static_cast<std::size_t>(salida.toma.hijos) != corte) break;
+        filas_salida[s] = f + q;
+        q += e_.elementos[static_cast<std::size_t>(salida.elemento)].alto;
+      }
+      const int siguiente = f + std::max(tramo, q);
+      Cablear(f, x, siguiente, x, senal);
+      f = siguiente;
+      tramo = 1;
+    }
+    Nodo& nodo = e_.nodos[static_cast<std::size_t>(raiz)];
+    nodo.entrada = entrada;
+    nodo.salida = senal;
+    Caja& caja = CajaDe(raiz);
+    caja.fila = fila;
+    caja.columna = columna;
+    caja.ancho = x - columna;
+    caja.alto = f + tramo - fila;
+    return f;
+  }
+
   struct Punto {
     int fila, columna, senal;
   };
@@ -488,11 +729,17 @@ class Trazador {
     const Caja& caja = CajaDe(t.nodo);
     if (nodo.tipo != Tipo::kSerie || t.hijos < 0 ||
         t.hijos >= static_cast<int>(nodo.hijos.size())) {
+      if (nodo.tipo == Tipo::kSerie && !nodo.hijos.empty()) {
+        const Caja& ultima = CajaDe(nodo.hijos.back());
+        return {ultima.fila, ultima.columna + ultima.ancho, nodo.salida};
+      }
       return {caja.fila, caja.columna + caja.ancho, nodo.salida};
     }
     if (t.hijos == 0) return {caja.fila, caja.columna, nodo.entrada};
+    // The child's row: a series laid out in stretches (ColocarEnTramos)
+    // goes on below.
     const int h = nodo.hijos[static_cast<std::size_t>(t.hijos - 1)];
-    return {caja.fila, CajaDe(h).columna + CajaDe(h).ancho,
+    return {CajaDe(h).fila, CajaDe(h).columna + CajaDe(h).ancho,
             e_.nodos[static_cast<std::size_t>(h)].salida};
   }
 
@@ -521,8 +768,10 @@ class Trazador {
     // outputs; then the outputs.
     struct Colocada {
       int fila0;
-      std::vector<int> filas;  // of each root
-      int fin_logica;          // the first row under the logic
+      std::vector<int> filas;         // of each root
+      int fin_logica;                 // the first row under the logic
+      int fila_final;                 // of the outputs at the end
+      std::vector<int> filas_salida;  // ColocarEnTramos; empty: not in stretches
     };
     std::vector<Colocada> colocadas;
     int alto = 0, columna_salidas = 1;
@@ -554,7 +803,12 @@ class Trazador {
         }
         // Blocks after the first (KEEP's reset...) start from the rail.
         const int x = k == 0 ? columna0 : 0;
-        Colocar(raiz, y, x, k == 0 ? entrada : paso.carril);
+        c.fila_final = y;
+        if (EnTramos(rama)) {
+          c.fila_final = ColocarEnTramos(raiz, y, x, entrada, rama, c.filas_salida);
+        } else {
+          Colocar(raiz, y, x, k == 0 ? entrada : paso.carril);
+        }
         c.filas.push_back(y);
         columna_salidas = std::max(columna_salidas, x + CajaDe(raiz).ancho);
         y += CajaDe(raiz).alto;
@@ -563,6 +817,20 @@ class Trazador {
       c.fin_logica = y;
       // Rows of the outputs, so that the next branch goes under them.
       int filas_salidas = 0, internas = 0;
+      if (!c.filas_salida.empty()) {
+        for (std::size_t k = 0; k < rama.salidas.size(); ++k) {
+          const int a = e_.elementos[static_cast<std::size_t>(rama.salidas[k].elemento)].alto;
+          if (c.filas_salida[k] < 0) {
+            filas_salidas += a;
+          } else {
+            alto = std::max(alto, c.filas_salida[k] + a);
+          }
+        }
+        alto = std::max({alto, y, c.fila_final + filas_salidas});
+        colocadas.push_back(std::move(c));
+        paso.ramas.push_back(std::move(paso_rama));
+        continue;
+      }
       for (const SalidaRama& s : rama.salidas) {
         const int a = e_.elementos[static_cast<std::size_t>(s.elemento)].alto;
         if (rama.raices.size() > 1) {
@@ -604,9 +872,19 @@ class Trazador {
         continue;
       }
       const int raiz = rama.raices[0];
-      const Caja& caja = CajaDe(raiz);
       const int salida = e_.nodos[static_cast<std::size_t>(raiz)].salida;
-      int fila = c.fila0, ultima_al_final = -1;
+      int fila = c.fila_final, ultima_al_final = -1;
+      for (std::size_t k = 0; k < c.filas_salida.size(); ++k) {
+        if (c.filas_salida[k] < 0) continue;
+        const SalidaRama& s = rama.salidas[k];
+        Elemento& el = e_.elementos[static_cast<std::size_t>(s.elemento)];
+        const Punto p = PuntoDe(s.toma);
+        el.fila = c.filas_salida[k];
+        el.columna = columna_salidas;
+        el.senales = {p.senal};
+        el.entradas = {0};
+        Cablear(el.fila, p.columna, el.fila, columna_salidas, p.senal);
+      }
       for (const SalidaRama& s : rama.salidas) {
         if (!AlFinal(s.toma, raiz)) continue;
         Elemento& el = e_.elementos[static_cast<std::size_t>(s.elemento)];
@@ -618,8 +896,13 @@ class Trazador {
         fila += el.alto;
       }
       if (ultima_al_final >= 0) {
-        Cablear(c.fila0, caja.columna + caja.ancho, c.fila0, columna_salidas, salida);
-        Cablear(c.fila0, columna_salidas, ultima_al_final, columna_salidas, salida);
+        const Punto fin = PuntoDe({raiz, -1});
+        Cablear(c.fila_final, fin.columna, c.fila_final, columna_salidas, salida);
+        Cablear(c.fila_final, columna_salidas, ultima_al_final, columna_salidas, salida);
+      }
+      if (!c.filas_salida.empty()) {
+        for (const SalidaRama& s : rama.salidas) paso.salidas.push_back(s.elemento);
+        continue;
       }
       fila = std::max(fila, c.fin_logica);
       for (const SalidaRama& s : rama.salidas) {
@@ -855,6 +1138,116 @@ Escalera TrazarEscalera(const Programa& programa) {
   return Trazador(programa).Trazar();
 }
 
+namespace {
+
+std::string_view SinBlancos(std::string_view t) {
+  const auto blanco = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (!t.empty() && blanco(t.front())) t.remove_prefix(1);
+  while (!t.empty() && blanco(t.back())) t.remove_suffix(1);
+  return t;
+}
+
+// The text's lines, from line 1.
+std::vector<std::string_view> Lineas(std::string_view texto) {
+  std::vector<std::string_view> lineas;
+  while (!texto.empty()) {
+    const std::size_t fin = texto.find('\n');
+    lineas.push_back(texto.substr(0, fin));
+    if (fin == std::string_view::npos) break;
+    texto.remove_prefix(fin + 1);
+  }
+  return lineas;
+}
+
+std::string Mayusculas(std::string_view t) {
+  std::string m(t);
+  for (char& c : m) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return m;
+}
+
+}  // namespace
+
+std::tuple<bool, Area, int, int> ClaveBit(const OperandoBit& b) {
+  if (b.tr) return {true, Area::kIR, b.palabra, 0};
+  return {false, b.area, b.palabra, b.area == Area::kTC ? 0 : b.bit};
+}
+
+bool MismoBit(const OperandoBit& a, const OperandoBit& b) {
+  return ClaveBit(a) == ClaveBit(b);
+}
+
+std::vector<Simbolo> LeerSimbolos(std::string_view texto) {
+  std::vector<Simbolo> simbolos;
+  const std::vector<std::string_view> lineas = Lineas(texto);
+  for (std::size_t i = 0; i < lineas.size(); ++i) {
+    std::string_view l = SinBlancos(lineas[i]);
+    if (l.substr(0, kMarcaSimbolo.size()) != kMarcaSimbolo) continue;
+    l = SinBlancos(l.substr(kMarcaSimbolo.size()));
+    // The operand: one word, or an area's name and a word ("HR 10.05").
+    const std::size_t espacio = l.find_first_of(" \t");
+    if (espacio == std::string_view::npos) continue;
+    std::size_t fin = espacio;
+    const std::string primera = Mayusculas(l.substr(0, espacio));
+    if (primera == "HR" || primera == "LR" || primera == "AR" || primera == "TIM" ||
+        primera == "CNT" || primera == "TR") {
+      const std::string_view resto = SinBlancos(l.substr(espacio));
+      const std::size_t otro = resto.find_first_of(" \t");
+      if (otro == std::string_view::npos) continue;
+      fin = static_cast<std::size_t>(resto.data() - l.data()) + otro;
+    }
+    const std::string_view nombre = SinBlancos(l.substr(fin));
+    if (nombre.empty()) continue;
+    // The operand read as the program reader reads it.
+    const ProgramaLeido leido =
+        LeerPrograma("LD " + std::string(l.substr(0, fin)) + "\nOUT 100.00\nEND(01)\n");
+    if (!leido.programa || leido.programa->instrucciones.empty()) continue;
+    simbolos.push_back(
+        {leido.programa->instrucciones[0].bit, std::string(nombre), static_cast<int>(i) + 1});
+  }
+  return simbolos;
+}
+
+Escalera TrazarEscalera(const Programa& programa, std::string_view texto) {
+  Escalera e = Trazador(programa).Trazar();
+  const std::vector<std::string_view> lineas = Lineas(texto);
+  const auto linea = [&lineas](int n) {
+    return n >= 1 && static_cast<std::size_t>(n) <= lineas.size()
+               ? SinBlancos(lineas[static_cast<std::size_t>(n) - 1])
+               : std::string_view{};
+  };
+  const auto es_comentario = [](std::string_view l) {
+    return !l.empty() && l.front() == ';' && l.substr(0, kMarcaSimbolo.size()) != kMarcaSimbolo;
+  };
+  for (Red& red : e.redes) {
+    if (red.lineas.empty()) continue;
+    int arriba = red.primera_linea;
+    while (es_comentario(linea(arriba - 1))) --arriba;
+    for (int n = arriba; n <= red.ultima_linea; ++n) {
+      const std::string_view l = linea(n);
+      const std::size_t punto_y_coma = l.find(';');
+      if (punto_y_coma == std::string_view::npos ||
+          !(n < red.primera_linea || es_comentario(l) || punto_y_coma > 0)) {
+        continue;
+      }
+      if (l.substr(punto_y_coma, kMarcaSimbolo.size()) == kMarcaSimbolo) continue;
+      const std::string_view c = SinBlancos(l.substr(punto_y_coma + 1));
+      if (!c.empty()) red.comentarios.emplace_back(c);
+    }
+  }
+  // The last name given to a bit wins, as a later line corrects an earlier.
+  std::map<std::tuple<bool, Area, int, int>, std::string> nombres;
+  for (Simbolo& s : LeerSimbolos(texto)) nombres[ClaveBit(s.bit)] = std::move(s.nombre);
+  if (nombres.empty()) return e;
+  for (Elemento& el : e.elementos) {
+    if (!LeeBit(el.ins.codigo) && !EscribeBit(el.ins.codigo)) continue;
+    const auto n = nombres.find(ClaveBit(el.ins.bit));
+    if (n != nombres.end()) el.nombre = n->second;
+  }
+  return e;
+}
+
 void CalcularFlujo(const Escalera& escalera, const Memoria& memoria, Flujo& flujo) {
   Evaluador(escalera, memoria, flujo).Evaluar();
 }
@@ -929,6 +1322,10 @@ std::string TextoRed(const Escalera& escalera, std::size_t r) {
       if (k < fila.size() && (v || h)) fila[k] = v && h ? '+' : v ? '|' : '-';
     }
     fila[0] = '|';
+    for (const Red::Corte& corte : red.cortes) {
+      if (corte.llegada == f) fila[0] = '>';  // goes on from the band above
+      if (corte.fila == f) poner(f, static_cast<std::size_t>((red.columnas - 1) * paso + 1), "->");
+    }
     while (!fila.empty() && fila.back() == ' ') fila.pop_back();
     texto += fila + "\n";
   }

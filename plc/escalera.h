@@ -30,6 +30,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "plc/memoria.h"
@@ -61,6 +63,8 @@ struct Elemento {
   // A box's or mark's text, one line each: its name, then its operands
   // ("TIM 000", "#0020"; "MOV(21)", "#0005", "HR 10").
   std::vector<std::string> textos;
+  // The name the program gives the bit (Simbolo), or empty.
+  std::string nombre;
   // The rows, from `fila`, where a box's inputs come in (KEEP: set and
   // reset; CNT: count and reset; CNTR: up, down and reset).
   std::vector<int> entradas;
@@ -84,7 +88,24 @@ struct Red {
   std::size_t primer_cable = 0, fin_cables = 0;        // in Escalera::cables
   int primera_linea = 0, ultima_linea = 0;             // of its instructions
   std::vector<int> lineas;                             // every line, in order
+  // Where a rung too long for one row goes on in the band under it: a wire
+  // leaving row `fila` at the outputs' column comes back on row `llegada`
+  // at the left rail. A cut rung has more than one band.
+  struct Corte {
+    int fila = 0, llegada = 0;
+    int senal = 0;
+    bool operator==(const Corte&) const = default;
+  };
+  std::vector<Corte> cortes;
+  int bandas = 1;
+  // Its comments: the ";" lines just above it (no blank line between),
+  // then those among its lines and at the end of them, without the ";".
+  std::vector<std::string> comentarios;
 };
+
+// The outputs of every rung stand in one column, after this many columns
+// of contacts at most; a longer rung is cut into bands.
+inline constexpr int kContactosPorFila = 10;
 
 struct Escalera {
   std::vector<Red> redes;
@@ -126,6 +147,29 @@ struct Escalera {
 
 Escalera TrazarEscalera(const Programa& programa);
 
+// A bit's name, given in the program's text on a comment line of its own:
+//   ;@ 010.00 marcha
+//   ;@ HR 10.05 pieza en la mesa
+//   ;@ TIM 000 espera
+// The operand is written as in an instruction; the rest of the line is the
+// name. The console ignores these lines, as any comment.
+struct Simbolo {
+  OperandoBit bit;
+  std::string nombre;
+  int linea = 0;  // in the text
+};
+inline constexpr std::string_view kMarcaSimbolo = ";@";
+// Every name line of `texto`, in order; lines that name no bit are left out.
+std::vector<Simbolo> LeerSimbolos(std::string_view texto);
+// Whether two operands name the same bit (TIM and CNT of one number alike),
+// and a key that says so, for a map of names.
+bool MismoBit(const OperandoBit& a, const OperandoBit& b);
+std::tuple<bool, Area, int, int> ClaveBit(const OperandoBit& b);
+
+// The layout of `programa` read from `texto`, with the rungs' comments and
+// the names of the bits (LeerSimbolos) on their contacts and outputs.
+Escalera TrazarEscalera(const Programa& programa, std::string_view texto);
+
 // An element's state in the power flow.
 struct EstadoElemento {
   bool energia = false;  // power at its (first) input
@@ -149,7 +193,9 @@ void CalcularFlujo(const Escalera& escalera, const Memoria& memoria, Flujo& fluj
 // row, each cell 12 characters wide after a junction character ("+" where
 // wires meet, "|" where one passes down). A contact is "[000.00]" or
 // "[/000.00]", a coil "(100.00)", "(/100.00)", "(S 100.00)" or
-// "(R 100.00)", a box "[" and its texts.
+// "(R 100.00)", a box "[" and its texts. In a rung cut into bands, a row
+// that goes on in the next band ends in "->", and the row it goes on in
+// starts with ">" instead of the rail.
 std::string TextoRed(const Escalera& escalera, std::size_t red);
 
 // A word the program names, for a table of live values.
