@@ -1,11 +1,13 @@
-// The ladder of any text the program reader accepts: laid out, checked for
+// The ladder of any text the program reader accepts, with its comments and
+// bit names: laid out, checked for
 // what a window that paints it relies on, then its power flow computed over
 // a few scans of the program with inputs taken from the same data. No
 // crash, no hang, and the layout's invariants hold:
 //   - the rungs take the elements and the wires in order, each once;
 //   - every element and wire lies inside its rung's grid, no two elements
 //     share a cell, outputs stand in the rung's last column and contacts
-//     before it, and every wire is horizontal or vertical;
+//     before it, every wire is horizontal or vertical, and a rung cut
+//     into bands goes on below the row it leaves;
 //   - the elements follow the program's order and keep their instruction's
 //     line, and each rung's lines are its own;
 //   - every signal named (wires, elements, rails, the power flow's nodes)
@@ -55,6 +57,11 @@ void Comprobar(const plc::Programa& programa, const plc::Escalera& e) {
       Exigir(red.primera_linea == red.lineas.front() && red.ultima_linea == red.lineas.back());
     }
     senal(e.pasos[r].carril);
+    Exigir(red.bandas >= 1 && (red.bandas > 1 || red.cortes.empty()));
+    for (const plc::Red::Corte& c : red.cortes) {
+      Exigir(c.fila >= 0 && c.fila < c.llegada && c.llegada < red.filas);
+      senal(c.senal);
+    }
 
     std::set<std::pair<int, int>> celdas;
     for (std::size_t i = red.primer_elemento; i < red.fin_elementos; ++i) {
@@ -139,8 +146,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
   plc::ProgramaLeido leido = plc::LeerPrograma(texto);
   if (!leido.programa) return 0;
   const plc::Programa& programa = *leido.programa;
-  const plc::Escalera escalera = plc::TrazarEscalera(programa);
+  const plc::Escalera escalera = plc::TrazarEscalera(programa, texto);
   Comprobar(programa, escalera);
+  for (const plc::Simbolo& s : plc::LeerSimbolos(texto)) {
+    if (s.nombre.empty() || s.linea < 1) std::abort();
+  }
 
   plc::Memoria memoria;
   plc::Automata automata(memoria);

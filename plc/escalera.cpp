@@ -141,6 +141,7 @@ class Trazador {
     // Everything in band coordinates, rows still those of the rung.
     struct Pieza {
       int banda, fila0, columna0, fila1, columna1, senal;
+      bool salidas = false;
     };
     std::vector<Pieza> piezas;
     struct Paso {
@@ -158,12 +159,6 @@ class Trazador {
       int& b = banda_elemento[i - red.primer_elemento];
       if (!es_contacto(el)) {
         b = bandas - 1;
-        // Its inputs reach the column, as the logic may end short of it.
-        const int desde = antes - b * columna;
-        for (std::size_t k = 0; k < el.entradas.size() && k < el.senales.size(); ++k) {
-          const int f = el.fila + el.entradas[k];
-          if (desde < columna) piezas.push_back({b, f, desde, f, columna, el.senales[k]});
-        }
         continue;
       }
       b = banda_de(el.columna);
@@ -174,11 +169,19 @@ class Trazador {
     }
     for (std::size_t i = red.primer_cable; i < red.fin_cables; ++i) {
       const Cable& c = e_.cables[i];
+      if (c.fila0 == c.fila1 && c.columna0 == c.columna1) {
+        // An output's wire of no length (CablearSalida): up to the column.
+        const int local = c.columna0 - (bandas - 1) * columna;
+        if (c.columna0 == antes && local < columna) {
+          piezas.push_back({bandas - 1, c.fila0, local, c.fila0, columna, c.senal});
+        }
+        continue;
+      }
       if (c.columna0 == c.columna1) {
         const int x = c.columna0;
-        const int b = x == antes ? bandas - 1 : banda_de(x);
-        const int local = x == antes ? columna : x - b * columna;
-        piezas.push_back({b, c.fila0, local, c.fila1, local, c.senal});
+        const int b = c.salidas ? bandas - 1 : banda_de(x);
+        const int local = c.salidas ? columna : x - b * columna;
+        piezas.push_back({b, c.fila0, local, c.fila1, local, c.senal, c.salidas});
         continue;
       }
       const int a = std::min(c.columna0, c.columna1), z = std::max(c.columna0, c.columna1);
@@ -233,8 +236,8 @@ class Trazador {
       el.columna = es_contacto(el) ? el.columna - b * columna : columna;
     }
     for (const Pieza& p : piezas) {
-      todos.push_back(
-          {fila(p.banda, p.fila0), p.columna0, fila(p.banda, p.fila1), p.columna1, p.senal});
+      todos.push_back({fila(p.banda, p.fila0), p.columna0, fila(p.banda, p.fila1), p.columna1,
+                       p.senal, p.salidas});
     }
     std::sort(pasos.begin(), pasos.end(), [](const Paso& x, const Paso& y) {
       return x.banda != y.banda ? x.banda < y.banda : x.fila < y.fila;
@@ -584,6 +587,12 @@ class Trazador {
     e_.cables.push_back({fila0, col0, fila1, col1, senal});
   }
 
+  // The wire into an output on row `fila`, kept even when the logic ends
+  // right at the outputs' column: aligning the outputs lengthens it.
+  void CablearSalida(int fila, int columna, int columna_salidas, int senal) {
+    e_.cables.push_back({fila, columna, fila, columna_salidas, senal});
+  }
+
   // Places node `raiz` at (fila, columna) with the power `entrada` at its
   // input; its signals and wires follow. With a stack of its own: a
   // program may nest blocks thousands deep.
@@ -863,7 +872,7 @@ class Trazador {
             const int raiz = rama.raices[k];
             const int x = (k == 0 ? CajaDe(raiz).columna : 0) + CajaDe(raiz).ancho;
             const int senal = e_.nodos[static_cast<std::size_t>(raiz)].salida;
-            Cablear(c.filas[k], x, c.filas[k], columna_salidas, senal);
+            CablearSalida(c.filas[k], x, columna_salidas, senal);
             el.entradas.push_back(c.filas[k] - c.fila0);
             el.senales.push_back(senal);
           }
@@ -883,7 +892,7 @@ class Trazador {
         el.columna = columna_salidas;
         el.senales = {p.senal};
         el.entradas = {0};
-        Cablear(el.fila, p.columna, el.fila, columna_salidas, p.senal);
+        CablearSalida(el.fila, p.columna, columna_salidas, p.senal);
       }
       for (const SalidaRama& s : rama.salidas) {
         if (!AlFinal(s.toma, raiz)) continue;
@@ -897,8 +906,9 @@ class Trazador {
       }
       if (ultima_al_final >= 0) {
         const Punto fin = PuntoDe({raiz, -1});
-        Cablear(c.fila_final, fin.columna, c.fila_final, columna_salidas, salida);
+        CablearSalida(c.fila_final, fin.columna, columna_salidas, salida);
         Cablear(c.fila_final, columna_salidas, ultima_al_final, columna_salidas, salida);
+        if (ultima_al_final > c.fila_final) e_.cables.back().salidas = true;
       }
       if (!c.filas_salida.empty()) {
         for (const SalidaRama& s : rama.salidas) paso.salidas.push_back(s.elemento);
@@ -914,7 +924,7 @@ class Trazador {
         el.senales = {p.senal};
         el.entradas = {0};
         Cablear(p.fila, p.columna, fila, p.columna, p.senal);
-        Cablear(fila, p.columna, fila, columna_salidas, p.senal);
+        CablearSalida(fila, p.columna, columna_salidas, p.senal);
         fila += el.alto;
       }
       for (const SalidaRama& s : rama.salidas) paso.salidas.push_back(s.elemento);
@@ -1224,6 +1234,7 @@ Escalera TrazarEscalera(const Programa& programa, std::string_view texto) {
     if (red.lineas.empty()) continue;
     int arriba = red.primera_linea;
     while (es_comentario(linea(arriba - 1))) --arriba;
+    std::string en_la_red;
     for (int n = arriba; n <= red.ultima_linea; ++n) {
       const std::string_view l = linea(n);
       const std::size_t punto_y_coma = l.find(';');
@@ -1233,16 +1244,25 @@ Escalera TrazarEscalera(const Programa& programa, std::string_view texto) {
       }
       if (l.substr(punto_y_coma, kMarcaSimbolo.size()) == kMarcaSimbolo) continue;
       const std::string_view c = SinBlancos(l.substr(punto_y_coma + 1));
-      if (!c.empty()) red.comentarios.emplace_back(c);
+      if (c.empty()) continue;
+      if (n < red.primera_linea) {
+        red.comentarios.emplace_back(c);
+      } else {
+        en_la_red += (en_la_red.empty() ? "" : " · ") + std::string(c);
+      }
     }
+    if (!en_la_red.empty()) red.comentarios.push_back(std::move(en_la_red));
   }
   // The last name given to a bit wins, as a later line corrects an earlier.
   std::map<std::tuple<bool, Area, int, int>, std::string> nombres;
   for (Simbolo& s : LeerSimbolos(texto)) nombres[ClaveBit(s.bit)] = std::move(s.nombre);
   if (nombres.empty()) return e;
   for (Elemento& el : e.elementos) {
-    if (!LeeBit(el.ins.codigo) && !EscribeBit(el.ins.codigo)) continue;
-    const auto n = nombres.find(ClaveBit(el.ins.bit));
+    const bool contador = EsTemporizadorOContador(el.ins.codigo);
+    if (!LeeBit(el.ins.codigo) && !EscribeBit(el.ins.codigo) && !contador) continue;
+    // A timer's or counter's box: the name of its completion flag.
+    const auto n = nombres.find(
+        ClaveBit(contador ? OperandoBit{false, Area::kTC, el.ins.numero, 0} : el.ins.bit));
     if (n != nombres.end()) el.nombre = n->second;
   }
   return e;

@@ -78,6 +78,9 @@ struct Cable {
   int fila0 = 0, columna0 = 0;
   int fila1 = 0, columna1 = 0;
   int senal = 0;  // the power it carries
+  // Between outputs stacked in the outputs' column, which it stays in when
+  // the rungs' outputs are aligned (a wire of the logic may end there too).
+  bool salidas = false;
   bool operator==(const Cable&) const = default;
 };
 
@@ -98,8 +101,9 @@ struct Red {
   };
   std::vector<Corte> cortes;
   int bandas = 1;
-  // Its comments: the ";" lines just above it (no blank line between),
-  // then those among its lines and at the end of them, without the ";".
+  // Its comments, without the ";": each of the ";" lines just above it (no
+  // blank line between), then one line with those among its lines and at
+  // the end of them, joined by " · ".
   std::vector<std::string> comentarios;
 };
 

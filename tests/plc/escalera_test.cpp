@@ -86,6 +86,22 @@ const CasoTrazado kTrazados[] = {
      "------------------------------------------(100.02)\n"
      "\n"
      "|== END(01) ==\n"},
+    {"aligned outputs: the wires of narrower rungs reach the column, outputs stacked at the end "
+     "join there",
+     "LD 253.15\nOR 010.00\nLD 010.01\nKEEP(11) 200.00\nLD 000.00\nOR 000.01\nOUT 100.00\n"
+     "OUT 100.01\nLD 000.00\nOUT 100.03\nAND 000.01\nOUT 100.04\nAND 000.02\nOUT 100.02\nEND\n",
+     "|-[253.15]---+---------------------------[KEEP(11) 200.00\n"
+     "|-[010.00]---+                           [\n"
+     "|-[010.01]-------------------------------[\n"
+     "\n"
+     "|-[000.00]---+-------------------------+-(100.00)\n"
+     "|-[000.01]---+                         +-(100.01)\n"
+     "\n"
+     "|-[000.00]---+---------------------------(100.03)\n"
+     "|            +-[000.01]---+--------------(100.04)\n"
+     "|                         +-[000.02]-----(100.02)\n"
+     "\n"
+     "|== END(01) ==\n"},
     {"KEEP and CNTR take one input per block; a counter's flag is CNT",
      "LD 000.00\nLD 000.01\nKEEP(11) HR 10.00\nLD 000.00\nAND CNT 001\nLD 000.01\nOR 000.02\n"
      "LD 000.03\nCNTR(12) 001 #0010\nEND\n",
@@ -177,14 +193,14 @@ TEST(Escalera, RungsCarryTheirCommentsAndBitsTheirNames) {
   const plc::Escalera e = plc::TrazarEscalera(Leer(texto), texto);
   ASSERT_EQ(e.redes.size(), 4u);
   EXPECT_EQ(e.redes[0].comentarios,
-            (std::vector<std::string>{"Arranque con enclavamiento", "marcha pulsada", "sin paro"}));
+            (std::vector<std::string>{"Arranque con enclavamiento", "marcha pulsada · sin paro"}));
   // Separated from the rung by a blank line: not its comment.
   EXPECT_EQ(e.redes[1].comentarios, std::vector<std::string>{});
   EXPECT_EQ(e.redes[2].comentarios, std::vector<std::string>{});
   std::vector<std::string> nombres;
   for (const plc::Elemento& el : e.elementos) nombres.push_back(el.rotulo + "=" + el.nombre);
   EXPECT_EQ(nombres, (std::vector<std::string>{"010.00=marcha", "100.00=", "010.01=paro",
-                                               "100.00=", "HR 10.05=pieza en la mesa", "=",
+                                               "100.00=", "HR 10.05=pieza en la mesa", "=espera",
                                                "TIM 000=espera", "100.01=", "="}));
   const std::vector<plc::Simbolo> simbolos = plc::LeerSimbolos(texto);
   ASSERT_EQ(simbolos.size(), 4u);
