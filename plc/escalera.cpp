@@ -117,8 +117,15 @@ class Trazador {
   // wide does not become its height times its bands.
   void Cortar(Red& red, int columna, std::vector<Cable>& todos) {
     const int antes = red.columnas - 1;  // the outputs' column
-    int bandas = std::max(1, (antes + columna - 1) / columna);
-    const auto banda_de = [&](int c) { return std::min(c / columna, bandas - 1); };
+    // The first band takes `columna` columns; each after it one less, as
+    // its first column is the wire coming back from the rail.
+    int bandas = antes <= columna || columna < 2 ? 1 : 1 + (antes - 2) / (columna - 1);
+    const auto inicio = [&](int b) { return b == 0 ? 0 : columna + (b - 1) * (columna - 1); };
+    const auto banda_de = [&](int c) {
+      return bandas == 1 || c < columna ? 0
+                                        : std::min(1 + (c - columna) / (columna - 1), bandas - 1);
+    };
+    const auto local = [&](int c, int b) { return c - inicio(b) + (b > 0 ? 1 : 0); };
     // Blocks nested thousands deep have wires that run the rung's whole
     // width: cut, each would cross every band. Such a rung is left whole.
     if (bandas > 1) {
@@ -148,11 +155,6 @@ class Trazador {
       int banda, fila, senal;  // leaves `banda` at `fila`, comes back in the next
     };
     std::vector<Paso> pasos;
-    std::set<std::pair<int, int>> contactos;  // row and column, before the cut
-    for (std::size_t i = red.primer_elemento; i < red.fin_elementos; ++i) {
-      const Elemento& el = e_.elementos[i];
-      if (es_contacto(el)) contactos.insert({el.fila, el.columna});
-    }
     std::vector<int> banda_elemento(red.fin_elementos - red.primer_elemento);
     for (std::size_t i = red.primer_elemento; i < red.fin_elementos; ++i) {
       const Elemento& el = e_.elementos[i];
@@ -162,41 +164,44 @@ class Trazador {
         continue;
       }
       b = banda_de(el.columna);
-      // A contact that follows another across the cut.
-      if (b > 0 && el.columna == b * columna && contactos.count({el.fila, el.columna - 1})) {
-        pasos.push_back({b - 1, el.fila, el.senales.empty() ? 0 : el.senales[0]});
+      // A contact that ends at a cut: what it leads to is in the next band.
+      const int siguiente = banda_de(el.columna + 1);
+      if (siguiente > b && el.columna + 1 == inicio(siguiente)) {
+        pasos.push_back({b, el.fila, i < salida_contacto_.size() ? salida_contacto_[i] : 0});
       }
     }
     for (std::size_t i = red.primer_cable; i < red.fin_cables; ++i) {
       const Cable& c = e_.cables[i];
       if (c.fila0 == c.fila1 && c.columna0 == c.columna1) {
         // An output's wire of no length (CablearSalida): up to the column.
-        const int local = c.columna0 - (bandas - 1) * columna;
-        if (c.columna0 == antes && local < columna) {
-          piezas.push_back({bandas - 1, c.fila0, local, c.fila0, columna, c.senal});
+        const int x = local(c.columna0, bandas - 1);
+        if (c.columna0 == antes && x < columna) {
+          piezas.push_back({bandas - 1, c.fila0, x, c.fila0, columna, c.senal});
         }
         continue;
       }
       if (c.columna0 == c.columna1) {
         const int x = c.columna0;
         const int b = c.salidas ? bandas - 1 : banda_de(x);
-        const int local = c.salidas ? columna : x - b * columna;
-        piezas.push_back({b, c.fila0, local, c.fila1, local, c.senal, c.salidas});
+        const int xl = c.salidas ? columna : local(x, b);
+        piezas.push_back({b, c.fila0, xl, c.fila1, xl, c.senal, c.salidas});
         continue;
       }
       const int a = std::min(c.columna0, c.columna1), z = std::max(c.columna0, c.columna1);
       for (int b = banda_de(a); b < bandas; ++b) {
-        const int desde = std::max(a, b * columna), hasta = std::min(z, (b + 1) * columna);
-        const int fin = z == antes && b == bandas - 1 ? columna : hasta - b * columna;
-        if (desde - b * columna != fin) {
-          piezas.push_back({b, c.fila0, desde - b * columna, c.fila0, fin, c.senal});
-        }
+        const bool ultima = b == bandas - 1;
+        const int desde = std::max(a, inicio(b)), hasta = ultima ? z : std::min(z, inicio(b + 1));
+        const int fin = z == antes && ultima ? columna : local(hasta, b);
+        if (local(desde, b) != fin)
+          piezas.push_back({b, c.fila0, local(desde, b), c.fila0, fin, c.senal});
         // It goes on in the next band, or what it leads to is there.
-        const bool sigue = hasta < z || (z < antes && z == (b + 1) * columna);
+        const bool sigue = hasta < z || (z < antes && !ultima && z == inicio(b + 1));
         if (sigue && b + 1 < bandas) pasos.push_back({b, c.fila0, c.senal});
         if (hasta >= z) break;
       }
     }
+    // Each wire comes back from the rail into the band's first column.
+    for (const Paso& p : pasos) piezas.push_back({p.banda + 1, p.fila, 0, p.fila, 1, p.senal});
     // The rows each band keeps, and where they go.
     std::vector<std::vector<int>> filas(static_cast<std::size_t>(bandas));
     const auto usar = [&](int b, int f) { filas[static_cast<std::size_t>(b)].push_back(f); };
@@ -233,7 +238,7 @@ class Trazador {
       Elemento& el = e_.elementos[i];
       const int b = banda_elemento[i - red.primer_elemento];
       el.fila = fila(b, el.fila);
-      el.columna = es_contacto(el) ? el.columna - b * columna : columna;
+      el.columna = es_contacto(el) ? local(el.columna, b) : columna;
     }
     for (const Pieza& p : piezas) {
       todos.push_back({fila(p.banda, p.fila0), p.columna0, fila(p.banda, p.fila1), p.columna1,
@@ -615,6 +620,9 @@ class Trazador {
         el.columna = c;
         el.senales = {senal};
         nodo.salida = e_.senales++;
+        const auto i = static_cast<std::size_t>(nodo.elemento);
+        if (salida_contacto_.size() <= i) salida_contacto_.resize(e_.elementos.size(), 0);
+        salida_contacto_[i] = nodo.salida;
         return;
       }
       if (nodo.tipo == Tipo::kParalelo) nodo.salida = e_.senales++;
@@ -968,7 +976,8 @@ class Trazador {
   std::vector<int> lineas_;  // of the rung's instructions
   std::size_t primer_elemento_ = 0;
   std::size_t primer_nodo_ = 0;
-  Caja fuera_;  // what CajaDe gives for a node of no rung being laid out
+  Caja fuera_;                        // what CajaDe gives for a node of no rung being laid out
+  std::vector<int> salida_contacto_;  // by element: a contact's output signal
 };
 
 // --- The power flow ---------------------------------------------------------

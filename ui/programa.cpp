@@ -467,6 +467,7 @@ bool VentanaPrograma::CargarEnAutomata() {
   const plc::ProgramaLeido leido =
       cqm1_.CargarTexto(ui_->Texto->toPlainText().toStdString(), nombre);
   Mensajes(leido);
+  LlenarSimbolos(ui_->Texto->toPlainText().toStdString());
   if (!leido.programa) {
     const int n = static_cast<int>(leido.errores.size());
     PonerEstado(QStringLiteral("No se carga: %1. %2")
