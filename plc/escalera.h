@@ -2,18 +2,28 @@
 // its rungs laid out on a grid, and the power flow through them computed
 // from the PLC's memory, so that a window can paint both.
 //
-//   plc::Escalera escalera = plc::TrazarEscalera(*leido.programa);
+//   plc::Escalera escalera = plc::TrazarEscalera(*leido.programa, texto);
 //   plc::Flujo flujo;
 //   plc::CalcularFlujo(escalera, memoria, flujo);   // at every refresh
 //
 // A rung is what the console lists from an LD that starts one to its last
 // output. Its conditions are contacts in series (AND, AND LD) and in
-// parallel (OR, OR LD); its outputs stand in the rightmost column, one
-// under the other, each joined to the point of the logic where it was
-// taken: an OUT followed by AND and a second OUT branches off before the
-// AND, and LD TR n goes on from where OUT TR n branched. KEEP(11), CNT and
-// CNTR(12) are boxes with one input for each of their conditions. ILC(03),
-// JME(05) and END(01) are marks across a rung of their own.
+// parallel (OR, OR LD); its outputs stand in the rightmost column, the
+// same for every rung, one under the other in the order they run, each
+// joined to the point of the logic where it was taken: LD a / OUT x /
+// AND b / OUT y puts x on the first row, and b and y go on below from
+// after a; LD TR n goes on from where OUT TR n branched. KEEP(11), CNT
+// and CNTR(12) are boxes with one input for each of their conditions.
+// ILC(03), JME(05) and END(01) are marks across a rung of their own. A
+// rung wider than kContactosPorFila columns is cut into bands.
+//
+// Time and memory are linear in the program, however deep its blocks
+// nest: nothing is copied when blocks are joined, and no walk recurses.
+//
+// An instruction's drawing, in one place each: its figure
+// (Trazador::Salida), its texts (Trazador::Textos), its inputs (Entradas),
+// what the flow shows of it (Evaluador::Salida); ui/escalera.cpp draws
+// each figure (DiagramaEscalera::PintarElemento).
 //
 // The grid: a rung's cells are rows × columns; an element sits in a cell
 // (a box may span rows), its input on the cell's left edge and its output
@@ -22,9 +32,10 @@
 //
 // The power flow is the logic evaluated on the memory as it is now, as a
 // PLC's monitor shows it: a contact closes by its bit, power runs through
-// closed contacts from the left rail, a coil shows its bit. Rungs in a
-// section whose IL(02) is off, or skipped by a JMP(04) that is off, have
-// no power on their rail.
+// closed contacts from the left rail, an output shows the power its
+// condition gives it and, apart, its bit. Rungs in a section whose IL(02)
+// is off, or skipped by a JMP(04) that is off, have no power on their
+// rail.
 #pragma once
 
 #include <cstddef>
