@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace plc {
 
@@ -80,7 +81,184 @@ class Trazador {
       destino = red_de_instruccion_.count(i) ? red_de_instruccion_[i] : -1;
       (void)elemento;
     }
+    Alinear();
     return std::move(e_);
+  }
+
+  // The outputs of every rung in one column, that of the widest rung's,
+  // up to kContactosPorFila contacts; a rung with more is cut into bands of
+  // that many columns, one under the other, each wire that crosses a cut
+  // marked at both ends (Red::cortes).
+  void Alinear() {
+    int columna = 1;
+    for (const Red& red : e_.redes) columna = std::max(columna, red.columnas - 1);
+    columna = std::min(columna, kContactosPorFila);
+    std::vector<Cable> todos;
+    todos.reserve(e_.cables.size());
+    for (Red& red : e_.redes) {
+      const std::size_t primero = todos.size();
+      const bool marca = red.fin_elementos - red.primer_elemento == 1 &&
+                         e_.elementos[red.primer_elemento].figura == Figura::kMarca;
+      if (marca || red.fin_elementos == red.primer_elemento) {
+        todos.insert(todos.end(), e_.cables.begin() + static_cast<long>(red.primer_cable),
+                     e_.cables.begin() + static_cast<long>(red.fin_cables));
+        red.primer_cable = primero;
+        red.fin_cables = todos.size();
+        continue;
+      }
+      Cortar(red, columna, todos);
+      red.primer_cable = primero;
+      red.fin_cables = todos.size();
+    }
+    e_.cables = std::move(todos);
+  }
+
+  // Rung `red` with its outputs in column `columna`, cut into bands of
+  // that many columns when it is wider; its wires go to `todos`. A band
+  // takes only the rows something of it is on, so a rung both tall and
+  // wide does not become its height times its bands.
+  void Cortar(Red& red, int columna, std::vector<Cable>& todos) {
+    const int antes = red.columnas - 1;  // the outputs' column
+    // The first band takes `columna` columns; each after it one less, as
+    // its first column is the wire coming back from the rail.
+    int bandas = antes <= columna || columna < 2 ? 1 : 1 + (antes - 2) / (columna - 1);
+    const auto inicio = [&](int b) { return b == 0 ? 0 : columna + (b - 1) * (columna - 1); };
+    const auto banda_de = [&](int c) {
+      return bandas == 1 || c < columna ? 0
+                                        : std::min(1 + (c - columna) / (columna - 1), bandas - 1);
+    };
+    const auto local = [&](int c, int b) { return c - inicio(b) + (b > 0 ? 1 : 0); };
+    // Blocks nested thousands deep have wires that run the rung's whole
+    // width: cut, each would cross every band. Such a rung is left whole.
+    if (bandas > 1) {
+      std::size_t trozos = 0;
+      for (std::size_t i = red.primer_cable; i < red.fin_cables; ++i) {
+        const Cable& c = e_.cables[i];
+        trozos += static_cast<std::size_t>(banda_de(std::max(c.columna0, c.columna1)) -
+                                           banda_de(std::min(c.columna0, c.columna1)) + 1);
+      }
+      const std::size_t cosas =
+          red.fin_cables - red.primer_cable + red.fin_elementos - red.primer_elemento;
+      if (trozos > 4 * cosas + 64) {
+        bandas = 1;
+        columna = antes;
+      }
+    }
+    const auto es_contacto = [](const Elemento& el) {
+      return el.figura == Figura::kContactoAbierto || el.figura == Figura::kContactoCerrado;
+    };
+    // Everything in band coordinates, rows still those of the rung.
+    struct Pieza {
+      int banda, fila0, columna0, fila1, columna1, senal;
+      bool salidas = false;
+    };
+    std::vector<Pieza> piezas;
+    struct Paso {
+      int banda, fila, senal;  // leaves `banda` at `fila`, comes back in the next
+    };
+    std::vector<Paso> pasos;
+    std::vector<int> banda_elemento(red.fin_elementos - red.primer_elemento);
+    for (std::size_t i = red.primer_elemento; i < red.fin_elementos; ++i) {
+      const Elemento& el = e_.elementos[i];
+      int& b = banda_elemento[i - red.primer_elemento];
+      if (!es_contacto(el)) {
+        b = bandas - 1;
+        continue;
+      }
+      b = banda_de(el.columna);
+      // A contact that ends at a cut: what it leads to is in the next band.
+      const int siguiente = banda_de(el.columna + 1);
+      if (siguiente > b && el.columna + 1 == inicio(siguiente)) {
+        pasos.push_back({b, el.fila, i < salida_contacto_.size() ? salida_contacto_[i] : 0});
+      }
+    }
+    for (std::size_t i = red.primer_cable; i < red.fin_cables; ++i) {
+      const Cable& c = e_.cables[i];
+      if (c.fila0 == c.fila1 && c.columna0 == c.columna1) {
+        // An output's wire of no length (CablearSalida): up to the column.
+        const int x = local(c.columna0, bandas - 1);
+        if (c.columna0 == antes && x < columna) {
+          piezas.push_back({bandas - 1, c.fila0, x, c.fila0, columna, c.senal});
+        }
+        continue;
+      }
+      if (c.columna0 == c.columna1) {
+        const int x = c.columna0;
+        const int b = c.salidas ? bandas - 1 : banda_de(x);
+        const int xl = c.salidas ? columna : local(x, b);
+        piezas.push_back({b, c.fila0, xl, c.fila1, xl, c.senal, c.salidas});
+        continue;
+      }
+      const int a = std::min(c.columna0, c.columna1), z = std::max(c.columna0, c.columna1);
+      for (int b = banda_de(a); b < bandas; ++b) {
+        const bool ultima = b == bandas - 1;
+        const int desde = std::max(a, inicio(b)), hasta = ultima ? z : std::min(z, inicio(b + 1));
+        const int fin = z == antes && ultima ? columna : local(hasta, b);
+        if (local(desde, b) != fin)
+          piezas.push_back({b, c.fila0, local(desde, b), c.fila0, fin, c.senal});
+        // It goes on in the next band, or what it leads to is there.
+        const bool sigue = hasta < z || (z < antes && !ultima && z == inicio(b + 1));
+        if (sigue && b + 1 < bandas) pasos.push_back({b, c.fila0, c.senal});
+        if (hasta >= z) break;
+      }
+    }
+    // Each wire comes back from the rail into the band's first column.
+    for (const Paso& p : pasos) piezas.push_back({p.banda + 1, p.fila, 0, p.fila, 1, p.senal});
+    // The rows each band keeps, and where they go.
+    std::vector<std::vector<int>> filas(static_cast<std::size_t>(bandas));
+    const auto usar = [&](int b, int f) { filas[static_cast<std::size_t>(b)].push_back(f); };
+    for (std::size_t i = red.primer_elemento; i < red.fin_elementos; ++i) {
+      const Elemento& el = e_.elementos[i];
+      for (int f = 0; f < el.alto; ++f) usar(banda_elemento[i - red.primer_elemento], el.fila + f);
+    }
+    for (const Pieza& p : piezas) {
+      usar(p.banda, p.fila0);
+      usar(p.banda, p.fila1);
+    }
+    for (const Paso& p : pasos) {
+      usar(p.banda, p.fila);
+      usar(p.banda + 1, p.fila);
+    }
+    std::vector<int> base(static_cast<std::size_t>(bandas) + 1, 0);
+    for (std::size_t b = 0; b < filas.size(); ++b) {
+      std::vector<int>& f = filas[b];
+      if (bandas == 1) {
+        f.clear();  // one band: the rows as they are
+      } else {
+        std::sort(f.begin(), f.end());
+        f.erase(std::unique(f.begin(), f.end()), f.end());
+      }
+      base[b + 1] = base[b] + (bandas == 1 ? red.filas : static_cast<int>(f.size()));
+    }
+    const auto fila = [&](int b, int f) {
+      if (bandas == 1) return f;
+      const std::vector<int>& v = filas[static_cast<std::size_t>(b)];
+      return base[static_cast<std::size_t>(b)] +
+             static_cast<int>(std::lower_bound(v.begin(), v.end(), f) - v.begin());
+    };
+    for (std::size_t i = red.primer_elemento; i < red.fin_elementos; ++i) {
+      Elemento& el = e_.elementos[i];
+      const int b = banda_elemento[i - red.primer_elemento];
+      el.fila = fila(b, el.fila);
+      el.columna = es_contacto(el) ? local(el.columna, b) : columna;
+    }
+    for (const Pieza& p : piezas) {
+      todos.push_back({fila(p.banda, p.fila0), p.columna0, fila(p.banda, p.fila1), p.columna1,
+                       p.senal, p.salidas});
+    }
+    std::sort(pasos.begin(), pasos.end(), [](const Paso& x, const Paso& y) {
+      return x.banda != y.banda ? x.banda < y.banda : x.fila < y.fila;
+    });
+    for (std::size_t k = 0; k < pasos.size(); ++k) {
+      if (k > 0 && pasos[k].banda == pasos[k - 1].banda && pasos[k].fila == pasos[k - 1].fila) {
+        continue;
+      }
+      red.cortes.push_back({fila(pasos[k].banda, pasos[k].fila),
+                            fila(pasos[k].banda + 1, pasos[k].fila), pasos[k].senal});
+    }
+    red.bandas = bandas;
+    red.filas = std::max(1, base.back());
+    red.columnas = columna + 1;
   }
 
  private:
@@ -131,40 +309,93 @@ class Trazador {
   }
 
   // a then b. A series only grows at its end, so a point taken on it
-  // (an output between two ANDs) stays where it was.
+  // (an output between two ANDs) stays where it was. A block joined by
+  // AND LD stays one child: copying its children would make a deep
+  // program quadratic, and a series inside a series is drawn the same.
   int Serie(int a, int b) {
-    const Nodo& nb = e_.nodos[static_cast<std::size_t>(b)];
-    std::vector<int> de_b = nb.tipo == Tipo::kSerie ? nb.hijos : std::vector<int>{b};
     Nodo& na = e_.nodos[static_cast<std::size_t>(a)];
     if (na.tipo == Tipo::kSerie) {
-      na.hijos.insert(na.hijos.end(), de_b.begin(), de_b.end());
+      na.hijos.push_back(b);
       return a;
     }
-    de_b.insert(de_b.begin(), a);
-    return NuevoNodo(Tipo::kSerie, -1, std::move(de_b));
+    return NuevoNodo(Tipo::kSerie, -1, {a, b});
   }
 
-  // a or b; a parallel an output was taken from stays whole.
+  // a or b. A parallel an output was taken from stays whole; the others
+  // are merged into the parallel they join when the rung is laid out
+  // (Aplanar), once, so that OR LD costs the same at any depth.
   int Paralelo(int a, int b) {
-    const bool a_abierto =
-        e_.nodos[static_cast<std::size_t>(a)].tipo == Tipo::kParalelo && tomados_.count(a) == 0;
-    const bool b_abierto =
-        e_.nodos[static_cast<std::size_t>(b)].tipo == Tipo::kParalelo && tomados_.count(b) == 0;
-    std::vector<int> hijos;
-    const std::vector<int> de_b =
-        b_abierto ? e_.nodos[static_cast<std::size_t>(b)].hijos : std::vector<int>{b};
-    if (a_abierto) {
-      auto& h = e_.nodos[static_cast<std::size_t>(a)].hijos;
-      h.insert(h.end(), de_b.begin(), de_b.end());
+    Nodo& na = e_.nodos[static_cast<std::size_t>(a)];
+    if (na.tipo == Tipo::kParalelo && tomados_.count(a) == 0) {
+      na.hijos.push_back(b);
       return a;
     }
-    hijos.push_back(a);
-    hijos.insert(hijos.end(), de_b.begin(), de_b.end());
-    return NuevoNodo(Tipo::kParalelo, -1, std::move(hijos));
+    return NuevoNodo(Tipo::kParalelo, -1, {a, b});
   }
 
+  bool Abierto(int n) const {
+    return e_.nodos[static_cast<std::size_t>(n)].tipo == Tipo::kParalelo && tomados_.count(n) == 0;
+  }
+
+  // Every parallel under `raiz` takes in the children of the open
+  // parallels among its children, and theirs, in order; those are left
+  // empty. Top down, each node visited once.
+  void Aplanar(int raiz) {
+    std::vector<int> pendientes{raiz}, dentro;
+    while (!pendientes.empty()) {
+      const int n = pendientes.back();
+      pendientes.pop_back();
+      Nodo& nodo = e_.nodos[static_cast<std::size_t>(n)];
+      if (nodo.tipo == Tipo::kParalelo) {
+        bool anidado = false;
+        for (int h : nodo.hijos) anidado = anidado || Abierto(h);
+        if (anidado) {
+          std::vector<int> planos;
+          dentro.assign(nodo.hijos.rbegin(), nodo.hijos.rend());
+          while (!dentro.empty()) {
+            const int h = dentro.back();
+            dentro.pop_back();
+            if (!Abierto(h)) {
+              planos.push_back(h);
+              continue;
+            }
+            std::vector<int>& sus = e_.nodos[static_cast<std::size_t>(h)].hijos;
+            dentro.insert(dentro.end(), sus.rbegin(), sus.rend());
+            sus.clear();
+          }
+          e_.nodos[static_cast<std::size_t>(n)].hijos = std::move(planos);
+        }
+      }
+      const std::vector<int>& hijos = e_.nodos[static_cast<std::size_t>(n)].hijos;
+      pendientes.insert(pendientes.end(), hijos.rbegin(), hijos.rend());
+    }
+  }
+
+  // The nodes under `raiz`, each after its children, children in order.
+  void PostOrden(int raiz, std::vector<int>& orden) const {
+    std::vector<std::pair<int, std::size_t>> pila{{raiz, 0}};
+    while (!pila.empty()) {
+      const int n = pila.back().first;
+      const std::size_t k = pila.back().second;
+      const Nodo& nodo = e_.nodos[static_cast<std::size_t>(n)];
+      if (k < nodo.hijos.size()) {
+        ++pila.back().second;
+        pila.push_back({nodo.hijos[k], 0});
+      } else {
+        orden.push_back(n);
+        pila.pop_back();
+      }
+    }
+  }
+
+  // A point is always taken on a series (a block of one is made one), so
+  // that what follows it by AND goes on the same series, where the
+  // outputs can be laid out in the order they run (ColocarEnTramos).
   Toma Tomar() {
     if (pila_.empty()) pila_.push_back(NuevoNodo(Tipo::kSerie));
+    if (e_.nodos[static_cast<std::size_t>(pila_.back())].tipo != Tipo::kSerie) {
+      pila_.back() = NuevoNodo(Tipo::kSerie, -1, {pila_.back()});
+    }
     const int n = pila_.back();
     tomados_.insert(n);
     const Nodo& nodo = e_.nodos[static_cast<std::size_t>(n)];
@@ -337,24 +568,36 @@ class Trazador {
 
   // --- The layout of a rung -------------------------------------------------
 
-  void Medir(int n) {
-    Nodo& nodo = e_.nodos[static_cast<std::size_t>(n)];
-    Caja& caja = cajas_[n];
-    if (nodo.tipo == Tipo::kContacto) {
-      caja.ancho = caja.alto = 1;
-      return;
+  // The rung's nodes are the last made; CerrarRed sizes cajas_ for them.
+  Caja& CajaDe(int n) {
+    const auto i = static_cast<std::size_t>(n) - primer_nodo_;
+    if (n < 0 || static_cast<std::size_t>(n) < primer_nodo_ || i >= cajas_.size()) {
+      fuera_ = {};
+      return fuera_;
     }
-    caja.ancho = 0;
-    caja.alto = nodo.tipo == Tipo::kSerie ? 1 : 0;
-    for (int h : nodo.hijos) {
-      Medir(h);
-      const Caja& c = cajas_[h];
-      if (nodo.tipo == Tipo::kSerie) {
-        caja.ancho += c.ancho;
-        caja.alto = std::max(caja.alto, c.alto);
-      } else {
-        caja.ancho = std::max(caja.ancho, c.ancho);
-        caja.alto += c.alto;
+    return cajas_[i];
+  }
+
+  // The size of every node under `raiz`, in post-order `orden`.
+  void Medir(const std::vector<int>& orden) {
+    for (int n : orden) {
+      const Nodo& nodo = e_.nodos[static_cast<std::size_t>(n)];
+      Caja& caja = CajaDe(n);
+      if (nodo.tipo == Tipo::kContacto) {
+        caja.ancho = caja.alto = 1;
+        continue;
+      }
+      caja.ancho = 0;
+      caja.alto = nodo.tipo == Tipo::kSerie ? 1 : 0;
+      for (int h : nodo.hijos) {
+        const Caja& c = CajaDe(h);
+        if (nodo.tipo == Tipo::kSerie) {
+          caja.ancho += c.ancho;
+          caja.alto = std::max(caja.alto, c.alto);
+        } else {
+          caja.ancho = std::max(caja.ancho, c.ancho);
+          caja.alto += c.alto;
+        }
       }
     }
   }
@@ -364,49 +607,150 @@ class Trazador {
     e_.cables.push_back({fila0, col0, fila1, col1, senal});
   }
 
-  // Places node n at (fila, columna) with the power `entrada` at its
-  // input; its signals and wires follow.
-  void Colocar(int n, int fila, int columna, int entrada) {
-    Caja& caja = cajas_[n];
+  // The wire into an output on row `fila`, kept even when the logic ends
+  // right at the outputs' column: aligning the outputs lengthens it.
+  void CablearSalida(int fila, int columna, int columna_salidas, int senal) {
+    e_.cables.push_back({fila, columna, fila, columna_salidas, senal});
+  }
+
+  // Places node `raiz` at (fila, columna) with the power `entrada` at its
+  // input; its signals and wires follow. With a stack of its own: a
+  // program may nest blocks thousands deep.
+  void Colocar(int raiz, int fila, int columna, int entrada) {
+    struct Marco {
+      int n;
+      std::size_t k;  // the next child
+      int fila, columna, senal;
+    };
+    std::vector<Marco> pila;
+    const auto empezar = [&](int n, int f, int c, int senal) {
+      Caja& caja = CajaDe(n);
+      caja.fila = f;
+      caja.columna = c;
+      Nodo& nodo = e_.nodos[static_cast<std::size_t>(n)];
+      nodo.entrada = senal;
+      if (nodo.tipo == Tipo::kContacto) {
+        Elemento& el = e_.elementos[static_cast<std::size_t>(nodo.elemento)];
+        el.fila = f;
+        el.columna = c;
+        el.senales = {senal};
+        nodo.salida = e_.senales++;
+        const auto i = static_cast<std::size_t>(nodo.elemento);
+        if (salida_contacto_.size() <= i) salida_contacto_.resize(e_.elementos.size(), 0);
+        salida_contacto_[i] = nodo.salida;
+        return;
+      }
+      if (nodo.tipo == Tipo::kParalelo) nodo.salida = e_.senales++;
+      pila.push_back({n, 0, f, c, senal});
+    };
+    empezar(raiz, fila, columna, entrada);
+    while (!pila.empty()) {
+      Marco& m = pila.back();
+      const Nodo& nodo = e_.nodos[static_cast<std::size_t>(m.n)];
+      const bool serie = nodo.tipo == Tipo::kSerie;
+      if (m.k < nodo.hijos.size()) {
+        if (m.k > 0) {
+          // Past the child before: a series goes on from its output, a
+          // parallel under it.
+          const int antes = nodo.hijos[m.k - 1];
+          if (serie) {
+            m.senal = e_.nodos[static_cast<std::size_t>(antes)].salida;
+            m.columna += CajaDe(antes).ancho;
+          } else {
+            m.fila += CajaDe(antes).alto;
+          }
+        }
+        const int h = nodo.hijos[m.k++];
+        const Marco copia = m;
+        empezar(h, copia.fila, copia.columna, copia.senal);
+        continue;
+      }
+      const int n = m.n;
+      pila.pop_back();
+      Nodo& hecho = e_.nodos[static_cast<std::size_t>(n)];
+      if (serie) {
+        hecho.salida = hecho.hijos.empty()
+                           ? hecho.entrada
+                           : e_.nodos[static_cast<std::size_t>(hecho.hijos.back())].salida;
+        continue;
+      }
+      const Caja caja = CajaDe(n);
+      const int derecha = caja.columna + caja.ancho;
+      for (int h : hecho.hijos) {
+        const Caja& c = CajaDe(h);
+        Cablear(c.fila, caja.columna + c.ancho, c.fila, derecha,
+                e_.nodos[static_cast<std::size_t>(h)].salida);
+      }
+      if (hecho.hijos.empty()) continue;
+      const int ultima = CajaDe(hecho.hijos.back()).fila;
+      if (caja.columna > 0) Cablear(caja.fila, caja.columna, ultima, caja.columna, hecho.entrada);
+      Cablear(caja.fila, derecha, ultima, derecha, hecho.salida);
+    }
+  }
+
+  // Whether a branch's outputs taken along its series go in stretches:
+  // one block, and every output not at its end taken from that series.
+  bool EnTramos(const RamaEnCurso& rama) const {
+    if (rama.raices.size() != 1) return false;
+    const int raiz = rama.raices[0];
+    if (e_.nodos[static_cast<std::size_t>(raiz)].tipo != Tipo::kSerie) return false;
+    bool alguna = false;
+    for (const SalidaRama& s : rama.salidas) {
+      if (AlFinal(s.toma, raiz)) continue;
+      if (s.toma.nodo != raiz || s.toma.hijos < 0) return false;
+      alguna = true;
+    }
+    return alguna;
+  }
+
+  // A series with outputs taken along it (LD a / OUT x / AND b / OUT y):
+  // the stretch up to each output on a row with that output beside it,
+  // and the rest going on below, so that the outputs read from the top in
+  // the order they run. Gives the row of each output taken along it (by
+  // its place in rama.salidas; -1 for those at the end) and returns the
+  // row of the last stretch, where the outputs at the end go.
+  int ColocarEnTramos(int raiz, int fila, int columna, int entrada, const RamaEnCurso& rama,
+                      std::vector<int>& filas_salida) {
+    const std::vector<int> hijos = e_.nodos[static_cast<std::size_t>(raiz)].hijos;
+    filas_salida.assign(rama.salidas.size(), -1);
+    int f = fila, x = columna, senal = entrada, tramo = 1;
+    std::size_t i = 0, s = 0;
+    while (true) {
+      // The next point an output is taken at.
+      while (s < rama.salidas.size() && AlFinal(rama.salidas[s].toma, raiz)) ++s;
+      const std::size_t corte = s < rama.salidas.size()
+                                    ? static_cast<std::size_t>(rama.salidas[s].toma.hijos)
+                                    : hijos.size();
+      for (; i < corte && i < hijos.size(); ++i) {
+        const int h = hijos[i];
+        Colocar(h, f, x, senal);
+        senal = e_.nodos[static_cast<std::size_t>(h)].salida;
+        x += CajaDe(h).ancho;
+        tramo = std::max(tramo, CajaDe(h).alto);
+      }
+      if (s >= rama.salidas.size()) break;
+      int q = 0;
+      for (; s < rama.salidas.size(); ++s) {
+        const SalidaRama& salida = rama.salidas[s];
+        if (AlFinal(salida.toma, raiz)) continue;
+        if (static_cast<std::size_t>(salida.toma.hijos) != corte) break;
+        filas_salida[s] = f + q;
+        q += e_.elementos[static_cast<std::size_t>(salida.elemento)].alto;
+      }
+      const int siguiente = f + std::max(tramo, q);
+      Cablear(f, x, siguiente, x, senal);
+      f = siguiente;
+      tramo = 1;
+    }
+    Nodo& nodo = e_.nodos[static_cast<std::size_t>(raiz)];
+    nodo.entrada = entrada;
+    nodo.salida = senal;
+    Caja& caja = CajaDe(raiz);
     caja.fila = fila;
     caja.columna = columna;
-    Nodo& nodo = e_.nodos[static_cast<std::size_t>(n)];
-    nodo.entrada = entrada;
-    switch (nodo.tipo) {
-      case Tipo::kContacto: {
-        Elemento& el = e_.elementos[static_cast<std::size_t>(nodo.elemento)];
-        el.fila = fila;
-        el.columna = columna;
-        el.senales = {entrada};
-        nodo.salida = e_.senales++;
-        break;
-      }
-      case Tipo::kSerie: {
-        int senal = entrada, x = columna;
-        for (int h : nodo.hijos) {
-          Colocar(h, fila, x, senal);
-          senal = e_.nodos[static_cast<std::size_t>(h)].salida;
-          x += cajas_[h].ancho;
-        }
-        nodo.salida = senal;
-        break;
-      }
-      case Tipo::kParalelo: {
-        nodo.salida = e_.senales++;
-        int y = fila;
-        const int derecha = columna + caja.ancho;
-        for (int h : nodo.hijos) {
-          Colocar(h, y, columna, entrada);
-          const Caja& c = cajas_[h];
-          Cablear(y, columna + c.ancho, y, derecha, e_.nodos[static_cast<std::size_t>(h)].salida);
-          y += c.alto;
-        }
-        const int ultima = cajas_[nodo.hijos.back()].fila;
-        if (columna > 0) Cablear(fila, columna, ultima, columna, entrada);
-        Cablear(fila, derecha, ultima, derecha, nodo.salida);
-        break;
-      }
-    }
+    caja.ancho = x - columna;
+    caja.alto = f + tramo - fila;
+    return f;
   }
 
   struct Punto {
@@ -414,14 +758,20 @@ class Trazador {
   };
   Punto PuntoDe(Toma t) {
     const Nodo& nodo = e_.nodos[static_cast<std::size_t>(t.nodo)];
-    const Caja& caja = cajas_[t.nodo];
+    const Caja& caja = CajaDe(t.nodo);
     if (nodo.tipo != Tipo::kSerie || t.hijos < 0 ||
         t.hijos >= static_cast<int>(nodo.hijos.size())) {
+      if (nodo.tipo == Tipo::kSerie && !nodo.hijos.empty()) {
+        const Caja& ultima = CajaDe(nodo.hijos.back());
+        return {ultima.fila, ultima.columna + ultima.ancho, nodo.salida};
+      }
       return {caja.fila, caja.columna + caja.ancho, nodo.salida};
     }
     if (t.hijos == 0) return {caja.fila, caja.columna, nodo.entrada};
+    // The child's row: a series laid out in stretches (ColocarEnTramos)
+    // goes on below.
     const int h = nodo.hijos[static_cast<std::size_t>(t.hijos - 1)];
-    return {caja.fila, cajas_[h].columna + cajas_[h].ancho,
+    return {CajaDe(h).fila, CajaDe(h).columna + CajaDe(h).ancho,
             e_.nodos[static_cast<std::size_t>(h)].salida};
   }
 
@@ -437,8 +787,10 @@ class Trazador {
     if (ramas_.empty()) {
       lineas_.clear();
       primer_elemento_ = e_.elementos.size();
+      primer_nodo_ = e_.nodos.size();
       return;
     }
+    cajas_.assign(e_.nodos.size() - primer_nodo_, Caja{});
     Red red;
     red.primer_elemento = primer_elemento_;
     red.primer_cable = e_.cables.size();
@@ -448,13 +800,14 @@ class Trazador {
     // outputs; then the outputs.
     struct Colocada {
       int fila0;
-      std::vector<int> filas;  // of each root
-      int fin_logica;          // the first row under the logic
+      std::vector<int> filas;         // of each root
+      int fin_logica;                 // the first row under the logic
+      int fila_final;                 // of the outputs at the end
+      std::vector<int> filas_salida;  // ColocarEnTramos; empty: not in stretches
     };
     std::vector<Colocada> colocadas;
-    std::map<int, Punto> tomas_tr;
     int alto = 0, columna_salidas = 1;
-    std::vector<std::vector<Punto>> tomas(ramas_.size());
+    std::vector<int> orden;
     // The rows of each branch depend on its outputs; the columns do not:
     // lay the branches out in order, and the outputs' column at the end.
     for (std::size_t r = 0; r < ramas_.size(); ++r) {
@@ -473,18 +826,43 @@ class Trazador {
       int y = alto;
       for (std::size_t k = 0; k < rama.raices.size(); ++k) {
         const int raiz = rama.raices[k];
-        Medir(raiz);
+        Aplanar(raiz);
+        orden.clear();
+        PostOrden(raiz, orden);
+        Medir(orden);
+        for (int n : orden) {
+          if (e_.nodos[static_cast<std::size_t>(n)].tipo != Tipo::kSerie) paso.orden.push_back(n);
+        }
         // Blocks after the first (KEEP's reset...) start from the rail.
         const int x = k == 0 ? columna0 : 0;
-        Colocar(raiz, y, x, k == 0 ? entrada : paso.carril);
+        c.fila_final = y;
+        if (EnTramos(rama)) {
+          c.fila_final = ColocarEnTramos(raiz, y, x, entrada, rama, c.filas_salida);
+        } else {
+          Colocar(raiz, y, x, k == 0 ? entrada : paso.carril);
+        }
         c.filas.push_back(y);
-        columna_salidas = std::max(columna_salidas, x + cajas_[raiz].ancho);
-        y += cajas_[raiz].alto;
+        columna_salidas = std::max(columna_salidas, x + CajaDe(raiz).ancho);
+        y += CajaDe(raiz).alto;
         paso_rama.raices.push_back(raiz);
       }
       c.fin_logica = y;
       // Rows of the outputs, so that the next branch goes under them.
       int filas_salidas = 0, internas = 0;
+      if (!c.filas_salida.empty()) {
+        for (std::size_t k = 0; k < rama.salidas.size(); ++k) {
+          const int a = e_.elementos[static_cast<std::size_t>(rama.salidas[k].elemento)].alto;
+          if (c.filas_salida[k] < 0) {
+            filas_salidas += a;
+          } else {
+            alto = std::max(alto, c.filas_salida[k] + a);
+          }
+        }
+        alto = std::max({alto, y, c.fila_final + filas_salidas});
+        colocadas.push_back(std::move(c));
+        paso.ramas.push_back(std::move(paso_rama));
+        continue;
+      }
       for (const SalidaRama& s : rama.salidas) {
         const int a = e_.elementos[static_cast<std::size_t>(s.elemento)].alto;
         if (rama.raices.size() > 1) {
@@ -515,9 +893,9 @@ class Trazador {
           el.alto = std::max(el.alto, c.fin_logica - c.fila0);
           for (std::size_t k = 0; k < rama.raices.size(); ++k) {
             const int raiz = rama.raices[k];
-            const int x = (k == 0 ? cajas_[raiz].columna : 0) + cajas_[raiz].ancho;
+            const int x = (k == 0 ? CajaDe(raiz).columna : 0) + CajaDe(raiz).ancho;
             const int senal = e_.nodos[static_cast<std::size_t>(raiz)].salida;
-            Cablear(c.filas[k], x, c.filas[k], columna_salidas, senal);
+            CablearSalida(c.filas[k], x, columna_salidas, senal);
             el.entradas.push_back(c.filas[k] - c.fila0);
             el.senales.push_back(senal);
           }
@@ -526,9 +904,19 @@ class Trazador {
         continue;
       }
       const int raiz = rama.raices[0];
-      const Caja& caja = cajas_[raiz];
       const int salida = e_.nodos[static_cast<std::size_t>(raiz)].salida;
-      int fila = c.fila0, ultima_al_final = -1;
+      int fila = c.fila_final, ultima_al_final = -1;
+      for (std::size_t k = 0; k < c.filas_salida.size(); ++k) {
+        if (c.filas_salida[k] < 0) continue;
+        const SalidaRama& s = rama.salidas[k];
+        Elemento& el = e_.elementos[static_cast<std::size_t>(s.elemento)];
+        const Punto p = PuntoDe(s.toma);
+        el.fila = c.filas_salida[k];
+        el.columna = columna_salidas;
+        el.senales = {p.senal};
+        el.entradas = {0};
+        CablearSalida(el.fila, p.columna, columna_salidas, p.senal);
+      }
       for (const SalidaRama& s : rama.salidas) {
         if (!AlFinal(s.toma, raiz)) continue;
         Elemento& el = e_.elementos[static_cast<std::size_t>(s.elemento)];
@@ -540,8 +928,14 @@ class Trazador {
         fila += el.alto;
       }
       if (ultima_al_final >= 0) {
-        Cablear(c.fila0, caja.columna + caja.ancho, c.fila0, columna_salidas, salida);
-        Cablear(c.fila0, columna_salidas, ultima_al_final, columna_salidas, salida);
+        const Punto fin = PuntoDe({raiz, -1});
+        CablearSalida(c.fila_final, fin.columna, columna_salidas, salida);
+        Cablear(c.fila_final, columna_salidas, ultima_al_final, columna_salidas, salida);
+        if (ultima_al_final > c.fila_final) e_.cables.back().salidas = true;
+      }
+      if (!c.filas_salida.empty()) {
+        for (const SalidaRama& s : rama.salidas) paso.salidas.push_back(s.elemento);
+        continue;
       }
       fila = std::max(fila, c.fin_logica);
       for (const SalidaRama& s : rama.salidas) {
@@ -553,7 +947,7 @@ class Trazador {
         el.senales = {p.senal};
         el.entradas = {0};
         Cablear(p.fila, p.columna, fila, p.columna, p.senal);
-        Cablear(fila, p.columna, fila, columna_salidas, p.senal);
+        CablearSalida(fila, p.columna, columna_salidas, p.senal);
         fila += el.alto;
       }
       for (const SalidaRama& s : rama.salidas) paso.salidas.push_back(s.elemento);
@@ -579,6 +973,7 @@ class Trazador {
     cajas_.clear();
     lineas_.clear();
     primer_elemento_ = e_.elementos.size();
+    primer_nodo_ = e_.nodos.size();
   }
 
   const Programa& p_;
@@ -589,12 +984,15 @@ class Trazador {
   std::vector<RamaEnCurso> ramas_;
   RamaEnCurso rama_;
   bool abierta_ = false;
-  std::vector<int> pila_;      // blocks opened by LD
-  std::map<int, Toma> tr_;     // OUT TR n
-  std::set<int> tomados_;      // nodes an output was taken from
-  std::map<int, Caja> cajas_;  // the layout of the rung's nodes
-  std::vector<int> lineas_;    // of the rung's instructions
+  std::vector<int> pila_;    // blocks opened by LD
+  std::map<int, Toma> tr_;   // OUT TR n
+  std::set<int> tomados_;    // nodes an output was taken from
+  std::vector<Caja> cajas_;  // the layout of the rung's nodes, from primer_nodo_
+  std::vector<int> lineas_;  // of the rung's instructions
   std::size_t primer_elemento_ = 0;
+  std::size_t primer_nodo_ = 0;
+  Caja fuera_;                        // what CajaDe gives for a node of no rung being laid out
+  std::vector<int> salida_contacto_;  // by element: a contact's output signal
 };
 
 // --- The power flow ---------------------------------------------------------
@@ -614,9 +1012,7 @@ class Evaluador {
       if (saltar_hasta == ri) saltar_hasta = -1;
       const bool saltada = saltar_hasta >= 0;
       f_.senales[static_cast<std::size_t>(paso.carril)] = !interbloqueo && !saltada;
-      for (const Escalera::Rama& rama : paso.ramas) {
-        for (int raiz : rama.raices) Nodo(raiz);
-      }
+      for (int n : paso.orden) Nodo(n);
       for (const auto& [n, senal] : paso.tr) tr_[static_cast<std::size_t>(n)] = Senal(senal);
       const Red& red = e_.redes[r];
       for (std::size_t i = red.primer_elemento; i < red.fin_elementos; ++i) {
@@ -641,6 +1037,7 @@ class Evaluador {
  private:
   bool Senal(int s) const { return f_.senales[static_cast<std::size_t>(s)] != 0; }
 
+  // One node, its children already done (Paso::orden).
   void Nodo(int n) {
     const Escalera::Nodo& nodo = e_.nodos[static_cast<std::size_t>(n)];
     switch (nodo.tipo) {
@@ -654,13 +1051,11 @@ class Evaluador {
         f_.senales[static_cast<std::size_t>(nodo.salida)] = s.energia && s.cierra;
         break;
       }
-      case Tipo::kSerie:
-        for (int h : nodo.hijos) Nodo(h);
+      case Tipo::kSerie:  // its output is its last child's
         break;
       case Tipo::kParalelo: {
         bool alguna = false;
         for (int h : nodo.hijos) {
-          Nodo(h);
           alguna = alguna || Senal(e_.nodos[static_cast<std::size_t>(h)].salida);
         }
         f_.senales[static_cast<std::size_t>(nodo.salida)] = alguna;
@@ -793,6 +1188,126 @@ Escalera TrazarEscalera(const Programa& programa) {
   return Trazador(programa).Trazar();
 }
 
+namespace {
+
+std::string_view SinBlancos(std::string_view t) {
+  const auto blanco = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (!t.empty() && blanco(t.front())) t.remove_prefix(1);
+  while (!t.empty() && blanco(t.back())) t.remove_suffix(1);
+  return t;
+}
+
+// The text's lines, from line 1.
+std::vector<std::string_view> Lineas(std::string_view texto) {
+  std::vector<std::string_view> lineas;
+  while (!texto.empty()) {
+    const std::size_t fin = texto.find('\n');
+    lineas.push_back(texto.substr(0, fin));
+    if (fin == std::string_view::npos) break;
+    texto.remove_prefix(fin + 1);
+  }
+  return lineas;
+}
+
+std::string Mayusculas(std::string_view t) {
+  std::string m(t);
+  for (char& c : m) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return m;
+}
+
+}  // namespace
+
+std::tuple<bool, Area, int, int> ClaveBit(const OperandoBit& b) {
+  if (b.tr) return {true, Area::kIR, b.palabra, 0};
+  return {false, b.area, b.palabra, b.area == Area::kTC ? 0 : b.bit};
+}
+
+bool MismoBit(const OperandoBit& a, const OperandoBit& b) {
+  return ClaveBit(a) == ClaveBit(b);
+}
+
+std::vector<Simbolo> LeerSimbolos(std::string_view texto) {
+  std::vector<Simbolo> simbolos;
+  const std::vector<std::string_view> lineas = Lineas(texto);
+  for (std::size_t i = 0; i < lineas.size(); ++i) {
+    std::string_view l = SinBlancos(lineas[i]);
+    if (l.substr(0, kMarcaSimbolo.size()) != kMarcaSimbolo) continue;
+    l = SinBlancos(l.substr(kMarcaSimbolo.size()));
+    // The operand: one word, or an area's name and a word ("HR 10.05").
+    const std::size_t espacio = l.find_first_of(" \t");
+    if (espacio == std::string_view::npos) continue;
+    std::size_t fin = espacio;
+    const std::string primera = Mayusculas(l.substr(0, espacio));
+    if (primera == "HR" || primera == "LR" || primera == "AR" || primera == "TIM" ||
+        primera == "CNT" || primera == "TR") {
+      const std::string_view resto = SinBlancos(l.substr(espacio));
+      const std::size_t otro = resto.find_first_of(" \t");
+      if (otro == std::string_view::npos) continue;
+      fin = static_cast<std::size_t>(resto.data() - l.data()) + otro;
+    }
+    const std::string_view nombre = SinBlancos(l.substr(fin));
+    if (nombre.empty()) continue;
+    // The operand read as the program reader reads it.
+    const ProgramaLeido leido =
+        LeerPrograma("LD " + std::string(l.substr(0, fin)) + "\nOUT 100.00\nEND(01)\n");
+    if (!leido.programa || leido.programa->instrucciones.empty()) continue;
+    simbolos.push_back(
+        {leido.programa->instrucciones[0].bit, std::string(nombre), static_cast<int>(i) + 1});
+  }
+  return simbolos;
+}
+
+Escalera TrazarEscalera(const Programa& programa, std::string_view texto) {
+  Escalera e = Trazador(programa).Trazar();
+  const std::vector<std::string_view> lineas = Lineas(texto);
+  const auto linea = [&lineas](int n) {
+    return n >= 1 && static_cast<std::size_t>(n) <= lineas.size()
+               ? SinBlancos(lineas[static_cast<std::size_t>(n) - 1])
+               : std::string_view{};
+  };
+  const auto es_comentario = [](std::string_view l) {
+    return !l.empty() && l.front() == ';' && l.substr(0, kMarcaSimbolo.size()) != kMarcaSimbolo;
+  };
+  for (Red& red : e.redes) {
+    if (red.lineas.empty()) continue;
+    int arriba = red.primera_linea;
+    while (es_comentario(linea(arriba - 1))) --arriba;
+    std::string en_la_red;
+    for (int n = arriba; n <= red.ultima_linea; ++n) {
+      const std::string_view l = linea(n);
+      const std::size_t punto_y_coma = l.find(';');
+      if (punto_y_coma == std::string_view::npos ||
+          !(n < red.primera_linea || es_comentario(l) || punto_y_coma > 0)) {
+        continue;
+      }
+      if (l.substr(punto_y_coma, kMarcaSimbolo.size()) == kMarcaSimbolo) continue;
+      const std::string_view c = SinBlancos(l.substr(punto_y_coma + 1));
+      if (c.empty()) continue;
+      if (n < red.primera_linea) {
+        red.comentarios.emplace_back(c);
+      } else {
+        en_la_red += (en_la_red.empty() ? "" : " · ") + std::string(c);
+      }
+    }
+    if (!en_la_red.empty()) red.comentarios.push_back(std::move(en_la_red));
+  }
+  // The last name given to a bit wins, as a later line corrects an earlier.
+  std::map<std::tuple<bool, Area, int, int>, std::string> nombres;
+  for (Simbolo& s : LeerSimbolos(texto)) nombres[ClaveBit(s.bit)] = std::move(s.nombre);
+  if (nombres.empty()) return e;
+  for (Elemento& el : e.elementos) {
+    const bool contador = EsTemporizadorOContador(el.ins.codigo);
+    if (!LeeBit(el.ins.codigo) && !EscribeBit(el.ins.codigo) && !contador) continue;
+    // A timer's or counter's box: the name of its completion flag.
+    const auto n = nombres.find(
+        ClaveBit(contador ? OperandoBit{false, Area::kTC, el.ins.numero, 0} : el.ins.bit));
+    if (n != nombres.end()) el.nombre = n->second;
+  }
+  return e;
+}
+
 void CalcularFlujo(const Escalera& escalera, const Memoria& memoria, Flujo& flujo) {
   Evaluador(escalera, memoria, flujo).Evaluar();
 }
@@ -867,6 +1382,10 @@ std::string TextoRed(const Escalera& escalera, std::size_t r) {
       if (k < fila.size() && (v || h)) fila[k] = v && h ? '+' : v ? '|' : '-';
     }
     fila[0] = '|';
+    for (const Red::Corte& corte : red.cortes) {
+      if (corte.llegada == f) fila[0] = '>';  // goes on from the band above
+      if (corte.fila == f) poner(f, static_cast<std::size_t>((red.columnas - 1) * paso + 1), "->");
+    }
     while (!fila.empty() && fila.back() == ' ') fila.pop_back();
     texto += fila + "\n";
   }

@@ -2,18 +2,28 @@
 // its rungs laid out on a grid, and the power flow through them computed
 // from the PLC's memory, so that a window can paint both.
 //
-//   plc::Escalera escalera = plc::TrazarEscalera(*leido.programa);
+//   plc::Escalera escalera = plc::TrazarEscalera(*leido.programa, texto);
 //   plc::Flujo flujo;
 //   plc::CalcularFlujo(escalera, memoria, flujo);   // at every refresh
 //
 // A rung is what the console lists from an LD that starts one to its last
 // output. Its conditions are contacts in series (AND, AND LD) and in
-// parallel (OR, OR LD); its outputs stand in the rightmost column, one
-// under the other, each joined to the point of the logic where it was
-// taken: an OUT followed by AND and a second OUT branches off before the
-// AND, and LD TR n goes on from where OUT TR n branched. KEEP(11), CNT and
-// CNTR(12) are boxes with one input for each of their conditions. ILC(03),
-// JME(05) and END(01) are marks across a rung of their own.
+// parallel (OR, OR LD); its outputs stand in the rightmost column, the
+// same for every rung, one under the other in the order they run, each
+// joined to the point of the logic where it was taken: LD a / OUT x /
+// AND b / OUT y puts x on the first row, and b and y go on below from
+// after a; LD TR n goes on from where OUT TR n branched. KEEP(11), CNT
+// and CNTR(12) are boxes with one input for each of their conditions.
+// ILC(03), JME(05) and END(01) are marks across a rung of their own. A
+// rung wider than kContactosPorFila columns is cut into bands.
+//
+// Time and memory are linear in the program, however deep its blocks
+// nest: nothing is copied when blocks are joined, and no walk recurses.
+//
+// An instruction's drawing, in one place each: its figure
+// (Trazador::Salida), its texts (Trazador::Textos), its inputs (Entradas),
+// what the flow shows of it (Evaluador::Salida); ui/escalera.cpp draws
+// each figure (DiagramaEscalera::PintarElemento).
 //
 // The grid: a rung's cells are rows × columns; an element sits in a cell
 // (a box may span rows), its input on the cell's left edge and its output
@@ -22,14 +32,17 @@
 //
 // The power flow is the logic evaluated on the memory as it is now, as a
 // PLC's monitor shows it: a contact closes by its bit, power runs through
-// closed contacts from the left rail, a coil shows its bit. Rungs in a
-// section whose IL(02) is off, or skipped by a JMP(04) that is off, have
-// no power on their rail.
+// closed contacts from the left rail, an output shows the power its
+// condition gives it and, apart, its bit. Rungs in a section whose IL(02)
+// is off, or skipped by a JMP(04) that is off, have no power on their
+// rail.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "plc/memoria.h"
@@ -61,6 +74,8 @@ struct Elemento {
   // A box's or mark's text, one line each: its name, then its operands
   // ("TIM 000", "#0020"; "MOV(21)", "#0005", "HR 10").
   std::vector<std::string> textos;
+  // The name the program gives the bit (Simbolo), or empty.
+  std::string nombre;
   // The rows, from `fila`, where a box's inputs come in (KEEP: set and
   // reset; CNT: count and reset; CNTR: up, down and reset).
   std::vector<int> entradas;
@@ -74,6 +89,9 @@ struct Cable {
   int fila0 = 0, columna0 = 0;
   int fila1 = 0, columna1 = 0;
   int senal = 0;  // the power it carries
+  // Between outputs stacked in the outputs' column, which it stays in when
+  // the rungs' outputs are aligned (a wire of the logic may end there too).
+  bool salidas = false;
   bool operator==(const Cable&) const = default;
 };
 
@@ -84,7 +102,25 @@ struct Red {
   std::size_t primer_cable = 0, fin_cables = 0;        // in Escalera::cables
   int primera_linea = 0, ultima_linea = 0;             // of its instructions
   std::vector<int> lineas;                             // every line, in order
+  // Where a rung too long for one row goes on in the band under it: a wire
+  // leaving row `fila` at the outputs' column comes back on row `llegada`
+  // at the left rail. A cut rung has more than one band.
+  struct Corte {
+    int fila = 0, llegada = 0;
+    int senal = 0;
+    bool operator==(const Corte&) const = default;
+  };
+  std::vector<Corte> cortes;
+  int bandas = 1;
+  // Its comments, without the ";": each of the ";" lines just above it (no
+  // blank line between), then one line with those among its lines and at
+  // the end of them, joined by " · ".
+  std::vector<std::string> comentarios;
 };
+
+// The outputs of every rung stand in one column, after this many columns
+// of contacts at most; a longer rung is cut into bands.
+inline constexpr int kContactosPorFila = 10;
 
 struct Escalera {
   std::vector<Red> redes;
@@ -110,6 +146,10 @@ struct Escalera {
   };
   struct Paso {
     std::vector<Rama> ramas;
+    // The contacts and parallels of every branch, each after what feeds
+    // it: the power flow walks this, with no recursion however deep the
+    // blocks nest.
+    std::vector<int> orden;
     std::vector<int> salidas;             // elements, in program order
     std::vector<std::pair<int, int>> tr;  // OUT TR n: n and its signal
     int carril = 0;                       // the signal of the rung's rail
@@ -121,6 +161,29 @@ struct Escalera {
 };
 
 Escalera TrazarEscalera(const Programa& programa);
+
+// A bit's name, given in the program's text on a comment line of its own:
+//   ;@ 010.00 marcha
+//   ;@ HR 10.05 pieza en la mesa
+//   ;@ TIM 000 espera
+// The operand is written as in an instruction; the rest of the line is the
+// name. The console ignores these lines, as any comment.
+struct Simbolo {
+  OperandoBit bit;
+  std::string nombre;
+  int linea = 0;  // in the text
+};
+inline constexpr std::string_view kMarcaSimbolo = ";@";
+// Every name line of `texto`, in order; lines that name no bit are left out.
+std::vector<Simbolo> LeerSimbolos(std::string_view texto);
+// Whether two operands name the same bit (TIM and CNT of one number alike),
+// and a key that says so, for a map of names.
+bool MismoBit(const OperandoBit& a, const OperandoBit& b);
+std::tuple<bool, Area, int, int> ClaveBit(const OperandoBit& b);
+
+// The layout of `programa` read from `texto`, with the rungs' comments and
+// the names of the bits (LeerSimbolos) on their contacts and outputs.
+Escalera TrazarEscalera(const Programa& programa, std::string_view texto);
 
 // An element's state in the power flow.
 struct EstadoElemento {
@@ -145,7 +208,9 @@ void CalcularFlujo(const Escalera& escalera, const Memoria& memoria, Flujo& fluj
 // row, each cell 12 characters wide after a junction character ("+" where
 // wires meet, "|" where one passes down). A contact is "[000.00]" or
 // "[/000.00]", a coil "(100.00)", "(/100.00)", "(S 100.00)" or
-// "(R 100.00)", a box "[" and its texts.
+// "(R 100.00)", a box "[" and its texts. In a rung cut into bands, a row
+// that goes on in the next band ends in "->", and the row it goes on in
+// starts with ">" instead of the rail.
 std::string TextoRed(const Escalera& escalera, std::size_t red);
 
 // A word the program names, for a table of live values.

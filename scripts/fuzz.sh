@@ -15,7 +15,7 @@ configurar fuzz
 compilar fuzz >/dev/null
 
 fallos=0
-for objetivo in respuesta emulador recibir modbus programa escenario practica opciones; do
+for objetivo in respuesta emulador recibir modbus programa escalera escenario practica opciones; do
   corpus="$SALIDA/$objetivo/corpus"
   mkdir -p "$corpus"
   cp -n "$RAIZ/fuzz/corpus/$objetivo/"* "$corpus/" 2>/dev/null || true

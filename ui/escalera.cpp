@@ -29,8 +29,10 @@ DiagramaEscalera::DiagramaEscalera(QWidget* padre) : QWidget(padre) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setToolTip(QStringLiteral(
       "El programa del autómata en esquema de contactos. En verde, lo que tiene "
-      "energía; un contacto relleno está cerrado y una bobina rellena tiene su bit a 1; "
-      "una F roja marca un bit forzado. Haz clic en una red para ver sus líneas en el texto."));
+      "energía; un contacto relleno está cerrado y una bobina rellena recibe energía de su "
+      "condición; el piloto pequeño junto a la bobina es su bit (relleno: a 1); "
+      "una F roja marca un bit forzado. En PROGRAM el autómata está parado y no se muestra "
+      "energía. Haz clic en una red para ver sus líneas en el texto."));
   Medir();
 }
 
@@ -43,7 +45,12 @@ void DiagramaEscalera::PonerEscalera(plc::Escalera escalera) {
   update();
 }
 
-void DiagramaEscalera::Actualizar(const plc::Memoria& memoria) {
+void DiagramaEscalera::Actualizar(const plc::Memoria& memoria, bool ejecuta) {
+  if (!ejecuta) {
+    if (con_flujo_) update();
+    con_flujo_ = false;
+    return;
+  }
   plc::CalcularFlujo(escalera_, memoria, flujo_);
   con_flujo_ = true;
   update();
@@ -67,7 +74,8 @@ void DiagramaEscalera::Medir() {
   y_.assign(1, 0);
   int columnas = 1;
   for (const plc::Red& red : escalera_.redes) {
-    y_.push_back(y_.back() + red.filas * AltoFila() + Separacion());
+    y_.push_back(y_.back() + static_cast<int>(red.comentarios.size()) * AltoComentario() +
+                 red.filas * AltoFila() + Separacion());
     columnas = std::max(columnas, red.columnas);
   }
   ancho_ = Margen() + (columnas - 1) * AnchoCelda() + AnchoSalida() + Escala(8);
@@ -87,6 +95,10 @@ int DiagramaEscalera::X(const plc::Red& red, int columna) const {
   return Margen() + columna * AnchoCelda();
 }
 
+int DiagramaEscalera::Arriba(std::size_t r) const {
+  return y_[r] + static_cast<int>(escalera_.redes[r].comentarios.size()) * AltoComentario();
+}
+
 QRect DiagramaEscalera::RectRed(int red) const {
   if (red < 0 || red >= static_cast<int>(escalera_.redes.size())) return {};
   const auto r = static_cast<std::size_t>(red);
@@ -102,7 +114,7 @@ QRect DiagramaEscalera::RectElemento(std::size_t elemento) const {
     const int ancho = el.figura == plc::Figura::kMarca ? width() - Margen()
                       : salida                         ? AnchoSalida()
                                                        : AnchoCelda();
-    return {X(red, el.columna), y_[r] + el.fila * AltoFila(), ancho, el.alto * AltoFila()};
+    return {X(red, el.columna), Arriba(r) + el.fila * AltoFila(), ancho, el.alto * AltoFila()};
   }
   return {};
 }
@@ -138,34 +150,78 @@ void DiagramaEscalera::paintEvent(QPaintEvent* evento) {
   const int desde = std::max(0, RedEn(evento->rect().top()));
   int hasta = RedEn(evento->rect().bottom());
   if (hasta < 0) hasta = static_cast<int>(escalera_.redes.size()) - 1;
-  for (int r = desde; r <= hasta; ++r) PintarRed(p, static_cast<std::size_t>(r));
+  for (int r = desde; r <= hasta; ++r) PintarRed(p, static_cast<std::size_t>(r), evento->rect());
 }
 
-void DiagramaEscalera::PintarRed(QPainter& p, std::size_t r) {
+void DiagramaEscalera::PintarRed(QPainter& p, std::size_t r, const QRect& zona) {
   const plc::Red& red = escalera_.redes[r];
-  const int y0 = y_[r];
+  const int y0 = Arriba(r);
   const int alto = red.filas * AltoFila();
   if (static_cast<int>(r) == seleccionada_) {
-    p.fillRect(0, y0, width(), alto + Separacion(), kColorSeleccion);
+    p.fillRect(0, y_[r], width(), y_[r + 1] - y_[r], kColorSeleccion);
+  }
+  // Its comments, above it.
+  if (!red.comentarios.empty()) {
+    QFont letra = p.font();
+    letra.setItalic(true);
+    p.save();
+    p.setFont(letra);
+    p.setPen(kColorComentario);
+    for (std::size_t k = 0; k < red.comentarios.size(); ++k) {
+      const QRect linea(Margen(), y_[r] + static_cast<int>(k) * AltoComentario(),
+                        width() - Margen() - Escala(8), AltoComentario());
+      p.drawText(linea, Qt::AlignLeft | Qt::AlignBottom,
+                 p.fontMetrics().elidedText(QString::fromStdString(red.comentarios[k]),
+                                            Qt::ElideRight, linea.width()));
+    }
+    p.restore();
   }
   // The first line of the rung, in the margin.
   p.setPen(Qt::gray);
   p.drawText(QRect(0, y0, Margen() - Escala(8), AltoFila()), Qt::AlignRight | Qt::AlignVCenter,
              QString::number(red.primera_linea));
+  // The right rail, that every output leans on.
+  const bool es_marca = red.fin_elementos - red.primer_elemento == 1 &&
+                        escalera_.elementos[red.primer_elemento].figura == plc::Figura::kMarca;
+  const int x_carril = X(red, red.columnas - 1) + AnchoSalida();
+  if (!es_marca) {
+    p.setPen(QPen(kColorSinEnergia, std::max(2, Escala(2)) + 1));
+    p.drawLine(x_carril, y0 + Escala(2), x_carril, y0 + alto - Escala(2));
+  }
+  // A rung cut into bands: where each wire leaves and comes back.
+  for (std::size_t k = 0; k < red.cortes.size(); ++k) {
+    const plc::Red::Corte& c = red.cortes[k];
+    const QString n = QStringLiteral("▶%1").arg(k + 1);
+    p.setPen(QPen(Senal(c.senal) ? kColorEnergia : kColorSinEnergia, 1));
+    p.drawText(QRect(X(red, red.columnas - 1) + Escala(2), y0 + c.fila * AltoFila(), AnchoSalida(),
+                     AltoFila()),
+               Qt::AlignLeft | Qt::AlignVCenter, n);
+    p.drawText(QRect(Margen() - Escala(40), y0 + c.llegada * AltoFila(), Escala(36), AltoFila()),
+               Qt::AlignRight | Qt::AlignVCenter, n);
+  }
   // The left rail.
   const bool carril = r < escalera_.pasos.size() && Senal(escalera_.pasos[r].carril);
   const int grueso = std::max(2, Escala(2));
   p.setPen(QPen(carril ? kColorEnergia : kColorSinEnergia, grueso + 1));
   p.drawLine(Margen(), y0 + Escala(2), Margen(), y0 + alto - Escala(2));
   // The wires.
+  // A rung can be thousands of rows tall: only what is in `zona` is drawn.
+  const QRect cerca = zona.adjusted(-AnchoSalida(), -AltoFila(), AnchoSalida(), AltoFila());
   for (std::size_t i = red.primer_cable; i < red.fin_cables; ++i) {
     const plc::Cable& c = escalera_.cables[i];
-    p.setPen(QPen(Senal(c.senal) ? kColorEnergia : kColorSinEnergia, grueso));
     const int medio = AltoFila() / 2;
-    p.drawLine(X(red, c.columna0), y0 + c.fila0 * AltoFila() + medio, X(red, c.columna1),
-               y0 + c.fila1 * AltoFila() + medio);
+    const QPoint a(X(red, c.columna0), y0 + c.fila0 * AltoFila() + medio);
+    const QPoint b(X(red, c.columna1), y0 + c.fila1 * AltoFila() + medio);
+    if (!QRect(a, b).normalized().adjusted(-grueso, -grueso, grueso, grueso).intersects(zona)) {
+      continue;
+    }
+    p.setPen(QPen(Senal(c.senal) ? kColorEnergia : kColorSinEnergia, grueso));
+    p.drawLine(a, b);
   }
   for (std::size_t i = red.primer_elemento; i < red.fin_elementos; ++i) {
+    const plc::Elemento& el = escalera_.elementos[i];
+    const int y = y0 + el.fila * AltoFila();
+    if (y > cerca.bottom() || y + el.alto * AltoFila() < cerca.top()) continue;
     PintarElemento(p, red, i, y0);
   }
 }
@@ -198,8 +254,7 @@ void DiagramaEscalera::PintarElemento(QPainter& p, const plc::Red& red, std::siz
 
   const int c = x + AnchoCelda() / 2;  // the symbol's centre
   const int lado = Escala(10);
-  // The bit's name, above the symbol.
-  const QRect rotulo(x, y + Escala(1), AnchoCelda(), medio - lado - y - Escala(2));
+  const int x_carril = X(red, red.columnas - 1) + AnchoSalida();
   if (EsContacto(el.figura)) {
     // Leads, then the two plates; filled between them when closed.
     p.setPen(QPen(entrada, grueso));
@@ -215,15 +270,24 @@ void DiagramaEscalera::PintarElemento(QPainter& p, const plc::Red& red, std::siz
       p.drawLine(placas.bottomLeft() + QPoint(-Escala(3), 0),
                  placas.topRight() + QPoint(Escala(3), 0));
     }
-    texto(rotulo, Qt::AlignHCenter | Qt::AlignBottom, QString::fromStdString(el.rotulo));
+    PintarNombre(p, el, x, y, AnchoCelda(), lado);
   } else if (EsBobina(el.figura)) {
+    // Against the right rail; filled when its condition gives it power.
+    const int cb = x_carril - AnchoCelda() / 2;
     p.setPen(QPen(entrada, grueso));
-    p.drawLine(x, medio, c - lado, medio);
-    const QRect circulo(c - lado, medio - lado, 2 * lado, 2 * lado);
+    p.drawLine(x, medio, cb - lado, medio);
+    p.setPen(QPen(kColorSinEnergia, grueso));
+    p.drawLine(cb + lado, medio, x_carril, medio);
+    const QRect circulo(cb - lado, medio - lado, 2 * lado, 2 * lado);
     p.setRenderHint(QPainter::Antialiasing, true);
-    p.setBrush(estado.bit ? kColorEnergia : QColor(Qt::white));
+    p.setBrush(estado.energia ? kColorEnergia : QColor(Qt::white));
     p.setPen(QPen(Qt::black, grueso));
     p.drawEllipse(circulo);
+    // Its bit's state, apart: the lamp beside it.
+    const int radio = std::max(3, Escala(4));
+    p.setBrush(estado.bit ? kColorBit : QColor(Qt::white));
+    p.setPen(QPen(Qt::black, 1));
+    p.drawEllipse(QPoint(cb + lado + Escala(8), medio + lado), radio, radio);
     p.setBrush(Qt::NoBrush);
     p.setRenderHint(QPainter::Antialiasing, false);
     const QString letra = el.figura == plc::Figura::kBobinaSet      ? QStringLiteral("S")
@@ -231,10 +295,10 @@ void DiagramaEscalera::PintarElemento(QPainter& p, const plc::Red& red, std::siz
                           : el.figura == plc::Figura::kBobinaNegada ? QStringLiteral("/")
                                                                     : QString();
     if (!letra.isEmpty()) {
-      p.setPen(estado.bit ? Qt::white : Qt::black);
+      p.setPen(estado.energia ? Qt::white : Qt::black);
       p.drawText(circulo, Qt::AlignCenter, letra);
     }
-    texto(rotulo, Qt::AlignHCenter | Qt::AlignBottom, QString::fromStdString(el.rotulo));
+    PintarNombre(p, el, cb - AnchoSalida() / 2, y, AnchoSalida(), lado);
   } else {
     // A box: its texts and its live value.
     const QRect caja(x + Escala(10), y + Escala(4), AnchoSalida() - Escala(20),
@@ -246,11 +310,14 @@ void DiagramaEscalera::PintarElemento(QPainter& p, const plc::Red& red, std::siz
       p.setPen(QPen(Senal(el.senales[k]) ? kColorEnergia : kColorSinEnergia, grueso));
       p.drawLine(x, yk, caja.left(), yk);
     }
+    p.setPen(QPen(kColorSinEnergia, grueso));
+    p.drawLine(caja.right(), medio, x_carril, medio);
     p.fillRect(caja, estado.bit ? kColorRelleno : QColor(Qt::white));
     p.setPen(QPen(estado.energia ? kColorEnergia : Qt::black, grueso));
     p.drawRect(caja);
     QStringList lineas;
     for (const std::string& s : el.textos) lineas << QString::fromStdString(s);
+    if (!el.nombre.empty()) lineas << QString::fromStdString(el.nombre);
     const plc::Codigo codigo = el.ins.codigo;
     if (con_flujo_ && estado.valor >= 0) {
       if (plc::EsTemporizadorOContador(codigo)) {
@@ -290,6 +357,26 @@ void DiagramaEscalera::PintarElemento(QPainter& p, const plc::Red& red, std::siz
     p.setPen(Qt::white);
     p.drawText(marca, Qt::AlignCenter, QStringLiteral("F"));
   }
+}
+
+void DiagramaEscalera::PintarNombre(QPainter& p, const plc::Elemento& el, int x, int y, int ancho,
+                                    int lado) {
+  const int medio = y + AltoFila() / 2;
+  const QRect encima(x, y + Escala(1), ancho, medio - lado - y - Escala(2));
+  const QRect debajo(x, medio + lado + Escala(1), ancho, y + AltoFila() - medio - lado - Escala(1));
+  const QString direccion = QString::fromStdString(el.rotulo);
+  p.setPen(Qt::black);
+  if (el.nombre.empty()) {
+    p.drawText(encima, Qt::AlignHCenter | Qt::AlignBottom, direccion);
+    return;
+  }
+  // The name over the symbol, the address under it.
+  p.setPen(kColorNombre);
+  p.drawText(encima, Qt::AlignHCenter | Qt::AlignBottom,
+             p.fontMetrics().elidedText(QString::fromStdString(el.nombre), Qt::ElideRight,
+                                        encima.width()));
+  p.setPen(Qt::gray);
+  p.drawText(debajo, Qt::AlignHCenter | Qt::AlignTop, direccion);
 }
 
 }  // namespace ui

@@ -1,10 +1,15 @@
 // The program running in the simulated CQM1 as a ladder diagram with live
 // power flow: plc::TrazarEscalera lays the rungs out, and every refresh
-// colours them from the PLC's memory (plc::CalcularFlujo). Wires and
-// contacts that carry power are green, a closed contact is filled, a coil
-// whose bit is ON is filled, a box shows its present value, and a forced
-// bit is marked with a red "F". Only the rungs in view are painted, so a
-// long program costs what a screenful does.
+// colours them from the PLC's memory (plc::CalcularFlujo). Each rung shows
+// its comments above it, each contact and output its bit's name over its
+// address, and the outputs stand in one column against the right rail.
+// Wires and contacts that carry power are green, a closed contact is
+// filled, a coil is filled when its condition gives it power, and its bit's
+// own state is the small lamp beside it (an RSET coil with its bit ON and
+// its condition off is not filled); a box shows its present value, and a
+// forced bit is marked with a red "F". In PROGRAM mode nothing runs: no
+// power is shown. Only the rungs in view are painted, so a long program
+// costs what a screenful does.
 #pragma once
 
 #include <QColor>
@@ -26,14 +31,19 @@ class DiagramaEscalera : public QWidget {
   static inline const QColor kColorSinEnergia{70, 70, 70};
   static inline const QColor kColorForzado{210, 0, 0};
   static inline const QColor kColorSeleccion{255, 244, 190};
+  static inline const QColor kColorBit{0, 110, 0};  // the lamp of a coil's bit ON
+  static inline const QColor kColorNombre{20, 40, 140};
+  static inline const QColor kColorComentario{90, 90, 90};
 
   explicit DiagramaEscalera(QWidget* padre = nullptr);
 
   // The diagram to draw, without power until Actualizar.
   void PonerEscalera(plc::Escalera escalera);
   const plc::Escalera& Escalera() const { return escalera_; }
-  // The power flow from `memoria`, and a repaint.
-  void Actualizar(const plc::Memoria& memoria);
+  // The power flow from `memoria`, and a repaint; without `ejecuta` (the
+  // PLC in PROGRAM) no power is shown.
+  void Actualizar(const plc::Memoria& memoria, bool ejecuta = true);
+  bool ConFlujo() const { return con_flujo_; }
   const plc::Flujo& Flujo() const { return flujo_; }
 
   // 100, 150 or 200 %, as the main window's zoom.
@@ -65,12 +75,19 @@ class DiagramaEscalera : public QWidget {
   int AltoFila() const { return Escala(48); }
   int Margen() const { return Escala(44); }
   int Separacion() const { return Escala(12); }
+  int AltoComentario() const { return Escala(15); }
+  // The top of rung `r`'s grid, under its comments.
+  int Arriba(std::size_t r) const;
+  // The x of the right rail.
+  int XCarril() const;
   // The x of point `columna` of rung `red` (columns are cell edges).
   int X(const plc::Red& red, int columna) const;
   void Medir();
   int RedEn(int y) const;
-  void PintarRed(QPainter& p, std::size_t r);
+  void PintarRed(QPainter& p, std::size_t r, const QRect& zona);
   void PintarElemento(QPainter& p, const plc::Red& red, std::size_t i, int y0);
+  // A coil's or a contact's drawing: the symbol over `x`, `y`.
+  void PintarNombre(QPainter& p, const plc::Elemento& el, int x, int y, int ancho, int lado);
   bool Senal(int senal) const;
 
   plc::Escalera escalera_;

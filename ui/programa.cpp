@@ -16,6 +16,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <map>
+#include <tuple>
 
 #include "io/fichero.h"
 #include "io/fichero_programa.h"
@@ -32,6 +33,10 @@ namespace ui {
 namespace {
 
 constexpr int kEsperaComprobacionMs = 400;
+
+const QString kEstadoParado = QStringLiteral(
+    "El autómata está parado (PROGRAM): no ejecuta el programa y el esquema no muestra "
+    "energía. Pulsa RUN o MONITOR para que vuelva a ejecutarlo.");
 const QColor kFondoError{255, 205, 205};
 const QColor kFondoAviso{255, 240, 180};
 const QColor kFondoRed{215, 230, 255};
@@ -179,6 +184,7 @@ VentanaPrograma::VentanaPrograma(enlace::CQM1Simulado& cqm1, QWidget* padre)
   ui_->Division->setStretchFactor(1, 3);
   ui_->DivisionTexto->setStretchFactor(0, 4);
   ui_->DivisionTexto->setStretchFactor(1, 1);
+  ui_->DivisionTexto->setStretchFactor(2, 1);
   ui_->DivisionEscalera->setStretchFactor(0, 3);
   ui_->DivisionEscalera->setStretchFactor(1, 1);
   ui_->Indicacion->hide();
@@ -210,6 +216,7 @@ VentanaPrograma::VentanaPrograma(enlace::CQM1Simulado& cqm1, QWidget* padre)
   connect(ui_->Lista, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { IrALinea(item->data(Qt::UserRole).toInt()); });
   connect(ui_->Escalera, &DiagramaEscalera::RedElegida, this, &VentanaPrograma::RedElegida);
+  connect(ui_->Simbolos, &QTableWidget::itemChanged, this, &VentanaPrograma::SimboloEditado);
 
   // What the PLC runs already (the PLC button may have loaded it), or the
   // program chosen in the communications dialog.
@@ -373,7 +380,90 @@ void VentanaPrograma::GuardarComoClick() {
 
 void VentanaPrograma::Comprobar() {
   comprobacion_->stop();
-  Mensajes(plc::LeerPrograma(ui_->Texto->toPlainText().toStdString()));
+  const std::string texto = ui_->Texto->toPlainText().toStdString();
+  Mensajes(plc::LeerPrograma(texto));
+  LlenarSimbolos(texto);
+}
+
+// --- The bit names ---------------------------------------------------------------
+//
+// The table shows the text's ";@" lines, and one empty row to add a name.
+// An edit rewrites its line in the text (undo takes it back); a new name
+// goes under the last one, or at the top; a row emptied loses its line.
+
+void VentanaPrograma::LlenarSimbolos(const std::string& texto) {
+  if (editando_simbolo_) return;
+  const std::vector<plc::Simbolo> simbolos = plc::LeerSimbolos(texto);
+  QTableWidget* tabla = ui_->Simbolos;
+  const QSignalBlocker bloqueo(tabla);
+  tabla->setRowCount(static_cast<int>(simbolos.size()) + 1);
+  lineas_simbolo_.clear();
+  for (std::size_t i = 0; i <= simbolos.size(); ++i) {
+    const bool nueva = i == simbolos.size();
+    const QString bit = nueva ? QString() : QString::fromStdString(plc::TextoBit(simbolos[i].bit));
+    const QString nombre = nueva ? QString() : QString::fromStdString(simbolos[i].nombre);
+    for (int c = 0; c < 2; ++c) {
+      QTableWidgetItem* item = tabla->item(static_cast<int>(i), c);
+      if (item == nullptr) {
+        item = new QTableWidgetItem;
+        tabla->setItem(static_cast<int>(i), c, item);
+      }
+      item->setText(c == 0 ? bit : nombre);
+    }
+    lineas_simbolo_.push_back(nueva ? 0 : simbolos[i].linea);
+  }
+}
+
+void VentanaPrograma::SimboloEditado(QTableWidgetItem* item) {
+  QTableWidget* tabla = ui_->Simbolos;
+  const int fila = item->row();
+  if (fila < 0 || static_cast<std::size_t>(fila) >= lineas_simbolo_.size()) return;
+  const auto celda = [&](int c) {
+    const QTableWidgetItem* i = tabla->item(fila, c);
+    return i == nullptr ? QString() : i->text().simplified();
+  };
+  const QString bit = celda(0), nombre = celda(1);
+  const int linea = lineas_simbolo_[static_cast<std::size_t>(fila)];
+  // A new row waits for both its bit and its name.
+  if (linea == 0 && (bit.isEmpty() || nombre.isEmpty())) return;
+  QTextDocument* documento = ui_->Texto->document();
+  QTextCursor cursor(documento);
+  const QString nueva = QStringLiteral("%1 %2 %3")
+                            .arg(QString::fromUtf8(plc::kMarcaSimbolo.data(),
+                                                   static_cast<int>(plc::kMarcaSimbolo.size())),
+                                 bit, nombre);
+  editando_simbolo_ = true;
+  if (linea > 0) {
+    const QTextBlock bloque = documento->findBlockByNumber(linea - 1);
+    if (!bloque.isValid()) {
+      editando_simbolo_ = false;
+      return;
+    }
+    cursor.setPosition(bloque.position());
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    if (bit.isEmpty() && nombre.isEmpty()) {
+      // The line goes, with its end.
+      cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+      cursor.removeSelectedText();
+    } else {
+      cursor.insertText(nueva);
+    }
+  } else {
+    int despues = 0;  // the last name line; 0: at the top
+    for (int l : lineas_simbolo_) despues = std::max(despues, l);
+    if (despues > 0) {
+      cursor.setPosition(documento->findBlockByNumber(despues - 1).position());
+      cursor.movePosition(QTextCursor::EndOfBlock);
+      cursor.insertText(QStringLiteral("\n") + nueva);
+    } else {
+      cursor.movePosition(QTextCursor::Start);
+      cursor.insertText(nueva + QStringLiteral("\n"));
+    }
+  }
+  editando_simbolo_ = false;
+  const std::string texto = ui_->Texto->toPlainText().toStdString();
+  // The table again from the text, once this edit is over.
+  QTimer::singleShot(0, this, [this, texto] { LlenarSimbolos(texto); });
 }
 
 bool VentanaPrograma::CargarEnAutomata() {
@@ -383,6 +473,7 @@ bool VentanaPrograma::CargarEnAutomata() {
   const plc::ProgramaLeido leido =
       cqm1_.CargarTexto(ui_->Texto->toPlainText().toStdString(), nombre);
   Mensajes(leido);
+  LlenarSimbolos(ui_->Texto->toPlainText().toStdString());
   if (!leido.programa) {
     const int n = static_cast<int>(leido.errores.size());
     PonerEstado(QStringLiteral("No se carga: %1. %2")
@@ -409,8 +500,25 @@ bool VentanaPrograma::CargarEnAutomata() {
 
 void VentanaPrograma::PonerPrograma(const plc::Programa& programa, const std::string& nombre) {
   nombre_cargado_ = nombre;
-  ui_->Escalera->PonerEscalera(plc::TrazarEscalera(programa));
+  const std::string texto = texto_cargado_.toStdString();
+  ui_->Escalera->PonerEscalera(plc::TrazarEscalera(programa, texto));
   palabras_ = plc::PalabrasUsadas(programa);
+  // The names of each word's bits, for its row.
+  std::map<std::pair<plc::Area, int>, QStringList> nombres;
+  {
+    std::map<std::tuple<bool, plc::Area, int, int>, std::pair<plc::OperandoBit, std::string>>
+        ultimos;  // the last name of each bit wins
+    for (const plc::Simbolo& s : plc::LeerSimbolos(texto)) {
+      if (!s.bit.tr) ultimos[plc::ClaveBit(s.bit)] = {s.bit, s.nombre};
+    }
+    for (const auto& [clave, simbolo] : ultimos) {
+      const plc::OperandoBit& b = simbolo.first;
+      const QString nombre = QString::fromStdString(simbolo.second);
+      nombres[{b.area, b.palabra}]
+          << (b.area == plc::Area::kTC ? nombre
+                                       : QStringLiteral("%1 %2").arg(Cifras(b.bit, 2), nombre));
+    }
+  }
   std::map<int, plc::Codigo> contadores;
   std::map<int, std::string> consignas;
   for (const plc::Instruccion& ins : programa.instrucciones) {
@@ -462,8 +570,13 @@ void VentanaPrograma::PonerPrograma(const plc::Programa& programa, const std::st
     tabla->setItem(static_cast<int>(i), 0, new QTableWidgetItem(nombre_palabra));
     tabla->setItem(static_cast<int>(i), 1, new QTableWidgetItem(uso));
     tabla->setItem(static_cast<int>(i), 2, new QTableWidgetItem(QString()));
+    const auto n = nombres.find({w.area, w.palabra});
+    tabla->setItem(static_cast<int>(i), 3,
+                   new QTableWidgetItem(n == nombres.end() ? QString()
+                                                           : n->second.join(QStringLiteral(", "))));
   }
   tabla->resizeColumnsToContents();
+  ajustar_valores_ = true;  // once they are filled in
   Marcar();
 }
 
@@ -484,7 +597,10 @@ void VentanaPrograma::SeguirAlAutomata() {
   }
   if (ui_->Texto->document()->isEmpty() && !ui_->Texto->document()->isModified() &&
       AbrirFichero(QString::fromStdString(nombre))) {
-    PonerEstado(QStringLiteral("El autómata ejecuta %1.").arg(QFileInfo(ruta_).fileName()));
+    PonerEstado(cqm1_.Mirar().modo == plc::ModoPLC::kProgram
+                    ? QStringLiteral("El autómata tiene %1, parado en PROGRAM.")
+                          .arg(QFileInfo(ruta_).fileName())
+                    : QStringLiteral("El autómata ejecuta %1.").arg(QFileInfo(ruta_).fileName()));
   }
   texto_cargado_.clear();
   if (const io::LecturaFichero cargado = io::LeerFichero(nombre, plc::kTamanoMaximoPrograma)) {
@@ -504,7 +620,11 @@ void VentanaPrograma::Refrescar() {
   ui_->Indicacion->setText(indicacion);
   ui_->Indicacion->setVisible(!indicacion.isEmpty());
   const enlace::CQM1Simulado::Vista vista = cqm1_.Mirar();
-  ui_->Escalera->Actualizar(vista.memoria);
+  const bool parado = vista.modo == plc::ModoPLC::kProgram;
+  ui_->Escalera->Actualizar(vista.memoria, !parado);
+  if (parado && Estado().startsWith(QStringLiteral("El autómata ejecuta"))) {
+    PonerEstado(kEstadoParado);
+  }
   ui_->Run->setChecked(vista.modo == plc::ModoPLC::kRun);
   ui_->Monitor->setChecked(vista.modo == plc::ModoPLC::kMonitor);
   ui_->Program->setChecked(vista.modo == plc::ModoPLC::kProgram);
@@ -525,6 +645,10 @@ void VentanaPrograma::Refrescar() {
     QTableWidgetItem* item = tabla->item(static_cast<int>(i), 2);
     if (item != nullptr && item->text() != valor) item->setText(valor);
   }
+  if (ajustar_valores_ && !palabras_.empty()) {
+    ajustar_valores_ = false;
+    tabla->resizeColumnToContents(2);
+  }
 }
 
 void VentanaPrograma::PonerModo(plc::ModoPLC modo) {
@@ -533,6 +657,13 @@ void VentanaPrograma::PonerModo(plc::ModoPLC modo) {
     return;
   }
   cqm1_.PonerModo(modo);
+  if (modo == plc::ModoPLC::kProgram) {
+    PonerEstado(kEstadoParado);
+  } else if (cqm1_.TienePrograma()) {
+    PonerEstado(
+        QStringLiteral("El autómata ejecuta el programa en %1.")
+            .arg(modo == plc::ModoPLC::kRun ? QStringLiteral("RUN") : QStringLiteral("MONITOR")));
+  }
   Refrescar();
 }
 
@@ -586,19 +717,31 @@ void VentanaPrograma::Mensajes(const plc::ProgramaLeido& leido) {
 void VentanaPrograma::Marcar() {
   QList<QTextEdit::ExtraSelection> marcas;
   QTextDocument* documento = ui_->Texto->document();
-  const auto marcar = [&](int linea, const QColor& fondo) {
+  // Lines `linea` to `hasta`, one selection: a rung may take thousands.
+  const auto marcar = [&](int linea, const QColor& fondo, int hasta = 0) {
     const QTextBlock bloque = documento->findBlockByNumber(linea - 1);
     if (!bloque.isValid()) return;
     QTextEdit::ExtraSelection s;
     s.cursor = QTextCursor(bloque);
+    if (hasta > linea) {
+      const QTextBlock ultimo = documento->findBlockByNumber(hasta - 1);
+      if (ultimo.isValid()) {
+        s.cursor.setPosition(ultimo.position() + ultimo.length() - 1, QTextCursor::KeepAnchor);
+      }
+    }
     s.format.setBackground(fondo);
     s.format.setProperty(QTextFormat::FullWidthSelection, true);
     marcas.append(s);
   };
   const int red = ui_->Escalera->RedSeleccionada();
   if (red >= 0 && ui_->Texto->toPlainText() == texto_cargado_) {
-    for (int linea : ui_->Escalera->Escalera().redes[static_cast<std::size_t>(red)].lineas) {
-      marcar(linea, kFondoRed);
+    const std::vector<int>& lineas =
+        ui_->Escalera->Escalera().redes[static_cast<std::size_t>(red)].lineas;
+    for (std::size_t i = 0; i < lineas.size();) {
+      std::size_t j = i;
+      while (j + 1 < lineas.size() && lineas[j + 1] == lineas[j] + 1) ++j;
+      marcar(lineas[i], kFondoRed, lineas[j]);
+      i = j + 1;
     }
   }
   for (int linea : lineas_aviso_) marcar(linea, kFondoAviso);

@@ -7,6 +7,12 @@
 // refreshed from the PLC on a timer while the window is shown. A rung
 // selected in the diagram selects its lines in the text, and the reverse.
 //
+// Under the text, the names of the bits (the ";@" lines of the text, see
+// plc::LeerSimbolos), edited as a table and saved with the program; the
+// diagram shows them over the contacts and coils, and the word table beside
+// each word. In PROGRAM the PLC is stopped: the status says so and the
+// diagram shows no power.
+//
 // "Cargar en el autómata" hands the text to the PLC; a program with errors
 // leaves the one running as it was. RUN, MONITOR and PROGRAM change the
 // PLC's mode and show the mode it is in. The examples that come with the
@@ -24,6 +30,7 @@
 #include "plc/escalera.h"
 
 class QMenu;
+class QTableWidgetItem;
 class QTimer;
 
 namespace Ui {
@@ -118,6 +125,10 @@ class VentanaPrograma : public QWidget {
   void IrALinea(int linea);
   void LineaCambiada();
   void RedElegida(int red);
+  // The bit-name table from the ";@" lines of `texto`, and an edit in it
+  // written back to the text.
+  void LlenarSimbolos(const std::string& texto);
+  void SimboloEditado(QTableWidgetItem* item);
   // The diagram and the table for `programa`, read from `texto`.
   void PonerPrograma(const plc::Programa& programa, const std::string& nombre);
   // The PLC took a program the window did not give it (the PLC button):
@@ -141,7 +152,10 @@ class VentanaPrograma : public QWidget {
   std::function<QString()> indicacion_;
   std::function<bool()> conectada_;
   std::function<void()> conectar_;
-  bool moviendo_ = false;  // the cursor is moved by the window, not the user
+  bool moviendo_ = false;            // the cursor is moved by the window, not the user
+  std::vector<int> lineas_simbolo_;  // the text line of each row of the name table; 0: new
+  bool editando_simbolo_ = false;
+  bool ajustar_valores_ = false;  // the Valor column to fit its first values
 };
 
 // The "Programa del autómata…" item in `menu` of the main window, opening

@@ -38,11 +38,11 @@ const CasoTrazado kTrazados[] = {
      "|-[000.01]---+\n"
      "\n"
      "|== END(01) ==\n"},
-    {"an output taken before an AND, and two outputs at the end",
+    {"outputs from the top in the order they run: one taken before an AND, two at the end",
      "LD 000.03\nOUT 100.01\nAND 000.04\nOUT 100.02\nOUT NOT 100.03\nEND\n",
-     "|-[000.03]---+-[000.04]---+-(100.02)\n"
-     "|            |            +-(/100.03)\n"
-     "|            +--------------(100.01)\n"
+     "|-[000.03]---+--------------(100.01)\n"
+     "|            +-[000.04]---+-(100.02)\n"
+     "|                         +-(/100.03)\n"
      "\n"
      "|== END(01) ==\n"},
     {"AND LD and OR LD into a timer box",
@@ -57,11 +57,68 @@ const CasoTrazado kTrazados[] = {
      "|            +-[/000.07]----(100.05)\n"
      "\n"
      "|== END(01) ==\n"},
+    {"blocks joined by OR LD stand in one parallel, as ORs do; AND LD of blocks is one series",
+     "LD 000.00\nLD 000.01\nLD 000.02\nOR LD\nOR LD\nLD 000.03\nLD 000.04\nAND LD\nAND LD\n"
+     "OUT 100.00\nEND\n",
+     "|-[000.00]---+-[000.03]-----[000.04]-----(100.00)\n"
+     "|-[000.01]---+\n"
+     "|-[000.02]---+\n"
+     "\n"
+     "|== END(01) ==\n"},
+    {"every rung's outputs in one column; a rung of more than ten columns of contacts goes on "
+     "below",
+     "LD 000.00\nAND 000.01\nAND 000.02\nAND 000.03\nAND 000.04\nAND 000.05\nAND 000.06\n"
+     "AND 000.07\nAND 000.08\nAND 000.09\nAND 000.10\nOUT 100.00\n"
+     "LD 000.00\nOR 000.01\nAND 000.02\nAND 000.03\nAND 000.04\nAND 000.05\nAND 000.06\n"
+     "AND 000.07\nAND 000.08\nAND 000.09\nLD 000.10\nOR 000.11\nAND LD\nOUT 100.01\n"
+     "LD 000.02\nOUT 100.02\nEND\n",
+     "|-[000.00]-----[000.01]-----[000.02]-----[000.03]-----[000.04]-----[000.05]-----[000.06]---"
+     "--[000.07]-----[000.08]-----[000.09]----->\n"
+     ">--------------[000.10]-------------------------------------------------------------------"
+     "------------------------------------------(100.00)\n"
+     "\n"
+     "|-[000.00]---+-[000.02]-----[000.03]-----[000.04]-----[000.05]-----[000.06]-----[000.07]---"
+     "--[000.08]-----[000.09]---+-[000.10]---+-(100.01)\n"
+     "|-[000.01]---+                                                                            "
+     "                           +-[000.11]---+\n"
+     "\n"
+     "|-[000.02]--------------------------------------------------------------------------------"
+     "------------------------------------------(100.02)\n"
+     "\n"
+     "|== END(01) ==\n"},
+    {"a cut through a parallel: each of its rows goes on in the next band, from the rail",
+     "LD 000.00\nAND 000.01\nAND 000.02\nAND 000.03\nAND 000.04\nAND 000.05\nAND 000.06\n"
+     "AND 000.07\nAND 000.08\nLD 000.09\nOR 000.10\nAND LD\nAND 000.11\nOUT 100.00\nEND\n",
+     "|-[000.00]-----[000.01]-----[000.02]-----[000.03]-----[000.04]-----[000.05]-----[000.06]--"
+     "---[000.07]-----[000.08]---+-[000.09]----->\n"
+     "|                                                                                         "
+     "                           +-[000.10]----->\n"
+     ">------------+-[000.11]-------------------------------------------------------------------"
+     "------------------------------------------(100.00)\n"
+     ">------------+\n"
+     "\n"
+     "|== END(01) ==\n"},
+    {"aligned outputs: the wires of narrower rungs reach the column, outputs stacked at the end "
+     "join there",
+     "LD 253.15\nOR 010.00\nLD 010.01\nKEEP(11) 200.00\nLD 000.00\nOR 000.01\nOUT 100.00\n"
+     "OUT 100.01\nLD 000.00\nOUT 100.03\nAND 000.01\nOUT 100.04\nAND 000.02\nOUT 100.02\nEND\n",
+     "|-[253.15]---+---------------------------[KEEP(11) 200.00\n"
+     "|-[010.00]---+                           [\n"
+     "|-[010.01]-------------------------------[\n"
+     "\n"
+     "|-[000.00]---+-------------------------+-(100.00)\n"
+     "|-[000.01]---+                         +-(100.01)\n"
+     "\n"
+     "|-[000.00]---+---------------------------(100.03)\n"
+     "|            +-[000.01]---+--------------(100.04)\n"
+     "|                         +-[000.02]-----(100.02)\n"
+     "\n"
+     "|== END(01) ==\n"},
     {"KEEP and CNTR take one input per block; a counter's flag is CNT",
      "LD 000.00\nLD 000.01\nKEEP(11) HR 10.00\nLD 000.00\nAND CNT 001\nLD 000.01\nOR 000.02\n"
      "LD 000.03\nCNTR(12) 001 #0010\nEND\n",
-     "|-[000.00]-----[KEEP(11) HR 10.00\n"
-     "|-[000.01]-----[\n"
+     "|-[000.00]------------------[KEEP(11) HR 10.00\n"
+     "|-[000.01]------------------[\n"
      "\n"
      "|-[000.00]-----[CNT 001]----[CNTR(12) 001 #0010\n"
      "|-[000.01]---+--------------[\n"
@@ -134,6 +191,50 @@ TEST(Escalera, EachRungAndElementKnowsItsLines) {
   std::vector<int> lineas;
   for (const plc::Elemento& el : e.elementos) lineas.push_back(el.ins.linea);
   EXPECT_EQ(lineas, (std::vector<int>{2, 4, 5, 6, 8, 9, 11, 12}));
+}
+
+// What a teacher writes around the rungs is shown on them: the comment
+// lines just above a rung and those on its lines, and the names given to
+// bits by ";@" lines, on every contact and output of that bit.
+TEST(Escalera, RungsCarryTheirCommentsAndBitsTheirNames) {
+  const std::string texto =
+      "; Práctica 3: marcha y paro\n"
+      ";@ 010.00 marcha\n"
+      ";@ 010.01 paro\n"
+      ";@ hr 10.05 pieza en la mesa\n"
+      ";@ TIM 000 espera\n"
+      ";@ 010.02\n"  // no name: nothing
+      "\n"
+      "; Arranque con enclavamiento\n"
+      "LD 010.00 ; marcha pulsada\n"
+      "OR 100.00\n"
+      "; sin paro\n"
+      "AND NOT 010.01\n"
+      "OUT 100.00\n"
+      "LD HR 10.05\n"
+      "TIM 000 #0020\n"
+      "; luego la lámpara\n"
+      "\n"
+      "LD TIM 000\n"
+      "OUT 100.01\n"
+      "END(01)\n";
+  const plc::Escalera e = plc::TrazarEscalera(Leer(texto), texto);
+  ASSERT_EQ(e.redes.size(), 4u);
+  EXPECT_EQ(e.redes[0].comentarios,
+            (std::vector<std::string>{"Arranque con enclavamiento", "marcha pulsada · sin paro"}));
+  // Separated from the rung by a blank line: not its comment.
+  EXPECT_EQ(e.redes[1].comentarios, std::vector<std::string>{});
+  EXPECT_EQ(e.redes[2].comentarios, std::vector<std::string>{});
+  std::vector<std::string> nombres;
+  for (const plc::Elemento& el : e.elementos) nombres.push_back(el.rotulo + "=" + el.nombre);
+  EXPECT_EQ(nombres, (std::vector<std::string>{"010.00=marcha", "100.00=", "010.01=paro",
+                                               "100.00=", "HR 10.05=pieza en la mesa", "=espera",
+                                               "TIM 000=espera", "100.01=", "="}));
+  const std::vector<plc::Simbolo> simbolos = plc::LeerSimbolos(texto);
+  ASSERT_EQ(simbolos.size(), 4u);
+  EXPECT_EQ(simbolos[2].nombre, "pieza en la mesa");
+  EXPECT_EQ(simbolos[2].linea, 4);
+  EXPECT_TRUE(plc::MismoBit(simbolos[2].bit, plc::OperandoBit{false, Area::kHR, 10, 5}));
 }
 
 // The program run by the real scan, then its power flow: each element as
@@ -230,6 +331,35 @@ TEST_F(FlujoEscalera, ForcedBitsAndPresentValuesAreShown) {
   Tras(0, 2000);
   EXPECT_EQ(el[1].valor, 0);
   EXPECT_TRUE(el[1].bit && el[2].cierra && el[3].bit);
+}
+
+// Blocks nested as deep as a program of the longest size allows: a series
+// in a parallel in a series... The layout and the flow walk them without
+// recursion; the rung is as wide and as tall as the logic, and the power
+// reaches the coil exactly when the logic says.
+TEST_F(FlujoEscalera, BlocksNestedTensOfThousandsDeepAreLaidOutAndFlow) {
+  constexpr int kBloques = 50000;
+  std::string texto;
+  for (int i = 0; i < kBloques; ++i) texto += i % 2 ? "LD 000.01\n" : "LD 000.00\n";
+  // From the last: AND LD, OR LD, AND LD...: 000.00 & (000.01 | (000.00 & ...)).
+  for (int i = 1; i < kBloques; ++i) texto += i % 2 ? "AND LD\n" : "OR LD\n";
+  texto += "OUT 100.00\nEND\n";
+  Cargar(texto);
+  ASSERT_EQ(escalera_.redes.size(), 2u);
+  const plc::Red& red = escalera_.redes[0];
+  EXPECT_EQ(red.fin_elementos - red.primer_elemento, static_cast<std::size_t>(kBloques) + 1);
+  EXPECT_EQ(red.filas, kBloques / 2);
+  EXPECT_EQ(red.columnas, kBloques / 2 + 2);
+  const plc::Elemento& bobina = escalera_.elementos[red.fin_elementos - 1];
+  // 000.00 alone is enough (the first block and 000.01's OR, both on);
+  // 000.01 alone is not.
+  for (const auto& [entradas, energia] :
+       std::vector<std::pair<std::uint16_t, bool>>{{1, false}, {2, false}, {3, true}}) {
+    Tras(entradas);
+    EXPECT_EQ(flujo_.elementos[red.fin_elementos - 1].energia, energia) << entradas;
+    EXPECT_EQ(flujo_.elementos[red.fin_elementos - 1].bit, energia) << entradas;
+  }
+  EXPECT_EQ(bobina.figura, plc::Figura::kBobina);
 }
 
 TEST(Escalera, TheWordsAProgramUsesAreListedInOrder) {

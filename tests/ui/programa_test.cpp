@@ -186,6 +186,17 @@ TEST_F(Programa, TheModeButtonsChangeAndShowThePLCsMode) {
   EXPECT_TRUE(fm.Program->isChecked());
 }
 
+// The centre of element `elemento`'s symbol: a contact's in its cell, a
+// coil's against the right rail, on the element's wire.
+QPoint Simbolo(ui::DiagramaEscalera* d, std::size_t elemento) {
+  const QRect r = d->RectElemento(elemento);
+  const int z = d->Ampliacion();
+  const plc::Figura f = d->Escalera().elementos[elemento].figura;
+  const bool contacto = f == plc::Figura::kContactoAbierto || f == plc::Figura::kContactoCerrado;
+  return {contacto ? r.left() + 46 * z / 100 : r.right() + 1 - 46 * z / 100,
+          r.top() + 24 * z / 100};
+}
+
 TEST_F(Programa, TheLadderColoursPowerFromThePLCsMemory) {
   ASSERT_NE(v, nullptr);
   SinMaqueta();
@@ -196,10 +207,7 @@ TEST_F(Programa, TheLadderColoursPowerFromThePLCsMemory) {
   ui::DiagramaEscalera* d = v->Diagrama();
   const auto pixel = [d](std::size_t elemento, int dx) {
     const QImage imagen = d->grab().toImage();
-    const QRect r = d->RectElemento(elemento);
-    // The symbol is centred in the first cell of the element, on its wire.
-    return imagen.pixelColor(r.left() + 46 * d->Ampliacion() / 100 + dx,
-                             r.top() + 24 * d->Ampliacion() / 100);
+    return imagen.pixelColor(Simbolo(d, elemento) + QPoint(dx, 0));
   };
   using D = ui::DiagramaEscalera;
   // Off: an open contact, a white coil.
@@ -220,12 +228,123 @@ TEST_F(Programa, TheLadderColoursPowerFromThePLCsMemory) {
   }
   EXPECT_TRUE(marca) << "the forced bit is marked";
   // The wire into the coil carries the power: green, left of the coil.
-  EXPECT_EQ(pixel(1, -46 * d->Ampliacion() / 100 + 2), D::kColorEnergia);
-  // PROGRAM: the coil's bit goes OFF, the input stays forced.
-  CQM1().PonerModo(plc::ModoPLC::kProgram);
+  EXPECT_EQ(pixel(1, -12 * d->Ampliacion() / 100), D::kColorEnergia);
+  // PROGRAM: the PLC is stopped; the ladder shows no power at all, though
+  // the input stays forced, and the status says it is stopped.
+  QTest::mouseClick(v->Formulario().Program, Qt::LeftButton);
   Escanear();
+  EXPECT_FALSE(d->ConFlujo());
   EXPECT_EQ(pixel(1, 0), QColor(Qt::white));
-  EXPECT_EQ(pixel(0, 0), D::kColorRelleno);
+  EXPECT_EQ(pixel(0, 0), QColor(Qt::white));
+  EXPECT_EQ(pixel(1, -12 * d->Ampliacion() / 100), D::kColorSinEnergia);
+  EXPECT_TRUE(v->Estado().startsWith(QStringLiteral("El autómata está parado (PROGRAM)")))
+      << v->Estado().toStdString();
+  EXPECT_FALSE(v->Estado().contains(QStringLiteral("ejecuta el programa en")));
+  QTest::mouseClick(v->Formulario().Monitor, Qt::LeftButton);
+  Escanear();
+  EXPECT_EQ(pixel(1, 0), D::kColorEnergia);
+  EXPECT_EQ(v->Estado(), QStringLiteral("El autómata ejecuta el programa en MONITOR."));
+}
+
+// The window with a shipped example loaded and running, for README's
+// picture: with MAQUETA_CAPTURAS set to a folder, written there as
+// escalera.png (under Xvfb: QT_QPA_PLATFORM=xcb).
+TEST_F(Programa, TheWindowWithAnExampleCanBePictured) {
+  ASSERT_NE(v, nullptr);
+  const QString ejemplos = ui::VentanaPrograma::CarpetaEjemplos();
+  if (ejemplos.isEmpty()) GTEST_SKIP() << "no examples";
+  v->resize(1100, 700);
+  v->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(v));
+  ASSERT_TRUE(v->AbrirFichero(QDir(ejemplos).filePath(QStringLiteral("marcha_paro_a.txt"))));
+  ASSERT_TRUE(v->CargarEnAutomata());
+  Escanear();
+  const plc::Escalera& e = v->Diagrama()->Escalera();
+  ASSERT_FALSE(e.redes.empty());
+  EXPECT_FALSE(e.redes[0].comentarios.empty());
+  EXPECT_EQ(e.elementos[1].nombre, "marcha");
+  const QString carpeta = qEnvironmentVariable("MAQUETA_CAPTURAS");
+  if (carpeta.isEmpty()) return;
+  // The rungs with the outputs in view.
+  v->Formulario().Desplazamiento->ensureVisible(0, v->Diagrama()->RectRed(4).bottom(), 0, 0);
+  v->Refrescar();
+  QTest::qWait(200);
+  ASSERT_TRUE(v->grab().save(QDir(carpeta).filePath(QStringLiteral("escalera.png"))));
+}
+
+// A coil is filled by the power its condition gives it; its bit's state is
+// the lamp beside it. A bit SET and then left alone: both its SET and its
+// RSET coils are empty (no condition on), both lamps lit.
+TEST_F(Programa, ACoilShowsItsConditionAndItsBitApart) {
+  ASSERT_NE(v, nullptr);
+  v->resize(1100, 700);
+  Escribir(QStringLiteral("LD 000.00\nSET 100.01\nLD 000.01\nRSET 100.01\nEND(01)\n"));
+  ASSERT_TRUE(v->CargarEnAutomata());
+  ui::DiagramaEscalera* d = v->Diagrama();
+  using D = ui::DiagramaEscalera;
+  const int z = d->Ampliacion();
+  const auto color = [d](std::size_t elemento, QPoint desplazamiento) {
+    return d->grab().toImage().pixelColor(Simbolo(d, elemento) + desplazamiento);
+  };
+  const QPoint lampara(18 * z / 100, 10 * z / 100);
+  const QPoint relleno(-7 * z / 100, -3 * z / 100);  // inside the coil, beside its letter
+  Forzar(0, true);
+  Escanear();
+  EXPECT_EQ(color(1, relleno), D::kColorEnergia);   // SET with power
+  EXPECT_EQ(color(1, lampara), D::kColorBit);       // its bit ON
+  EXPECT_EQ(color(3, relleno), QColor(Qt::white));  // RSET without
+  EXPECT_EQ(color(3, lampara), D::kColorBit);       // the same bit, ON
+  Forzar(0, false);
+  Escanear();
+  EXPECT_EQ(color(1, relleno), QColor(Qt::white));
+  EXPECT_EQ(color(3, relleno), QColor(Qt::white)) << "an RSET coil is not lit by its bit";
+  EXPECT_EQ(color(3, lampara), D::kColorBit);
+  Forzar(1, true);
+  Escanear();
+  EXPECT_EQ(color(3, relleno), D::kColorEnergia);
+  EXPECT_EQ(color(3, lampara), QColor(Qt::white));  // reset
+}
+
+// The names of the bits: typed in the table, they become ";@" lines of
+// the text (saved with it), and show over the contacts and coils and in
+// the word table; the rung's comment shows above it.
+TEST_F(Programa, BitNamesAreEditedInTheTableAndKeptInTheText) {
+  ASSERT_NE(v, nullptr);
+  v->resize(1100, 700);
+  Escribir(QStringLiteral("; Arranque\nLD 000.00\nOUT 100.00\nEND(01)\n"));
+  v->Comprobar();
+  QTableWidget* t = v->Formulario().Simbolos;
+  ASSERT_EQ(t->rowCount(), 1);  // the row to add one
+  t->item(0, 0)->setText(QStringLiteral("000.00"));
+  t->item(0, 1)->setText(QStringLiteral("marcha"));
+  EXPECT_EQ(v->Editor()->toPlainText(),
+            QStringLiteral(";@ 000.00 marcha\n; Arranque\nLD 000.00\nOUT 100.00\nEND(01)\n"));
+  EXPECT_TRUE(QTest::qWaitFor([t] { return t->rowCount() == 2; }));
+  t->item(1, 0)->setText(QStringLiteral("100.00"));
+  t->item(1, 1)->setText(QStringLiteral("motor"));
+  EXPECT_TRUE(v->Editor()->toPlainText().startsWith(
+      QStringLiteral(";@ 000.00 marcha\n;@ 100.00 motor\n; Arranque\n")));
+  // A name changed in the table changes its line.
+  EXPECT_TRUE(QTest::qWaitFor([t] { return t->rowCount() == 3; }));
+  t->item(0, 1)->setText(QStringLiteral("pulsador de marcha"));
+  EXPECT_TRUE(v->Editor()->toPlainText().startsWith(
+      QStringLiteral(";@ 000.00 pulsador de marcha\n;@ 100.00 motor\n")));
+  ASSERT_TRUE(v->CargarEnAutomata());
+  const plc::Escalera& e = v->Diagrama()->Escalera();
+  ASSERT_EQ(e.elementos.size(), 3u);
+  EXPECT_EQ(e.elementos[0].nombre, "pulsador de marcha");
+  EXPECT_EQ(e.elementos[1].nombre, "motor");
+  EXPECT_EQ(e.redes[0].comentarios, std::vector<std::string>{"Arranque"});
+  QTableWidget* palabras = v->Formulario().Palabras;
+  QStringList nombres;
+  for (int f = 0; f < palabras->rowCount(); ++f) nombres << palabras->item(f, 3)->text();
+  EXPECT_EQ(nombres, (QStringList{"00 pulsador de marcha", "00 motor"}));
+  // Emptied, a row takes its line away.
+  EXPECT_TRUE(QTest::qWaitFor([t] { return t->rowCount() == 3; }));
+  t->item(1, 1)->setText(QString());
+  t->item(1, 0)->setText(QString());
+  EXPECT_TRUE(v->Editor()->toPlainText().startsWith(
+      QStringLiteral(";@ 000.00 pulsador de marcha\n; Arranque\n")));
 }
 
 TEST_F(Programa, ARungSelectedInTheLadderSelectsItsLinesAndTheReverse) {
@@ -239,9 +358,13 @@ TEST_F(Programa, ARungSelectedInTheLadderSelectsItsLinesAndTheReverse) {
   QTest::mouseClick(d, Qt::LeftButton, {}, d->RectRed(1).center());
   EXPECT_EQ(d->RedSeleccionada(), 1);
   EXPECT_EQ(v->Editor()->textCursor().blockNumber() + 1, 7);
+  // Every line the marks cover (a run of lines is one mark).
   QList<int> marcadas;
+  QTextDocument* documento = v->Editor()->document();
   for (const QTextEdit::ExtraSelection& s : v->Editor()->extraSelections()) {
-    marcadas << s.cursor.blockNumber() + 1;
+    const int desde = documento->findBlock(s.cursor.selectionStart()).blockNumber();
+    const int hasta = documento->findBlock(s.cursor.selectionEnd()).blockNumber();
+    for (int b = desde; b <= hasta; ++b) marcadas << b + 1;
   }
   EXPECT_EQ(marcadas, (QList<int>{7, 8}));
   // The cursor on a line of the first rung selects it.
