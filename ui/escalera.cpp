@@ -1,5 +1,6 @@
 #include "ui/escalera.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -117,6 +118,25 @@ QRect DiagramaEscalera::RectElemento(std::size_t elemento) const {
     return {X(red, el.columna), Arriba(r) + el.fila * AltoFila(), ancho, el.alto * AltoFila()};
   }
   return {};
+}
+
+std::optional<std::size_t> DiagramaEscalera::ElementoEn(const QPoint& punto) const {
+  const int r = RedEn(punto.y());
+  if (r < 0) return std::nullopt;
+  const plc::Red& red = escalera_.redes[static_cast<std::size_t>(r)];
+  for (std::size_t i = red.primer_elemento; i < red.fin_elementos; ++i) {
+    if (RectElemento(i).contains(punto)) return i;
+  }
+  return std::nullopt;
+}
+
+void DiagramaEscalera::contextMenuEvent(QContextMenuEvent* evento) {
+  const std::optional<std::size_t> i = ElementoEn(evento->pos());
+  if (!i) return;
+  const int red = RedEn(evento->pos().y());
+  SeleccionarRed(red);
+  emit RedElegida(red);
+  emit MenuElemento(*i, evento->globalPos());
 }
 
 int DiagramaEscalera::RedEn(int y) const {

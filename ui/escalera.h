@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "plc/escalera.h"
@@ -57,16 +58,22 @@ class DiagramaEscalera : public QWidget {
   // Where rung `red` and element `elemento` are drawn, in this widget.
   QRect RectRed(int red) const;
   QRect RectElemento(std::size_t elemento) const;
+  // The element drawn at `punto`, if any.
+  std::optional<std::size_t> ElementoEn(const QPoint& punto) const;
 
   QSize sizeHint() const override;
 
  signals:
   // The user clicked on rung `red`.
   void RedElegida(int red);
+  // The user asked for the menu of element `elemento` (a right click), at
+  // `global` on the screen.
+  void MenuElemento(std::size_t elemento, const QPoint& global);
 
  protected:
   void paintEvent(QPaintEvent* evento) override;
   void mousePressEvent(QMouseEvent* evento) override;
+  void contextMenuEvent(QContextMenuEvent* evento) override;
 
  private:
   int Escala(int medida) const { return medida * ampliacion_ / 100; }

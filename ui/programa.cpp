@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -216,6 +218,17 @@ VentanaPrograma::VentanaPrograma(enlace::CQM1Simulado& cqm1, QWidget* padre)
   connect(ui_->Lista, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { IrALinea(item->data(Qt::UserRole).toInt()); });
   connect(ui_->Escalera, &DiagramaEscalera::RedElegida, this, &VentanaPrograma::RedElegida);
+  connect(ui_->Escalera, &DiagramaEscalera::MenuElemento, this,
+          [this](std::size_t elemento, const QPoint& global) {
+            if (const std::unique_ptr<QMenu> menu = MenuDeElemento(elemento)) menu->exec(global);
+          });
+  ui_->Palabras->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ui_->Palabras, &QWidget::customContextMenuRequested, this, [this](const QPoint& punto) {
+    const int fila = ui_->Palabras->rowAt(punto.y());
+    if (const std::unique_ptr<QMenu> menu = MenuDePalabra(fila)) {
+      menu->exec(ui_->Palabras->viewport()->mapToGlobal(punto));
+    }
+  });
   connect(ui_->Simbolos, &QTableWidget::itemChanged, this, &VentanaPrograma::SimboloEditado);
 
   // What the PLC runs already (the PLC button may have loaded it), or the
@@ -802,6 +815,97 @@ void VentanaPrograma::hideEvent(QHideEvent* evento) {
   QWidget::hideEvent(evento);
 }
 
+// --- Forcing by hand ----------------------------------------------------------------
+
+// A contact's or an output's bit, when it is one Host Link forces: an IR
+// or SR bit (not a TR, HR, LR, AR, timer or counter).
+std::unique_ptr<QMenu> VentanaPrograma::MenuDeElemento(std::size_t elemento) {
+  const plc::Escalera& escalera = ui_->Escalera->Escalera();
+  if (forzados_ == nullptr || elemento >= escalera.elementos.size()) return nullptr;
+  const plc::Instruccion& ins = escalera.elementos[elemento].ins;
+  if (!plc::LeeBit(ins.codigo) && !plc::EscribeBit(ins.codigo)) return nullptr;
+  const plc::OperandoBit bit = ins.bit;
+  auto menu = std::make_unique<QMenu>(this);
+  menu->setObjectName(QStringLiteral("MenuForzar"));
+  const QString nombre = QString::fromStdString(escalera.elementos[elemento].rotulo);
+  menu->addSection(nombre);
+  if (bit.tr || bit.area != plc::Area::kIR) {
+    QAction* nada =
+        menu->addAction(QStringLiteral("Solo se fuerzan bits de entradas, salidas y "
+                                       "trabajo (IR)"));
+    nada->setEnabled(false);
+    return menu;
+  }
+  const auto forzar = [this, bit](bool valor) {
+    forzados_->Forzar(bit.palabra, bit.bit, valor,
+                      [this](std::optional<std::string> error) { TrasForzar(std::move(error)); });
+  };
+  menu->addAction(QStringLiteral("Forzar a &1"), this, [forzar] { forzar(true); })
+      ->setObjectName(QStringLiteral("ForzarA1"));
+  menu->addAction(QStringLiteral("Forzar a &0"), this, [forzar] { forzar(false); })
+      ->setObjectName(QStringLiteral("ForzarA0"));
+  QAction* quitar = menu->addAction(QStringLiteral("&Quitar forzado"), this, [this, bit] {
+    forzados_->Quitar(bit.palabra, bit.bit,
+                      [this](std::optional<std::string> error) { TrasForzar(std::move(error)); });
+  });
+  quitar->setObjectName(QStringLiteral("QuitarForzado"));
+  // Only what was forced by hand: the rig's detectors are forced bits too.
+  quitar->setEnabled(forzados_->Forzado(bit.palabra, bit.bit).has_value());
+  return menu;
+}
+
+std::unique_ptr<QMenu> VentanaPrograma::MenuDePalabra(int fila) {
+  if (forzados_ == nullptr || fila < 0 || fila >= static_cast<int>(palabras_.size())) {
+    return nullptr;
+  }
+  const plc::PalabraUsada w = palabras_[static_cast<std::size_t>(fila)];
+  auto menu = std::make_unique<QMenu>(this);
+  menu->setObjectName(QStringLiteral("MenuPalabra"));
+  QAction* cambiar = menu->addAction(QStringLiteral("&Cambiar valor…"), this,
+                                     [this, w] { CambiarValor(w.palabra); });
+  cambiar->setObjectName(QStringLiteral("CambiarValor"));
+  if (w.area != plc::Area::kIR) {
+    cambiar->setEnabled(false);
+    cambiar->setText(QStringLiteral("Cambiar valor… (solo palabras IR)"));
+  }
+  return menu;
+}
+
+void VentanaPrograma::CambiarValor(int palabra) {
+  const std::uint16_t actual = cqm1_.Mirar().memoria.Palabra(plc::Area::kIR, palabra);
+  bool aceptado = false;
+  const QString texto = QInputDialog::getText(
+      this, QStringLiteral("Cambiar valor"),
+      QStringLiteral("Nuevo valor de la palabra %1, en hexadecimal (cuatro cifras, como #00FF):")
+          .arg(Cifras(palabra, 3)),
+      QLineEdit::Normal, QStringLiteral("#%1").arg(actual, 4, 16, QLatin1Char('0')).toUpper(),
+      &aceptado);
+  if (!aceptado) return;
+  QString limpio = texto.trimmed();
+  if (limpio.startsWith(QLatin1Char('#'))) limpio.remove(0, 1);
+  bool bien = false;
+  const uint valor = limpio.toUInt(&bien, 16);
+  if (!bien || limpio.size() > 4 || valor > 0xFFFF) {
+    QMessageBox::warning(this, QStringLiteral("Cambiar valor"),
+                         QStringLiteral("«%1» no es un valor: escribe hasta cuatro cifras "
+                                        "hexadecimales, por ejemplo #00FF.")
+                             .arg(texto));
+    return;
+  }
+  forzados_->CambiarPalabra(
+      palabra, static_cast<std::uint16_t>(valor),
+      [this](std::optional<std::string> error) { TrasForzar(std::move(error)); });
+}
+
+void VentanaPrograma::TrasForzar(std::optional<std::string> error) {
+  if (error) {
+    QString texto = QString::fromStdString(*error);
+    texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox::warning(this, QStringLiteral("Programa"), texto);
+  }
+  Refrescar();
+}
+
 // --- The main window's hook -----------------------------------------------------
 
 namespace {
@@ -847,6 +951,7 @@ VentanaPrograma* MostrarVentanaPrograma(TForm1& ventana) {
                                                    enlace::Protocolo::kCQM1Simulado;
         },
         [&ventana] { ConectarCQM1Simulado(ventana); });
+    v->PonerForzados(&ventana.Sesion().Forzados());
   }
   v->show();
   v->raise();

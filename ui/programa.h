@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "link/cqm1.h"
+#include "link/forzados.h"
 #include "plc/escalera.h"
 
 class QMenu;
@@ -95,6 +96,13 @@ class VentanaPrograma : public QWidget {
     conectada_ = std::move(conectada);
     conectar_ = std::move(conectar);
   }
+  // Forcing by hand from the ladder and the word table, as the PLC
+  // maker's tool offers it (the session's; none: no such menus).
+  void PonerForzados(enlace::ForzadosManuales* forzados) { forzados_ = forzados; }
+  // The menus of a contact or coil and of a row of the word table, as a
+  // right click shows them (the tests take them without showing them).
+  std::unique_ptr<QMenu> MenuDeElemento(std::size_t elemento);
+  std::unique_ptr<QMenu> MenuDePalabra(int fila);
 
   QString Ruta() const { return ruta_; }
   QString Estado() const;  // the status line
@@ -125,6 +133,9 @@ class VentanaPrograma : public QWidget {
   void IrALinea(int linea);
   void LineaCambiada();
   void RedElegida(int red);
+  // What a forcing request answered: a refusal in a box, and a refresh.
+  void TrasForzar(std::optional<std::string> error);
+  void CambiarValor(int palabra);
   // The bit-name table from the ";@" lines of `texto`, and an edit in it
   // written back to the text.
   void LlenarSimbolos(const std::string& texto);
@@ -152,6 +163,7 @@ class VentanaPrograma : public QWidget {
   std::function<QString()> indicacion_;
   std::function<bool()> conectada_;
   std::function<void()> conectar_;
+  enlace::ForzadosManuales* forzados_ = nullptr;
   bool moviendo_ = false;            // the cursor is moved by the window, not the user
   std::vector<int> lineas_simbolo_;  // the text line of each row of the name table; 0: new
   bool editando_simbolo_ = false;

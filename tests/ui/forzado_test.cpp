@@ -2,12 +2,20 @@
 // over the rig's Host Link line while the rig works with that PLC, in its
 // memory otherwise; a detector forced by hand stays as forced while the
 // rig moves, and taking the forcing off gives the rig its detectors back.
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTableWidget>
 #include <QTest>
 #include <algorithm>
 
 #include "comun.h"
 #include "link/sesion.h"
+#include "modales.h"
+#include "ui/boton.h"
+#include "ui/escalera.h"
 #include "ui/programa.h"
+#include "ui_programa.h"
 
 namespace {
 
@@ -122,6 +130,81 @@ TEST_F(Forzado, WithoutTheRigItActsInThePLCsMemoryAndRunRefusesIt) {
   const auto error = Esperar([&](auto fin) { Forzados().Forzar(10, 4, true, fin); });
   ASSERT_TRUE(error.has_value());
   EXPECT_NE(error->find("MONITOR"), std::string::npos) << *error;
+}
+
+}  // namespace
+
+namespace {
+
+// The same from the program window, as a student does it: a right click on
+// a contact of the ladder, «Forzar a 0» and «Quitar forzado»; a row of the
+// word table, «Cambiar valor…».
+class ForzadoVentana : public Forzado {
+ protected:
+  ui::VentanaPrograma* v = nullptr;
+  void Abrir(const QString& programa) {
+    v = ui::MostrarVentanaPrograma(*f);
+    v->Editor()->setPlainText(programa);
+    ASSERT_TRUE(v->CargarEnAutomata());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Conectando(); }, 10000));
+  }
+  void Elegir(QMenu* menu, const char* nombre) {
+    ASSERT_NE(menu, nullptr);
+    QAction* a = menu->findChild<QAction*>(QString::fromLatin1(nombre));
+    ASSERT_NE(a, nullptr) << nombre;
+    ASSERT_TRUE(a->isEnabled()) << nombre;
+    a->trigger();
+  }
+};
+
+TEST_F(ForzadoVentana, AContactForcedFromTheLadderDrivesTheProgramAndComesBack) {
+  ASSERT_NO_FATAL_FAILURE(Abrir(kSigueD1));
+  f->Sesion().ConmutarValvula(0);
+  ASSERT_TRUE(Hasta([&] { return Bit(0, 1) && Bit(100, 5); }));
+  // Element 0 is the contact of 000.01 (D1).
+  ASSERT_EQ(v->Diagrama()->Escalera().elementos[0].rotulo, "000.01");
+  std::unique_ptr<QMenu> menu = v->MenuDeElemento(0);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_FALSE(menu->findChild<QAction*>(QStringLiteral("QuitarForzado"))->isEnabled());
+  Elegir(menu.get(), "ForzarA0");
+  EXPECT_TRUE(Hasta([&] { return !Bit(0, 1) && !Bit(100, 5); })) << "the program reacts";
+  menu = v->MenuDeElemento(0);
+  Elegir(menu.get(), "QuitarForzado");
+  EXPECT_TRUE(Hasta([&] { return Bit(0, 1) && Bit(100, 5); })) << "the rig's D1 again";
+  // A right click on the contact asks for the same menu.
+  const QRect r = v->Diagrama()->RectElemento(0);
+  EXPECT_EQ(v->Diagrama()->ElementoEn(r.center()), std::optional<std::size_t>(0));
+}
+
+TEST_F(ForzadoVentana, AWordsValueChangedFromTheTableAndRunsRefusalExplained) {
+  ASSERT_NO_FATAL_FAILURE(Abrir(QStringLiteral("LD 020.00\nOUT 100.06\nEND(01)\n")));
+  int fila = -1;
+  for (int i = 0; i < v->Formulario().Palabras->rowCount(); ++i) {
+    if (v->Formulario().Palabras->item(i, 0)->text() == QStringLiteral("020")) fila = i;
+  }
+  ASSERT_GE(fila, 0);
+  auto pasos = prueba::Guion({prueba::Paso::En<QInputDialog>([](QInputDialog* d) {
+    d->setTextValue(QStringLiteral("#0001"));
+    d->accept();
+  })});
+  Elegir(v->MenuDePalabra(fila).get(), "CambiarValor");
+  EXPECT_EQ(*pasos, 1);
+  EXPECT_TRUE(Hasta([&] { return Bit(100, 6); }));
+
+  // In RUN the PLC refuses, and the box says why and what to do (with the
+  // rig back in manual mode, whose own refused writes would say it too).
+  f->BotonManual->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Estado().ModoSerie; }, 5000));
+  CQM1().PonerModo(plc::ModoPLC::kRun);
+  QString texto;
+  pasos = prueba::Guion({prueba::Paso::En<QMessageBox>([&texto](QMessageBox* caja) {
+    texto = caja->text();
+    caja->accept();
+  })});
+  Elegir(v->MenuDeElemento(0).get(), "ForzarA1");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return *pasos == 1; }, 5000));
+  EXPECT_TRUE(texto.contains(QStringLiteral("RUN"))) << texto.toStdString();
+  EXPECT_TRUE(texto.contains(QStringLiteral("MONITOR"))) << texto.toStdString();
 }
 
 }  // namespace
