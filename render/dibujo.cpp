@@ -183,8 +183,9 @@ void Poligono(VistaRgba v, const Punto2* p, int n, Pixel pluma, std::optional<Pi
       }
       std::sort(cortes.begin(), cortes.end());
       for (std::size_t k = 0; k + 1 < cortes.size(); k += 2) {
-        Fila(v, y, static_cast<int>(std::ceil(cortes[k] - 0.5)),
-             static_cast<int>(std::ceil(cortes[k + 1] - 0.5)) - 1, *relleno);
+        // The pixels whose centre lies in (left, right].
+        Fila(v, y, static_cast<int>(std::floor(cortes[k] - 0.5)) + 1,
+             static_cast<int>(std::floor(cortes[k + 1] - 0.5)), *relleno);
       }
     }
   }

@@ -31,6 +31,11 @@ void Rectangulo(VistaRgba v, Caja c, Pixel pluma, std::optional<Pixel> relleno);
 void Sellar(VistaRgba v, const datos::Sello& s, int x, int y, Pixel pluma,
             std::optional<Pixel> relleno);
 
+// Shapes of any size: lines, polygons and ellipses come from the core's own
+// rasteriser, close to the desktop painter's but not pixel for pixel (the
+// render tests count the difference). The scene's shapes are all of fixed
+// size and are drawn from the artwork tool's stamps (Sellar), which are.
+
 // A line of one-pixel width from a to b, both ends included.
 void Linea(VistaRgba v, Punto2 a, Punto2 b, Pixel pluma);
 

@@ -1,0 +1,121 @@
+// The core's shapes of any size (render/dibujo.h): what they must hold, and
+// how far they are from the desktop painter's pixels (printed, for the
+// record: the scene does not draw them).
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cstdio>
+#include <vector>
+
+#include "render/dibujo.h"
+#include "render/primitivas.h"
+
+namespace {
+
+using render::Caja;
+using render::Punto2;
+
+constexpr render::Pixel kAmarillo = 0xFFFFFF00;
+
+int Distintos(const QImage& a, const QImage& b) {
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+  }
+  return n;
+}
+
+QImage Blanca() {
+  QImage img;
+  render::Blanquear(img, 64, 64);
+  return img;
+}
+
+TEST(PrimitivasNucleo, AnEllipseFillsItsBoxAndTouchesEverySideWithThePen) {
+  for (const Caja c : {Caja{6, 4, 34, 33}, Caja{14, 12, 26, 25}, Caja{2, 2, 60, 20}}) {
+    QImage img = Blanca();
+    render::Elipse(render::Vista(img), c, render::kNegroRgba, kAmarillo);
+    int l = 64, t = 64, r = -1, b = -1;
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        if (img.pixel(x, y) == 0xFFFFFFFF) continue;
+        l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+        if (x == l || y == t) {
+          EXPECT_EQ(img.pixel(x, y), render::kNegroRgba);
+        }
+      }
+    }
+    EXPECT_EQ(l, c.l);
+    EXPECT_EQ(t, c.t);
+    EXPECT_EQ(r, c.r - 1);
+    EXPECT_EQ(b, c.b - 1);
+    const int cx = (c.l + c.r) / 2, cy = (c.t + c.b) / 2;
+    EXPECT_EQ(img.pixel(cx, cy), kAmarillo) << "the centre takes the brush";
+  }
+}
+
+TEST(PrimitivasNucleo, ARectangularPolygonIsTheRectangleOfItsBox) {
+  QImage poligono = Blanca(), rectangulo = Blanca();
+  const Punto2 p[] = {{3, 5}, {40, 5}, {40, 30}, {3, 30}};
+  render::Poligono(render::Vista(poligono), p, 4, render::kNegroRgba, kAmarillo);
+  render::Rectangulo(render::Vista(rectangulo), {3, 5, 41, 31}, render::kNegroRgba, kAmarillo);
+  EXPECT_EQ(Distintos(poligono, rectangulo), 0);
+}
+
+TEST(PrimitivasNucleo, ALineHasBothEndsAndOnePixelPerStepOfItsLongerSide) {
+  for (const auto& [a, b] :
+       {std::pair{Punto2{1, 1}, Punto2{50, 20}}, std::pair{Punto2{60, 2}, Punto2{5, 40}},
+        std::pair{Punto2{7, 7}, Punto2{7, 7}}}) {
+    QImage img = Blanca();
+    render::Linea(render::Vista(img), a, b, render::kNegroRgba);
+    EXPECT_EQ(img.pixel(a.x, a.y), render::kNegroRgba);
+    EXPECT_EQ(img.pixel(b.x, b.y), render::kNegroRgba);
+    int n = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) n += img.pixel(x, y) == render::kNegroRgba;
+    EXPECT_EQ(n, std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) + 1);
+  }
+}
+
+TEST(PrimitivasNucleo, PixelsThatDifferFromThePainterAreCounted) {
+  const auto pintar = [](auto dibujar) {
+    QImage img = Blanca();
+    QPainter p(&img);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(QColor(Qt::yellow));
+    dibujar(p);
+    return img;
+  };
+  int elipses = 0, poligonos = 0, lineas = 0;
+  for (const Caja c :
+       {Caja{6, 4, 34, 33}, Caja{14, 12, 26, 25}, Caja{2, 2, 60, 20}, Caja{10, 5, 17, 50}}) {
+    QImage nucleo = Blanca();
+    render::Elipse(render::Vista(nucleo), c, render::kNegroRgba, kAmarillo);
+    elipses += Distintos(nucleo, pintar([&](QPainter& p) { render::Elipse(p, c); }));
+  }
+  const std::vector<std::vector<Punto2>> formas = {{{0, 18}, {18, 39}, {19, 39}, {4, 18}},
+                                                   {{39, 18}, {20, 39}, {19, 39}, {35, 18}},
+                                                   {{0, 18}, {0, 39}, {2, 39}, {4, 18}},
+                                                   {{5, 5}, {60, 12}, {30, 58}},
+                                                   {{3, 3}, {40, 3}, {40, 30}, {3, 30}}};
+  for (const auto& v : formas) {
+    std::vector<QPoint> q;
+    for (const Punto2 p : v) q.emplace_back(p.x, p.y);
+    const int n = static_cast<int>(v.size());
+    QImage nucleo = Blanca();
+    render::Poligono(render::Vista(nucleo), v.data(), n, render::kNegroRgba, kAmarillo);
+    poligonos += Distintos(nucleo, pintar([&](QPainter& p) { p.drawPolygon(q.data(), n); }));
+    QImage trazo = Blanca();
+    for (int i = 0; i + 1 < n; ++i)
+      render::Linea(render::Vista(trazo), v[i], v[i + 1], render::kNegroRgba);
+    lineas += Distintos(trazo, pintar([&](QPainter& p) { p.drawPolyline(q.data(), n); }));
+  }
+  std::printf("pixels that differ from the painter: ellipses %d, polygons %d, lines %d\n", elipses,
+              poligonos, lineas);
+  // The fixed shapes of the scene are the painter's own (nucleo_test.cpp);
+  // these are the general ones, close to it.
+  EXPECT_LT(elipses + poligonos + lineas, 64 * 64);
+}
+
+}  // namespace
