@@ -14,7 +14,9 @@ cd "$RAIZ"
 
 if ! command -v em++ >/dev/null 2>&1; then
   echo "Instalando emscripten (paquete de Debian)..."
-  sudo apt-get install -y emscripten
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  $SUDO apt-get install -y emscripten
 fi
 # Debian's emscripten finds its node modules (acorn) there, whatever node
 # runs it.

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFont>
+#include <QFontInfo>
 #include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
@@ -220,6 +221,13 @@ bool Dibujos(const QDir& arte, std::string& s) {
 // coverages are kept once.
 std::string Atlas() {
   const QFont f = LetraEscena();
+  // The atlas is what this machine draws; without the face (Debian's
+  // fonts-dejavu-core) that is a substitute, which the scene then shows on
+  // every machine the build runs on.
+  if (QFontInfo(f).family() != f.family()) {
+    std::fprintf(stderr, "maqueta-arte: falta la letra %s; el atlas usa %s\n",
+                 qPrintable(f.family()), qPrintable(QFontInfo(f).family()));
+  }
   const std::vector<char32_t> juego = Juego();
   constexpr int kMargen = 24, kLado = 96;
 
