@@ -155,15 +155,66 @@ void Sellar(VistaRgba v, const datos::Sello& s, int x, int y, Pixel pluma,
 }
 
 void Linea(VistaRgba v, Punto2 a, Punto2 b, Pixel pluma) {
-  const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
-  const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-  int error = dx + dy;
-  for (;;) {
+  if (a.x == b.x && a.y == b.y) {
     Poner(v, a.x, a.y, pluma);
-    if (a.x == b.x && a.y == b.y) return;
-    const int e2 = 2 * error;
-    if (e2 >= dy) error += dy, a.x += sx;
-    if (e2 <= dx) error += dx, a.y += sy;
+    return;
+  }
+  // A line that leaves the picture is first cut, in floating point, to one
+  // pixel beyond its edges, as the desktop's painter cuts it: where it
+  // enters changes which pixels its slope reaches.
+  double x1 = a.x, y1 = a.y, x2 = b.x, y2 = b.y;
+  const double xmin = -1, xmax = v.ancho + 1, ymin = -1, ymax = v.alto + 1;
+  const auto cortar = [](double& p1, double& q1, double p2, double q2, double limite) {
+    q1 += (q2 - q1) / (p2 - p1) * (limite - p1);
+    p1 = limite;
+  };
+  if (x1 < xmin) {
+    if (x2 <= xmin) return;
+    cortar(x1, y1, x2, y2, xmin);
+  } else if (x1 > xmax) {
+    if (x2 >= xmax) return;
+    cortar(x1, y1, x2, y2, xmax);
+  }
+  if (x2 < xmin) {
+    cortar(x2, y2, x1, y1, xmin);
+  } else if (x2 > xmax) {
+    cortar(x2, y2, x1, y1, xmax);
+  }
+  if (y1 < ymin) {
+    if (y2 <= ymin) return;
+    cortar(y1, x1, y2, x2, ymin);
+  } else if (y1 > ymax) {
+    if (y2 >= ymax) return;
+    cortar(y1, x1, y2, x2, ymax);
+  }
+  if (y2 < ymin) {
+    cortar(y2, x2, y1, x1, ymin);
+  } else if (y2 > ymax) {
+    cortar(y2, x2, y1, x1, ymax);
+  }
+  // In 64ths of a pixel, stepping along the longer side with the other
+  // coordinate in 16.16 fixed point; both ends carry half a pixel of cap.
+  const int fx1 = static_cast<int>(x1 * 64), fy1 = static_cast<int>(y1 * 64);
+  const int fx2 = static_cast<int>(x2 * 64), fy2 = static_cast<int>(y2 * 64);
+  const bool horizontal = std::abs(fx2 - fx1) >= std::abs(fy2 - fy1);
+  if (horizontal && fx1 == fx2) return;
+  int u1 = horizontal ? fx1 : fy1, w1 = horizontal ? fy1 : fx1;
+  int u2 = horizontal ? fx2 : fy2, w2 = horizontal ? fy2 : fx2;
+  if (u1 > u2) std::swap(u1, u2), std::swap(w1, w2);
+  const int paso = static_cast<int>((static_cast<long long>(w2 - w1) << 16) / (u2 - u1));
+  int w = (w1 << 10) - (paso >> 1);
+  u1 -= 32;
+  u2 += 32;
+  int u = (u1 + 32) >> 6;
+  const int fin = (u2 + 32) >> 6;
+  if (u == fin) return;
+  w += static_cast<int>(((static_cast<long long>(u) * 64 + (paso > 0 ? 32 : 0) - u1) * paso) >> 6);
+  for (; u < fin; ++u, w += paso) {
+    if (horizontal) {
+      Poner(v, u, w >> 16, pluma);
+    } else {
+      Poner(v, w >> 16, u, pluma);
+    }
   }
 }
 

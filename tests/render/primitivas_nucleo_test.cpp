@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdio>
+#include <random>
 #include <vector>
 
 #include "render/dibujo.h"
@@ -78,6 +79,26 @@ TEST(PrimitivasNucleo, ALineHasBothEndsAndOnePixelPerStepOfItsLongerSide) {
   }
 }
 
+// Segments every way, short and long, some leaving the picture: each is the
+// painter's line with its default pen (1 pixel, square caps).
+TEST(PrimitivasNucleo, ALineIsThePaintersLine) {
+  std::mt19937 azar(7);
+  std::uniform_int_distribution<int> coordenada(-8, 71);
+  for (int k = 0; k < 400; ++k) {
+    const Punto2 a{coordenada(azar), coordenada(azar)};
+    const Punto2 b =
+        k % 4 == 0 ? Punto2{a.x + k % 3, a.y + 1} : Punto2{coordenada(azar), coordenada(azar)};
+    QImage nucleo = Blanca(), qt = Blanca();
+    render::Linea(render::Vista(nucleo), a, b, render::kNegroRgba);
+    {
+      QPainter p(&qt);
+      p.setPen(QPen(Qt::black, 1));
+      p.drawLine(a.x, a.y, b.x, b.y);
+    }
+    ASSERT_EQ(Distintos(nucleo, qt), 0) << a.x << "," << a.y << " to " << b.x << "," << b.y;
+  }
+}
+
 TEST(PrimitivasNucleo, PixelsThatDifferFromThePainterAreCounted) {
   const auto pintar = [](auto dibujar) {
     QImage img = Blanca();
@@ -109,7 +130,9 @@ TEST(PrimitivasNucleo, PixelsThatDifferFromThePainterAreCounted) {
     QImage trazo = Blanca();
     for (int i = 0; i + 1 < n; ++i)
       render::Linea(render::Vista(trazo), v[i], v[i + 1], render::kNegroRgba);
-    lineas += Distintos(trazo, pintar([&](QPainter& p) { p.drawPolyline(q.data(), n); }));
+    lineas += Distintos(trazo, pintar([&](QPainter& p) {
+                          for (int i = 0; i + 1 < n; ++i) p.drawLine(q[i], q[i + 1]);
+                        }));
   }
   std::printf("pixels that differ from the painter: ellipses %d, polygons %d, lines %d\n", elipses,
               poligonos, lineas);
