@@ -154,68 +154,156 @@ void Sellar(VistaRgba v, const datos::Sello& s, int x, int y, Pixel pluma,
   }
 }
 
+namespace {
+
+// The painter's one-pixel pen: lines stepped along their longer side in
+// fixed point, with what a path needs to join its segments (the last pixel
+// drawn and the direction), as the desktop's painter joins them.
+class Trazador {
+ public:
+  enum Direccion { kNinguna = 0, kBajando = 1, kSubiendo = 2, kDerecha = 4, kIzquierda = 8 };
+  static constexpr int kVertical = 3, kHorizontal = 12;
+  static constexpr int kTapaInicio = 1, kTapaFin = 2;
+
+  Trazador(VistaRgba v, Pixel pluma) : v_(v), pluma_(pluma) {}
+
+  // From a to b; `tapas` adds half a pixel at the ends. With `dibujar`
+  // false only the last pixel and the direction are worked out.
+  void Segmento(double x1, double y1, double x2, double y2, int tapas, bool dibujar = true) {
+    if (!dibujar) ultimo_ = {-1, -1};
+    if (!Cortar(x1, y1, x2, y2)) {
+      ultimo_ = {-1, -1};
+      return;
+    }
+    const int fx1 = static_cast<int>(x1 * 64), fy1 = static_cast<int>(y1 * 64);
+    const int fx2 = static_cast<int>(x2 * 64), fy2 = static_cast<int>(y2 * 64);
+    const bool horizontal = std::abs(fx2 - fx1) >= std::abs(fy2 - fy1);
+    if (horizontal && fx1 == fx2) return;
+    // u runs along the longer side, w across it.
+    int u1 = horizontal ? fx1 : fy1, w1 = horizontal ? fy1 : fx1;
+    int u2 = horizontal ? fx2 : fy2, w2 = horizontal ? fy2 : fx2;
+    Direccion dir = horizontal ? kDerecha : kBajando;
+    const bool vuelta = u1 > u2;
+    if (vuelta) {
+      std::swap(u1, u2), std::swap(w1, w2);
+      tapas = ((tapas & kTapaInicio) << 1) | ((tapas & kTapaFin) >> 1);
+      dir = horizontal ? kIzquierda : kSubiendo;
+    }
+    const int paso = static_cast<int>((static_cast<long long>(w2 - w1) << 16) / (u2 - u1));
+    int w = w1 << 10;
+    if (dibujar && (direccion_ ^ (horizontal ? kHorizontal : kVertical)) == dir) {
+      tapas |= vuelta ? kTapaFin : kTapaInicio;  // a turn back on itself
+    }
+    if (!dibujar) tapas = 0;
+    if (tapas & kTapaInicio) u1 -= 32, w -= paso >> 1;
+    if (tapas & kTapaFin) u2 += 32;
+    int u = (u1 + 32) >> 6, fin = (u2 + 32) >> 6;
+    if (u == fin) return;
+    w +=
+        static_cast<int>(((static_cast<long long>(u) * 64 + (paso > 0 ? 32 : 0) - u1) * paso) >> 6);
+
+    Punto2 primero = Pos(horizontal, u, w >> 16);
+    Punto2 ultimo = Pos(horizontal, fin - 1, (w + (fin - u - 1) * paso) >> 16);
+    if (vuelta) std::swap(primero, ultimo);
+    const bool recto = std::abs(paso) < (1 << 14);
+    if (dibujar && ultimo_.x >= 0) {
+      if (primero.x == ultimo_.x && primero.y == ultimo_.y) {
+        // The joint was drawn by the segment before.
+        if (vuelta) {
+          --fin;
+        } else {
+          ++u, w += paso;
+        }
+      } else if (direccion_ != dir &&
+                 ((recto && recto_ && ultimo_.x != primero.x && ultimo_.y != primero.y) ||
+                  std::abs(ultimo_.x - primero.x) > 1 || std::abs(ultimo_.y - primero.y) > 1)) {
+        // A corner would leave a gap: one more pixel.
+        if (vuelta) {
+          ++fin;
+        } else {
+          --u, w -= paso;
+        }
+      }
+    }
+    direccion_ = dir;
+    recto_ = recto;
+    ultimo_ = ultimo;
+    if (!dibujar) return;
+    for (; u < fin; ++u, w += paso) {
+      const Punto2 p = Pos(horizontal, u, w >> 16);
+      Poner(v_, p.x, p.y, pluma_);
+    }
+  }
+
+  // The closed path through the points.
+  void Cerrado(const Punto2* p, int n) {
+    ultimo_ = {-1, -1};
+    Segmento(p[n - 1].x, p[n - 1].y, p[0].x, p[0].y, 0, false);
+    for (int i = 0; i + 1 < n; ++i) Segmento(p[i].x, p[i].y, p[i + 1].x, p[i + 1].y, 0);
+    Segmento(p[n - 1].x, p[n - 1].y, p[0].x, p[0].y, 0);
+  }
+
+ private:
+  static Punto2 Pos(bool horizontal, int u, int w) {
+    return horizontal ? Punto2{u, w} : Punto2{w, u};
+  }
+
+  // Cuts the line, in floating point, to one pixel beyond the picture's
+  // edges, as the desktop's painter does: where it enters changes which
+  // pixels its slope reaches. False if nothing is left.
+  // A cut end, or no line, also forgets the last pixel.
+  bool Cortar(double& x1, double& y1, double& x2, double& y2) {
+    const double xmin = -1, xmax = v_.ancho + 1, ymin = -1, ymax = v_.alto + 1;
+    const auto cortar = [](double& p1, double& q1, double p2, double q2, double limite) {
+      q1 += (q2 - q1) / (p2 - p1) * (limite - p1);
+      p1 = limite;
+    };
+    if (x1 < xmin) {
+      if (x2 <= xmin) return false;
+      cortar(x1, y1, x2, y2, xmin);
+    } else if (x1 > xmax) {
+      if (x2 >= xmax) return false;
+      cortar(x1, y1, x2, y2, xmax);
+    }
+    if (x2 < xmin) {
+      ultimo_.x = -1;
+      cortar(x2, y2, x1, y1, xmin);
+    } else if (x2 > xmax) {
+      ultimo_.x = -1;
+      cortar(x2, y2, x1, y1, xmax);
+    }
+    if (y1 < ymin) {
+      if (y2 <= ymin) return false;
+      cortar(y1, x1, y2, x2, ymin);
+    } else if (y1 > ymax) {
+      if (y2 >= ymax) return false;
+      cortar(y1, x1, y2, x2, ymax);
+    }
+    if (y2 < ymin) {
+      ultimo_.x = -1;
+      cortar(y2, x2, y1, x1, ymin);
+    } else if (y2 > ymax) {
+      ultimo_.x = -1;
+      cortar(y2, x2, y1, x1, ymax);
+    }
+    return true;
+  }
+
+  VistaRgba v_;
+  Pixel pluma_;
+  Punto2 ultimo_{-1, -1};
+  int direccion_ = kNinguna;
+  bool recto_ = false;
+};
+
+}  // namespace
+
 void Linea(VistaRgba v, Punto2 a, Punto2 b, Pixel pluma) {
   if (a.x == b.x && a.y == b.y) {
     Poner(v, a.x, a.y, pluma);
     return;
   }
-  // A line that leaves the picture is first cut, in floating point, to one
-  // pixel beyond its edges, as the desktop's painter cuts it: where it
-  // enters changes which pixels its slope reaches.
-  double x1 = a.x, y1 = a.y, x2 = b.x, y2 = b.y;
-  const double xmin = -1, xmax = v.ancho + 1, ymin = -1, ymax = v.alto + 1;
-  const auto cortar = [](double& p1, double& q1, double p2, double q2, double limite) {
-    q1 += (q2 - q1) / (p2 - p1) * (limite - p1);
-    p1 = limite;
-  };
-  if (x1 < xmin) {
-    if (x2 <= xmin) return;
-    cortar(x1, y1, x2, y2, xmin);
-  } else if (x1 > xmax) {
-    if (x2 >= xmax) return;
-    cortar(x1, y1, x2, y2, xmax);
-  }
-  if (x2 < xmin) {
-    cortar(x2, y2, x1, y1, xmin);
-  } else if (x2 > xmax) {
-    cortar(x2, y2, x1, y1, xmax);
-  }
-  if (y1 < ymin) {
-    if (y2 <= ymin) return;
-    cortar(y1, x1, y2, x2, ymin);
-  } else if (y1 > ymax) {
-    if (y2 >= ymax) return;
-    cortar(y1, x1, y2, x2, ymax);
-  }
-  if (y2 < ymin) {
-    cortar(y2, x2, y1, x1, ymin);
-  } else if (y2 > ymax) {
-    cortar(y2, x2, y1, x1, ymax);
-  }
-  // In 64ths of a pixel, stepping along the longer side with the other
-  // coordinate in 16.16 fixed point; both ends carry half a pixel of cap.
-  const int fx1 = static_cast<int>(x1 * 64), fy1 = static_cast<int>(y1 * 64);
-  const int fx2 = static_cast<int>(x2 * 64), fy2 = static_cast<int>(y2 * 64);
-  const bool horizontal = std::abs(fx2 - fx1) >= std::abs(fy2 - fy1);
-  if (horizontal && fx1 == fx2) return;
-  int u1 = horizontal ? fx1 : fy1, w1 = horizontal ? fy1 : fx1;
-  int u2 = horizontal ? fx2 : fy2, w2 = horizontal ? fy2 : fx2;
-  if (u1 > u2) std::swap(u1, u2), std::swap(w1, w2);
-  const int paso = static_cast<int>((static_cast<long long>(w2 - w1) << 16) / (u2 - u1));
-  int w = (w1 << 10) - (paso >> 1);
-  u1 -= 32;
-  u2 += 32;
-  int u = (u1 + 32) >> 6;
-  const int fin = (u2 + 32) >> 6;
-  if (u == fin) return;
-  w += static_cast<int>(((static_cast<long long>(u) * 64 + (paso > 0 ? 32 : 0) - u1) * paso) >> 6);
-  for (; u < fin; ++u, w += paso) {
-    if (horizontal) {
-      Poner(v, u, w >> 16, pluma);
-    } else {
-      Poner(v, w >> 16, u, pluma);
-    }
-  }
+  Trazador(v, pluma).Segmento(a.x, a.y, b.x, b.y, Trazador::kTapaInicio | Trazador::kTapaFin);
 }
 
 void Poligono(VistaRgba v, const Punto2* p, int n, Pixel pluma, std::optional<Pixel> relleno) {
@@ -240,7 +328,7 @@ void Poligono(VistaRgba v, const Punto2* p, int n, Pixel pluma, std::optional<Pi
       }
     }
   }
-  for (int i = 0; i < n; ++i) Linea(v, p[i], p[(i + 1) % n], pluma);
+  Trazador(v, pluma).Cerrado(p, n);
 }
 
 void Elipse(VistaRgba v, Caja c, Pixel pluma, std::optional<Pixel> relleno) {

@@ -31,16 +31,18 @@ void Rectangulo(VistaRgba v, Caja c, Pixel pluma, std::optional<Pixel> relleno);
 void Sellar(VistaRgba v, const datos::Sello& s, int x, int y, Pixel pluma,
             std::optional<Pixel> relleno);
 
-// Shapes of any size: lines, polygons and ellipses come from the core's own
-// rasteriser, close to the desktop painter's but not pixel for pixel (the
-// render tests count the difference). The scene's shapes are all of fixed
-// size and are drawn from the artwork tool's stamps (Sellar), which are.
+// Shapes of any size. Lines and polygons are stepped as the desktop's
+// painter steps them (one-pixel pen, square caps, the joints of a closed
+// path, inside at the pixels' centres): the same pixels. Ellipses are the
+// core's own, close to the painter's but not the same; the scene draws its
+// ellipses, all of fixed size, from the artwork tool's stamps (Sellar).
 
-// A line of one-pixel width from a to b, both ends included.
+// A line of one-pixel width from a to b, both ends included (QPainter's
+// drawLine with a 1-pixel pen).
 void Linea(VistaRgba v, Punto2 a, Punto2 b, Pixel pluma);
 
 // The closed polygon through the points: inside by the even-odd rule at the
-// pixels' centres, then the outline with the pen.
+// pixels' centres, then the outline with the pen (QPainter's drawPolygon).
 void Poligono(VistaRgba v, const Punto2* puntos, int n, Pixel pluma, std::optional<Pixel> relleno);
 
 // The ellipse inscribed in the box: inside at the pixels' centres, the

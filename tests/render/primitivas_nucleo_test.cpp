@@ -1,6 +1,7 @@
-// The core's shapes of any size (render/dibujo.h): what they must hold, and
-// how far they are from the desktop painter's pixels (printed, for the
-// record: the scene does not draw them).
+// The core's shapes of any size (render/dibujo.h): lines and polygons are
+// the desktop painter's, pixel for pixel; ellipses hold their box, and how
+// far they are from the painter's is printed for the record (the scene
+// draws its ellipses from the artwork tool's stamps).
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -97,6 +98,34 @@ TEST(PrimitivasNucleo, ALineIsThePaintersLine) {
     }
     ASSERT_EQ(Distintos(nucleo, qt), 0) << a.x << "," << a.y << " to " << b.x << "," << b.y;
   }
+}
+
+// Polygons of three to six corners anywhere, some crossing themselves or
+// leaving the picture, outlined and filled.
+TEST(PrimitivasNucleo, APolygonIsThePaintersPolygon) {
+  std::mt19937 azar(11);
+  std::uniform_int_distribution<int> coordenada(-6, 69);
+  int rellenos = 0, contornos = 0;
+  for (int k = 0; k < 300; ++k) {
+    std::vector<Punto2> v(3 + k % 4);
+    for (Punto2& p : v) p = {coordenada(azar), coordenada(azar)};
+    std::vector<QPoint> q;
+    for (const Punto2 p : v) q.emplace_back(p.x, p.y);
+    for (const bool relleno : {false, true}) {
+      QImage nucleo = Blanca(), qt = Blanca();
+      render::Poligono(render::Vista(nucleo), v.data(), static_cast<int>(v.size()),
+                       render::kNegroRgba, relleno ? std::optional(kAmarillo) : std::nullopt);
+      {
+        QPainter p(&qt);
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(relleno ? QBrush(QColor(Qt::yellow)) : QBrush(Qt::NoBrush));
+        p.drawPolygon(q.data(), static_cast<int>(q.size()));
+      }
+      (relleno ? rellenos : contornos) += Distintos(nucleo, qt);
+    }
+  }
+  EXPECT_EQ(contornos, 0);
+  EXPECT_EQ(rellenos, 0);
 }
 
 TEST(PrimitivasNucleo, PixelsThatDifferFromThePainterAreCounted) {
