@@ -331,25 +331,68 @@ void Poligono(VistaRgba v, const Punto2* p, int n, Pixel pluma, std::optional<Pi
   Trazador(v, pluma).Cerrado(p, n);
 }
 
+namespace {
+
+// The four mirrored runs of an ellipse's outline at (x, y) from its centre,
+// `largo` pixels long, and the inside between them; the rectangle is the
+// painter's (its width and height one less than the box's).
+void PuntosElipse(VistaRgba v, int x, int y, int largo, Caja r, Pixel pluma,
+                  std::optional<Pixel> relleno) {
+  if (largo == 0) return;
+  const int ancho = r.r - r.l, alto = r.b - r.t;
+  const int mx = r.l + (ancho + 1) / 2, my = r.t + (alto + 1) / 2;
+  x += mx;
+  y = my - y;
+  const int izquierda = mx + (mx - x) - (largo - 1) - (ancho & 1);
+  const int largo_izquierda = std::min(largo, x - izquierda);
+  const int abajo = my + (my - y) - (alto & 1);
+  if (relleno && izquierda + largo_izquierda < x) {
+    const int desde = izquierda + largo_izquierda - 1;
+    Fila(v, y, desde, x - 1, *relleno);
+    if (y < abajo) Fila(v, abajo, desde, x - 1, *relleno);
+  }
+  Fila(v, y, izquierda, izquierda + largo_izquierda - 1, pluma);
+  Fila(v, y, x, x + largo - 1, pluma);
+  if (y < abajo) {
+    Fila(v, abajo, izquierda, izquierda + largo_izquierda - 1, pluma);
+    Fila(v, abajo, x, x + largo - 1, pluma);
+  }
+}
+
+}  // namespace
+
 void Elipse(VistaRgba v, Caja c, Pixel pluma, std::optional<Pixel> relleno) {
-  const double rx = (c.r - c.l - 1) / 2.0, ry = (c.b - c.t - 1) / 2.0;
-  const double cx = c.l + rx + 0.5, cy = c.t + ry + 0.5;
-  if (rx <= 0 || ry <= 0) return;
-  const auto dentro = [&](int x, int y) {
-    const double dx = (x + 0.5 - cx) / (rx + 0.5), dy = (y + 0.5 - cy) / (ry + 0.5);
-    return dx * dx + dy * dy <= 1.0;
-  };
-  for (int y = c.t; y < c.b; ++y) {
-    for (int x = c.l; x < c.r; ++x) {
-      if (!dentro(x, y)) continue;
-      const bool borde =
-          !dentro(x - 1, y) || !dentro(x + 1, y) || !dentro(x, y - 1) || !dentro(x, y + 1);
-      if (borde) {
-        Poner(v, x, y, pluma);
-      } else if (relleno) {
-        Poner(v, x, y, *relleno);
-      }
+  // The painter's midpoint ellipse in the rectangle one pixel narrower and
+  // lower than the box, one quarter stepped and mirrored.
+  const Caja r{c.l, c.t, c.r - 1, c.b - 1};
+  const int ancho = r.r - r.l, alto = r.b - r.t;
+  if (ancho <= 0 || alto <= 0) return;
+  const double a = ancho / 2.0, b = alto / 2.0;
+  double d = b * b - a * a * b + 0.25 * a * a;
+  int x = 0, y = (alto + 1) / 2, desde = 0;
+  while (a * a * (2 * y - 1) > 2 * b * b * (x + 1)) {
+    if (d < 0) {
+      d += b * b * (2 * x + 3);
+      ++x;
+    } else {
+      d += b * b * (2 * x + 3) + a * a * (-2 * y + 2);
+      PuntosElipse(v, desde, y, x - desde + 1, r, pluma, relleno);
+      desde = ++x;
+      --y;
     }
+  }
+  PuntosElipse(v, desde, y, x - desde + 1, r, pluma, relleno);
+  d = b * b * (x + 0.5) * (x + 0.5) + a * a * ((y - 1) * (y - 1) - b * b);
+  const int fin = alto & 1;
+  while (y > fin) {
+    if (d < 0) {
+      d += b * b * (2 * x + 2) + a * a * (-2 * y + 3);
+      ++x;
+    } else {
+      d += a * a * (-2 * y + 3);
+    }
+    --y;
+    PuntosElipse(v, x, y, 1, r, pluma, relleno);
   }
 }
 

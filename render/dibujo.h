@@ -31,11 +31,9 @@ void Rectangulo(VistaRgba v, Caja c, Pixel pluma, std::optional<Pixel> relleno);
 void Sellar(VistaRgba v, const datos::Sello& s, int x, int y, Pixel pluma,
             std::optional<Pixel> relleno);
 
-// Shapes of any size. Lines and polygons are stepped as the desktop's
-// painter steps them (one-pixel pen, square caps, the joints of a closed
-// path, inside at the pixels' centres): the same pixels. Ellipses are the
-// core's own, close to the painter's but not the same; the scene draws its
-// ellipses, all of fixed size, from the artwork tool's stamps (Sellar).
+// Shapes of any size, with a 1-pixel pen, laid as the desktop's painter
+// lays them with antialiasing off (the render tests hold them to QPainter on
+// hundreds of shapes). The scene's 8-pixel ring is a stamp (Sellar).
 
 // A line of one-pixel width from a to b, both ends included (QPainter's
 // drawLine with a 1-pixel pen).
@@ -45,8 +43,8 @@ void Linea(VistaRgba v, Punto2 a, Punto2 b, Pixel pluma);
 // pixels' centres, then the outline with the pen (QPainter's drawPolygon).
 void Poligono(VistaRgba v, const Punto2* puntos, int n, Pixel pluma, std::optional<Pixel> relleno);
 
-// The ellipse inscribed in the box: inside at the pixels' centres, the
-// outline one pixel wide.
+// The ellipse inscribed in the box (QPainter's drawEllipse of the box's
+// QRect, under 128 pixels a side), outline one pixel wide.
 void Elipse(VistaRgba v, Caja c, Pixel pluma, std::optional<Pixel> relleno);
 
 // Border flood fill: every pixel reachable from the seed through its four

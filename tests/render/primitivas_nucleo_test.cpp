@@ -1,12 +1,9 @@
-// The core's shapes of any size (render/dibujo.h): lines and polygons are
-// the desktop painter's, pixel for pixel; ellipses hold their box, and how
-// far they are from the painter's is printed for the record (the scene
-// draws its ellipses from the artwork tool's stamps).
+// The core's shapes of any size (render/dibujo.h): what they hold, and that
+// they are the desktop painter's, pixel for pixel, with its 1-pixel pen.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
-#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -128,46 +125,27 @@ TEST(PrimitivasNucleo, APolygonIsThePaintersPolygon) {
   EXPECT_EQ(rellenos, 0);
 }
 
-TEST(PrimitivasNucleo, PixelsThatDifferFromThePainterAreCounted) {
-  const auto pintar = [](auto dibujar) {
-    QImage img = Blanca();
-    QPainter p(&img);
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(QColor(Qt::yellow));
-    dibujar(p);
-    return img;
-  };
-  int elipses = 0, poligonos = 0, lineas = 0;
-  for (const Caja c :
-       {Caja{6, 4, 34, 33}, Caja{14, 12, 26, 25}, Caja{2, 2, 60, 20}, Caja{10, 5, 17, 50}}) {
-    QImage nucleo = Blanca();
-    render::Elipse(render::Vista(nucleo), c, render::kNegroRgba, kAmarillo);
-    elipses += Distintos(nucleo, pintar([&](QPainter& p) { render::Elipse(p, c); }));
+// Boxes of every shape up to the size the painter draws this way (under
+// 128 pixels), with and without a brush, some leaving the picture.
+TEST(PrimitivasNucleo, AnEllipseIsThePaintersEllipse) {
+  std::mt19937 azar(5);
+  std::uniform_int_distribution<int> lugar(-20, 60), lado(2, 70);
+  for (int k = 0; k < 300; ++k) {
+    const int l = lugar(azar), t = lugar(azar);
+    const Caja c{l, t, l + lado(azar), t + lado(azar)};
+    const bool relleno = k % 2 == 0;
+    QImage nucleo = Blanca(), qt = Blanca();
+    render::Elipse(render::Vista(nucleo), c, render::kNegroRgba,
+                   relleno ? std::optional(kAmarillo) : std::nullopt);
+    {
+      QPainter p(&qt);
+      p.setPen(QPen(Qt::black, 1));
+      p.setBrush(relleno ? QBrush(QColor(Qt::yellow)) : QBrush(Qt::NoBrush));
+      render::Elipse(p, c);
+    }
+    ASSERT_EQ(Distintos(nucleo, qt), 0)
+        << "box " << c.l << "," << c.t << "," << c.r << "," << c.b << (relleno ? " filled" : "");
   }
-  const std::vector<std::vector<Punto2>> formas = {{{0, 18}, {18, 39}, {19, 39}, {4, 18}},
-                                                   {{39, 18}, {20, 39}, {19, 39}, {35, 18}},
-                                                   {{0, 18}, {0, 39}, {2, 39}, {4, 18}},
-                                                   {{5, 5}, {60, 12}, {30, 58}},
-                                                   {{3, 3}, {40, 3}, {40, 30}, {3, 30}}};
-  for (const auto& v : formas) {
-    std::vector<QPoint> q;
-    for (const Punto2 p : v) q.emplace_back(p.x, p.y);
-    const int n = static_cast<int>(v.size());
-    QImage nucleo = Blanca();
-    render::Poligono(render::Vista(nucleo), v.data(), n, render::kNegroRgba, kAmarillo);
-    poligonos += Distintos(nucleo, pintar([&](QPainter& p) { p.drawPolygon(q.data(), n); }));
-    QImage trazo = Blanca();
-    for (int i = 0; i + 1 < n; ++i)
-      render::Linea(render::Vista(trazo), v[i], v[i + 1], render::kNegroRgba);
-    lineas += Distintos(trazo, pintar([&](QPainter& p) {
-                          for (int i = 0; i + 1 < n; ++i) p.drawLine(q[i], q[i + 1]);
-                        }));
-  }
-  std::printf("pixels that differ from the painter: ellipses %d, polygons %d, lines %d\n", elipses,
-              poligonos, lineas);
-  // The fixed shapes of the scene are the painter's own (nucleo_test.cpp);
-  // these are the general ones, close to it.
-  EXPECT_LT(elipses + poligonos + lineas, 64 * 64);
 }
 
 }  // namespace
