@@ -300,8 +300,7 @@ std::string Atlas() {
       if (t.runs.size() != 1 || t.glifos != 2) continue;
       const int ajuste = A64(t.runs[0].positions()[1].x()) - avances[a];
       if (ajuste == 0) continue;
-      pares +=
-          "{" + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(ajuste) + "},";
+      pares += Fila({a, b, ajuste});
       if (++n_pares % 6 == 0) pares += "\n";
     }
   }
