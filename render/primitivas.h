@@ -1,4 +1,5 @@
-// The drawing primitives of the scene, on Format_RGB32 images.
+// The drawing primitives of the scene on Format_RGB32 QImages: the desktop's
+// side of render/dibujo.h, on the same memory.
 //
 // A box (l, t, r, b) covers the columns l..r-1 and the rows t..b-1. Painters
 // draw with antialiasing off, so a rectangle with a 1-pixel pen lands on
@@ -8,40 +9,27 @@
 #include <QImage>
 #include <QPainter>
 #include <QRgb>
-#include <vector>
+
+#include "render/dibujo.h"
+#include "render/imagen.h"
 
 namespace render {
 
-struct Caja {
-  int l, t, r, b;
-};
+// The memory of a Format_RGB32 image as a plain picture; an image of another
+// format is converted first.
+VistaRgba Vista(QImage& imagen);
+VistaConstRgba Vista(const QImage& imagen);
 
 // Outline with the pen, inside with the brush.
 void Rectangulo(QPainter& p, Caja c);
 // The ellipse inscribed in the box; a wide pen is centred on the outline.
 void Elipse(QPainter& p, Caja c);
 
-// Border flood fill: every pixel reachable from the seed through its four
-// direct neighbours without crossing a black pixel takes the colour. Black is
-// the only border; pixels of any other colour, the fill colour included, are
-// passed through and recoloured. A seed outside the image or on black fills
-// nothing. Scanline spans on an explicit stack; the working memory is kept
-// between calls, so a filler used for every frame allocates nothing.
-class Rellenador {
+// The border flood fill of render/dibujo.h on a QImage.
+class Rellenador : public RellenadorRgba {
  public:
+  using RellenadorRgba::Rellenar;
   void Rellenar(QImage& imagen, int x, int y, QRgb color);
-
- private:
-  struct Semilla {
-    int x, y;
-  };
-  struct Tramo {
-    int y, l, r;
-  };
-  void Sembrar(const QRgb* fila, int y, int l, int r);
-
-  std::vector<Semilla> pila_;
-  std::vector<Tramo> tramos_;
 };
 
 // One fill with its own working memory.
@@ -58,5 +46,9 @@ void CopiarCaja(const QImage& origen, Caja caja, QImage& destino, int x, int y);
 // Makes `imagen` a pure white Format_RGB32 picture of the size, reusing its
 // memory when it already has that size and format.
 void Blanquear(QImage& imagen, int ancho, int alto);
+
+// A plain picture as a QImage that shares its memory: valid while the
+// picture lives and keeps its size.
+QImage EnvolverImagen(const ImagenRgba& imagen);
 
 }  // namespace render

@@ -1,5 +1,7 @@
 // The scene is redrawn from the simulation cycle, which runs at most every
-// 10 ms: a composition must take a small part of that.
+// 10 ms: a composition must take a small part of that. The desktop's scene
+// (into a QImage) and the Qt-free core's (into a plain picture, as the
+// browser draws it) are the same code on different memory.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -45,6 +47,18 @@ void BM_DibujarEscenaOcupada(benchmark::State& state) {
   Referencia(state, kObjetivoEscenaMs);
 }
 BENCHMARK(BM_DibujarEscenaOcupada)->Unit(benchmark::kMicrosecond);
+
+void BM_DibujarEscenaNucleo(benchmark::State& state) {
+  render::EscenaNucleo escena;
+  const sim::EstadoMaqueta e = EscenaOcupada();
+  render::ImagenRgba destino;
+  for (auto _ : state) {
+    escena.Dibujar(e, destino);
+    benchmark::DoNotOptimize(destino.Datos());
+  }
+  Referencia(state, kObjetivoEscenaMs);
+}
+BENCHMARK(BM_DibujarEscenaNucleo)->Unit(benchmark::kMicrosecond);
 
 // The largest region of the pictures: the inside of cylinder A with its air
 // lines, without a piston. Each fill passes through every pixel of it again.

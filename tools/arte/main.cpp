@@ -2,7 +2,8 @@
 // PNG files into the folder given as argument (the copies the program embeds
 // live in render/art/). With --iconos it writes the program's icon instead:
 // SVG, 48 and 256 pixels (the copies the package installs live in
-// data/iconos/).
+// data/iconos/). With --nucleo it writes, from a folder of those pictures,
+// the C++ data of the Qt-free renderer (the build runs it).
 //
 // The renderer draws pistons and rods over these pictures at fixed
 // coordinates and colours the cylinder chambers and lamp bulbs by flood fill,
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPointF>
 #include <algorithm>
 #include <array>
@@ -26,6 +28,7 @@
 
 #include "letra.h"
 #include "lienzo.h"
+#include "nucleo.h"
 
 namespace arte {
 namespace {
@@ -595,10 +598,21 @@ bool GuardarIconos(const QDir& carpeta) {
 }  // namespace arte
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--nucleo") == 0) {
+    // The glyphs need the platform's fonts, not a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    return arte::EscribirNucleo(QDir(QString::fromLocal8Bit(argv[2])),
+                                QString::fromLocal8Bit(argv[3]))
+               ? EXIT_SUCCESS
+               : EXIT_FAILURE;
+  }
   QCoreApplication app(argc, argv);
   const bool iconos = argc == 3 && std::strcmp(argv[1], "--iconos") == 0;
   if (argc != 2 && !iconos) {
-    std::fprintf(stderr, "uso: maqueta-arte <carpeta>\n       maqueta-arte --iconos <carpeta>\n");
+    std::fprintf(stderr,
+                 "uso: maqueta-arte <carpeta>\n       maqueta-arte --iconos <carpeta>\n"
+                 "       maqueta-arte --nucleo <carpeta del arte> <fichero.cpp>\n");
     return 2;
   }
   const QDir carpeta(QString::fromLocal8Bit(argv[argc - 1]));
