@@ -89,6 +89,16 @@ bool BitDeMando(TipoMando t, bool accionado) {
   return cerrado ? !accionado : accionado;
 }
 
+std::optional<int> DireccionModbus(const std::vector<Mando>& mandos, std::size_t i) {
+  if (i >= mandos.size()) return std::nullopt;
+  int antes = 0;
+  for (std::size_t k = 0; k < i; ++k) {
+    if (EsEntrada(mandos[k].tipo) == EsEntrada(mandos[i].tipo)) ++antes;
+  }
+  if (antes >= io::kBitsPanelModbus) return std::nullopt;
+  return io::kPrimeraDireccionPanel + antes;
+}
+
 bool SeEnclava(TipoMando t) {
   return t == TipoMando::kSelector || t == TipoMando::kSeta;
 }
@@ -139,8 +149,9 @@ std::optional<Mando> LeerMando(std::string_view texto) {
   return m;
 }
 
-PanelOperador::PanelOperador(EnlacePLC& plc, const sim::EstadoMaqueta& e)
-    : plc_(plc), e_(e), mandos_(PanelInicial()), accionados_(mandos_.size(), false) {}
+PanelOperador::PanelOperador(EnlacePLC& plc, const EnlaceModbus& modbus,
+                             const sim::EstadoMaqueta& e)
+    : plc_(plc), modbus_(modbus), e_(e), mandos_(PanelInicial()), accionados_(mandos_.size(), false) {}
 
 void PanelOperador::PonerMandos(const std::vector<Mando>& mandos) {
   if (mandos == mandos_) return;
@@ -176,9 +187,26 @@ void PanelOperador::EnviarTodo() {
   Enviar(std::move(indices));
 }
 
-// As the detectors go: forced bits, in MONITOR only (RUN refuses them),
-// behind whatever the exchange thread has queued.
+io::ServidorModbus* PanelOperador::Modbus() const {
+  return e_.ModoSerie ? modbus_.Servidor() : nullptr;
+}
+
+// With Modbus, the whole panel into the map. Over Host Link as the
+// detectors go: forced bits, in MONITOR only (RUN refuses them), behind
+// whatever the exchange thread has queued.
 void PanelOperador::Enviar(std::vector<std::size_t> indices) {
+  if (io::ServidorModbus* servidor = Modbus()) {
+    std::uint16_t entradas = 0;
+    for (std::size_t i = 0; i < mandos_.size(); ++i) {
+      const auto direccion = DireccionModbus(mandos_, i);
+      if (!EsEntrada(mandos_[i].tipo) || !direccion) continue;
+      if (BitDeMando(mandos_[i].tipo, accionados_[i])) {
+        entradas |= static_cast<std::uint16_t>(1u << (*direccion - io::kPrimeraDireccionPanel));
+      }
+    }
+    servidor->PonerPanel(entradas);
+    return;
+  }
   if (!en_uso_ || !e_.ModoSerie || !plc_.Conectado() || indices.empty()) return;
   std::vector<BitPanel> bits;
   for (std::size_t i : indices) {
@@ -204,6 +232,11 @@ std::vector<PanelOperador::BitPanel> PanelOperador::BitsEntrada() const {
 
 bool PanelOperador::Encendido(std::size_t i) const {
   if (i >= mandos_.size() || mandos_[i].tipo != TipoMando::kPiloto || !e_.ModoSerie) return false;
+  if (const io::ServidorModbus* servidor = Modbus()) {
+    const auto direccion = DireccionModbus(mandos_, i);
+    return direccion &&
+           ((servidor->Pilotos() >> (*direccion - io::kPrimeraDireccionPanel)) & 1) != 0;
+  }
   const auto canal = PalabraCanal(e_.CanalSalidasPLC);
   const auto palabra = plc_.PalabraSalidas();
   if (!canal || !palabra || *canal != mandos_[i].palabra) return false;

@@ -3,7 +3,12 @@
 // buys. The controls write the PLC's input bits the way the detectors do,
 // as forced bits over the same Host Link client and line (so the frame
 // monitor shows them and a real PLC gets them too); the lamps light from
-// the output word the exchange reads.
+// the output word the exchange reads. When a Modbus PLC drives the rig,
+// the panel is part of the Modbus map instead (io/modbus_servidor.h): the
+// k-th input control of the panel is discrete input 16 + k (bit k of
+// input register 1) and the k-th lamp is coil 16 + k (bit k of holding
+// register 1), counting inputs and lamps apart, in the panel's order; the
+// PLC bits written beside the controls mean nothing there.
 //
 // A control is kept in the settings as one text:
 //   "pulsador 010.00 F5 marcha"     normally open: 1 while pressed
@@ -21,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "link/modbus.h"
 #include "link/plc.h"
 #include "sim/estado.h"
 
@@ -56,6 +62,11 @@ int CanalHostLink(int palabra);
 // thread only.
 void ForzarBitPLC(io::TCurPLC& plc, const EnlacePLC& enlace, int palabra, int bit, bool valor);
 
+// The Modbus address of control `i` of `mandos`: the discrete input of an
+// input, the coil of a lamp (16 and on, by its place among those of its
+// sort); nullopt past the map's sixteen of either.
+std::optional<int> DireccionModbus(const std::vector<Mando>& mandos, std::size_t i);
+
 // Whether a click latches it (switch, mushroom) instead of holding it.
 bool SeEnclava(TipoMando t);
 
@@ -72,7 +83,7 @@ std::string TextoBitMando(const Mando& m);
 // the PLC link must be sent for it. The window's thread only.
 class PanelOperador {
  public:
-  PanelOperador(EnlacePLC& plc, const sim::EstadoMaqueta& e);
+  PanelOperador(EnlacePLC& plc, const EnlaceModbus& modbus, const sim::EstadoMaqueta& e);
 
   const std::vector<Mando>& Mandos() const { return mandos_; }
   // A new set of controls: none actuated (the mushrooms pulled out), and
@@ -88,7 +99,8 @@ class PanelOperador {
   // then do its bits go to the PLC (a PLC whose program gives word 010
   // other uses never gets them otherwise), all at once then and at every
   // opening of the link, so that a normally closed button reads 1 from the
-  // first scan.
+  // first scan. A Modbus PLC reads the panel at addresses of its own, which
+  // nothing else uses: there the inputs are in the map from the start.
   void Usar();
   bool EnUso() const { return en_uso_; }
   void EnviarTodo();
@@ -99,14 +111,18 @@ class PanelOperador {
     bool valor;
   };
   std::vector<BitPanel> BitsEntrada() const;
-  // Whether lamp `i` is lit: its bit in the last output word read. Only
-  // lamps on the output channel light; off when no PLC drives the rig.
+  // Whether lamp `i` is lit: its bit in the last output word read (only
+  // lamps on the output channel light), or with Modbus its coil; off when
+  // no PLC drives the rig.
   bool Encendido(std::size_t i) const;
 
  private:
   void Enviar(std::vector<std::size_t> indices);
+  // The Modbus server when a Modbus PLC drives the rig, else null.
+  io::ServidorModbus* Modbus() const;
 
   EnlacePLC& plc_;
+  const EnlaceModbus& modbus_;
   const sim::EstadoMaqueta& e_;
   std::vector<Mando> mandos_;
   std::vector<bool> accionados_;

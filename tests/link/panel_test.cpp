@@ -43,6 +43,26 @@ TEST(Panel, AControlReadsBackFromItsTextAndABadOneIsNoControl) {
   }
 }
 
+// Inputs and lamps are numbered apart, each from 16, in the panel's order;
+// sixteen of a sort fill the map's block.
+TEST(Panel, ModbusAddressesCountInputsAndLampsApartFrom16) {
+  const std::vector<Mando> inicial = enlace::PanelInicial();
+  const int esperadas[] = {16, 17, 18, 19, 16, 17, 18, 19, 20, 21};
+  ASSERT_EQ(inicial.size(), std::size(esperadas));
+  for (std::size_t i = 0; i < inicial.size(); ++i) {
+    EXPECT_EQ(enlace::DireccionModbus(inicial, i), esperadas[i]) << inicial[i].nombre;
+  }
+  std::vector<Mando> mezclado = {{TipoMando::kPiloto, 100, 10, "", "a"},
+                                 {TipoMando::kSeta, 10, 2, "", "b"},
+                                 {TipoMando::kPiloto, 100, 11, "", "c"},
+                                 {TipoMando::kSelector, 11, 0, "", "d"}};
+  EXPECT_EQ(enlace::DireccionModbus(mezclado, 2), 17);
+  EXPECT_EQ(enlace::DireccionModbus(mezclado, 3), 17);
+  EXPECT_FALSE(enlace::DireccionModbus(mezclado, 4));
+  std::vector<Mando> lleno(enlace::kMaximoMandos, Mando{});
+  EXPECT_EQ(enlace::DireccionModbus(lleno, 15), 31);
+}
+
 // The panel is kept in one key; a hand-edited value that does not read
 // leaves the panel as it was.
 TEST(Panel, TheSettingsKeepThePanelAndRefuseABadOne) {
