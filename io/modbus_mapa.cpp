@@ -113,7 +113,8 @@ void LeerBits(std::string& s, int funcion, int direccion, int cantidad, const Ta
   s += static_cast<char>((cantidad + 7) / 8);
   for (int i = 0; i < cantidad; i += 8) {
     int byte = 0;
-    for (int k = 0; k < 8 && i + k < cantidad; ++k) byte |= ((t.palabra >> (desde + i + k)) & 1) << k;
+    for (int k = 0; k < 8 && i + k < cantidad; ++k)
+      byte |= ((t.palabra >> (desde + i + k)) & 1) << k;
     s += static_cast<char>(byte);
   }
 }
@@ -182,8 +183,9 @@ void MapaModbus::Responder(const std::uint8_t* pdu, std::size_t n, std::string& 
   const int cantidad = n >= 5 ? Palabra(pdu + 3) : 0;  // or the value written
   std::lock_guard cerrojo(mutex_);
   const bool del_panel = direccion >= kPrimeraDireccionPanel;
-  const TablaBits bobinas = del_panel ? TablaBits{kPrimeraDireccionPanel, kBitsPanelModbus, pilotos_}
-                                      : TablaBits{0, kSalidasModbus, salidas_};
+  const TablaBits bobinas = del_panel
+                                ? TablaBits{kPrimeraDireccionPanel, kBitsPanelModbus, pilotos_}
+                                : TablaBits{0, kSalidasModbus, salidas_};
   const TablaBits discretas = del_panel
                                   ? TablaBits{kPrimeraDireccionPanel, kBitsPanelModbus, panel_}
                                   : TablaBits{0, kDetectoresModbus, detectores_};
@@ -218,8 +220,8 @@ void MapaModbus::Responder(const std::uint8_t* pdu, std::size_t n, std::string& 
       if (desde + cantidad > bobinas.bits) return Excepcion(s, funcion, 2);
       for (int i = 0; i < cantidad; ++i) {
         const std::uint16_t bit = static_cast<std::uint16_t>(1u << (desde + i));
-        bobinas.palabra = ((pdu[6 + i / 8] >> (i % 8)) & 1) != 0 ? bobinas.palabra | bit
-                                                                 : bobinas.palabra & ~bit;
+        bobinas.palabra =
+            ((pdu[6 + i / 8] >> (i % 8)) & 1) != 0 ? bobinas.palabra | bit : bobinas.palabra & ~bit;
       }
       s.append(reinterpret_cast<const char*>(pdu), 5);
       return;

@@ -24,12 +24,11 @@
 // a write through either changes both; so are coils 16-31 and holding
 // register 1 for the lamps. A request for bits stays inside one block
 // (0-9 or 16-31; 0-7 or 16-31): one that crosses into 10-15 gets
-// exception 02, as libmodbus gives for any address outside its table. Any other address gets exception 02
-// (illegal data address), a bad quantity or value exception 03; a function
-// other than 01-06, 0F, 10, 11, 16 and 17 gets exception 01 (over RTU only
-// when it carries no data: otherwise its end cannot be found and it is
-// dropped as noise). So do the codes that name no function, 00 and 80 to
-// FF; their exception reply keeps the code with its top bit set.
+// exception 02, as libmodbus gives for any address outside its table. Any other address gets
+// exception 02 (illegal data address), a bad quantity or value exception 03; a function other than
+// 01-06, 0F, 10, 11, 16 and 17 gets exception 01 (over RTU only when it carries no data: otherwise
+// its end cannot be found and it is dropped as noise). So do the codes that name no function, 00
+// and 80 to FF; their exception reply keeps the code with its top bit set.
 //
 // The constructor listens or opens the line, or raises ErrorMaqueta with
 // the Spanish message and holds nothing. The destructor closes everything

@@ -121,6 +121,10 @@ std::string TextoBitMando(const Mando& m) {
   return Cifras(m.palabra, 3) + "." + Cifras(m.bit, 2);
 }
 
+std::string NombreMando(const Mando& m) {
+  return m.nombre.empty() ? TextoBitMando(m) : m.nombre;
+}
+
 std::string TextoMando(const Mando& m) {
   return TextoTipo(m.tipo) + " " + TextoBitMando(m) + " " + (m.tecla.empty() ? "-" : m.tecla) +
          " " + m.nombre;
@@ -151,7 +155,11 @@ std::optional<Mando> LeerMando(std::string_view texto) {
 
 PanelOperador::PanelOperador(EnlacePLC& plc, const EnlaceModbus& modbus,
                              const sim::EstadoMaqueta& e)
-    : plc_(plc), modbus_(modbus), e_(e), mandos_(PanelInicial()), accionados_(mandos_.size(), false) {}
+    : plc_(plc),
+      modbus_(modbus),
+      e_(e),
+      mandos_(PanelInicial()),
+      accionados_(mandos_.size(), false) {}
 
 void PanelOperador::PonerMandos(const std::vector<Mando>& mandos) {
   if (mandos == mandos_) return;
@@ -226,6 +234,16 @@ std::vector<PanelOperador::BitPanel> PanelOperador::BitsEntrada() const {
     if (!EsEntrada(mandos_[i].tipo)) continue;
     bits.push_back(
         {mandos_[i].palabra, mandos_[i].bit, BitDeMando(mandos_[i].tipo, accionados_[i])});
+  }
+  return bits;
+}
+
+std::uint16_t PanelOperador::BitsRegistro() const {
+  std::uint16_t bits = 0;
+  for (std::size_t i = 0; i < mandos_.size() && i < 16; ++i) {
+    const bool valor =
+        EsEntrada(mandos_[i].tipo) ? BitDeMando(mandos_[i].tipo, accionados_[i]) : Encendido(i);
+    if (valor) bits |= static_cast<std::uint16_t>(1u << i);
   }
   return bits;
 }

@@ -78,6 +78,9 @@ std::string TextoMando(const Mando& m);
 std::optional<Mando> LeerMando(std::string_view texto);
 // "010.00".
 std::string TextoBitMando(const Mando& m);
+// The name a control is shown under elsewhere (the signal diagram): its
+// own, or its bit when it has none.
+std::string NombreMando(const Mando& m);
 
 // The panel's state during a run: which controls are actuated, and what
 // the PLC link must be sent for it. The window's thread only.
@@ -115,6 +118,10 @@ class PanelOperador {
   // lamps on the output channel light), or with Modbus its coil; off when
   // no PLC drives the rig.
   bool Encendido(std::size_t i) const;
+  // What the signal record notes of the panel: bit k = control k (up to
+  // the record's sixteen), the bit an input gives the PLC (whether or not
+  // the panel is in use) or 1 while a lamp is lit.
+  std::uint16_t BitsRegistro() const;
 
  private:
   void Enviar(std::vector<std::size_t> indices);

@@ -171,10 +171,12 @@ void VentanaPanel::Reconstruir() {
     if (!piloto) {
       connect(mando, &QAbstractButton::pressed, this, [this, i] {
         sesion_.Panel().Accionar(i, true);
+        sesion_.Despertar();  // the signal record notes the press
         Refrescar();
       });
       connect(mando, &QAbstractButton::released, this, [this, i] {
         sesion_.Panel().Accionar(i, false);
+        sesion_.Despertar();
         Refrescar();
       });
     }
@@ -222,6 +224,7 @@ void VentanaPanel::keyPressEvent(QKeyEvent* evento) {
   }
   if (!evento->isAutoRepeat()) {
     sesion_.Panel().Accionar(static_cast<std::size_t>(i), true);
+    sesion_.Despertar();
     Refrescar();
   }
   evento->accept();
@@ -235,6 +238,7 @@ void VentanaPanel::keyReleaseEvent(QKeyEvent* evento) {
   }
   if (!evento->isAutoRepeat()) {
     sesion_.Panel().Accionar(static_cast<std::size_t>(i), false);
+    sesion_.Despertar();
     Refrescar();
   }
   evento->accept();
@@ -343,6 +347,12 @@ VentanaPanel* MostrarPanel(TForm1& ventana) {
   v->raise();
   v->activateWindow();
   return v;
+}
+
+std::vector<QString> NombresMandos(const std::vector<Mando>& mandos) {
+  std::vector<QString> nombres;
+  for (const Mando& m : mandos) nombres.push_back(QString::fromStdString(enlace::NombreMando(m)));
+  return nombres;
 }
 
 void CrearMenuPanel(TForm1& ventana, QMenu* menu) {

@@ -95,6 +95,9 @@ class DialogoPanel : public QDialog {
   std::vector<enlace::Mando> valor_;
 };
 
+// The names of the controls as the signal diagram's tracks show them.
+std::vector<QString> NombresMandos(const std::vector<enlace::Mando>& mandos);
+
 // The "Panel de mando…" item in `menu` of the main window.
 void CrearMenuPanel(TForm1& ventana, QMenu* menu);
 // The panel window of `ventana`, created when first asked for, shown.

@@ -371,8 +371,7 @@ TEST_P(ConServidor, PanelDesdeLaDireccion16YEnElRegistro1) {
          return modbus_write_registers(c, 0, 2, v);
        },
        0x003F},
-      {"máscara en el registro 1",
-       [&] { return modbus_mask_write_register(c, 1, 0x000F, 0x0100); },
+      {"máscara en el registro 1", [&] { return modbus_mask_write_register(c, 1, 0x000F, 0x0100); },
        0x010F},
   };
   for (const auto& caso : casos) {
@@ -457,8 +456,8 @@ class MapaLibmodbus {
         mapa_(modbus_mapping_new(io::kSalidasModbus, io::kDetectoresModbus, io::kRegistrosModbus,
                                  io::kRegistrosModbus)),
         panel_(modbus_mapping_new_start_address(io::kPrimeraDireccionPanel, io::kBitsPanelModbus,
-                                                io::kPrimeraDireccionPanel, io::kBitsPanelModbus,
-                                                0, 0, 0, 0)) {
+                                                io::kPrimeraDireccionPanel, io::kBitsPanelModbus, 0,
+                                                0, 0, 0)) {
     modbus_set_response_timeout(ctx_, 0, 1);  // what it sleeps before some exceptions
     ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, par_);
     modbus_set_socket(ctx_, par_[0]);
@@ -493,10 +492,9 @@ class MapaLibmodbus {
         peticion[cabecera + 5] == 0 && peticion[cabecera + 6] == 0) {
       peticion[cabecera + 10] &= kMascara >> 8;  // the read half shows what is kept
     }
-    const bool bits = funcion == MODBUS_FC_READ_COILS ||
-                      funcion == MODBUS_FC_READ_DISCRETE_INPUTS ||
-                      funcion == MODBUS_FC_WRITE_SINGLE_COIL ||
-                      funcion == MODBUS_FC_WRITE_MULTIPLE_COILS;
+    const bool bits =
+        funcion == MODBUS_FC_READ_COILS || funcion == MODBUS_FC_READ_DISCRETE_INPUTS ||
+        funcion == MODBUS_FC_WRITE_SINGLE_COIL || funcion == MODBUS_FC_WRITE_MULTIPLE_COILS;
     const bool del_panel = bits && direccion >= io::kPrimeraDireccionPanel;
     modbus_reply(ctx_, peticion.data(), static_cast<int>(peticion.size()),
                  del_panel ? panel_ : mapa_);
@@ -565,8 +563,8 @@ Bytes PduAlAzar(std::mt19937& azar) {
   // The rig's block, the panel's, or (registers) the two registers.
   const bool panel = bits && a_medias();
   const int base = panel ? io::kPrimeraDireccionPanel : 0;
-  const int tamano = !bits   ? io::kRegistrosModbus
-                     : panel ? io::kBitsPanelModbus
+  const int tamano = !bits         ? io::kRegistrosModbus
+                     : panel       ? io::kBitsPanelModbus
                      : pdu[0] == 2 ? io::kDetectoresModbus
                                    : io::kSalidasModbus;
   const int direccion = a_medias() ? base + entre(0, tamano - 1)
@@ -806,7 +804,7 @@ TEST(TramasModbus, CadaExcepcionConLoQueSignifica) {
        "22 y 23"},
       {0x02,
        "02: dirección fuera del mapa; el simulador tiene las bobinas 0 a 9 y 16 a 31, las "
-      "entradas discretas 0 a 7 y 16 a 31, los registros 0 y 1 y los registros de entrada 0 y 1"},
+       "entradas discretas 0 a 7 y 16 a 31, los registros 0 y 1 y los registros de entrada 0 y 1"},
       {0x03, "03: cantidad o valor no válidos"},
       {0x04, "04: fallo del servidor"},
       {0x05, "05: petición aceptada; la respuesta tardará"},
