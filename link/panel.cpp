@@ -1,5 +1,6 @@
 #include "link/panel.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <utility>
@@ -99,6 +100,47 @@ std::optional<int> DireccionModbus(const std::vector<Mando>& mandos, std::size_t
   return io::kPrimeraDireccionPanel + antes;
 }
 
+std::vector<Mando> MandosDePractica(const sim::Practica& p, std::string_view texto) {
+  // The bits the text switches: "enciende B" and "apaga B" anywhere
+  // outside a comment.
+  std::vector<sim::BitEntrada> conmutados;
+  std::size_t inicio = 0;
+  while (inicio <= texto.size()) {
+    std::size_t fin = texto.find('\n', inicio);
+    if (fin == std::string_view::npos) fin = texto.size();
+    std::string_view linea = texto.substr(inicio, fin - inicio);
+    linea = linea.substr(0, std::min(linea.find(';'), linea.find('#')));
+    std::size_t k = 0;
+    bool accion = false;
+    for (std::string_view w = Palabra(linea, k); !w.empty(); w = Palabra(linea, k)) {
+      if (accion) {
+        const std::size_t punto = w.find('.');
+        const auto palabra = Numero(w.substr(0, punto), 255);
+        const auto bit =
+            punto == std::string_view::npos ? std::nullopt : Numero(w.substr(punto + 1), 15);
+        if (palabra && bit) conmutados.push_back({*palabra, *bit});
+      }
+      accion = w == "enciende" || w == "apaga";
+    }
+    inicio = fin + 1;
+  }
+  if (p.repeticion == sim::Repeticion::kMientras) conmutados.push_back(p.mientras);
+  std::vector<Mando> mandos;
+  for (const sim::Estimulo& e : p.estimulos) {
+    const auto igual = [&](const Mando& m) {
+      return m.palabra == e.bit.palabra && m.bit == e.bit.bit;
+    };
+    if (std::any_of(mandos.begin(), mandos.end(), igual)) continue;
+    const bool selector =
+        std::find(conmutados.begin(), conmutados.end(), e.bit) != conmutados.end();
+    Mando m{selector ? TipoMando::kSelector : TipoMando::kPulsador, e.bit.palabra, e.bit.bit, "",
+            ""};
+    m.nombre = TextoBitMando(m);
+    mandos.push_back(std::move(m));
+  }
+  return mandos;
+}
+
 bool SeEnclava(TipoMando t) {
   return t == TipoMando::kSelector || t == TipoMando::kSeta;
 }
@@ -158,13 +200,53 @@ PanelOperador::PanelOperador(EnlacePLC& plc, const EnlaceModbus& modbus,
     : plc_(plc),
       modbus_(modbus),
       e_(e),
-      mandos_(PanelInicial()),
+      propios_(PanelInicial()),
+      mandos_(propios_),
       accionados_(mandos_.size(), false) {}
 
 void PanelOperador::PonerMandos(const std::vector<Mando>& mandos) {
-  if (mandos == mandos_) return;
-  mandos_ = mandos;
-  accionados_.assign(mandos_.size(), false);
+  if (mandos == propios_) return;
+  propios_ = mandos;
+  Recomponer(false);
+}
+
+void PanelOperador::PonerMandosPractica(const std::vector<Mando>& mandos) {
+  if (mandos == practica_) return;
+  practica_ = mandos;
+  Recomponer(true);
+}
+
+void PanelOperador::Recomponer(bool conservar) {
+  std::vector<Mando> nuevos = propios_;
+  for (const Mando& m : practica_) {
+    if (nuevos.size() >= kMaximoMandos) break;
+    const bool cableado = std::any_of(nuevos.begin(), nuevos.end(), [&](const Mando& otro) {
+      return EsEntrada(otro.tipo) && otro.palabra == m.palabra && otro.bit == m.bit;
+    });
+    if (!cableado) nuevos.push_back(m);
+  }
+  // The student's controls keep their places; a practice's control that
+  // stays keeps its state, one that goes is released on its way out.
+  std::vector<bool> estados(nuevos.size(), false);
+  std::vector<std::size_t> soltados;
+  for (std::size_t i = 0; i < mandos_.size(); ++i) {
+    if (conservar && i < propios_.size()) {
+      estados[i] = accionados_[i];
+      continue;
+    }
+    const auto sigue = std::find(nuevos.begin() + static_cast<std::ptrdiff_t>(propios_.size()),
+                                 nuevos.end(), mandos_[i]);
+    if (conservar && sigue != nuevos.end()) {
+      estados[static_cast<std::size_t>(sigue - nuevos.begin())] = accionados_[i];
+    } else if (conservar && accionados_[i]) {
+      accionados_[i] = false;
+      soltados.push_back(i);
+    }
+  }
+  Enviar(soltados);
+  mandos_ = std::move(nuevos);
+  accionados_ = std::move(estados);
+  ++revision_;
   EnviarTodo();
 }
 

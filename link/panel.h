@@ -29,6 +29,7 @@
 #include "link/modbus.h"
 #include "link/plc.h"
 #include "sim/estado.h"
+#include "sim/practica.h"
 
 namespace enlace {
 
@@ -67,6 +68,15 @@ void ForzarBitPLC(io::TCurPLC& plc, const EnlacePLC& enlace, int palabra, int bi
 // sort); nullopt past the map's sixteen of either.
 std::optional<int> DireccionModbus(const std::vector<Mando>& mandos, std::size_t i);
 
+// The controls a practice's stimuli call for, one per bit in the order
+// they first come: a push button for a bit the practice presses («pulsa»),
+// a selector for one it switches («enciende», «apaga») or repeats on
+// («repetir = mientras»). `texto` is the practice file, where the action
+// words are; a bit it does not switch is a push button. The practice's
+// files give their bits no names, so each is named after its bit
+// («010.00»). No keys.
+std::vector<Mando> MandosDePractica(const sim::Practica& p, std::string_view texto);
+
 // Whether a click latches it (switch, mushroom) instead of holding it.
 bool SeEnclava(TipoMando t);
 
@@ -88,10 +98,20 @@ class PanelOperador {
  public:
   PanelOperador(EnlacePLC& plc, const EnlaceModbus& modbus, const sim::EstadoMaqueta& e);
 
+  // The panel's controls: the student's, then those of the open practice.
   const std::vector<Mando>& Mandos() const { return mandos_; }
-  // A new set of controls: none actuated (the mushrooms pulled out), and
-  // their bits sent when the PLC drives the rig.
+  // The student's own, as the settings keep them.
+  const std::vector<Mando>& MandosPropios() const { return propios_; }
+  // A new set of the student's controls: none actuated (the mushrooms
+  // pulled out), and their bits sent when the PLC drives the rig.
   void PonerMandos(const std::vector<Mando>& mandos);
+  // The controls of the practice open now (MandosDePractica; none: no
+  // practice). Each comes after the student's, unless the student's panel
+  // already has an input on its bit, and while the panel has room
+  // (kMaximoMandos). One that goes is released first.
+  void PonerMandosPractica(const std::vector<Mando>& mandos);
+  // Grows whenever Mandos() changes, so that a window knows to rebuild.
+  std::uint64_t Revision() const { return revision_; }
 
   bool Accionado(std::size_t i) const { return i < accionados_.size() && accionados_[i]; }
   // Presses (true) or releases control `i`; for a latching one each press
@@ -125,14 +145,20 @@ class PanelOperador {
 
  private:
   void Enviar(std::vector<std::size_t> indices);
+  // Mandos() again from the student's and the practice's; the states of
+  // the controls that stay are kept when `conservar`.
+  void Recomponer(bool conservar);
   // The Modbus server when a Modbus PLC drives the rig, else null.
   io::ServidorModbus* Modbus() const;
 
   EnlacePLC& plc_;
   const EnlaceModbus& modbus_;
   const sim::EstadoMaqueta& e_;
+  std::vector<Mando> propios_;
+  std::vector<Mando> practica_;
   std::vector<Mando> mandos_;
   std::vector<bool> accionados_;
+  std::uint64_t revision_ = 0;
   bool en_uso_ = false;
 };
 

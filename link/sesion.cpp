@@ -332,7 +332,7 @@ Ajustes Sesion::AjustesUsuario() const {
   a.nombres = estado_.NombreActuador;
   a.sonido = estado_.SonidoActivo;
   a.velocidad_general = estado_.VelocidadGeneral;
-  a.panel = panel_->Mandos();
+  a.panel = panel_->MandosPropios();
   return a;
 }
 

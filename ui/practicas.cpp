@@ -15,6 +15,7 @@
 #include "link/sesion.h"
 #include "plc/cqm1.h"
 #include "ui/diagrama.h"
+#include "ui/panel.h"
 
 namespace ui {
 
@@ -67,6 +68,8 @@ std::optional<QString> VentanaPractica::Cargar(const QString& ruta) {
   comprobador_.reset();
   veredicto_.reset();
   practica_ = std::move(*l.practica);
+  MandosDePracticaEnPanel(*this, sesion_,
+                          enlace::MandosDePractica(*practica_, texto.toStdString()));
   const QString titulo = QString::fromStdString(practica_->titulo);
   Titulo->setText(titulo);
   setWindowTitle(titulo.isEmpty() ? QStringLiteral("Práctica")

@@ -63,6 +63,26 @@ TEST(Panel, ModbusAddressesCountInputsAndLampsApartFrom16) {
   EXPECT_EQ(enlace::DireccionModbus(lleno, 15), 31);
 }
 
+// A practice's stimulus bits, each once, in the order they come: a switch
+// where the text says «enciende» or «apaga» or the practice repeats while
+// it is on, a push button otherwise; named after the bit.
+TEST(Panel, APracticeCallsForAButtonOrASwitchPerStimulusBit) {
+  const std::string texto =
+      "[estimulos]\n1 s = pulsa 010.00\n1,5 s = pulsa 000.08 durante 2 s\n"
+      "2 s = enciende 010.05\n4 s = pulsa 010.00 ; enciende 010.06 is a comment\n"
+      "5 s = apaga 010.05\n6 s = pulsa 010.06\n7 s = pulsa 011.15\n"
+      "[comprobar]\ntiempo = 10 s\nsecuencia = A+\nrepetir = mientras 011.15\n";
+  const sim::LecturaPractica l = sim::LeerPractica(texto);
+  ASSERT_TRUE(l.practica) << l.error;
+  const std::vector<Mando> esperados = {
+      {TipoMando::kPulsador, 10, 0, "", "010.00"},  {TipoMando::kPulsador, 0, 8, "", "000.08"},
+      {TipoMando::kSelector, 10, 5, "", "010.05"},  {TipoMando::kPulsador, 10, 6, "", "010.06"},
+      {TipoMando::kSelector, 11, 15, "", "011.15"},
+  };
+  EXPECT_EQ(enlace::MandosDePractica(*l.practica, texto), esperados);
+  EXPECT_TRUE(enlace::MandosDePractica(sim::Practica{}, "").empty());
+}
+
 // The panel is kept in one key; a hand-edited value that does not read
 // leaves the panel as it was.
 TEST(Panel, TheSettingsKeepThePanelAndRefuseABadOne) {

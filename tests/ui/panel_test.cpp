@@ -7,10 +7,13 @@
 #include <QComboBox>
 #include <QMessageBox>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <fstream>
 
 #include "comun.h"
 #include "modales.h"
+#include "ui/practicas.h"
 #include "ui/programa.h"
 #include "ui_panel.h"
 #include "ui_panel_mandos.h"
@@ -157,6 +160,49 @@ TEST_F(Panel, TheDialogRewiresAndRenamesAndTheSettingsKeepIt) {
   EXPECT_EQ(mandos[0].bit, 5);
   EXPECT_EQ(mandos[0].nombre, "arranque");
   EXPECT_EQ(p->findChildren<ui::MandoPanel*>().size(), 10);
+}
+
+// A practice's stimulus bits that the panel lacks are on it while the
+// practice is open, under their bits: a push button for «pulsa», a
+// selector for «enciende»/«apaga»; marcha, already wired, is not doubled.
+// Neither they nor their states reach the settings.
+TEST_F(Panel, APracticesBitsAreOnThePanelWhileItIsOpen) {
+  ui::VentanaPanel* p = ui::MostrarPanel(*f);
+  QTemporaryDir dir;
+  const QString ruta = dir.filePath("practica.ini");
+  std::ofstream(ruta.toStdString())
+      << "[practica]\ntitulo = Ciclo\n[estimulos]\n1 s = pulsa 010.00\n2 s = pulsa 000.08\n"
+         "3 s = enciende 010.05   ; el automático\n6 s = apaga 010.05\n"
+         "[comprobar]\ntiempo = 10 s\nsecuencia = A+\n";
+  auto* practica = new ui::VentanaPractica(f->Sesion(), f.get());
+  ASSERT_EQ(practica->Cargar(ruta), std::nullopt);
+  practica->show();
+  const std::vector<enlace::Mando>& mandos = f->Sesion().Panel().Mandos();
+  ASSERT_EQ(mandos.size(), 12u);
+  EXPECT_EQ(mandos[10], (enlace::Mando{enlace::TipoMando::kPulsador, 0, 8, "", "000.08"}));
+  EXPECT_EQ(mandos[11], (enlace::Mando{enlace::TipoMando::kSelector, 10, 5, "", "010.05"}));
+  f->Sesion().Despertar();
+  Ciclos(1);  // the window follows the session's cycle
+  ASSERT_EQ(p->findChildren<ui::MandoPanel*>().size(), 12u);
+  EXPECT_EQ(p->MandoEn(11)->Tipo(), enlace::TipoMando::kSelector);
+  EXPECT_EQ(f->Sesion().AjustesUsuario().panel, enlace::PanelInicial());
+
+  // It latches as any selector does.
+  QTest::mouseClick(p->MandoEn(11), Qt::LeftButton);
+  EXPECT_TRUE(f->Sesion().Panel().Accionado(11));
+
+  // Closed, they go.
+  practica->close();
+  EXPECT_EQ(f->Sesion().Panel().Mandos(), enlace::PanelInicial());
+  f->Sesion().Despertar();
+  Ciclos(1);
+  EXPECT_EQ(p->findChildren<ui::MandoPanel*>().size(), 10u);
+  // Opened again, they are back, released.
+  practica->show();
+  EXPECT_EQ(f->Sesion().Panel().Mandos().size(), 12u);
+  EXPECT_FALSE(f->Sesion().Panel().Accionado(11));
+  delete practica;
+  EXPECT_EQ(f->Sesion().Panel().Mandos().size(), 10u);
 }
 
 }  // namespace
