@@ -5,7 +5,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -203,6 +207,51 @@ TEST_F(Panel, APracticesBitsAreOnThePanelWhileItIsOpen) {
   EXPECT_FALSE(f->Sesion().Panel().Accionado(11));
   delete practica;
   EXPECT_EQ(f->Sesion().Panel().Mandos().size(), 10u);
+}
+
+// The guide's picture: on a 1280 x 1024 screen at 150 %, the rig, the
+// program window with start and stop, and the panel side by side, marcha
+// pressed and the cycle's lamp lit. With MAQUETA_CAPTURAS set to a folder
+// and run on an X display (under Xvfb -screen 0 1280x1024x24, with
+// QT_QPA_PLATFORM=xcb), the screen is written there as panel.png.
+TEST_F(Panel, SideBySideAt150OnAScreenOf1280x1024) {
+  const QString carpeta = qEnvironmentVariable("MAQUETA_CAPTURAS");
+  if (carpeta.isEmpty() || QGuiApplication::platformName() != QStringLiteral("xcb")) {
+    GTEST_SKIP() << "solo con MAQUETA_CAPTURAS y una pantalla X";
+  }
+  const QRect pantalla = QGuiApplication::primaryScreen()->geometry();
+  ASSERT_GE(pantalla.width(), 1280);
+  ASSERT_GE(pantalla.height(), 1024);
+  f->Ampliacion150->trigger();
+  f->move(0, 0);
+  f->show();
+  ASSERT_NO_FATAL_FAILURE(Conectar());
+  ui::VentanaPrograma* programa = ui::MostrarVentanaPrograma(*f);
+  // The rig top left, the program under it, the panel in the corner over
+  // the program's right end: its ladder's first contacts and its text stay
+  // in sight, and so does all of the panel.
+  const QRect rig = f->frameGeometry();
+  panel->move(pantalla.width() - panel->frameGeometry().width(),
+              pantalla.height() - panel->frameGeometry().height());
+  programa->setGeometry(0, rig.bottom() + 1, panel->x(), pantalla.height() - rig.height());
+  panel->raise();
+  QTest::qWait(50);
+  EXPECT_TRUE(pantalla.contains(panel->frameGeometry())) << "the whole panel shows";
+  EXPECT_FALSE(programa->frameGeometry().intersects(rig));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+  ASSERT_TRUE(Hasta([&] { return Bit(10, 1) && Bit(10, 2); }));
+  QTest::mousePress(panel->MandoEn(0), Qt::LeftButton);
+  ASSERT_TRUE(Hasta([&] { return Bit(200, 0); }));
+  QTest::mouseRelease(panel->MandoEn(0), Qt::LeftButton);
+  ASSERT_TRUE(Hasta([&] { return panel->MandoEn(4)->Activo(); })) << "the lamp lit";
+  for (int i = 0; i < 30; ++i) {  // the rig and the ladder catch up
+    Ciclos(1);
+    QTest::qWait(20);
+  }
+  panel->raise();
+  QTest::qWait(50);
+  const QPixmap imagen = QGuiApplication::primaryScreen()->grabWindow(0);
+  ASSERT_TRUE(imagen.copy(QRect(0, 0, 1280, 1024)).save(QDir(carpeta).filePath("panel.png")));
 }
 
 }  // namespace
