@@ -202,7 +202,8 @@ PanelOperador::PanelOperador(EnlacePLC& plc, const EnlaceModbus& modbus,
       e_(e),
       propios_(PanelInicial()),
       mandos_(propios_),
-      accionados_(mandos_.size(), false) {}
+      accionados_(mandos_.size(), false),
+      tocados_(mandos_.size(), true) {}
 
 void PanelOperador::PonerMandos(const std::vector<Mando>& mandos) {
   if (mandos == propios_) return;
@@ -228,6 +229,8 @@ void PanelOperador::Recomponer(bool conservar) {
   // The student's controls keep their places; a practice's control that
   // stays keeps its state, one that goes is released on its way out.
   std::vector<bool> estados(nuevos.size(), false);
+  std::vector<bool> tocados(nuevos.size(), false);
+  std::fill(tocados.begin(), tocados.begin() + static_cast<std::ptrdiff_t>(propios_.size()), true);
   std::vector<std::size_t> soltados;
   for (std::size_t i = 0; i < mandos_.size(); ++i) {
     if (conservar && i < propios_.size()) {
@@ -238,6 +241,7 @@ void PanelOperador::Recomponer(bool conservar) {
                                  nuevos.end(), mandos_[i]);
     if (conservar && sigue != nuevos.end()) {
       estados[static_cast<std::size_t>(sigue - nuevos.begin())] = accionados_[i];
+      tocados[static_cast<std::size_t>(sigue - nuevos.begin())] = tocados_[i];
     } else if (conservar && accionados_[i]) {
       accionados_[i] = false;
       soltados.push_back(i);
@@ -246,6 +250,7 @@ void PanelOperador::Recomponer(bool conservar) {
   Enviar(soltados);
   mandos_ = std::move(nuevos);
   accionados_ = std::move(estados);
+  tocados_ = std::move(tocados);
   ++revision_;
   EnviarTodo();
 }
@@ -260,6 +265,7 @@ void PanelOperador::Accionar(std::size_t i, bool pulsado) {
   }
   if (nuevo == accionados_[i]) return;
   accionados_[i] = nuevo;
+  tocados_[i] = true;
   Enviar({i});
 }
 
@@ -300,6 +306,7 @@ void PanelOperador::Enviar(std::vector<std::size_t> indices) {
   if (!en_uso_ || !e_.ModoSerie || !plc_.Conectado() || indices.empty()) return;
   std::vector<BitPanel> bits;
   for (std::size_t i : indices) {
+    if (!tocados_[i]) continue;
     bits.push_back(
         {mandos_[i].palabra, mandos_[i].bit, BitDeMando(mandos_[i].tipo, accionados_[i])});
   }
@@ -313,7 +320,7 @@ std::vector<PanelOperador::BitPanel> PanelOperador::BitsEntrada() const {
   std::vector<BitPanel> bits;
   if (!en_uso_) return bits;
   for (std::size_t i = 0; i < mandos_.size(); ++i) {
-    if (!EsEntrada(mandos_[i].tipo)) continue;
+    if (!EsEntrada(mandos_[i].tipo) || !tocados_[i]) continue;
     bits.push_back(
         {mandos_[i].palabra, mandos_[i].bit, BitDeMando(mandos_[i].tipo, accionados_[i])});
   }

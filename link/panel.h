@@ -108,7 +108,10 @@ class PanelOperador {
   // The controls of the practice open now (MandosDePractica; none: no
   // practice). Each comes after the student's, unless the student's panel
   // already has an input on its bit, and while the panel has room
-  // (kMaximoMandos). One that goes is released first.
+  // (kMaximoMandos). One that goes is released first. A practice's control
+  // sends nothing to the PLC until it is first actuated: until then the
+  // simulated CQM1 gets the practice's own presses, which a forced bit
+  // would override.
   void PonerMandosPractica(const std::vector<Mando>& mandos);
   // Grows whenever Mandos() changes, so that a window knows to rebuild.
   std::uint64_t Revision() const { return revision_; }
@@ -158,6 +161,7 @@ class PanelOperador {
   std::vector<Mando> practica_;
   std::vector<Mando> mandos_;
   std::vector<bool> accionados_;
+  std::vector<bool> tocados_;  // sent to the PLC: the student's, and those actuated
   std::uint64_t revision_ = 0;
   bool en_uso_ = false;
 };

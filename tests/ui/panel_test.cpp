@@ -209,6 +209,33 @@ TEST_F(Panel, APracticesBitsAreOnThePanelWhileItIsOpen) {
   EXPECT_EQ(f->Sesion().Panel().Mandos().size(), 10u);
 }
 
+// With the simulated CQM1 the practice presses its own bits in the PLC's
+// memory: a practice's control forces nothing until the student uses it,
+// so that those presses are not overridden.
+TEST_F(Panel, APracticesControlForcesNothingUntilItIsUsed) {
+  ASSERT_NO_FATAL_FAILURE(Conectar());
+  ASSERT_TRUE(Hasta([&] { return Bit(10, 1) && Bit(10, 2); }));
+  QTemporaryDir dir;
+  const QString ruta = dir.filePath("practica.ini");
+  std::ofstream(ruta.toStdString()) << "[practica]\ntitulo = Ciclo\n[estimulos]\n"
+                                       "1 s = pulsa 010.05\n[comprobar]\ntiempo = 10 s\n"
+                                       "secuencia = A+\n";
+  ui::VentanaPractica practica(f->Sesion(), f.get());
+  ASSERT_EQ(practica.Cargar(ruta), std::nullopt);
+  ASSERT_EQ(f->Sesion().Panel().Mandos().size(), 11u);
+  const auto forzados = [&] { return CQM1().Mirar().memoria.Forzados(Area::kIR, 10); };
+  for (int i = 0; i < 20; ++i) {
+    Ciclos(1);
+    QTest::qWait(5);
+  }
+  EXPECT_EQ(forzados() & (1u << 5), 0u) << "untouched: the practice's presses get through";
+  EXPECT_EQ(forzados() & 0xF, 0xFu) << "the student's own four inputs stay forced";
+  f->Sesion().Panel().Accionar(10, true);
+  ASSERT_TRUE(Hasta([&] { return (forzados() & (1u << 5)) != 0 && Bit(10, 5); }));
+  f->Sesion().Panel().Accionar(10, false);
+  ASSERT_TRUE(Hasta([&] { return !Bit(10, 5); }));
+}
+
 // The guide's picture: on a 1280 x 1024 screen at 150 %, the rig, the
 // program window with start and stop, and the panel side by side, marcha
 // pressed and the cycle's lamp lit. With MAQUETA_CAPTURAS set to a folder
