@@ -96,28 +96,37 @@ void Excepcion(std::string& s, int funcion, int codigo) {
   s += static_cast<char>(codigo);
 }
 
-// The reply PDU of a read of `cantidad` bits from `direccion` of a table
-// of `bits` bits held in `palabra`: the byte count, then the bits packed
-// from the lowest.
-void LeerBits(std::string& s, int funcion, int direccion, int cantidad, int bits, int palabra) {
+// One table of bits of the map: `bits` bits from address `base`, held in
+// `palabra` (bit k at address base + k).
+struct TablaBits {
+  int base, bits;
+  std::uint16_t& palabra;
+};
+
+// The reply PDU of a read of `cantidad` bits from `direccion` of table
+// `t`: the byte count, then the bits packed from the lowest.
+void LeerBits(std::string& s, int funcion, int direccion, int cantidad, const TablaBits& t) {
   if (cantidad < 1 || cantidad > kMaximoLeerBits) return Excepcion(s, funcion, 3);
-  if (direccion + cantidad > bits) return Excepcion(s, funcion, 2);
+  const int desde = direccion - t.base;
+  if (desde < 0 || desde + cantidad > t.bits) return Excepcion(s, funcion, 2);
   s += static_cast<char>(funcion);
   s += static_cast<char>((cantidad + 7) / 8);
   for (int i = 0; i < cantidad; i += 8) {
     int byte = 0;
     for (int k = 0; k < 8 && i + k < cantidad; ++k)
-      byte |= ((palabra >> (direccion + i + k)) & 1) << k;
+      byte |= ((t.palabra >> (desde + i + k)) & 1) << k;
     s += static_cast<char>(byte);
   }
 }
 
-void LeerRegistro(std::string& s, int funcion, int direccion, int cantidad, int palabra) {
+// The registers from `direccion`, high byte first.
+void LeerRegistros(std::string& s, int funcion, int direccion, int cantidad,
+                   const std::uint16_t (&registros)[kRegistrosModbus]) {
   if (cantidad < 1 || cantidad > kMaximoLeerRegistros) return Excepcion(s, funcion, 3);
-  if (direccion + cantidad > 1) return Excepcion(s, funcion, 2);
+  if (direccion + cantidad > kRegistrosModbus) return Excepcion(s, funcion, 2);
   s += static_cast<char>(funcion);
-  s += static_cast<char>(2);
-  AnadirPalabra(s, palabra);
+  s += static_cast<char>(2 * cantidad);
+  for (int i = 0; i < cantidad; ++i) AnadirPalabra(s, registros[direccion + i]);
 }
 
 }  // namespace
@@ -145,41 +154,74 @@ void MapaModbus::PonerDetectores(const DetectoresModbus& detectores) {
   detectores_ = palabra;
 }
 
+std::uint16_t MapaModbus::Pilotos() const {
+  std::lock_guard cerrojo(mutex_);
+  return pilotos_;
+}
+
+void MapaModbus::PonerPanel(std::uint16_t entradas) {
+  std::lock_guard cerrojo(mutex_);
+  panel_ = entradas;
+}
+
+void MapaModbus::EscribirRegistro(int direccion, int valor) {
+  if (direccion == 0) {
+    salidas_ = static_cast<std::uint16_t>(valor & kMascaraSalidas);
+  } else {
+    pilotos_ = static_cast<std::uint16_t>(valor);
+  }
+}
+
 // The checks come in libmodbus's order: the quantity (03), then the
-// address (02), then a value (03). Whatever is written to holding
-// register 0 keeps only the bits of the outputs.
+// address (02), then a value (03). A request reaches one table of bits:
+// the rig's from address 0 or the panel's from address 16, never both.
+// Whatever is written to holding register 0 keeps only the bits of the
+// outputs.
 void MapaModbus::Responder(const std::uint8_t* pdu, std::size_t n, std::string& s) {
   const int funcion = pdu[0];
   const int direccion = n >= 3 ? Palabra(pdu + 1) : 0;
   const int cantidad = n >= 5 ? Palabra(pdu + 3) : 0;  // or the value written
   std::lock_guard cerrojo(mutex_);
+  const bool del_panel = direccion >= kPrimeraDireccionPanel;
+  const TablaBits bobinas = del_panel
+                                ? TablaBits{kPrimeraDireccionPanel, kBitsPanelModbus, pilotos_}
+                                : TablaBits{0, kSalidasModbus, salidas_};
+  const TablaBits discretas = del_panel
+                                  ? TablaBits{kPrimeraDireccionPanel, kBitsPanelModbus, panel_}
+                                  : TablaBits{0, kDetectoresModbus, detectores_};
+  const std::uint16_t retencion[kRegistrosModbus] = {salidas_, pilotos_};
+  const std::uint16_t entrada[kRegistrosModbus] = {detectores_, panel_};
   switch (funcion) {
     case MODBUS_FC_READ_COILS:
-      return LeerBits(s, funcion, direccion, cantidad, kSalidasModbus, salidas_);
+      return LeerBits(s, funcion, direccion, cantidad, bobinas);
     case MODBUS_FC_READ_DISCRETE_INPUTS:
-      return LeerBits(s, funcion, direccion, cantidad, kDetectoresModbus, detectores_);
+      return LeerBits(s, funcion, direccion, cantidad, discretas);
     case MODBUS_FC_READ_HOLDING_REGISTERS:
-      return LeerRegistro(s, funcion, direccion, cantidad, salidas_);
+      return LeerRegistros(s, funcion, direccion, cantidad, retencion);
     case MODBUS_FC_READ_INPUT_REGISTERS:
-      return LeerRegistro(s, funcion, direccion, cantidad, detectores_);
-    case MODBUS_FC_WRITE_SINGLE_COIL:
-      if (direccion >= kSalidasModbus) return Excepcion(s, funcion, 2);
+      return LeerRegistros(s, funcion, direccion, cantidad, entrada);
+    case MODBUS_FC_WRITE_SINGLE_COIL: {
+      const int bit = direccion - bobinas.base;
+      if (bit >= bobinas.bits) return Excepcion(s, funcion, 2);
       if (cantidad != 0xFF00 && cantidad != 0) return Excepcion(s, funcion, 3);
-      salidas_ = static_cast<std::uint16_t>(cantidad != 0 ? salidas_ | (1u << direccion)
-                                                          : salidas_ & ~(1u << direccion));
+      bobinas.palabra = static_cast<std::uint16_t>(cantidad != 0 ? bobinas.palabra | (1u << bit)
+                                                                 : bobinas.palabra & ~(1u << bit));
       break;
+    }
     case MODBUS_FC_WRITE_SINGLE_REGISTER:
-      if (direccion >= 1) return Excepcion(s, funcion, 2);
-      salidas_ = cantidad & kMascaraSalidas;
+      if (direccion >= kRegistrosModbus) return Excepcion(s, funcion, 2);
+      EscribirRegistro(direccion, cantidad);
       break;
     case MODBUS_FC_WRITE_MULTIPLE_COILS: {
       if (cantidad < 1 || cantidad > kMaximoEscribirBits || pdu[5] * 8 < cantidad) {
         return Excepcion(s, funcion, 3);
       }
-      if (direccion + cantidad > kSalidasModbus) return Excepcion(s, funcion, 2);
+      const int desde = direccion - bobinas.base;
+      if (desde + cantidad > bobinas.bits) return Excepcion(s, funcion, 2);
       for (int i = 0; i < cantidad; ++i) {
-        const std::uint16_t bit = static_cast<std::uint16_t>(1u << (direccion + i));
-        salidas_ = ((pdu[6 + i / 8] >> (i % 8)) & 1) != 0 ? salidas_ | bit : salidas_ & ~bit;
+        const std::uint16_t bit = static_cast<std::uint16_t>(1u << (desde + i));
+        bobinas.palabra =
+            ((pdu[6 + i / 8] >> (i % 8)) & 1) != 0 ? bobinas.palabra | bit : bobinas.palabra & ~bit;
       }
       s.append(reinterpret_cast<const char*>(pdu), 5);
       return;
@@ -188,8 +230,8 @@ void MapaModbus::Responder(const std::uint8_t* pdu, std::size_t n, std::string& 
       if (cantidad < 1 || cantidad > kMaximoEscribirRegistros || pdu[5] != 2 * cantidad) {
         return Excepcion(s, funcion, 3);
       }
-      if (direccion + cantidad > 1) return Excepcion(s, funcion, 2);
-      salidas_ = Palabra(pdu + 6) & kMascaraSalidas;
+      if (direccion + cantidad > kRegistrosModbus) return Excepcion(s, funcion, 2);
+      for (int i = 0; i < cantidad; ++i) EscribirRegistro(direccion + i, Palabra(pdu + 6 + 2 * i));
       s.append(reinterpret_cast<const char*>(pdu), 5);
       return;
     case MODBUS_FC_REPORT_SLAVE_ID: {
@@ -201,9 +243,9 @@ void MapaModbus::Responder(const std::uint8_t* pdu, std::size_t n, std::string& 
       return;
     }
     case MODBUS_FC_MASK_WRITE_REGISTER: {
-      if (direccion >= 1) return Excepcion(s, funcion, 2);
+      if (direccion >= kRegistrosModbus) return Excepcion(s, funcion, 2);
       const int y = Palabra(pdu + 3), o = Palabra(pdu + 5);
-      salidas_ = static_cast<std::uint16_t>(((salidas_ & y) | (o & ~y)) & kMascaraSalidas);
+      EscribirRegistro(direccion, (retencion[direccion] & y) | (o & ~y));
       break;
     }
     case MODBUS_FC_WRITE_AND_READ_REGISTERS: {
@@ -212,12 +254,16 @@ void MapaModbus::Responder(const std::uint8_t* pdu, std::size_t n, std::string& 
           cantidad > kMaximoLecturaEn17 || pdu[9] != 2 * escritos) {
         return Excepcion(s, funcion, 3);
       }
-      if (direccion + cantidad > 1 || direccion_escritura + escritos > 1) {
+      if (direccion + cantidad > kRegistrosModbus ||
+          direccion_escritura + escritos > kRegistrosModbus) {
         return Excepcion(s, funcion, 2);
       }
       // The write first: the read half shows what the map keeps.
-      salidas_ = Palabra(pdu + 10) & kMascaraSalidas;
-      return LeerRegistro(s, funcion, direccion, cantidad, salidas_);
+      for (int i = 0; i < escritos; ++i) {
+        EscribirRegistro(direccion_escritura + i, Palabra(pdu + 10 + 2 * i));
+      }
+      const std::uint16_t despues[kRegistrosModbus] = {salidas_, pilotos_};
+      return LeerRegistros(s, funcion, direccion, cantidad, despues);
     }
     default:
       return Excepcion(s, funcion, 1);

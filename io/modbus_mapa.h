@@ -19,8 +19,10 @@
 namespace io {
 
 // The map of the rig (see io/modbus_servidor.h) behind one lock: the ten
-// outputs are one word, which the coils show bit by bit and holding
-// register 0 whole, and the detectors another. Thread-safe.
+// outputs are one word, which coils 0-9 show bit by bit and holding
+// register 0 whole, and the detectors another; the operator panel's lamps
+// and inputs are two more, from address 16 and in register 1.
+// Thread-safe.
 class MapaModbus {
  public:
   MapaModbus() = default;
@@ -30,6 +32,10 @@ class MapaModbus {
   SalidasModbus Salidas() const;
   DetectoresModbus Detectores() const;
   void PonerDetectores(const DetectoresModbus& detectores);
+  // The panel's lamps as the PLC last wrote them, bit k = lamp k; and
+  // what it reads of the panel's inputs, bit k = input k.
+  std::uint16_t Pilotos() const;
+  void PonerPanel(std::uint16_t entradas);
 
  private:
   friend class TraductorModbus;
@@ -37,10 +43,14 @@ class MapaModbus {
   // LongitudPdu delimits it, of a function the map answers) and appends the
   // PDU of its reply, or of its exception, to `respuesta`.
   void Responder(const std::uint8_t* pdu, std::size_t n, std::string& respuesta);
+  // Holding register `direccion` (0 or 1) takes `valor`; under the lock.
+  void EscribirRegistro(int direccion, int valor);
 
   mutable std::mutex mutex_;
   std::uint16_t salidas_ = 0;     // bit k = Sk
   std::uint16_t detectores_ = 0;  // bit k = Dk
+  std::uint16_t pilotos_ = 0;     // bit k = the panel's lamp k
+  std::uint16_t panel_ = 0;       // bit k = the panel's input k
 };
 
 enum class ResultadoTrama : int {

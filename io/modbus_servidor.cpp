@@ -21,6 +21,14 @@ void ServidorModbus::PonerDetectores(const DetectoresModbus& detectores) {
   mapa_->PonerDetectores(detectores);
 }
 
+std::uint16_t ServidorModbus::Pilotos() const {
+  return mapa_->Pilotos();
+}
+
+void ServidorModbus::PonerPanel(std::uint16_t entradas) {
+  mapa_->PonerPanel(entradas);
+}
+
 EstadoModbus ServidorModbus::Estado() const {
   std::lock_guard cerrojo(mutex_);
   EstadoModbus estado = estado_;

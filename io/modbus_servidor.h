@@ -13,13 +13,22 @@
 //   holding register 0    S0-S9 as one word, bit k = Sk; bits 10-15 read 0
 //                         and whatever is written there is dropped
 //   input register 0      D0-D7 as one word, bit k = Dk
+//   coils 16-31           the operator panel's lamps, in the panel's order:
+//                         coil 16 lights its first lamp
+//   discrete inputs 16-31 the panel's inputs (buttons, switches, the
+//                         emergency stop), in the panel's order
+//   holding register 1    the lamps as one word, bit k = coil 16 + k
+//   input register 1      the panel's inputs as one word, bit k =
+//                         discrete input 16 + k
 // Coils 0-9 and holding register 0 are two views of the same ten outputs:
-// a write through either changes both. Any other address gets exception 02
-// (illegal data address), a bad quantity or value exception 03; a function
-// other than 01-06, 0F, 10, 11, 16 and 17 gets exception 01 (over RTU only
-// when it carries no data: otherwise its end cannot be found and it is
-// dropped as noise). So do the codes that name no function, 00 and 80 to
-// FF; their exception reply keeps the code with its top bit set.
+// a write through either changes both; so are coils 16-31 and holding
+// register 1 for the lamps. A request for bits stays inside one block
+// (0-9 or 16-31; 0-7 or 16-31): one that crosses into 10-15 gets
+// exception 02, as libmodbus gives for any address outside its table. Any other address gets
+// exception 02 (illegal data address), a bad quantity or value exception 03; a function other than
+// 01-06, 0F, 10, 11, 16 and 17 gets exception 01 (over RTU only when it carries no data: otherwise
+// its end cannot be found and it is dropped as noise). So do the codes that name no function, 00
+// and 80 to FF; their exception reply keeps the code with its top bit set.
 //
 // The constructor listens or opens the line, or raises ErrorMaqueta with
 // the Spanish message and holds nothing. The destructor closes everything
@@ -43,6 +52,11 @@ inline constexpr int kSalidasModbus = 10;
 inline constexpr int kDetectoresModbus = 8;
 using SalidasModbus = std::array<bool, kSalidasModbus>;
 using DetectoresModbus = std::array<bool, kDetectoresModbus>;
+// The operator panel's block of coils and discrete inputs, and the
+// registers of each kind (0 the rig's, 1 the panel's).
+inline constexpr int kPrimeraDireccionPanel = 16;
+inline constexpr int kBitsPanelModbus = 16;
+inline constexpr int kRegistrosModbus = 2;
 
 // Modbus TCP serves this many clients at once. When one more connects, the
 // one that has gone longest without a request is closed to make room, as
@@ -82,6 +96,11 @@ class ServidorModbus {
   SalidasModbus Salidas() const;
   // What the PLC reads next as discrete inputs and input register 0.
   void PonerDetectores(const DetectoresModbus& detectores);
+  // The operator panel's lamps as the PLC last wrote them (bit k = coil
+  // 16 + k), and its inputs as the PLC reads them next (bit k = discrete
+  // input 16 + k).
+  std::uint16_t Pilotos() const;
+  void PonerPanel(std::uint16_t entradas);
   EstadoModbus Estado() const;
   // The same as Estado().sin_peticiones: what a time-out for a silent PLC
   // compares.

@@ -387,8 +387,9 @@ std::string ExplicarExcepcionModbus(int codigo) {
              "17, 22 y 23";
     case 0x02:
       return xx +
-             "dirección fuera del mapa; el simulador tiene las bobinas 0 a 9, las entradas "
-             "discretas 0 a 7, el registro 0 y el registro de entrada 0";
+             "dirección fuera del mapa; el simulador tiene las bobinas 0 a 9 y 16 a 31, las "
+             "entradas discretas 0 a 7 y 16 a 31, los registros 0 y 1 y los registros de entrada "
+             "0 y 1";
     case 0x03:
       return xx + "cantidad o valor no válidos";
     case 0x04:

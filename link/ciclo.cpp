@@ -1,5 +1,6 @@
 #include "link/ciclo.h"
 
+#include "link/panel.h"
 #include "sim/maqueta.h"
 
 namespace enlace {
@@ -94,8 +95,9 @@ void Ciclo::Anotar() {
                       std::chrono::steady_clock::now() - origen_)
                       .count();
   const auto ciclo = static_cast<std::uint64_t>(cuenta_);
-  historial_.Anotar(ciclo, ms, e_);
-  if (escritor_ != nullptr) escritor_->Anotar(ciclo, ms, e_);
+  const std::uint16_t panel = panel_ != nullptr ? panel_->BitsRegistro() : 0;
+  historial_.Anotar(ciclo, ms, e_, panel);
+  if (escritor_ != nullptr) escritor_->Anotar(ciclo, ms, e_, panel);
 }
 
 bool Ciclo::ActualizarSalidas(ResultadoCiclo& r) {

@@ -64,6 +64,8 @@ struct ResultadoCiclo {
 // mode starts and when a name changes.
 std::array<std::optional<std::string>, 4> RotulosValvulas(const sim::EstadoMaqueta& e);
 
+class PanelOperador;
+
 class Ciclo {
  public:
   explicit Ciclo(sim::EstadoMaqueta& e);
@@ -93,6 +95,9 @@ class Ciclo {
   const HistorialSenales& Historial() const { return historial_; }
   // A whole-run VCD file that every cycle also writes to (null: none).
   void PonerEscritor(EscritorVCD* escritor) { escritor_ = escritor; }
+  // The operator panel whose controls the record notes (null: none); it
+  // must outlive the cycle's use of it.
+  void PonerPanel(const PanelOperador* panel) { panel_ = panel; }
   // Notes the state as it is now in the record and the file, with the
   // number of the last cycle: every cycle does it; the end of a run (the
   // cycle may have been asleep) does it once more.
@@ -107,6 +112,7 @@ class Ciclo {
   const std::chrono::steady_clock::time_point origen_ = std::chrono::steady_clock::now();
   HistorialSenales historial_;
   EscritorVCD* escritor_ = nullptr;
+  const PanelOperador* panel_ = nullptr;
 };
 
 }  // namespace enlace

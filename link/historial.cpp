@@ -24,15 +24,21 @@ namespace enlace {
 namespace {
 
 constexpr std::array<DescripcionSenal, kNumSenales> kSenales = {{
-    {"S0", 1},          {"S1", 1},     {"S2", 1}, {"S3", 1}, {"S4", 1}, {"S5", 1},
-    {"S6", 1},          {"S7", 1},     {"S8", 1}, {"S9", 1}, {"D0", 1}, {"D1", 1},
-    {"D2", 1},          {"D3", 1},     {"D4", 1}, {"D5", 1}, {"D6", 1}, {"D7", 1},
-    {"PiezaEnMano", 1}, {"ManoEn", 4}, {"A", 8},  {"B", 7},  {"C", 7},  {"D", 7},
+    {"S0", 1},      {"S1", 1},      {"S2", 1},      {"S3", 1},          {"S4", 1},
+    {"S5", 1},      {"S6", 1},      {"S7", 1},      {"S8", 1},          {"S9", 1},
+    {"D0", 1},      {"D1", 1},      {"D2", 1},      {"D3", 1},          {"D4", 1},
+    {"D5", 1},      {"D6", 1},      {"D7", 1},      {"PiezaEnMano", 1}, {"ManoEn", 4},
+    {"A", 8},       {"B", 7},       {"C", 7},       {"D", 7},           {"Panel0", 1},
+    {"Panel1", 1},  {"Panel2", 1},  {"Panel3", 1},  {"Panel4", 1},      {"Panel5", 1},
+    {"Panel6", 1},  {"Panel7", 1},  {"Panel8", 1},  {"Panel9", 1},      {"Panel10", 1},
+    {"Panel11", 1}, {"Panel12", 1}, {"Panel13", 1}, {"Panel14", 1},     {"Panel15", 1},
 }};
 
 // VCD identifiers: one printable character per variable, from '!': first
-// the signals, in order, then the bits of the numbers, signal after signal.
-constexpr int kPrimerBit = kNumSenales;
+// the signals of the rig, in order, then the bits of the numbers, signal
+// after signal, then the panel's controls (added later: the identifiers
+// before them stay as they were).
+constexpr int kPrimerBit = kPanel0;
 constexpr std::array<int, kNumSenales + 1> PrimerosBits() {
   std::array<int, kNumSenales + 1> primeros{};
   int siguiente = kPrimerBit;
@@ -44,10 +50,16 @@ constexpr std::array<int, kNumSenales + 1> PrimerosBits() {
   return primeros;
 }
 constexpr std::array<int, kNumSenales + 1> kPrimerosBits = PrimerosBits();
-static_assert('!' + kPrimerosBits[kNumSenales] - 1 <= '~', "one character per identifier");
+static_assert('!' + kPrimerosBits[kNumSenales] + kMandosRegistro - 1 <= '~',
+              "one character per identifier");
 
 char Identificador(int variable) {
   return static_cast<char>('!' + variable);
+}
+
+// The variable of a signal itself.
+int VariableDe(int senal) {
+  return senal < kPanel0 ? senal : kPrimerosBits[kNumSenales] + (senal - kPanel0);
 }
 
 void Linea(std::string& linea, char valor, int variable) {
@@ -61,7 +73,7 @@ void Linea(std::string& linea, char valor, int variable) {
 void ValorVCD(std::string& linea, int senal, std::int32_t valor,
               std::optional<std::int32_t> anterior = std::nullopt) {
   if (EsBit(senal)) {
-    Linea(linea, valor ? '1' : '0', senal);
+    Linea(linea, valor ? '1' : '0', VariableDe(senal));
     return;
   }
   linea += 'r';
@@ -85,7 +97,9 @@ std::string EncabezadoVCD(const std::string& fecha) {
        "\tPiezaEnMano, ManoEn (lugar 1-10; 0 entre lugares) y posiciones de A-D\n"
        "\ten pixeles (A 0-160, B, C y D 0-80). ManoEn y A-D van como numeros\n"
        "\t(real) y, bit a bit, en el modulo bits, para los visores que solo\n"
-       "\tleen senales de un bit (PulseView).\n$end\n";
+       "\tleen senales de un bit (PulseView). En el modulo panel, Panel0-Panel15\n"
+       "\tson los mandos del panel de mando, en su orden: el bit que da cada\n"
+       "\tpulsador, selector o seta al automata, y 1 con cada piloto encendido.\n$end\n";
   s += "$timescale 1 ms $end\n";
   s += "$scope module maqueta $end\n";
   auto variable = [&s](const char* tipo, int id, const std::string& nombre) {
@@ -97,7 +111,7 @@ std::string EncabezadoVCD(const std::string& fecha) {
     s += nombre;
     s += " $end\n";
   };
-  for (int i = 0; i < kNumSenales; ++i) {
+  for (int i = 0; i < kPanel0; ++i) {
     variable(EsBit(i) ? "wire 1" : "real 64", i, kSenales[i].nombre);
   }
   s += "$scope module bits $end\n";
@@ -108,6 +122,8 @@ std::string EncabezadoVCD(const std::string& fecha) {
                std::string(kSenales[i].nombre) + " [" + std::to_string(b) + "]");
     }
   }
+  s += "$upscope $end\n$scope module panel $end\n";
+  for (int i = kPanel0; i < kNumSenales; ++i) variable("wire 1", VariableDe(i), kSenales[i].nombre);
   s += "$upscope $end\n$upscope $end\n$enddefinitions $end\n";
   return s;
 }
@@ -156,8 +172,9 @@ const std::array<DescripcionSenal, kNumSenales>& SenalesHistorial() {
   return kSenales;
 }
 
-ValoresSenales ValoresDe(const sim::EstadoMaqueta& e) {
+ValoresSenales ValoresDe(const sim::EstadoMaqueta& e, std::uint16_t panel) {
   ValoresSenales v;
+  for (int k = 0; k < kMandosRegistro; ++k) v[kPanel0 + k] = (panel >> k) & 1;
   for (int k = 0; k < 10; ++k) v[kS0 + k] = e.Salidas[k];
   // The detectors as the controller receives them: in a fault-finding
   // practice they may differ from where the actuators are.
@@ -194,8 +211,9 @@ HistorialSenales::HistorialSenales(std::size_t capacidad)
     : capacidad_(capacidad > 0 ? capacidad : 1),
       anillo_(std::make_unique_for_overwrite<Cambio[]>(capacidad_)) {}
 
-void HistorialSenales::Anotar(std::uint64_t ciclo, std::int64_t ms, const sim::EstadoMaqueta& e) {
-  const ValoresSenales v = ValoresDe(e);
+void HistorialSenales::Anotar(std::uint64_t ciclo, std::int64_t ms, const sim::EstadoMaqueta& e,
+                              std::uint16_t panel) {
+  const ValoresSenales v = ValoresDe(e, panel);
   if (!empezado_.load(std::memory_order_relaxed)) {
     std::lock_guard<std::mutex> cerrojo(mutex_);
     anterior_ = inicial_ = v;
@@ -416,9 +434,10 @@ void EscritorVCD::Escribir(const std::string& texto) {
   }
 }
 
-void EscritorVCD::Anotar(std::uint64_t, std::int64_t ms, const sim::EstadoMaqueta& e) {
+void EscritorVCD::Anotar(std::uint64_t, std::int64_t ms, const sim::EstadoMaqueta& e,
+                         std::uint16_t panel) {
   if (!fichero_) return;
-  const ValoresSenales v = ValoresDe(e);
+  const ValoresSenales v = ValoresDe(e, panel);
   if (empezado_) ms = std::max(ms, msEscrito_);  // never back in the file
   msFinal_ = ms;
   if (!empezado_) {

@@ -40,8 +40,13 @@ enum SenalRegistro : int {
   kPiezaEnMano = 18,  // 1 while the hand holds a piece
   kManoEn = 19,       // the place the hand stands at, 1..10; 0 between places
   kPosicionA = 20,    // A..D: positions in drawing pixels (A 0..160, others 0..80)
-  kNumSenales = 24
+  // Panel0..Panel15: the operator panel's controls, in the panel's order
+  // (link/panel.h): the bit an input gives the PLC, 1 while a lamp is lit;
+  // 0 where the panel has no control.
+  kPanel0 = 24,
+  kNumSenales = 40
 };
+inline constexpr int kMandosRegistro = kNumSenales - kPanel0;
 
 struct DescripcionSenal {
   const char* nombre;  // as in the exports: "S0", "D7", "PiezaEnMano", "A"
@@ -50,13 +55,13 @@ struct DescripcionSenal {
 
 const std::array<DescripcionSenal, kNumSenales>& SenalesHistorial();
 constexpr bool EsBit(int senal) {
-  return senal < kManoEn;
+  return senal < kManoEn || senal >= kPanel0;
 }
 
 using ValoresSenales = std::array<std::int32_t, kNumSenales>;
 
-// The signals of a rig state.
-ValoresSenales ValoresDe(const sim::EstadoMaqueta& e);
+// The signals of a rig state; `panel`, bit k = Panel<k>.
+ValoresSenales ValoresDe(const sim::EstadoMaqueta& e, std::uint16_t panel = 0);
 
 struct Cambio {
   std::uint64_t ciclo;
@@ -101,8 +106,10 @@ class HistorialSenales {
   HistorialSenales& operator=(const HistorialSenales&) = delete;
 
   // One cycle: `ms` is the time of the run in milliseconds, never going
-  // back. The first call sets the starting values.
-  void Anotar(std::uint64_t ciclo, std::int64_t ms, const sim::EstadoMaqueta& e);
+  // back. The first call sets the starting values. `panel`: the panel's
+  // controls, bit k = Panel<k>.
+  void Anotar(std::uint64_t ciclo, std::int64_t ms, const sim::EstadoMaqueta& e,
+              std::uint16_t panel = 0);
 
   // Starts over from the values of the last cycle noted.
   void Vaciar();
@@ -145,6 +152,8 @@ class HistorialSenales {
 // Flags are 1-bit wires. A number (ManoEn, A..D) is written twice: as a
 // `real`, which GTKWave shows as a number or as an analog trace, and bit by
 // bit as 1-bit wires "A [0]".."A [7]" in the module "bits", for sigrok.
+// The panel's controls come last, as 1-bit wires in the module "panel", so
+// that every other variable keeps its place and its identifier.
 // libsigrok 0.5.2 reads only 1-bit wire and reg variables: it skips real
 // values, but a multi-bit value ("b1010 x") ends its reading of the file
 // there, so no vector value is ever written.
@@ -192,7 +201,8 @@ class EscritorVCD {
   EscritorVCD(const EscritorVCD&) = delete;
   EscritorVCD& operator=(const EscritorVCD&) = delete;
 
-  void Anotar(std::uint64_t ciclo, std::int64_t ms, const sim::EstadoMaqueta& e);
+  void Anotar(std::uint64_t ciclo, std::int64_t ms, const sim::EstadoMaqueta& e,
+              std::uint16_t panel = 0);
   void Cerrar();
 
   // False once a write failed (disk full, device gone); the writer then

@@ -1,5 +1,6 @@
 #include "link/panel.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <utility>
@@ -89,6 +90,57 @@ bool BitDeMando(TipoMando t, bool accionado) {
   return cerrado ? !accionado : accionado;
 }
 
+std::optional<int> DireccionModbus(const std::vector<Mando>& mandos, std::size_t i) {
+  if (i >= mandos.size()) return std::nullopt;
+  int antes = 0;
+  for (std::size_t k = 0; k < i; ++k) {
+    if (EsEntrada(mandos[k].tipo) == EsEntrada(mandos[i].tipo)) ++antes;
+  }
+  if (antes >= io::kBitsPanelModbus) return std::nullopt;
+  return io::kPrimeraDireccionPanel + antes;
+}
+
+std::vector<Mando> MandosDePractica(const sim::Practica& p, std::string_view texto) {
+  // The bits the text switches: "enciende B" and "apaga B" anywhere
+  // outside a comment.
+  std::vector<sim::BitEntrada> conmutados;
+  std::size_t inicio = 0;
+  while (inicio <= texto.size()) {
+    std::size_t fin = texto.find('\n', inicio);
+    if (fin == std::string_view::npos) fin = texto.size();
+    std::string_view linea = texto.substr(inicio, fin - inicio);
+    linea = linea.substr(0, std::min(linea.find(';'), linea.find('#')));
+    std::size_t k = 0;
+    bool accion = false;
+    for (std::string_view w = Palabra(linea, k); !w.empty(); w = Palabra(linea, k)) {
+      if (accion) {
+        const std::size_t punto = w.find('.');
+        const auto palabra = Numero(w.substr(0, punto), 255);
+        const auto bit =
+            punto == std::string_view::npos ? std::nullopt : Numero(w.substr(punto + 1), 15);
+        if (palabra && bit) conmutados.push_back({*palabra, *bit});
+      }
+      accion = w == "enciende" || w == "apaga";
+    }
+    inicio = fin + 1;
+  }
+  if (p.repeticion == sim::Repeticion::kMientras) conmutados.push_back(p.mientras);
+  std::vector<Mando> mandos;
+  for (const sim::Estimulo& e : p.estimulos) {
+    const auto igual = [&](const Mando& m) {
+      return m.palabra == e.bit.palabra && m.bit == e.bit.bit;
+    };
+    if (std::any_of(mandos.begin(), mandos.end(), igual)) continue;
+    const bool selector =
+        std::find(conmutados.begin(), conmutados.end(), e.bit) != conmutados.end();
+    Mando m{selector ? TipoMando::kSelector : TipoMando::kPulsador, e.bit.palabra, e.bit.bit, "",
+            ""};
+    m.nombre = TextoBitMando(m);
+    mandos.push_back(std::move(m));
+  }
+  return mandos;
+}
+
 bool SeEnclava(TipoMando t) {
   return t == TipoMando::kSelector || t == TipoMando::kSeta;
 }
@@ -109,6 +161,10 @@ std::optional<TipoMando> LeerTipo(std::string_view texto) {
 
 std::string TextoBitMando(const Mando& m) {
   return Cifras(m.palabra, 3) + "." + Cifras(m.bit, 2);
+}
+
+std::string NombreMando(const Mando& m) {
+  return m.nombre.empty() ? TextoBitMando(m) : m.nombre;
 }
 
 std::string TextoMando(const Mando& m) {
@@ -139,13 +195,63 @@ std::optional<Mando> LeerMando(std::string_view texto) {
   return m;
 }
 
-PanelOperador::PanelOperador(EnlacePLC& plc, const sim::EstadoMaqueta& e)
-    : plc_(plc), e_(e), mandos_(PanelInicial()), accionados_(mandos_.size(), false) {}
+PanelOperador::PanelOperador(EnlacePLC& plc, const EnlaceModbus& modbus,
+                             const sim::EstadoMaqueta& e)
+    : plc_(plc),
+      modbus_(modbus),
+      e_(e),
+      propios_(PanelInicial()),
+      mandos_(propios_),
+      accionados_(mandos_.size(), false),
+      tocados_(mandos_.size(), true) {}
 
 void PanelOperador::PonerMandos(const std::vector<Mando>& mandos) {
-  if (mandos == mandos_) return;
-  mandos_ = mandos;
-  accionados_.assign(mandos_.size(), false);
+  if (mandos == propios_) return;
+  propios_ = mandos;
+  Recomponer(false);
+}
+
+void PanelOperador::PonerMandosPractica(const std::vector<Mando>& mandos) {
+  if (mandos == practica_) return;
+  practica_ = mandos;
+  Recomponer(true);
+}
+
+void PanelOperador::Recomponer(bool conservar) {
+  std::vector<Mando> nuevos = propios_;
+  for (const Mando& m : practica_) {
+    if (nuevos.size() >= kMaximoMandos) break;
+    const bool cableado = std::any_of(nuevos.begin(), nuevos.end(), [&](const Mando& otro) {
+      return EsEntrada(otro.tipo) && otro.palabra == m.palabra && otro.bit == m.bit;
+    });
+    if (!cableado) nuevos.push_back(m);
+  }
+  // The student's controls keep their places; a practice's control that
+  // stays keeps its state, one that goes is released on its way out.
+  std::vector<bool> estados(nuevos.size(), false);
+  std::vector<bool> tocados(nuevos.size(), false);
+  std::fill(tocados.begin(), tocados.begin() + static_cast<std::ptrdiff_t>(propios_.size()), true);
+  std::vector<std::size_t> soltados;
+  for (std::size_t i = 0; i < mandos_.size(); ++i) {
+    if (conservar && i < propios_.size()) {
+      estados[i] = accionados_[i];
+      continue;
+    }
+    const auto sigue = std::find(nuevos.begin() + static_cast<std::ptrdiff_t>(propios_.size()),
+                                 nuevos.end(), mandos_[i]);
+    if (conservar && sigue != nuevos.end()) {
+      estados[static_cast<std::size_t>(sigue - nuevos.begin())] = accionados_[i];
+      tocados[static_cast<std::size_t>(sigue - nuevos.begin())] = tocados_[i];
+    } else if (conservar && accionados_[i]) {
+      accionados_[i] = false;
+      soltados.push_back(i);
+    }
+  }
+  Enviar(soltados);
+  mandos_ = std::move(nuevos);
+  accionados_ = std::move(estados);
+  tocados_ = std::move(tocados);
+  ++revision_;
   EnviarTodo();
 }
 
@@ -159,6 +265,7 @@ void PanelOperador::Accionar(std::size_t i, bool pulsado) {
   }
   if (nuevo == accionados_[i]) return;
   accionados_[i] = nuevo;
+  tocados_[i] = true;
   Enviar({i});
 }
 
@@ -176,12 +283,30 @@ void PanelOperador::EnviarTodo() {
   Enviar(std::move(indices));
 }
 
-// As the detectors go: forced bits, in MONITOR only (RUN refuses them),
-// behind whatever the exchange thread has queued.
+io::ServidorModbus* PanelOperador::Modbus() const {
+  return e_.ModoSerie ? modbus_.Servidor() : nullptr;
+}
+
+// With Modbus, the whole panel into the map. Over Host Link as the
+// detectors go: forced bits, in MONITOR only (RUN refuses them), behind
+// whatever the exchange thread has queued.
 void PanelOperador::Enviar(std::vector<std::size_t> indices) {
+  if (io::ServidorModbus* servidor = Modbus()) {
+    std::uint16_t entradas = 0;
+    for (std::size_t i = 0; i < mandos_.size(); ++i) {
+      const auto direccion = DireccionModbus(mandos_, i);
+      if (!EsEntrada(mandos_[i].tipo) || !direccion) continue;
+      if (BitDeMando(mandos_[i].tipo, accionados_[i])) {
+        entradas |= static_cast<std::uint16_t>(1u << (*direccion - io::kPrimeraDireccionPanel));
+      }
+    }
+    servidor->PonerPanel(entradas);
+    return;
+  }
   if (!en_uso_ || !e_.ModoSerie || !plc_.Conectado() || indices.empty()) return;
   std::vector<BitPanel> bits;
   for (std::size_t i : indices) {
+    if (!tocados_[i]) continue;
     bits.push_back(
         {mandos_[i].palabra, mandos_[i].bit, BitDeMando(mandos_[i].tipo, accionados_[i])});
   }
@@ -195,15 +320,30 @@ std::vector<PanelOperador::BitPanel> PanelOperador::BitsEntrada() const {
   std::vector<BitPanel> bits;
   if (!en_uso_) return bits;
   for (std::size_t i = 0; i < mandos_.size(); ++i) {
-    if (!EsEntrada(mandos_[i].tipo)) continue;
+    if (!EsEntrada(mandos_[i].tipo) || !tocados_[i]) continue;
     bits.push_back(
         {mandos_[i].palabra, mandos_[i].bit, BitDeMando(mandos_[i].tipo, accionados_[i])});
   }
   return bits;
 }
 
+std::uint16_t PanelOperador::BitsRegistro() const {
+  std::uint16_t bits = 0;
+  for (std::size_t i = 0; i < mandos_.size() && i < 16; ++i) {
+    const bool valor =
+        EsEntrada(mandos_[i].tipo) ? BitDeMando(mandos_[i].tipo, accionados_[i]) : Encendido(i);
+    if (valor) bits |= static_cast<std::uint16_t>(1u << i);
+  }
+  return bits;
+}
+
 bool PanelOperador::Encendido(std::size_t i) const {
   if (i >= mandos_.size() || mandos_[i].tipo != TipoMando::kPiloto || !e_.ModoSerie) return false;
+  if (const io::ServidorModbus* servidor = Modbus()) {
+    const auto direccion = DireccionModbus(mandos_, i);
+    return direccion &&
+           ((servidor->Pilotos() >> (*direccion - io::kPrimeraDireccionPanel)) & 1) != 0;
+  }
   const auto canal = PalabraCanal(e_.CanalSalidasPLC);
   const auto palabra = plc_.PalabraSalidas();
   if (!canal || !palabra || *canal != mandos_[i].palabra) return false;

@@ -3,7 +3,12 @@
 // buys. The controls write the PLC's input bits the way the detectors do,
 // as forced bits over the same Host Link client and line (so the frame
 // monitor shows them and a real PLC gets them too); the lamps light from
-// the output word the exchange reads.
+// the output word the exchange reads. When a Modbus PLC drives the rig,
+// the panel is part of the Modbus map instead (io/modbus_servidor.h): the
+// k-th input control of the panel is discrete input 16 + k (bit k of
+// input register 1) and the k-th lamp is coil 16 + k (bit k of holding
+// register 1), counting inputs and lamps apart, in the panel's order; the
+// PLC bits written beside the controls mean nothing there.
 //
 // A control is kept in the settings as one text:
 //   "pulsador 010.00 F5 marcha"     normally open: 1 while pressed
@@ -21,8 +26,10 @@
 #include <string_view>
 #include <vector>
 
+#include "link/modbus.h"
 #include "link/plc.h"
 #include "sim/estado.h"
+#include "sim/practica.h"
 
 namespace enlace {
 
@@ -56,6 +63,20 @@ int CanalHostLink(int palabra);
 // thread only.
 void ForzarBitPLC(io::TCurPLC& plc, const EnlacePLC& enlace, int palabra, int bit, bool valor);
 
+// The Modbus address of control `i` of `mandos`: the discrete input of an
+// input, the coil of a lamp (16 and on, by its place among those of its
+// sort); nullopt past the map's sixteen of either.
+std::optional<int> DireccionModbus(const std::vector<Mando>& mandos, std::size_t i);
+
+// The controls a practice's stimuli call for, one per bit in the order
+// they first come: a push button for a bit the practice presses («pulsa»),
+// a selector for one it switches («enciende», «apaga») or repeats on
+// («repetir = mientras»). `texto` is the practice file, where the action
+// words are; a bit it does not switch is a push button. The practice's
+// files give their bits no names, so each is named after its bit
+// («010.00»). No keys.
+std::vector<Mando> MandosDePractica(const sim::Practica& p, std::string_view texto);
+
 // Whether a click latches it (switch, mushroom) instead of holding it.
 bool SeEnclava(TipoMando t);
 
@@ -67,17 +88,33 @@ std::string TextoMando(const Mando& m);
 std::optional<Mando> LeerMando(std::string_view texto);
 // "010.00".
 std::string TextoBitMando(const Mando& m);
+// The name a control is shown under elsewhere (the signal diagram): its
+// own, or its bit when it has none.
+std::string NombreMando(const Mando& m);
 
 // The panel's state during a run: which controls are actuated, and what
 // the PLC link must be sent for it. The window's thread only.
 class PanelOperador {
  public:
-  PanelOperador(EnlacePLC& plc, const sim::EstadoMaqueta& e);
+  PanelOperador(EnlacePLC& plc, const EnlaceModbus& modbus, const sim::EstadoMaqueta& e);
 
+  // The panel's controls: the student's, then those of the open practice.
   const std::vector<Mando>& Mandos() const { return mandos_; }
-  // A new set of controls: none actuated (the mushrooms pulled out), and
-  // their bits sent when the PLC drives the rig.
+  // The student's own, as the settings keep them.
+  const std::vector<Mando>& MandosPropios() const { return propios_; }
+  // A new set of the student's controls: none actuated (the mushrooms
+  // pulled out), and their bits sent when the PLC drives the rig.
   void PonerMandos(const std::vector<Mando>& mandos);
+  // The controls of the practice open now (MandosDePractica; none: no
+  // practice). Each comes after the student's, unless the student's panel
+  // already has an input on its bit, and while the panel has room
+  // (kMaximoMandos). One that goes is released first. A practice's control
+  // sends nothing to the PLC until it is first actuated: until then the
+  // simulated CQM1 gets the practice's own presses, which a forced bit
+  // would override.
+  void PonerMandosPractica(const std::vector<Mando>& mandos);
+  // Grows whenever Mandos() changes, so that a window knows to rebuild.
+  std::uint64_t Revision() const { return revision_; }
 
   bool Accionado(std::size_t i) const { return i < accionados_.size() && accionados_[i]; }
   // Presses (true) or releases control `i`; for a latching one each press
@@ -88,7 +125,8 @@ class PanelOperador {
   // then do its bits go to the PLC (a PLC whose program gives word 010
   // other uses never gets them otherwise), all at once then and at every
   // opening of the link, so that a normally closed button reads 1 from the
-  // first scan.
+  // first scan. A Modbus PLC reads the panel at addresses of its own, which
+  // nothing else uses: there the inputs are in the map from the start.
   void Usar();
   bool EnUso() const { return en_uso_; }
   void EnviarTodo();
@@ -99,17 +137,32 @@ class PanelOperador {
     bool valor;
   };
   std::vector<BitPanel> BitsEntrada() const;
-  // Whether lamp `i` is lit: its bit in the last output word read. Only
-  // lamps on the output channel light; off when no PLC drives the rig.
+  // Whether lamp `i` is lit: its bit in the last output word read (only
+  // lamps on the output channel light), or with Modbus its coil; off when
+  // no PLC drives the rig.
   bool Encendido(std::size_t i) const;
+  // What the signal record notes of the panel: bit k = control k (up to
+  // the record's sixteen), the bit an input gives the PLC (whether or not
+  // the panel is in use) or 1 while a lamp is lit.
+  std::uint16_t BitsRegistro() const;
 
  private:
   void Enviar(std::vector<std::size_t> indices);
+  // Mandos() again from the student's and the practice's; the states of
+  // the controls that stay are kept when `conservar`.
+  void Recomponer(bool conservar);
+  // The Modbus server when a Modbus PLC drives the rig, else null.
+  io::ServidorModbus* Modbus() const;
 
   EnlacePLC& plc_;
+  const EnlaceModbus& modbus_;
   const sim::EstadoMaqueta& e_;
+  std::vector<Mando> propios_;
+  std::vector<Mando> practica_;
   std::vector<Mando> mandos_;
   std::vector<bool> accionados_;
+  std::vector<bool> tocados_;  // sent to the PLC: the student's, and those actuated
+  std::uint64_t revision_ = 0;
   bool en_uso_ = false;
 };
 

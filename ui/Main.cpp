@@ -1038,6 +1038,7 @@ void TForm1::DiagramaSenales1Click() {
   if (diagrama_ == nullptr) {
     diagrama_ = new DiagramaSenales(sesion_.CicloMaqueta().Historial(), this);
     diagrama_->setWindowFlag(Qt::Window);
+    diagrama_->PonerFuenteMandos([this] { return NombresMandos(sesion_.Panel().Mandos()); });
   }
   diagrama_->PonerNombres(
       {Nombre(estado_, 0), Nombre(estado_, 1), Nombre(estado_, 2), Nombre(estado_, 3)});

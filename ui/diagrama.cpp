@@ -121,17 +121,29 @@ void Texto(QPainter& p, const QRect& caja, int alineado, QRgb color, const QStri
 }
 
 QRgb ColorPista(int senal) {
+  if (senal >= enlace::kPanel0) return kColorMando;
   if (senal < enlace::kD0) return kColorSalida;
   if (senal < enlace::kPiezaEnMano) return kColorDetector;
   if (senal == enlace::kPiezaEnMano) return kColorPieza;
   return kColorLugar;
 }
 
-QString NombrePista(int senal) {
+QString NombrePista(int senal, const VistaDiagrama& v) {
+  if (senal >= enlace::kPanel0) return v.mandos[static_cast<std::size_t>(senal - enlace::kPanel0)];
   if (senal == enlace::kPiezaEnMano) return QStringLiteral("Pieza");
   if (senal == enlace::kManoEn) return QStringLiteral("Lugar");
   return QString::fromLatin1(enlace::SenalesHistorial()[senal].nombre);
 }
+
+}  // namespace
+
+// The panel's tracks shown: one per name given, up to the record's.
+int PistasPanel(const VistaDiagrama& v) {
+  return static_cast<int>(
+      std::min<std::size_t>(v.mandos.size(), static_cast<std::size_t>(enlace::kMandosRegistro)));
+}
+
+namespace {
 
 void PintarRejilla(QPainter& p, const GeometriaDiagrama& g, const VistaDiagrama& v, int abajo) {
   const std::int64_t paso = PasoEje(v.msPorPixel);
@@ -153,10 +165,14 @@ void PintarRejilla(QPainter& p, const GeometriaDiagrama& g, const VistaDiagrama&
 
 void PintarNombres(QPainter& p, const GeometriaDiagrama& g, const VistaDiagrama& v) {
   const int ancho = g.Izquierda() - 8;
-  for (int s = 0; s < kPistas; ++s) {
+  std::vector<int> pistas;
+  for (int s = 0; s < kPistas; ++s) pistas.push_back(s);
+  for (int k = 0; k < PistasPanel(v); ++k) pistas.push_back(enlace::kPanel0 + k);
+  for (int s : pistas) {
     const QRect pista = g.Pista(s);
-    Texto(p, QRect(4, pista.top() - 2, ancho, pista.height() + 4), Qt::AlignLeft | Qt::AlignVCenter,
-          ColorPista(s), NombrePista(s));
+    const QRect caja(4, pista.top() - 2, ancho, pista.height() + 4);
+    Texto(p, caja, Qt::AlignLeft | Qt::AlignVCenter, ColorPista(s),
+          p.fontMetrics().elidedText(NombrePista(s, v), Qt::ElideRight, caja.width()));
   }
   Texto(p, QRect(4, g.Pasos().top(), ancho + 4, g.Pasos().height()),
         Qt::AlignLeft | Qt::AlignVCenter, kColorPaso, QStringLiteral("Pasos"));
@@ -336,13 +352,13 @@ void PintarMarcas(QPainter& p, const GeometriaDiagrama& g, const VistaDiagrama& 
 
 // ---- Geometry ----
 
-int GeometriaDiagrama::AltoMinimo() {
-  return GeometriaDiagrama(QSize(0, 0)).Eje().bottom() + 2;
+int GeometriaDiagrama::AltoMinimo(int mandos) {
+  return GeometriaDiagrama(QSize(0, 0), mandos).Eje().bottom() + 2;
 }
 
 int GeometriaDiagrama::Alto(const VistaDiagrama& v) {
-  if (v.estimulos.empty()) return AltoMinimo();
-  return GeometriaDiagrama(QSize(0, 0))
+  if (v.estimulos.empty()) return AltoMinimo(PistasPanel(v));
+  return GeometriaDiagrama(QSize(0, 0), PistasPanel(v))
              .Estimulo(static_cast<int>(v.estimulos.size()) - 1)
              .bottom() +
          4;
@@ -353,11 +369,13 @@ QRect GeometriaDiagrama::Estimulo(int k) const {
 }
 
 QRect GeometriaDiagrama::Pista(int senal) const {
-  return QRect(kIzquierda, kArriba + senal * kPasoPista, AnchoTiempo(), kAltoPista);
+  const int fila = senal >= enlace::kPanel0 ? kPistas + (senal - enlace::kPanel0) : senal;
+  return QRect(kIzquierda, kArriba + fila * kPasoPista, AnchoTiempo(), kAltoPista);
 }
 
 QRect GeometriaDiagrama::Pasos() const {
-  return QRect(kIzquierda, kArriba + kPistas * kPasoPista + 4, AnchoTiempo(), kAltoPasos);
+  return QRect(kIzquierda, kArriba + (kPistas + mandos_) * kPasoPista + 4, AnchoTiempo(),
+               kAltoPasos);
 }
 
 QRect GeometriaDiagrama::Fila(int actuador) const {
@@ -388,7 +406,7 @@ QRgb Relleno(QRgb color) {
 }
 
 void PintarDiagrama(QPainter& p, QSize tamano, const enlace::Traza& t, const VistaDiagrama& v) {
-  const GeometriaDiagrama g(tamano);
+  const GeometriaDiagrama g(tamano, PistasPanel(v));
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setRenderHint(QPainter::TextAntialiasing, true);
@@ -401,6 +419,9 @@ void PintarDiagrama(QPainter& p, QSize tamano, const enlace::Traza& t, const Vis
   p.setClipRect(QRect(g.Izquierda(), 0, g.AnchoTiempo() + 1, tamano.height()));
   if (c.fin >= c.inicio) {
     for (int s = 0; s < enlace::kManoEn; ++s) PintarBit(p, g, v, s, c.series[s], c.fin);
+    for (int k = 0; k < PistasPanel(v); ++k) {
+      PintarBit(p, g, v, enlace::kPanel0 + k, c.series[enlace::kPanel0 + k], c.fin);
+    }
     PintarLugar(p, g, v, c.series[enlace::kManoEn], c.fin);
     PintarPasos(p, g, v, c.pasos);
     for (int a = 0; a < 4; ++a) {
@@ -464,6 +485,10 @@ void LienzoDiagrama::Mostrar(const enlace::Traza* traza, VistaDiagrama* vista) {
   traza_ = traza;
   vista_ = vista;
   update();
+}
+
+int LienzoDiagrama::Mandos() const {
+  return vista_ != nullptr ? PistasPanel(*vista_) : 0;
 }
 
 QSize LienzoDiagrama::sizeHint() const {
@@ -575,6 +600,7 @@ void DiagramaSenales::hideEvent(QHideEvent* evento) {
 }
 
 bool DiagramaSenales::Refrescar() {
+  if (fuente_mandos_) PonerMandos(fuente_mandos_());
   if (pausado_) return false;
   const std::uint64_t siguiente = traza_.siguiente, vaciados = traza_.vaciados;
   const std::uint64_t cicloFinal = traza_.cicloFinal;
@@ -653,6 +679,21 @@ void DiagramaSenales::PonerCursor(int cual, std::optional<std::int64_t> ms) {
 void DiagramaSenales::PonerNombres(const std::array<QString, 4>& nombres) {
   vista_.nombres = nombres;
   Lienzo->update();
+}
+
+void DiagramaSenales::PonerMandos(std::vector<QString> mandos) {
+  if (mandos.size() > static_cast<std::size_t>(enlace::kMandosRegistro)) {
+    mandos.resize(enlace::kMandosRegistro);
+  }
+  if (mandos == vista_.mandos) return;
+  vista_.mandos = std::move(mandos);
+  Lienzo->updateGeometry();
+  Lienzo->update();
+}
+
+void DiagramaSenales::PonerFuenteMandos(std::function<std::vector<QString>()> fuente) {
+  fuente_mandos_ = std::move(fuente);
+  if (fuente_mandos_) PonerMandos(fuente_mandos_());
 }
 
 void DiagramaSenales::ActualizarBarra() {

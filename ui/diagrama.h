@@ -1,6 +1,7 @@
 // "Diagrama de señales": the signal record drawn live, as a logic analyser
 // would show it. One track per signal (outputs red and detectors lime, as
-// on the panels; the piece in the hand and the hand's place), then the four
+// on the panels; the piece in the hand and the hand's place; the operator
+// panel's controls in orange, each under its name), then the four
 // actuators as a displacement-step diagram (espacio-fase): the position of
 // each over time, with the steps marked where a detector changes. A time
 // axis at the foot; two cursors that read the time between two edges.
@@ -17,6 +18,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -59,6 +61,10 @@ struct VistaDiagrama {
   std::array<QString, 4> nombres{"A", "B", "C", "D"};
   std::vector<PistaEstimulo> estimulos;
   std::vector<MarcaDiagrama> marcas;
+  // The operator panel's controls, in the panel's order: one track each
+  // (signals Panel0 and on), under these names; at most
+  // enlace::kMandosRegistro.
+  std::vector<QString> mandos;
 };
 
 // Where everything lies in a drawing of a given size. The tracks have a
@@ -72,14 +78,17 @@ class GeometriaDiagrama {
   static constexpr int kAltoFila = 40;
   static constexpr int kPasoFila = 52;
   static constexpr int kAltoEje = 26;
-  // The height all tracks need; with a practice's inputs under the axis.
-  static int AltoMinimo();
+  // The height all tracks need, with `mandos` tracks of the panel.
+  static int AltoMinimo(int mandos = 0);
+  // The height of `v`: its panel's tracks, and a practice's inputs under
+  // the axis.
   static int Alto(const VistaDiagrama& v);
 
-  explicit GeometriaDiagrama(QSize tamano) : tamano_(tamano) {}
+  explicit GeometriaDiagrama(QSize tamano, int mandos = 0) : tamano_(tamano), mandos_(mandos) {}
 
   // The band of a flag or the hand's place: S0..S9, D0..D7, PiezaEnMano,
-  // ManoEn (the signals before enlace::kPosicionA).
+  // ManoEn (the signals before enlace::kPosicionA), then the panel's
+  // controls (enlace::kPanel0 and on) right below.
   QRect Pista(int senal) const;
   // The band of the step numbers, above the actuators' rows.
   QRect Pasos() const;
@@ -101,6 +110,7 @@ class GeometriaDiagrama {
 
  private:
   QSize tamano_;
+  int mandos_;
 };
 
 // Colours, as on the panels and the rig's drawing.
@@ -109,6 +119,7 @@ constexpr QRgb kColorSalida = 0xFF0000;    // clRed
 constexpr QRgb kColorDetector = 0x00FF00;  // clLime
 constexpr QRgb kColorPieza = 0xFFFF00;     // clYellow
 constexpr QRgb kColorLugar = 0x00FFFF;     // clAqua
+constexpr QRgb kColorMando = 0xFF8000;     // the panel's controls
 constexpr QRgb kColorActuador = 0xFFFFFF;
 constexpr QRgb kColorPaso = 0x808080;
 constexpr QRgb kColorCursor1 = 0xFFFF00;
@@ -116,6 +127,8 @@ constexpr QRgb kColorCursor2 = 0xFF00FF;
 // The inside of a track while its signal is on: the colour at a third.
 QRgb Relleno(QRgb color);
 
+// The panel's tracks a view shows.
+int PistasPanel(const VistaDiagrama& v);
 void PintarDiagrama(QPainter& p, QSize tamano, const enlace::Traza& t, const VistaDiagrama& v);
 QImage ImagenDiagrama(const enlace::Traza& t, const VistaDiagrama& v, QSize tamano);
 
@@ -150,6 +163,8 @@ class LienzoDiagrama : public QWidget {
   void wheelEvent(QWheelEvent* evento) override;
 
  private:
+  int Mandos() const;
+
   const enlace::Traza* traza_ = nullptr;
   VistaDiagrama* vista_ = nullptr;
 };
@@ -181,6 +196,10 @@ class DiagramaSenales : public QWidget {
   void PonerNombres(const std::array<QString, 4>& nombres);
   // A practice's inputs and its checks' marks, drawn with the record.
   void PonerPractica(std::vector<PistaEstimulo> estimulos, std::vector<MarcaDiagrama> marcas);
+  // The names of the panel's tracks (VistaDiagrama::mandos); and where
+  // Refrescar reads them again, so that a panel renamed or rewired shows.
+  void PonerMandos(std::vector<QString> mandos);
+  void PonerFuenteMandos(std::function<std::vector<QString>()> fuente);
 
   const enlace::Traza& Traza() const { return traza_; }
   const VistaDiagrama& Vista() const { return vista_; }
@@ -228,6 +247,7 @@ class DiagramaSenales : public QWidget {
   bool pausado_ = false;
   bool moviendoBarra_ = false;
   QTimer* reloj_;
+  std::function<std::vector<QString>()> fuente_mandos_;
 };
 
 }  // namespace ui

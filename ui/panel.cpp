@@ -1,6 +1,7 @@
 #include "ui/panel.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -8,6 +9,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QTableWidget>
 
 #include "link/sesion.h"
@@ -142,6 +144,7 @@ MandoPanel* VentanaPanel::MandoEn(std::size_t i) const {
 }
 
 void VentanaPanel::Reconstruir() {
+  revision_ = sesion_.Panel().Revision();
   for (MandoPanel* m : mandos_) {
     // Its caption is the next widget of the grid: both go.
     delete m->property("rotulo").value<QWidget*>();
@@ -171,10 +174,12 @@ void VentanaPanel::Reconstruir() {
     if (!piloto) {
       connect(mando, &QAbstractButton::pressed, this, [this, i] {
         sesion_.Panel().Accionar(i, true);
+        sesion_.Despertar();  // the signal record notes the press
         Refrescar();
       });
       connect(mando, &QAbstractButton::released, this, [this, i] {
         sesion_.Panel().Accionar(i, false);
+        sesion_.Despertar();
         Refrescar();
       });
     }
@@ -187,6 +192,8 @@ void VentanaPanel::Reconstruir() {
 
 void VentanaPanel::Refrescar() {
   enlace::PanelOperador& panel = sesion_.Panel();
+  // A practice opened or closed since: its controls come or go.
+  if (panel.Revision() != revision_) return Reconstruir();
   for (std::size_t i = 0; i < mandos_.size(); ++i) {
     const bool piloto = mandos_[i]->Tipo() == TipoMando::kPiloto;
     mandos_[i]->PonerActivo(piloto ? panel.Encendido(i) : panel.Accionado(i));
@@ -222,6 +229,7 @@ void VentanaPanel::keyPressEvent(QKeyEvent* evento) {
   }
   if (!evento->isAutoRepeat()) {
     sesion_.Panel().Accionar(static_cast<std::size_t>(i), true);
+    sesion_.Despertar();
     Refrescar();
   }
   evento->accept();
@@ -235,13 +243,14 @@ void VentanaPanel::keyReleaseEvent(QKeyEvent* evento) {
   }
   if (!evento->isAutoRepeat()) {
     sesion_.Panel().Accionar(static_cast<std::size_t>(i), false);
+    sesion_.Despertar();
     Refrescar();
   }
   evento->accept();
 }
 
 void VentanaPanel::ConfigurarClick() {
-  DialogoPanel dialogo(sesion_.Panel().Mandos(), this);
+  DialogoPanel dialogo(sesion_.Panel().MandosPropios(), this);
   if (dialogo.exec() != QDialog::Accepted) return;
   EjecutarManejador([&] {
     enlace::Ajustes a = sesion_.AjustesUsuario();
@@ -343,6 +352,53 @@ VentanaPanel* MostrarPanel(TForm1& ventana) {
   v->raise();
   v->activateWindow();
   return v;
+}
+
+namespace {
+
+// Puts a practice's controls on the panel while its window is not hidden.
+class MandosPractica : public QObject {
+ public:
+  MandosPractica(QWidget& ventana, enlace::Sesion& sesion) : QObject(&ventana), sesion_(&sesion) {
+    setObjectName(QStringLiteral("MandosDePractica"));
+    ventana.installEventFilter(this);
+  }
+  ~MandosPractica() override {
+    if (sesion_) sesion_->Panel().PonerMandosPractica({});
+  }
+  void Poner(std::vector<Mando> mandos) {
+    mandos_ = std::move(mandos);
+    if (sesion_) sesion_->Panel().PonerMandosPractica(mandos_);
+  }
+
+ protected:
+  bool eventFilter(QObject* objeto, QEvent* evento) override {
+    if (sesion_ && (evento->type() == QEvent::Show || evento->type() == QEvent::Hide)) {
+      sesion_->Panel().PonerMandosPractica(evento->type() == QEvent::Show ? mandos_
+                                                                          : std::vector<Mando>{});
+    }
+    return QObject::eventFilter(objeto, evento);
+  }
+
+ private:
+  QPointer<enlace::Sesion> sesion_;
+  std::vector<Mando> mandos_;
+};
+
+}  // namespace
+
+void MandosDePracticaEnPanel(QWidget& practica, enlace::Sesion& sesion,
+                             std::vector<enlace::Mando> mandos) {
+  auto* filtro = practica.findChild<MandosPractica*>(QStringLiteral("MandosDePractica"),
+                                                     Qt::FindDirectChildrenOnly);
+  if (filtro == nullptr) filtro = new MandosPractica(practica, sesion);
+  filtro->Poner(std::move(mandos));
+}
+
+std::vector<QString> NombresMandos(const std::vector<Mando>& mandos) {
+  std::vector<QString> nombres;
+  for (const Mando& m : mandos) nombres.push_back(QString::fromStdString(enlace::NombreMando(m)));
+  return nombres;
 }
 
 void CrearMenuPanel(TForm1& ventana, QMenu* menu) {

@@ -75,6 +75,7 @@ class VentanaPanel : public QWidget {
   std::unique_ptr<Ui::VentanaPanel> ui_;
   enlace::Sesion& sesion_;
   std::vector<MandoPanel*> mandos_;  // one per control of the panel, in its order
+  std::uint64_t revision_ = 0;       // of the panel the controls were built for
 };
 
 // Edits a list of controls; Valor() is the list when accepted.
@@ -94,6 +95,16 @@ class DialogoPanel : public QDialog {
   std::unique_ptr<Ui::DialogoPanel> ui_;
   std::vector<enlace::Mando> valor_;
 };
+
+// While `practica` (the window of an open practice) is not hidden, the
+// session's panel has `mandos` (enlace::MandosDePractica) too: from now,
+// again each time it is shown, and never after it is hidden or destroyed.
+// A later call for the same window replaces its controls.
+void MandosDePracticaEnPanel(QWidget& practica, enlace::Sesion& sesion,
+                             std::vector<enlace::Mando> mandos);
+
+// The names of the controls as the signal diagram's tracks show them.
+std::vector<QString> NombresMandos(const std::vector<enlace::Mando>& mandos);
 
 // The "Panel de mando…" item in `menu` of the main window.
 void CrearMenuPanel(TForm1& ventana, QMenu* menu);

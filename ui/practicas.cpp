@@ -17,6 +17,7 @@
 #include "link/cqm1.h"
 #include "link/sesion.h"
 #include "ui/diagrama.h"
+#include "ui/panel.h"
 
 namespace ui {
 
@@ -68,6 +69,7 @@ std::optional<QString> VentanaPractica::Cargar(const QString& ruta) {
   }
   veredicto_.reset();
   practica_ = std::move(*l.practica);
+  MandosDePracticaEnPanel(*this, sesion_, enlace::MandosDePractica(*practica_, leida.texto));
   const QString titulo = QString::fromStdString(practica_->titulo);
   Titulo->setText(titulo);
   setWindowTitle(titulo.isEmpty() ? QStringLiteral("Práctica")

@@ -303,19 +303,27 @@ TEST_P(ConServidor, FueraDelMapaExcepcion02YNadaCambia) {
       {"leer bobina 65535", [&] { return modbus_read_bits(c, 0xFFFF, 1, bits); }},
       {"leer entrada 8", [&] { return modbus_read_input_bits(c, 8, 1, bits); }},
       {"leer entradas 0-8", [&] { return modbus_read_input_bits(c, 0, 9, bits); }},
-      {"leer registro 1", [&] { return modbus_read_registers(c, 1, 1, regs); }},
-      {"leer registros 0-1", [&] { return modbus_read_registers(c, 0, 2, regs); }},
-      {"leer registro de entrada 1", [&] { return modbus_read_input_registers(c, 1, 1, regs); }},
-      {"leer registros de entrada 0-1", [&] { return modbus_read_input_registers(c, 0, 2, regs); }},
+      {"leer bobinas 9-16", [&] { return modbus_read_bits(c, 9, 8, bits); }},
+      {"leer bobina 15", [&] { return modbus_read_bits(c, 15, 1, bits); }},
+      {"leer bobinas 16-32", [&] { return modbus_read_bits(c, 16, 17, bits); }},
+      {"leer entradas 12-16", [&] { return modbus_read_input_bits(c, 12, 5, bits); }},
+      {"leer entrada 32", [&] { return modbus_read_input_bits(c, 32, 1, bits); }},
+      {"leer registro 2", [&] { return modbus_read_registers(c, 2, 1, regs); }},
+      {"leer registros 0-2", [&] { return modbus_read_registers(c, 0, 3, regs); }},
+      {"leer registro de entrada 2", [&] { return modbus_read_input_registers(c, 2, 1, regs); }},
+      {"leer registros de entrada 1-2", [&] { return modbus_read_input_registers(c, 1, 2, regs); }},
       {"escribir bobina 10", [&] { return modbus_write_bit(c, 10, 1); }},
+      {"escribir bobina 15", [&] { return modbus_write_bit(c, 15, 1); }},
+      {"escribir bobina 32", [&] { return modbus_write_bit(c, 32, 1); }},
       {"escribir bobinas 8-11", [&] { return modbus_write_bits(c, 8, 4, unos); }},
-      {"escribir registro 1", [&] { return modbus_write_register(c, 1, 0x3FF); }},
-      {"escribir registros 0-1", [&] { return modbus_write_registers(c, 0, 2, palabras); }},
-      {"máscara en el registro 1", [&] { return modbus_mask_write_register(c, 1, 0, 0x3FF); }},
-      {"escribir 0 y leer 1",
-       [&] { return modbus_write_and_read_registers(c, 0, 1, palabras, 1, 1, regs); }},
-      {"escribir 1 y leer 0",
-       [&] { return modbus_write_and_read_registers(c, 1, 1, palabras, 0, 1, regs); }},
+      {"escribir bobinas 14-17", [&] { return modbus_write_bits(c, 14, 4, unos); }},
+      {"escribir registro 2", [&] { return modbus_write_register(c, 2, 0x3FF); }},
+      {"escribir registros 1-2", [&] { return modbus_write_registers(c, 1, 2, palabras); }},
+      {"máscara en el registro 2", [&] { return modbus_mask_write_register(c, 2, 0, 0x3FF); }},
+      {"escribir 0 y leer 2",
+       [&] { return modbus_write_and_read_registers(c, 0, 1, palabras, 2, 1, regs); }},
+      {"escribir 1-2 y leer 0",
+       [&] { return modbus_write_and_read_registers(c, 1, 2, palabras, 0, 1, regs); }},
   };
   for (const auto& caso : casos) {
     errno = 0;
@@ -323,6 +331,62 @@ TEST_P(ConServidor, FueraDelMapaExcepcion02YNadaCambia) {
     EXPECT_EQ(errno, EMBXILADD) << caso.peticion << ": " << modbus_strerror(errno);
   }
   EXPECT_EQ(SalidasLeidas(), 0x0281);
+  EXPECT_EQ(servidor_->Pilotos(), 0) << "ninguna escritura rechazada llegó a los pilotos";
+}
+
+// The operator panel's block: the PLC reads the panel's inputs from
+// discrete input 16 and input register 1, and lights its lamps through
+// coils 16-31 or holding register 1, two views of one word; the rig's
+// outputs do not move.
+TEST_P(ConServidor, PanelDesdeLaDireccion16YEnElRegistro1) {
+  modbus_t* c = **cliente_;
+  ASSERT_EQ(modbus_write_register(c, 0, 0x0155), 1);
+  for (const std::uint16_t entradas : {0x0001, 0x0006, 0x8000, 0xFFFF, 0x0000}) {
+    servidor_->PonerPanel(entradas);
+    std::uint8_t bits[16] = {};
+    ASSERT_EQ(modbus_read_input_bits(c, 16, 16, bits), 16);
+    std::uint16_t registros[2] = {};
+    ASSERT_EQ(modbus_read_input_registers(c, 0, 2, registros), 2);
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(bits[k] != 0, ((entradas >> k) & 1) != 0) << k;
+    EXPECT_EQ(registros[1], entradas);
+    EXPECT_EQ(registros[0], 0) << "los detectores no cambian";
+  }
+  const struct {
+    const char* escritura;
+    std::function<int()> escribir;
+    std::uint16_t pilotos;
+  } casos[] = {
+      {"bobina 16", [&] { return modbus_write_bit(c, 16, 1); }, 0x0001},
+      {"bobina 31", [&] { return modbus_write_bit(c, 31, 1); }, 0x8001},
+      {"bobinas 20-22",
+       [&] {
+         const std::uint8_t v[3] = {1, 0, 1};
+         return modbus_write_bits(c, 20, 3, v);
+       },
+       0x8051},
+      {"el registro 1", [&] { return modbus_write_register(c, 1, 0xFC02); }, 0xFC02},
+      {"los registros 0 y 1",
+       [&] {
+         const std::uint16_t v[2] = {0x0155, 0x003F};
+         return modbus_write_registers(c, 0, 2, v);
+       },
+       0x003F},
+      {"máscara en el registro 1", [&] { return modbus_mask_write_register(c, 1, 0x000F, 0x0100); },
+       0x010F},
+  };
+  for (const auto& caso : casos) {
+    EXPECT_GT(caso.escribir(), 0) << caso.escritura << ": " << modbus_strerror(errno);
+    std::uint8_t bits[16] = {};
+    std::uint16_t registro = 0;
+    ASSERT_EQ(modbus_read_bits(c, 16, 16, bits), 16);
+    ASSERT_EQ(modbus_read_registers(c, 1, 1, &registro), 1);
+    std::uint16_t palabra = 0;
+    for (int k = 0; k < 16; ++k) palabra |= bits[k] ? (1u << k) : 0u;
+    EXPECT_EQ(palabra, caso.pilotos) << caso.escritura;
+    EXPECT_EQ(registro, caso.pilotos) << caso.escritura;
+    EXPECT_EQ(servidor_->Pilotos(), caso.pilotos) << caso.escritura;
+    EXPECT_EQ(SalidasLeidas(), 0x0155) << caso.escritura << ": las salidas no cambian";
+  }
 }
 
 TEST_P(ConServidor, FuncionesYValoresNoAdmitidos) {
@@ -378,14 +442,22 @@ TEST_P(ConServidor, EstadoCuentaLasPeticionesYElTiempoSinEllas) {
 
 // The rig's map as libmodbus keeps it, with the rules the rig adds: coils
 // 0-9 and holding register 0 two views of the same ten outputs, the bits
-// of the register beyond them dropped. modbus_reply writes each reply to a
-// socket pair, whence it is read.
+// of the register beyond them dropped; coils 16-31 and holding register 1
+// two views of the panel's lamps. libmodbus keeps one range per table, so
+// the rig's bits and the panel's are two mappings (the second from
+// address 16), a request for bits goes to the one its address falls in,
+// and the registers live in the first. modbus_reply writes each reply to
+// a socket pair, whence it is read.
 class MapaLibmodbus {
  public:
   explicit MapaLibmodbus(Via via)
       : ctx_(via == Via::kTcp ? modbus_new_tcp("127.0.0.1", 502)
                               : modbus_new_rtu("/dev/null", 9600, 'N', 8, 1)),
-        mapa_(modbus_mapping_new(io::kSalidasModbus, io::kDetectoresModbus, 1, 1)) {
+        mapa_(modbus_mapping_new(io::kSalidasModbus, io::kDetectoresModbus, io::kRegistrosModbus,
+                                 io::kRegistrosModbus)),
+        panel_(modbus_mapping_new_start_address(io::kPrimeraDireccionPanel, io::kBitsPanelModbus,
+                                                io::kPrimeraDireccionPanel, io::kBitsPanelModbus, 0,
+                                                0, 0, 0)) {
     modbus_set_response_timeout(ctx_, 0, 1);  // what it sleeps before some exceptions
     ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, par_);
     modbus_set_socket(ctx_, par_[0]);
@@ -393,6 +465,7 @@ class MapaLibmodbus {
   ~MapaLibmodbus() {
     modbus_free(ctx_);
     modbus_mapping_free(mapa_);
+    modbus_mapping_free(panel_);
     ::close(par_[0]);
     ::close(par_[1]);
   }
@@ -401,24 +474,43 @@ class MapaLibmodbus {
     for (int k = 0; k < io::kDetectoresModbus; ++k) mapa_->tab_input_bits[k] = (palabra >> k) & 1;
     mapa_->tab_input_registers[0] = palabra;
   }
+  void PonerPanel(std::uint16_t palabra) {
+    for (int k = 0; k < io::kBitsPanelModbus; ++k) panel_->tab_input_bits[k] = (palabra >> k) & 1;
+    mapa_->tab_input_registers[1] = palabra;
+  }
   std::uint16_t Salidas() const { return mapa_->tab_registers[0]; }
+  std::uint16_t Pilotos() const { return mapa_->tab_registers[1]; }
 
   Bytes Responder(Bytes peticion) {
     const int cabecera = modbus_get_header_length(ctx_);
     const int funcion = peticion[cabecera];
+    const int direccion = peticion.size() > cabecera + 2u
+                              ? (peticion[cabecera + 1] << 8) | peticion[cabecera + 2]
+                              : 0;
     constexpr std::uint16_t kMascara = (1u << io::kSalidasModbus) - 1;
-    if (funcion == MODBUS_FC_WRITE_AND_READ_REGISTERS && peticion.size() > cabecera + 10u) {
+    if (funcion == MODBUS_FC_WRITE_AND_READ_REGISTERS && peticion.size() > cabecera + 10u &&
+        peticion[cabecera + 5] == 0 && peticion[cabecera + 6] == 0) {
       peticion[cabecera + 10] &= kMascara >> 8;  // the read half shows what is kept
     }
-    modbus_reply(ctx_, peticion.data(), static_cast<int>(peticion.size()), mapa_);
+    const bool bits =
+        funcion == MODBUS_FC_READ_COILS || funcion == MODBUS_FC_READ_DISCRETE_INPUTS ||
+        funcion == MODBUS_FC_WRITE_SINGLE_COIL || funcion == MODBUS_FC_WRITE_MULTIPLE_COILS;
+    const bool del_panel = bits && direccion >= io::kPrimeraDireccionPanel;
+    modbus_reply(ctx_, peticion.data(), static_cast<int>(peticion.size()),
+                 del_panel ? panel_ : mapa_);
     if (funcion == MODBUS_FC_WRITE_SINGLE_COIL || funcion == MODBUS_FC_WRITE_MULTIPLE_COILS) {
-      std::uint16_t palabra = 0;
-      for (int k = 0; k < io::kSalidasModbus; ++k) palabra |= mapa_->tab_bits[k] << k;
-      mapa_->tab_registers[0] = palabra;
+      if (del_panel) {
+        mapa_->tab_registers[1] = Palabra(panel_->tab_bits, io::kBitsPanelModbus);
+      } else {
+        mapa_->tab_registers[0] = Palabra(mapa_->tab_bits, io::kSalidasModbus);
+      }
     } else {
       mapa_->tab_registers[0] &= kMascara;
       for (int k = 0; k < io::kSalidasModbus; ++k) {
         mapa_->tab_bits[k] = (mapa_->tab_registers[0] >> k) & 1;
+      }
+      for (int k = 0; k < io::kBitsPanelModbus; ++k) {
+        panel_->tab_bits[k] = (mapa_->tab_registers[1] >> k) & 1;
       }
     }
     std::uint8_t respuesta[MODBUS_MAX_ADU_LENGTH];
@@ -427,8 +519,15 @@ class MapaLibmodbus {
   }
 
  private:
+  static std::uint16_t Palabra(const std::uint8_t* bits, int n) {
+    std::uint16_t palabra = 0;
+    for (int k = 0; k < n; ++k) palabra |= bits[k] << k;
+    return palabra;
+  }
+
   modbus_t* ctx_;
   modbus_mapping_t* mapa_;
+  modbus_mapping_t* panel_;
   int par_[2] = {-1, -1};
 };
 
@@ -461,8 +560,15 @@ Bytes PduAlAzar(std::mt19937& azar) {
   constexpr std::uint8_t kFunciones[] = {1, 2, 3, 4, 5, 6, 15, 16, 17, 22, 23};
   Bytes pdu = {kFunciones[azar() % std::size(kFunciones)]};
   const bool bits = pdu[0] == 1 || pdu[0] == 5 || pdu[0] == 15 || pdu[0] == 2;
-  const int tamano = pdu[0] == 2 ? io::kDetectoresModbus : bits ? io::kSalidasModbus : 1;
-  const int direccion = a_medias() ? entre(0, tamano - 1) : de({0, 1, 7, 8, 9, 10, 11, 0xFFFF});
+  // The rig's block, the panel's, or (registers) the two registers.
+  const bool panel = bits && a_medias();
+  const int base = panel ? io::kPrimeraDireccionPanel : 0;
+  const int tamano = !bits         ? io::kRegistrosModbus
+                     : panel       ? io::kBitsPanelModbus
+                     : pdu[0] == 2 ? io::kDetectoresModbus
+                                   : io::kSalidasModbus;
+  const int direccion = a_medias() ? base + entre(0, tamano - 1)
+                                   : de({0, 1, 2, 7, 8, 9, 10, 11, 15, 16, 17, 31, 32, 0xFFFF});
   const int cantidad =
       a_medias()
           ? entre(1, std::max(1, tamano - direccion))
@@ -489,8 +595,8 @@ Bytes PduAlAzar(std::mt19937& azar) {
     case MODBUS_FC_WRITE_AND_READ_REGISTERS: {
       palabra(pdu, direccion);
       palabra(pdu, cantidad);
-      palabra(pdu, a_medias() ? 0 : de({1, 2}));
-      const int escritos = a_medias() ? 1 : de({0, 2, 121, 122});
+      palabra(pdu, a_medias() ? entre(0, 1) : de({1, 2}));
+      const int escritos = a_medias() ? entre(1, 2) : de({0, 2, 3, 121, 122});
       palabra(pdu, escritos);
       pdu.push_back(cuenta(2 * escritos));
       datos(pdu, pdu.back());
@@ -518,6 +624,9 @@ TEST_P(ContraLibmodbus, LasMismasRespuestasYElMismoMapa) {
       for (int k = 0; k < io::kDetectoresModbus; ++k) d[k] = (detectores >> k) & 1;
       mapa.PonerDetectores(d);
       referencia.PonerDetectores(detectores);
+      const auto panel = static_cast<std::uint16_t>(azar());
+      mapa.PonerPanel(panel);
+      referencia.PonerPanel(panel);
     }
     const Bytes pdu = PduAlAzar(azar);
     Bytes trama;
@@ -533,6 +642,7 @@ TEST_P(ContraLibmodbus, LasMismasRespuestasYElMismoMapa) {
     ASSERT_EQ(Bytes(t.respuesta.begin(), t.respuesta.end()), esperada)
         << "petición " << i << ", función " << int{pdu[0]};
     ASSERT_EQ(Palabra(mapa.Salidas()), referencia.Salidas()) << "petición " << i;
+    ASSERT_EQ(mapa.Pilotos(), referencia.Pilotos()) << "petición " << i;
   }
 }
 
@@ -563,8 +673,8 @@ io::TransporteModbus Transporte(Via via) {
 
 TEST(TramasModbus, CadaFuncionYSuRespuesta) {
   const std::string dir02 =
-      "02: dirección fuera del mapa; el simulador tiene las bobinas 0 a 9, las entradas discretas "
-      "0 a 7, el registro 0 y el registro de entrada 0";
+      "02: dirección fuera del mapa; el simulador tiene las bobinas 0 a 9 y 16 a 31, las "
+      "entradas discretas 0 a 7 y 16 a 31, los registros 0 y 1 y los registros de entrada 0 y 1";
   const std::string fun01 =
       "01: función no admitida; el simulador admite las funciones 1, 2, 3, 4, 5, 6, 15, 16, 17, 22 "
       "y 23";
@@ -693,8 +803,8 @@ TEST(TramasModbus, CadaExcepcionConLoQueSignifica) {
        "01: función no admitida; el simulador admite las funciones 1, 2, 3, 4, 5, 6, 15, 16, 17, "
        "22 y 23"},
       {0x02,
-       "02: dirección fuera del mapa; el simulador tiene las bobinas 0 a 9, las entradas "
-       "discretas 0 a 7, el registro 0 y el registro de entrada 0"},
+       "02: dirección fuera del mapa; el simulador tiene las bobinas 0 a 9 y 16 a 31, las "
+       "entradas discretas 0 a 7 y 16 a 31, los registros 0 y 1 y los registros de entrada 0 y 1"},
       {0x03, "03: cantidad o valor no válidos"},
       {0x04, "04: fallo del servidor"},
       {0x05, "05: petición aceptada; la respuesta tardará"},
@@ -790,7 +900,8 @@ TEST_P(ConServidor, CadaPeticionYSuRespuestaLleganAlMonitor) {
       "→ Poner a 1 la bobina 3: hecho",
       "← Leer las bobinas 10 a 11",
       "→ Leer las bobinas 10 a 11: rechazada. 02: dirección fuera del mapa; el simulador tiene "
-      "las bobinas 0 a 9, las entradas discretas 0 a 7, el registro 0 y el registro de entrada 0",
+      "las bobinas 0 a 9 y 16 a 31, las entradas discretas 0 a 7 y 16 a 31, los registros 0 y 1 "
+      "y los registros de entrada 0 y 1",
   };
   for (std::size_t i = 0; i < 4; ++i) {
     const io::EventoTrama& e = eventos[i];

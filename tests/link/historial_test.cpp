@@ -190,9 +190,18 @@ struct Corrida {
       sim::TimerDemoTimer(e);
       sim::ActualizarDetectores(e);
       e.DetectoresPublicados = e.Detectores;
-      historial.Anotar(static_cast<std::uint64_t>(k), 40LL * k, e);
-      valores.push_back(enlace::ValoresDe(e));
+      historial.Anotar(static_cast<std::uint64_t>(k), 40LL * k, e, Panel(k));
+      valores.push_back(enlace::ValoresDe(e, Panel(k)));
     }
+  }
+  // The panel's controls along a run: control j changes every j + 2
+  // cycles, so each has its own edges.
+  static std::uint16_t Panel(int ciclo) {
+    std::uint16_t bits = 0;
+    for (int j = 0; j < enlace::kMandosRegistro; ++j) {
+      if ((ciclo / (j + 2)) % 2 == 1) bits |= static_cast<std::uint16_t>(1u << j);
+    }
+    return bits;
   }
   sim::EstadoMaqueta e;
   HistorialSenales historial;
@@ -202,6 +211,13 @@ struct Corrida {
 std::vector<std::string> Nombres() {
   std::vector<std::string> n;
   for (const auto& d : enlace::SenalesHistorial()) n.push_back(d.nombre);
+  return n;
+}
+
+// The names as a VCD reader gives them: the panel's in the module "panel".
+std::vector<std::string> NombresVCD() {
+  std::vector<std::string> n = Nombres();
+  for (int s = enlace::kPanel0; s < enlace::kNumSenales; ++s) n[s] = "panel." + n[s];
   return n;
 }
 
@@ -374,7 +390,12 @@ TEST(Historial, LlenoOlvidaLoMasViejoSinPerderElEstado) {
   const Cambio& ultimoOlvidado = todo.cambios[todo.cambios.size() - 51];
   EXPECT_EQ(t.msInicial, ultimoOlvidado.ms);
   EXPECT_EQ(t.cicloInicial, ultimoOlvidado.ciclo);
-  EXPECT_EQ(t.inicial, todo.ValoresEn(ultimoOlvidado.ms));
+  // Up to that change and no further: the changes kept may share its time.
+  ValoresSenales hastaElOlvidado = todo.inicial;
+  for (std::size_t i = 0; i + 50 < todo.cambios.size(); ++i) {
+    hastaElOlvidado[todo.cambios[i].senal] = todo.cambios[i].valor;
+  }
+  EXPECT_EQ(t.inicial, hastaElOlvidado);
   for (long long ms = t.msInicial; ms <= t.msFinal; ms += 40) {
     ASSERT_EQ(t.ValoresEn(ms), todo.ValoresEn(ms)) << ms;
   }
@@ -494,7 +515,7 @@ TEST(ExportarVCD, GTKWaveLeeCadaSenalEnCadaMomento) {
   };
   std::size_t esperadas = 0;
   for (int s = 0; s < enlace::kNumSenales; ++s) {
-    const std::string nombre = enlace::SenalesHistorial()[s].nombre;
+    const std::string nombre = NombresVCD()[s];
     ++esperadas;
     if (enlace::EsBit(s)) {
       comprobar(nombre, "wire", 1);
@@ -507,7 +528,7 @@ TEST(ExportarVCD, GTKWaveLeeCadaSenalEnCadaMomento) {
 
   // Every signal's value at every cycle is the rig's, as a number and bit
   // by bit.
-  const std::vector<std::string> nombres = Nombres();
+  const std::vector<std::string> nombres = NombresVCD();
   for (std::size_t k = 0; k < c.valores.size(); ++k) {
     const long long ms = 40LL * static_cast<long long>(k);
     for (int s = 0; s < enlace::kNumSenales; ++s) {
@@ -546,8 +567,8 @@ TEST(ExportarVCD, SigrokLeeCadaFlancoDeCadaSenal) {
       sim::TimerDemoTimer(e);
       sim::ActualizarDetectores(e);
       e.DetectoresPublicados = e.Detectores;
-      escritor.Anotar(static_cast<std::uint64_t>(k), 40LL * k, e);
-      entera.historial.Anotar(static_cast<std::uint64_t>(k), 40LL * k, e);
+      escritor.Anotar(static_cast<std::uint64_t>(k), 40LL * k, e, Corrida::Panel(k));
+      entera.historial.Anotar(static_cast<std::uint64_t>(k), 40LL * k, e, Corrida::Panel(k));
     }
   }
   const struct {
@@ -555,14 +576,21 @@ TEST(ExportarVCD, SigrokLeeCadaFlancoDeCadaSenal) {
     Traza traza;
   } casos[] = {{"exportada.vcd", exportada}, {"registro.vcd", entera.historial.Copia()}};
 
-  std::vector<std::string> canales;
-  for (int s = 0; s < enlace::kNumSenales; ++s) {
-    if (enlace::EsBit(s)) canales.push_back(enlace::SenalesHistorial()[s].nombre);
+  // The rig's flags, the bits of the numbers, then the panel's controls:
+  // the channels sigrok had before the panel keep their places.
+  std::vector<int> orden;
+  for (int s = 0; s < enlace::kPanel0; ++s) {
+    if (enlace::EsBit(s)) orden.push_back(s);
   }
+  std::vector<std::string> canales;
+  for (int s : orden) canales.push_back(enlace::SenalesHistorial()[s].nombre);
   for (int s = 0; s < enlace::kNumSenales; ++s) {
     for (int b = 0; !enlace::EsBit(s) && b < BitsDe(s); ++b) {
       canales.push_back(enlace::SenalesHistorial()[s].nombre + ("[" + std::to_string(b) + "]"));
     }
+  }
+  for (int s = enlace::kPanel0; s < enlace::kNumSenales; ++s) {
+    canales.push_back(enlace::SenalesHistorial()[s].nombre);
   }
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.fichero);
@@ -585,14 +613,13 @@ TEST(ExportarVCD, SigrokLeeCadaFlancoDeCadaSenal) {
       }
       const std::vector<int>& muestra = leido.muestras[k];
       std::vector<int> esperada;
-      for (int s = 0; s < enlace::kNumSenales; ++s) {
-        if (enlace::EsBit(s)) esperada.push_back(v[s]);
-      }
+      for (int s : orden) esperada.push_back(v[s]);
       for (int s = 0; s < enlace::kNumSenales; ++s) {
         for (int b = 0; !enlace::EsBit(s) && b < BitsDe(s); ++b) {
           esperada.push_back((v[s] >> b) & 1);
         }
       }
+      for (int s = enlace::kPanel0; s < enlace::kNumSenales; ++s) esperada.push_back(v[s]);
       ASSERT_EQ(muestra, esperada) << "en " << ms << " ms";
       if (k > 0) {
         for (std::size_t canal = 0; canal < muestra.size(); ++canal) {
@@ -605,7 +632,7 @@ TEST(ExportarVCD, SigrokLeeCadaFlancoDeCadaSenal) {
       flancos[canales[canal]] = porCanal[canal];
     }
     // The demo works the hand, the feeder and all four actuators.
-    for (const char* canal : {"S8", "S9", "D0", "D7", "PiezaEnMano"}) {
+    for (const char* canal : {"S8", "S9", "D0", "D7", "PiezaEnMano", "Panel0", "Panel15"}) {
       EXPECT_GT(flancos[canal], 0) << canal;
     }
     for (int s = 0; s < enlace::kNumSenales; ++s) {
@@ -616,6 +643,35 @@ TEST(ExportarVCD, SigrokLeeCadaFlancoDeCadaSenal) {
       EXPECT_TRUE(enlace::EsBit(s) || n > 0) << enlace::SenalesHistorial()[s].nombre;
     }
   }
+}
+
+// The panel's signals came after the others: every column of the CSV and
+// every variable of the VCD that was there before keeps its place and its
+// identifier, so a teacher's spreadsheet or a saved GTKWave view still fits.
+TEST(ExportarVCD, LosMandosDelPanelVanDetrasYNadaCambiaDeSitio) {
+  Corrida c(60);
+  std::ostringstream csv;
+  enlace::EscribirCSV(csv, c.historial.Copia());
+  std::string cabecera =
+      "ciclo,ms,S0,S1,S2,S3,S4,S5,S6,S7,S8,S9,D0,D1,D2,D3,D4,D5,D6,D7,"
+      "PiezaEnMano,ManoEn,A,B,C,D";
+  for (int k = 0; k < 16; ++k) cabecera += ",Panel" + std::to_string(k);
+  EXPECT_EQ(csv.str().substr(0, csv.str().find('\n')), cabecera);
+
+  std::ostringstream vcd;
+  enlace::EscribirVCD(vcd, c.historial.Copia(), "hoy");
+  const std::string texto = vcd.str();
+  // As before the panel: S0 is '!', D the 24th, the bits of ManoEn from '9'.
+  for (const char* linea :
+       {"$var wire 1 ! S0 $end", "$var real 64 8 D $end", "$var wire 1 9 ManoEn [0] $end",
+        "$var wire 1 Y D [6] $end", "$var wire 1 Z Panel0 $end", "$var wire 1 i Panel15 $end"}) {
+    EXPECT_NE(texto.find(linea), std::string::npos) << linea;
+  }
+  EXPECT_LT(texto.find("$scope module bits"), texto.find("$scope module panel"));
+  const LecturaVCD leido = LeerVCD(texto);
+  ASSERT_EQ(leido.fallo, "");
+  EXPECT_EQ(leido.ValorEn("panel.Panel0", 40 * 2), 1) << "control 0 changes every 2 cycles";
+  EXPECT_EQ(leido.ValorEn("panel.Panel0", 40 * 4), 0);
 }
 
 TEST(ExportarVCD, SinCiclosQuedaUnaCabeceraValida) {
@@ -772,7 +828,7 @@ TEST(EscritorVCD, ElFicheroCrecePorCicloYCerrarPoneElFinal) {
   ASSERT_EQ(vcd.fallo, "");
   EXPECT_EQ(vcd.escala, "1 ms");
   EXPECT_EQ(vcd.tiempos.back(), 40LL * 699);
-  const std::vector<std::string> nombres = Nombres();
+  const std::vector<std::string> nombres = NombresVCD();
   for (std::size_t k = 0; k < referencia.valores.size(); ++k) {
     for (int s = 0; s < enlace::kNumSenales; ++s) {
       ASSERT_EQ(vcd.ValorEn(nombres[s], 40LL * static_cast<long long>(k)),

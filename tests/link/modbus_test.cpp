@@ -27,6 +27,7 @@
 
 #include "comun.h"
 #include "io/error.h"
+#include "link/panel.h"
 #include "tests/apoyo/cliente_modbus.h"
 
 namespace {
@@ -185,6 +186,62 @@ TEST_F(ModoModbus, TheClientMovesAAndReadsTheDetectorsFollowingTheRig) {
   EXPECT_EQ(cliente.RegistroEntrada(), Palabra(e.DetectoresPublicados));
 }
 
+// A Modbus PLC reads the operator panel's inputs from discrete input 16
+// and input register 1, in the panel's order, and lights its lamps through
+// coils 16 and on; the PLC bits the controls are wired to mean nothing
+// here, and no forced bit goes anywhere.
+TEST_F(ModoModbus, ThePanelsInputsAndLampsAreInTheMapFromAddress16) {
+  enlace::PanelOperador panel(enlace->PLC(), enlace->Modbus(), e);
+  ASSERT_NO_FATAL_FAILURE(ConectarTcp());
+  panel.EnviarTodo();  // as the session does once the link is open
+  auto cliente = Cliente::Tcp(puerto);
+  ASSERT_TRUE(cliente.Conectado());
+  // marcha (NO), paro (NC), emergencia (mushroom, NC), selector.
+  const auto entradas = [&] {
+    std::uint8_t bits[4] = {};
+    std::uint16_t registro = 0xFFFF;
+    EXPECT_EQ(modbus_read_input_bits(*cliente, 16, 4, bits), 4);
+    EXPECT_EQ(modbus_read_input_registers(*cliente, 1, 1, &registro), 1);
+    const std::uint16_t palabra = bits[0] | bits[1] << 1 | bits[2] << 2 | bits[3] << 3;
+    EXPECT_EQ(palabra, registro) << "las entradas discretas y el registro no coinciden";
+    return registro;
+  };
+  EXPECT_EQ(entradas(), 0b0110) << "paro and the mushroom read 1 at rest, before any press";
+  panel.Accionar(0, true);
+  EXPECT_EQ(entradas(), 0b0111) << "marcha pressed";
+  panel.Accionar(0, false);
+  panel.Accionar(1, true);
+  EXPECT_EQ(entradas(), 0b0100) << "paro pressed";
+  panel.Accionar(1, false);
+  panel.Accionar(2, true);
+  panel.Accionar(2, false);  // a mushroom stays in
+  panel.Accionar(3, true);
+  EXPECT_EQ(entradas(), 0b1010) << "emergency stop in, selector in 1";
+
+  // The six lamps are coils 16 to 21: the first and the last lit.
+  ASSERT_TRUE(cliente.PonerBobina(16, true));
+  ASSERT_TRUE(cliente.PonerBobina(21, true));
+  for (std::size_t i = 4; i < 10; ++i) {
+    EXPECT_EQ(panel.Encendido(i), i == 4 || i == 9) << panel.Mandos()[i].nombre;
+  }
+  EXPECT_EQ(modbus_write_register(*cliente, 1, 0x0002), 1);
+  for (std::size_t i = 4; i < 10; ++i) EXPECT_EQ(panel.Encendido(i), i == 5) << i;
+  EXPECT_EQ(cliente.Bobinas(), (std::array<bool, 10>{})) << "the rig's outputs did not move";
+
+  // A new panel is in the map at once, its inputs in their new order.
+  panel.PonerMandos({{enlace::TipoMando::kPiloto, 100, 10, "", "luz"},
+                     {enlace::TipoMando::kPulsadorNC, 10, 5, "", "paro"},
+                     {enlace::TipoMando::kPulsador, 10, 4, "", "marcha"}});
+  EXPECT_EQ(entradas() & 0b11, 0b01);
+  ASSERT_TRUE(cliente.PonerBobina(16, true));
+  EXPECT_TRUE(panel.Encendido(0)) << "the first lamp is coil 16 whatever its place";
+  EXPECT_EQ(enlace::DireccionModbus(panel.Mandos(), 2), 17);
+
+  // Out of Modbus mode the lamps go out.
+  enlace->ModosConexion().BotonManualClick();
+  EXPECT_FALSE(panel.Encendido(0));
+}
+
 TEST_F(ModoModbus, AddressesOutsideTheMapGetException02AndTheRigGoesOn) {
   ASSERT_NO_FATAL_FAILURE(ConectarTcp());
   auto cliente = Cliente::Tcp(puerto);
@@ -198,11 +255,14 @@ TEST_F(ModoModbus, AddressesOutsideTheMapGetException02AndTheRigGoesOn) {
       {"coil 10", [&](modbus_t* c) { return modbus_read_bits(c, 10, 1, bits); }},
       {"coils 0-10", [&](modbus_t* c) { return modbus_read_bits(c, 0, 11, bits); }},
       {"discrete input 8", [&](modbus_t* c) { return modbus_read_input_bits(c, 8, 1, bits); }},
-      {"holding register 1", [&](modbus_t* c) { return modbus_read_registers(c, 1, 1, palabras); }},
-      {"input registers 0-1",
-       [&](modbus_t* c) { return modbus_read_input_registers(c, 0, 2, palabras); }},
+      {"coils 15-16", [&](modbus_t* c) { return modbus_read_bits(c, 15, 2, bits); }},
+      {"discrete input 32", [&](modbus_t* c) { return modbus_read_input_bits(c, 32, 1, bits); }},
+      {"holding register 2", [&](modbus_t* c) { return modbus_read_registers(c, 2, 1, palabras); }},
+      {"input registers 1-2",
+       [&](modbus_t* c) { return modbus_read_input_registers(c, 1, 2, palabras); }},
       {"write coil 10", [&](modbus_t* c) { return modbus_write_bit(c, 10, 1); }},
-      {"write register 1", [&](modbus_t* c) { return modbus_write_register(c, 1, 1); }},
+      {"write coil 32", [&](modbus_t* c) { return modbus_write_bit(c, 32, 1); }},
+      {"write register 2", [&](modbus_t* c) { return modbus_write_register(c, 2, 1); }},
   };
   for (const auto& caso : casos) {
     errno = 0;

@@ -16,6 +16,8 @@
 #include "comun.h"
 #include "demo.h"
 #include "io/registros.h"
+#include "link/historial.h"
+#include "link/panel.h"
 #include "sim/maqueta.h"
 
 namespace {
@@ -58,6 +60,29 @@ class Sesion : public ::testing::Test {
   std::unique_ptr<enlace::Sesion> sesion;
   std::vector<sim::EstadoMaqueta> escenas;
 };
+
+// The signal record notes the operator panel as the PLC would get it: paro
+// and the emergency stop, normally closed, at 1 from the start, marcha at 1
+// while pressed; a press wakes the sleeping cycle so that it is noted.
+TEST_F(Sesion, TheRecordNotesThePanelsControlsInTheirOrder) {
+  ASSERT_TRUE(Reposo());
+  const auto panel = [&] {
+    const enlace::ValoresSenales v = sesion->CicloMaqueta().Historial().Copia().ValoresFinales();
+    int bits = 0;
+    for (int k = 0; k < enlace::kMandosRegistro; ++k) bits |= v[enlace::kPanel0 + k] << k;
+    return bits;
+  };
+  EXPECT_EQ(panel(), 0b0110);
+  sesion->Panel().Accionar(0, true);
+  sesion->Despertar();
+  ASSERT_TRUE(Reposo());
+  EXPECT_EQ(panel(), 0b0111);
+  sesion->Panel().Accionar(0, false);
+  sesion->Panel().Accionar(3, true);  // the selector stays in 1
+  sesion->Despertar();
+  ASSERT_TRUE(Reposo());
+  EXPECT_EQ(panel(), 0b1110);
+}
 
 TEST_F(Sesion, StartsAsTheWindowDidAndRestsAtPlaceOne) {
   EXPECT_TRUE(e().ModoManual);

@@ -131,6 +131,64 @@ TEST_F(Diagrama, LaManoYSuLugar) {
   EXPECT_EQ(Pixel(imagen, 3200, lugar.bottom()), ui::kColorLugar);
 }
 
+// The panel's controls: one orange track each under the hand's place,
+// named after the control, the steps and the actuators pushed down to make
+// room; a panel of two controls shows two tracks, whatever the record holds.
+TEST(DiagramaPanel, UnaPistaPorMandoConSuNombre) {
+  enlace::HistorialSenales historial;
+  sim::EstadoMaqueta e;
+  e.DetectoresPublicados = e.Detectores;
+  for (std::uint64_t ciclo = 0; ciclo <= 100; ++ciclo) {
+    // marcha pressed from 1 s to 1.5 s; paro (NC) at 1 but from 2 s to 3 s;
+    // a third control in the record that the view does not show.
+    const bool marcha = ciclo >= 25 && ciclo < 38;
+    const bool paro = ciclo < 50 || ciclo >= 75;
+    historial.Anotar(ciclo, static_cast<std::int64_t>(ciclo) * 40, e,
+                     static_cast<std::uint16_t>(marcha | paro << 1 | 1 << 2));
+  }
+  const enlace::Traza traza = historial.Copia();
+  VistaDiagrama vista;
+  vista.msPorPixel = 10;
+  vista.mandos = {"marcha", "paro"};
+  const QSize tamano{72 + 400 + 8, GeometriaDiagrama::AltoMinimo(2)};
+  const GeometriaDiagrama g(tamano, 2);
+  const GeometriaDiagrama sin(tamano);
+  EXPECT_EQ(GeometriaDiagrama::AltoMinimo(2), GeometriaDiagrama::AltoMinimo() + 2 * 18);
+  const QRect marcha = g.Pista(enlace::kPanel0), paro = g.Pista(enlace::kPanel0 + 1);
+  EXPECT_EQ(marcha.top(), g.Pista(enlace::kManoEn).top() + 18);
+  EXPECT_EQ(paro.top(), marcha.top() + 18);
+  EXPECT_EQ(g.Pasos().top(), sin.Pasos().top() + 2 * 18);
+  EXPECT_EQ(g.Fila(3).top(), sin.Fila(3).top() + 2 * 18);
+
+  const QImage imagen = ui::ImagenDiagrama(traza, vista, tamano);
+  const auto pixel = [&](std::int64_t ms, int y) {
+    return imagen.pixel(g.X(ms, vista), y) & 0xFFFFFFu;
+  };
+  const QRgb naranja = ui::kColorMando;
+  EXPECT_EQ(pixel(500, marcha.bottom()), naranja);
+  EXPECT_EQ(pixel(500, marcha.top()), ui::kFondoDiagrama);
+  EXPECT_EQ(pixel(1200, marcha.top()), naranja);
+  EXPECT_EQ(pixel(1200, marcha.center().y()), ui::Relleno(naranja));
+  EXPECT_EQ(pixel(1200, paro.top()), naranja);
+  EXPECT_EQ(pixel(2500, paro.top()), ui::kFondoDiagrama);
+  EXPECT_EQ(pixel(2500, paro.bottom()), naranja);
+  // The third control has no track: below paro the steps' band is dark.
+  EXPECT_EQ(pixel(1200, paro.bottom() + 6), ui::kFondoDiagrama);
+  // The names in the margin, in the tracks' colour.
+  const auto tinta = [&](const QRect& pista) {
+    int n = 0;
+    for (int y = pista.top(); y <= pista.bottom(); ++y) {
+      for (int x = 0; x < GeometriaDiagrama::kIzquierda - 4; ++x) {
+        const QColor c = imagen.pixelColor(x, y);
+        n += c.red() > 128 && c.green() > 40 && c.green() < 200 && c.blue() < 60;
+      }
+    }
+    return n;
+  };
+  EXPECT_GT(tinta(marcha), 10);
+  EXPECT_GT(tinta(paro), 10);
+}
+
 TEST_F(Diagrama, ElDiagramaEspacioFase) {
   const QImage imagen = Dibujar();
   const QRect a = g.Fila(sim::A), b = g.Fila(sim::B);
@@ -283,6 +341,20 @@ TEST_F(VentanaDiagrama, SigueElRegistroYSePausa) {
   // The window's timer pulls on its own while shown.
   Ciclos(10);
   EXPECT_TRUE(Esperar([&] { return ventana.Traza().msFinal == 709 * 40; }));
+}
+
+// The window reads the panel's names again as it refreshes: a control
+// renamed or added shows, and the canvas grows to hold its track.
+TEST_F(VentanaDiagrama, LasPistasDelPanelSiguenASusMandos) {
+  std::vector<QString> mandos = {"marcha", "paro"};
+  ventana.PonerFuenteMandos([&] { return mandos; });
+  EXPECT_EQ(ventana.Vista().mandos, mandos);
+  const int alto = ventana.Lienzo->minimumSizeHint().height();
+  mandos = {"arranque", "paro", "emergencia"};
+  Ciclos(2);
+  ventana.Refrescar();
+  EXPECT_EQ(ventana.Vista().mandos, mandos);
+  EXPECT_EQ(ventana.Lienzo->minimumSizeHint().height(), alto + 18);
 }
 
 TEST_F(VentanaDiagrama, AcercarAlejarYTodo) {

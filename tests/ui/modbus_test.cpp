@@ -287,8 +287,8 @@ TEST_F(VentanaModbus, TheFrameMonitorShowsTheRequestsAndReplies) {
       {"←", quien + "Leer las bobinas 10 a 11", false},
       {"→",
        quien + "Leer las bobinas 10 a 11: rechazada. 02: dirección fuera del mapa; el simulador "
-               "tiene las bobinas 0 a 9, las entradas discretas 0 a 7, el registro 0 y el "
-               "registro de entrada 0",
+               "tiene las bobinas 0 a 9 y 16 a 31, las entradas discretas 0 a 7 y 16 a 31, los "
+               "registros 0 y 1 y los registros de entrada 0 y 1",
        true},
   };
   for (int i = 0; i < 4; ++i) {

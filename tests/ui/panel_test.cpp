@@ -5,12 +5,19 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <fstream>
 
 #include "comun.h"
 #include "modales.h"
+#include "ui/practicas.h"
 #include "ui/programa.h"
 #include "ui_panel.h"
 #include "ui_panel_mandos.h"
@@ -157,6 +164,121 @@ TEST_F(Panel, TheDialogRewiresAndRenamesAndTheSettingsKeepIt) {
   EXPECT_EQ(mandos[0].bit, 5);
   EXPECT_EQ(mandos[0].nombre, "arranque");
   EXPECT_EQ(p->findChildren<ui::MandoPanel*>().size(), 10);
+}
+
+// A practice's stimulus bits that the panel lacks are on it while the
+// practice is open, under their bits: a push button for «pulsa», a
+// selector for «enciende»/«apaga»; marcha, already wired, is not doubled.
+// Neither they nor their states reach the settings.
+TEST_F(Panel, APracticesBitsAreOnThePanelWhileItIsOpen) {
+  ui::VentanaPanel* p = ui::MostrarPanel(*f);
+  QTemporaryDir dir;
+  const QString ruta = dir.filePath("practica.ini");
+  std::ofstream(ruta.toStdString())
+      << "[practica]\ntitulo = Ciclo\n[estimulos]\n1 s = pulsa 010.00\n2 s = pulsa 000.08\n"
+         "3 s = enciende 010.05   ; el automático\n6 s = apaga 010.05\n"
+         "[comprobar]\ntiempo = 10 s\nsecuencia = A+\n";
+  auto* practica = new ui::VentanaPractica(f->Sesion(), f.get());
+  ASSERT_EQ(practica->Cargar(ruta), std::nullopt);
+  practica->show();
+  const std::vector<enlace::Mando>& mandos = f->Sesion().Panel().Mandos();
+  ASSERT_EQ(mandos.size(), 12u);
+  EXPECT_EQ(mandos[10], (enlace::Mando{enlace::TipoMando::kPulsador, 0, 8, "", "000.08"}));
+  EXPECT_EQ(mandos[11], (enlace::Mando{enlace::TipoMando::kSelector, 10, 5, "", "010.05"}));
+  f->Sesion().Despertar();
+  Ciclos(1);  // the window follows the session's cycle
+  ASSERT_EQ(p->findChildren<ui::MandoPanel*>().size(), 12u);
+  EXPECT_EQ(p->MandoEn(11)->Tipo(), enlace::TipoMando::kSelector);
+  EXPECT_EQ(f->Sesion().AjustesUsuario().panel, enlace::PanelInicial());
+
+  // It latches as any selector does.
+  QTest::mouseClick(p->MandoEn(11), Qt::LeftButton);
+  EXPECT_TRUE(f->Sesion().Panel().Accionado(11));
+
+  // Closed, they go.
+  practica->close();
+  EXPECT_EQ(f->Sesion().Panel().Mandos(), enlace::PanelInicial());
+  f->Sesion().Despertar();
+  Ciclos(1);
+  EXPECT_EQ(p->findChildren<ui::MandoPanel*>().size(), 10u);
+  // Opened again, they are back, released.
+  practica->show();
+  EXPECT_EQ(f->Sesion().Panel().Mandos().size(), 12u);
+  EXPECT_FALSE(f->Sesion().Panel().Accionado(11));
+  delete practica;
+  EXPECT_EQ(f->Sesion().Panel().Mandos().size(), 10u);
+}
+
+// With the simulated CQM1 the practice presses its own bits in the PLC's
+// memory: a practice's control forces nothing until the student uses it,
+// so that those presses are not overridden.
+TEST_F(Panel, APracticesControlForcesNothingUntilItIsUsed) {
+  ASSERT_NO_FATAL_FAILURE(Conectar());
+  ASSERT_TRUE(Hasta([&] { return Bit(10, 1) && Bit(10, 2); }));
+  QTemporaryDir dir;
+  const QString ruta = dir.filePath("practica.ini");
+  std::ofstream(ruta.toStdString()) << "[practica]\ntitulo = Ciclo\n[estimulos]\n"
+                                       "1 s = pulsa 010.05\n[comprobar]\ntiempo = 10 s\n"
+                                       "secuencia = A+\n";
+  ui::VentanaPractica practica(f->Sesion(), f.get());
+  ASSERT_EQ(practica.Cargar(ruta), std::nullopt);
+  ASSERT_EQ(f->Sesion().Panel().Mandos().size(), 11u);
+  const auto forzados = [&] { return CQM1().Mirar().memoria.Forzados(Area::kIR, 10); };
+  for (int i = 0; i < 20; ++i) {
+    Ciclos(1);
+    QTest::qWait(5);
+  }
+  EXPECT_EQ(forzados() & (1u << 5), 0u) << "untouched: the practice's presses get through";
+  EXPECT_EQ(forzados() & 0xF, 0xFu) << "the student's own four inputs stay forced";
+  f->Sesion().Panel().Accionar(10, true);
+  ASSERT_TRUE(Hasta([&] { return (forzados() & (1u << 5)) != 0 && Bit(10, 5); }));
+  f->Sesion().Panel().Accionar(10, false);
+  ASSERT_TRUE(Hasta([&] { return !Bit(10, 5); }));
+}
+
+// The guide's picture: on a 1280 x 1024 screen at 150 %, the rig, the
+// program window with start and stop, and the panel side by side, marcha
+// pressed and the cycle's lamp lit. With MAQUETA_CAPTURAS set to a folder
+// and run on an X display (under Xvfb -screen 0 1280x1024x24, with
+// QT_QPA_PLATFORM=xcb), the screen is written there as panel.png.
+TEST_F(Panel, SideBySideAt150OnAScreenOf1280x1024) {
+  const QString carpeta = qEnvironmentVariable("MAQUETA_CAPTURAS");
+  if (carpeta.isEmpty() || QGuiApplication::platformName() != QStringLiteral("xcb")) {
+    GTEST_SKIP() << "solo con MAQUETA_CAPTURAS y una pantalla X";
+  }
+  const QRect pantalla = QGuiApplication::primaryScreen()->geometry();
+  ASSERT_GE(pantalla.width(), 1280);
+  ASSERT_GE(pantalla.height(), 1024);
+  f->Ampliacion150->trigger();
+  f->move(0, 0);
+  f->show();
+  ASSERT_NO_FATAL_FAILURE(Conectar());
+  ui::VentanaPrograma* programa = ui::MostrarVentanaPrograma(*f);
+  // The rig top left, the program under it, the panel in the corner over
+  // the program's right end: its ladder's first contacts and its text stay
+  // in sight, and so does all of the panel.
+  const QRect rig = f->frameGeometry();
+  panel->move(pantalla.width() - panel->frameGeometry().width(),
+              pantalla.height() - panel->frameGeometry().height());
+  programa->setGeometry(0, rig.bottom() + 1, panel->x(), pantalla.height() - rig.height());
+  panel->raise();
+  QTest::qWait(50);
+  EXPECT_TRUE(pantalla.contains(panel->frameGeometry())) << "the whole panel shows";
+  EXPECT_FALSE(programa->frameGeometry().intersects(rig));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+  ASSERT_TRUE(Hasta([&] { return Bit(10, 1) && Bit(10, 2); }));
+  QTest::mousePress(panel->MandoEn(0), Qt::LeftButton);
+  ASSERT_TRUE(Hasta([&] { return Bit(200, 0); }));
+  QTest::mouseRelease(panel->MandoEn(0), Qt::LeftButton);
+  ASSERT_TRUE(Hasta([&] { return panel->MandoEn(4)->Activo(); })) << "the lamp lit";
+  for (int i = 0; i < 30; ++i) {  // the rig and the ladder catch up
+    Ciclos(1);
+    QTest::qWait(20);
+  }
+  panel->raise();
+  QTest::qWait(50);
+  const QPixmap imagen = QGuiApplication::primaryScreen()->grabWindow(0);
+  ASSERT_TRUE(imagen.copy(QRect(0, 0, 1280, 1024)).save(QDir(carpeta).filePath("panel.png")));
 }
 
 }  // namespace
