@@ -153,7 +153,9 @@ void VentanaPanel::Reconstruir() {
   mandos_.clear();
   const std::vector<Mando>& lista = sesion_.Panel().Mandos();
   int entradas = 0, pilotos = 0;
-  constexpr int kColumnas = 4;
+  // Two columns: narrow enough to stand beside the main window at 150 %
+  // on a 1280-pixel screen.
+  constexpr int kColumnas = 2;
   for (std::size_t i = 0; i < lista.size(); ++i) {
     const Mando& m = lista[i];
     const bool piloto = m.tipo == TipoMando::kPiloto;

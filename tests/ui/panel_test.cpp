@@ -254,17 +254,15 @@ TEST_F(Panel, SideBySideAt150OnAScreenOf1280x1024) {
   f->show();
   ASSERT_NO_FATAL_FAILURE(Conectar());
   ui::VentanaPrograma* programa = ui::MostrarVentanaPrograma(*f);
-  // The rig top left, the program under it, the panel in the corner over
-  // the program's right end: its ladder's first contacts and its text stay
-  // in sight, and so does all of the panel.
+  // The rig top left, the panel beside it, the program under the rig.
   const QRect rig = f->frameGeometry();
-  panel->move(pantalla.width() - panel->frameGeometry().width(),
-              pantalla.height() - panel->frameGeometry().height());
+  panel->move(pantalla.width() - panel->frameGeometry().width(), 0);
   programa->setGeometry(0, rig.bottom() + 1, panel->x(), pantalla.height() - rig.height());
   panel->raise();
   QTest::qWait(50);
   EXPECT_TRUE(pantalla.contains(panel->frameGeometry())) << "the whole panel shows";
   EXPECT_FALSE(programa->frameGeometry().intersects(rig));
+  EXPECT_FALSE(panel->frameGeometry().intersects(rig)) << "beside the rig, not over it";
   ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
   ASSERT_TRUE(Hasta([&] { return Bit(10, 1) && Bit(10, 2); }));
   QTest::mousePress(panel->MandoEn(0), Qt::LeftButton);
