@@ -25,6 +25,12 @@
 
 namespace enlace {
 
+// The pace of the simulation cycle: 25 cycles a second. Strokes are steps
+// per cycle, so this sets how fast the rig moves: at this pace the six
+// general speeds take A across in 0.08, 0.12, 0.16, 0.32, 1.6 and 6.4 s,
+// different enough to tell apart and slow enough to follow by eye.
+constexpr int kPeriodoCicloMs = 40;
+
 enum class Ranura { kManual, kSerie, kInves };
 
 // Turns the image in SalidasLeidas into Salidas the way the valves react:

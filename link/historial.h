@@ -160,6 +160,12 @@ void EscribirCSV(std::ostream& salida, const Traza& t);
 // The date for $date: the local time as "2024-05-17 10:42:03".
 std::string FechaActual();
 
+// ---- Files ----
+// What follows writes files (POSIX, link/historial_fichero.cpp): it is the
+// desktop's, in maqueta_link, and not in the core that the web page shares
+// (maqueta_nucleo), which gives the same texts through EscribirVCD and
+// EscribirCSV.
+
 // Writes `contenido` as the file `ruta`, whole or not at all, by
 // io::EscribirFichero (io/fichero.h): into a new file beside it, flushed to
 // the disk, then renamed over it, so that a full disk leaves the old file
