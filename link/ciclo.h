@@ -97,8 +97,9 @@ class Ciclo {
   // the cycle was created; every cycle notes itself, at next to no cost
   // when nothing changed.
   const HistorialSenales& Historial() const { return historial_; }
-  // A whole-run VCD file that every cycle also writes to (null: none).
-  void PonerEscritor(EscritorVCD* escritor) { escritor_ = escritor; }
+  // A whole-run VCD file (EscritorVCD) that every cycle also writes to
+  // (null: none).
+  void PonerEscritor(Anotador* escritor) { escritor_ = escritor; }
   // Notes the state as it is now in the record and the file, with the
   // number of the last cycle: every cycle does it; the end of a run (the
   // cycle may have been asleep) does it once more.
@@ -112,7 +113,7 @@ class Ciclo {
   long long cuenta_ = 0;
   const std::chrono::steady_clock::time_point origen_ = std::chrono::steady_clock::now();
   HistorialSenales historial_;
-  EscritorVCD* escritor_ = nullptr;
+  Anotador* escritor_ = nullptr;
 };
 
 }  // namespace enlace

@@ -160,6 +160,14 @@ void EscribirCSV(std::ostream& salida, const Traza& t);
 // The date for $date: the local time as "2024-05-17 10:42:03".
 std::string FechaActual();
 
+// What the cycle notes the rig into every cycle besides its record
+// (Ciclo::PonerEscritor): on the desktop, the whole-run VCD file.
+class Anotador {
+ public:
+  virtual ~Anotador() = default;
+  virtual void Anotar(std::uint64_t ciclo, std::int64_t ms, const sim::EstadoMaqueta& e) = 0;
+};
+
 // ---- Files ----
 // What follows writes files (POSIX, link/historial_fichero.cpp): it is the
 // desktop's, in maqueta_link, and not in the core that the web page shares
@@ -186,7 +194,7 @@ void GuardarCSV(const std::string& ruta, const Traza& t);
 // cycle's changes, flushed to the file at once so that nothing is lost
 // when the program is stopped. Cerrar writes the time of the last cycle,
 // flushes it to the disk (fsync) and closes; the destructor calls it.
-class EscritorVCD {
+class EscritorVCD : public Anotador {
  public:
   // Creates the file, or empties a regular file of that name; raises
   // std::runtime_error ("No se pudo crear el registro RUTA: motivo") when
@@ -194,11 +202,11 @@ class EscritorVCD {
   // that is not a regular file (a device, a pipe) and a file with other
   // names (hard links) are refused untouched.
   explicit EscritorVCD(const std::string& ruta);
-  ~EscritorVCD();
+  ~EscritorVCD() override;
   EscritorVCD(const EscritorVCD&) = delete;
   EscritorVCD& operator=(const EscritorVCD&) = delete;
 
-  void Anotar(std::uint64_t ciclo, std::int64_t ms, const sim::EstadoMaqueta& e);
+  void Anotar(std::uint64_t ciclo, std::int64_t ms, const sim::EstadoMaqueta& e) override;
   void Cerrar();
 
   // False once a write failed (disk full, device gone); the writer then
