@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "link/canales.h"
 #include "link/cqm1.h"
 #include "link/modbus.h"
 #include "link/panel.h"
@@ -38,8 +39,8 @@ struct Ajustes {
   AjustesPLC plc;
   AjustesModbus modbus;
   AjustesCQM1 cqm1;
-  std::string canal_salidas = "0100";  // as typed: four digits
-  int canal_entradas = 0;              // the four typed digits read as hexadecimal
+  std::string canal_salidas = kCanalSalidasInicial;  // as typed: four digits
+  int canal_entradas = kCanalEntradasInicial;        // the four typed digits read as hexadecimal
   std::array<std::string, 4> nombres{"A", "B", "C", "D"};
   sim::OpcionesDibujo dibujo;  // colours included
   bool sonido = false;

@@ -1,6 +1,5 @@
 #include "link/ciclo.h"
 
-#include "link/panel.h"
 #include "sim/maqueta.h"
 
 namespace enlace {
@@ -95,7 +94,7 @@ void Ciclo::Anotar() {
                       std::chrono::steady_clock::now() - origen_)
                       .count();
   const auto ciclo = static_cast<std::uint64_t>(cuenta_);
-  const std::uint16_t panel = panel_ != nullptr ? panel_->BitsRegistro() : 0;
+  const std::uint16_t panel = panel_ ? panel_() : 0;
   historial_.Anotar(ciclo, ms, e_, panel);
   if (escritor_ != nullptr) escritor_->Anotar(ciclo, ms, e_, panel);
 }

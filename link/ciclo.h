@@ -15,6 +15,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,12 @@
 #include "sim/estado.h"
 
 namespace enlace {
+
+// The pace of the simulation cycle: 25 cycles a second. Strokes are steps
+// per cycle, so this sets how fast the rig moves: at this pace the six
+// general speeds take A across in 0.08, 0.12, 0.16, 0.32, 1.6 and 6.4 s,
+// different enough to tell apart and slow enough to follow by eye.
+constexpr int kPeriodoCicloMs = 40;
 
 enum class Ranura { kManual, kSerie, kInves };
 
@@ -64,8 +71,6 @@ struct ResultadoCiclo {
 // mode starts and when a name changes.
 std::array<std::optional<std::string>, 4> RotulosValvulas(const sim::EstadoMaqueta& e);
 
-class PanelOperador;
-
 class Ciclo {
  public:
   explicit Ciclo(sim::EstadoMaqueta& e);
@@ -93,11 +98,13 @@ class Ciclo {
   // the cycle was created; every cycle notes itself, at next to no cost
   // when nothing changed.
   const HistorialSenales& Historial() const { return historial_; }
-  // A whole-run VCD file that every cycle also writes to (null: none).
-  void PonerEscritor(EscritorVCD* escritor) { escritor_ = escritor; }
-  // The operator panel whose controls the record notes (null: none); it
-  // must outlive the cycle's use of it.
-  void PonerPanel(const PanelOperador* panel) { panel_ = panel; }
+  // A whole-run VCD file (EscritorVCD) that every cycle also writes to
+  // (null: none).
+  void PonerEscritor(Anotador* escritor) { escritor_ = escritor; }
+  // Where the record takes the operator panel's controls from (bit k =
+  // Panel<k>; none: 0). The panel lives outside the core, so the cycle
+  // asks a function.
+  void PonerPanel(std::function<std::uint16_t()> panel) { panel_ = std::move(panel); }
   // Notes the state as it is now in the record and the file, with the
   // number of the last cycle: every cycle does it; the end of a run (the
   // cycle may have been asleep) does it once more.
@@ -111,8 +118,8 @@ class Ciclo {
   long long cuenta_ = 0;
   const std::chrono::steady_clock::time_point origen_ = std::chrono::steady_clock::now();
   HistorialSenales historial_;
-  EscritorVCD* escritor_ = nullptr;
-  const PanelOperador* panel_ = nullptr;
+  Anotador* escritor_ = nullptr;
+  std::function<std::uint16_t()> panel_;
 };
 
 }  // namespace enlace

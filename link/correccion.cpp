@@ -1,15 +1,15 @@
+// The grader on a program text or read: plain C++, in the core that the
+// desktop and the web page share. Grading a program file is
+// link/correccion_fichero.cpp.
 #include "link/correccion.h"
 
 #include <chrono>
 #include <optional>
 
-#include "io/fichero.h"
-#include "io/fichero_programa.h"
-#include "link/ajustes.h"
+#include "link/canales.h"
 #include "link/ciclo.h"
 #include "link/fuente.h"
 #include "link/historial.h"
-#include "link/sesion.h"
 #include "plc/cqm1.h"
 #include "plc/hostlink.h"
 #include "sim/texto.h"
@@ -78,9 +78,8 @@ class FuenteCorreccion : public Fuente {
 sim::Veredicto Corregir(const sim::Practica& p, const plc::Programa& programa,
                         HistorialSenales* registro, std::vector<sim::Marca>* marcas) {
   // The channels a session starts with.
-  const Ajustes ajustes;
-  const int salidas = Palabra(ajustes.canal_salidas).value_or(100);
-  const int entradas = Palabra(plc::Hex4(ajustes.canal_entradas)).value_or(0);
+  const int salidas = Palabra(kCanalSalidasInicial).value_or(100);
+  const int entradas = Palabra(plc::Hex4(kCanalEntradasInicial)).value_or(0);
 
   sim::EstadoMaqueta e;
   sim::PrepararInicio(p, e);
@@ -144,6 +143,8 @@ sim::Veredicto CorregirLeido(const sim::Practica& p, const plc::ProgramaLeido& l
   return v;
 }
 
+namespace {
+
 // What a text that does not load is, when it is no program at all: a
 // file in UTF-16, a binary file, or nothing but blanks and comments.
 std::optional<std::string> Naturaleza(std::string_view bytes) {
@@ -180,49 +181,23 @@ std::optional<std::string> Naturaleza(std::string_view bytes) {
   return "el programa está vacío";
 }
 
-sim::Veredicto NoEsPrograma(const std::string& motivo) {
-  sim::Veredicto v;
-  v.motivo = kNoCarga + motivo;
-  return v;
-}
-
-sim::Veredicto CorregirTexto(const sim::Practica& p, std::string_view texto) {
-  plc::ProgramaLeido leido = plc::LeerPrograma(texto);
-  if (!leido.programa) {
-    if (const std::optional<std::string> n = Naturaleza(texto)) return NoEsPrograma(*n);
-  }
-  return CorregirLeido(p, leido);
-}
-
-namespace {
-
-// A program file as the simulated CQM1 reads it; when it does not load,
-// its bytes say what it is if it is no program at all (read again only
-// then, as a regular file and no more than a program may hold).
-sim::Veredicto CorregirFicheroCon(const sim::Practica& p, const std::string& ruta,
-                                  HistorialSenales* registro) {
-  plc::ProgramaLeido leido = io::LeerFicheroPrograma(ruta);
-  if (!leido.programa) {
-    const io::LecturaFichero bytes = io::LeerFichero(ruta, plc::kTamanoMaximoPrograma);
-    if (bytes) {
-      if (const std::optional<std::string> n = Naturaleza(bytes.texto)) return NoEsPrograma(*n);
-    }
-  }
-  return CorregirLeido(p, leido, registro);
-}
-
 }  // namespace
 
-sim::Veredicto CorregirFichero(const sim::Practica& p, const std::string& ruta) {
-  return CorregirFicheroCon(p, ruta, nullptr);
+std::optional<sim::Veredicto> NoEsPrograma(std::string_view bytes) {
+  const std::optional<std::string> naturaleza = Naturaleza(bytes);
+  if (!naturaleza) return std::nullopt;
+  sim::Veredicto v;
+  v.motivo = kNoCarga + *naturaleza;
+  return v;
 }
 
-// The record is timed on the grader's clock from 0, one entry a cycle.
-sim::Veredicto CorregirFichero(const sim::Practica& p, const std::string& ruta, Traza& traza) {
-  HistorialSenales registro;
-  const sim::Veredicto v = CorregirFicheroCon(p, ruta, &registro);
-  if (!NoCarga(v)) registro.Copiar(traza);
-  return v;
+sim::Veredicto CorregirTexto(const sim::Practica& p, std::string_view texto,
+                             HistorialSenales* registro, std::vector<sim::Marca>* marcas) {
+  plc::ProgramaLeido leido = plc::LeerPrograma(texto);
+  if (!leido.programa) {
+    if (std::optional<sim::Veredicto> v = NoEsPrograma(texto)) return *v;
+  }
+  return CorregirLeido(p, leido, registro, marcas);
 }
 
 bool NoCarga(const sim::Veredicto& v) {

@@ -7,6 +7,7 @@
 // in the window alike.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,14 +39,27 @@ sim::Veredicto CorregirLeido(const sim::Practica& p, const plc::ProgramaLeido& l
                              HistorialSenales* registro = nullptr,
                              std::vector<sim::Marca>* marcas = nullptr);
 // A program text: one that does not load is the verdict "no carga: línea
-// 3: …", with time 0.
-sim::Veredicto CorregirTexto(const sim::Practica& p, std::string_view texto);
+// 3: …", with time 0; bytes that are no program at all say what they are
+// (NoEsPrograma). The web page grades the texts it is given here.
+sim::Veredicto CorregirTexto(const sim::Practica& p, std::string_view texto,
+                             HistorialSenales* registro = nullptr,
+                             std::vector<sim::Marca>* marcas = nullptr);
+// The verdict of bytes that do not load because they are no program at
+// all: text in UTF-16, a binary file, nothing but blanks and comments ("no
+// carga: el fichero está en UTF-16; …"); nothing for any other bytes.
+std::optional<sim::Veredicto> NoEsPrograma(std::string_view bytes);
+// Whether the verdict is that of a program that did not load.
+bool NoCarga(const sim::Veredicto& v);
+
+// ---- Files ----
+// Grading a program file reads it (io/, link/correccion_fichero.cpp): it is
+// the desktop's, in maqueta_link, and not in the core that the web page
+// shares (maqueta_nucleo).
+
 // A program file, read as the simulated CQM1 reads it.
 sim::Veredicto CorregirFichero(const sim::Practica& p, const std::string& ruta);
 // The same, and the run's signal record, cycle by cycle, in `traza` (left
 // empty for a program that does not load).
 sim::Veredicto CorregirFichero(const sim::Practica& p, const std::string& ruta, Traza& traza);
-// Whether the verdict is that of a program that did not load.
-bool NoCarga(const sim::Veredicto& v);
 
 }  // namespace enlace

@@ -1,19 +1,14 @@
+// The record and its exports as text: plain C++, in the core that the
+// desktop and the web page share. Writing them to files is
+// link/historial_fichero.cpp.
 #include "link/historial.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <optional>
 #include <ostream>
-#include <sstream>
-#include <stdexcept>
+#include <type_traits>
 
-#include "io/fichero.h"
+#include "link/historial_vcd.h"
 
 #ifndef MAQUETA_VERSION
 #define MAQUETA_VERSION ""
@@ -68,10 +63,12 @@ void Linea(std::string& linea, char valor, int variable) {
   linea += '\n';
 }
 
-// The lines that give `senal` the value `valor`; of a number's bits, only
-// those that differ from `anterior` (all of them without it).
+}  // namespace
+
+namespace vcd {
+
 void ValorVCD(std::string& linea, int senal, std::int32_t valor,
-              std::optional<std::int32_t> anterior = std::nullopt) {
+              std::optional<std::int32_t> anterior) {
   if (EsBit(senal)) {
     Linea(linea, valor ? '1' : '0', VariableDe(senal));
     return;
@@ -143,27 +140,14 @@ std::string VolcadoInicial(const ValoresSenales& v, std::int64_t ms) {
   return s;
 }
 
+}  // namespace vcd
+
+namespace {
+
 void FilaCSV(std::ostream& salida, std::uint64_t ciclo, std::int64_t ms, const ValoresSenales& v) {
   salida << ciclo << ',' << ms;
   for (std::int32_t x : v) salida << ',' << x;
   salida << '\n';
-}
-
-// What is at `ruta` that the record must not write to: a symbolic link,
-// or anything else that is not a regular file; empty when nothing is there
-// or a regular file is.
-std::string Impedimento(const std::string& ruta) {
-  struct stat st {};
-  if (::lstat(ruta.c_str(), &st) != 0) return {};
-  if (S_ISLNK(st.st_mode)) return "es un enlace simbólico";
-  if (!S_ISREG(st.st_mode)) return io::QueNoEsFichero(st.st_mode);
-  return {};
-}
-
-std::string Texto(void (*escribir)(std::ostream&, const Traza&), const Traza& t) {
-  std::ostringstream salida;
-  escribir(salida, t);
-  return std::move(salida).str();
 }
 
 }  // namespace
@@ -207,9 +191,15 @@ ValoresSenales Traza::ValoresFinales() const {
 
 // ---- HistorialSenales ----
 
+// The store is default-initialised, not value-initialised: `new Cambio[n]`
+// writes nothing into it, so the system supplies its pages only as changes
+// are written there (what std::make_unique_for_overwrite does, which the
+// web build's library lacks).
+static_assert(std::is_trivially_default_constructible_v<Cambio>,
+              "a new store must be left unwritten");
+
 HistorialSenales::HistorialSenales(std::size_t capacidad)
-    : capacidad_(capacidad > 0 ? capacidad : 1),
-      anillo_(std::make_unique_for_overwrite<Cambio[]>(capacidad_)) {}
+    : capacidad_(capacidad > 0 ? capacidad : 1), anillo_(new Cambio[capacidad_]) {}
 
 void HistorialSenales::Anotar(std::uint64_t ciclo, std::int64_t ms, const sim::EstadoMaqueta& e,
                               std::uint16_t panel) {
@@ -306,9 +296,9 @@ Traza HistorialSenales::Copia() const {
 // ---- Exports ----
 
 void EscribirVCD(std::ostream& salida, const Traza& t, const std::string& fecha) {
-  salida << EncabezadoVCD(fecha);
+  salida << vcd::EncabezadoVCD(fecha);
   if (!t.empezada) return;
-  salida << VolcadoInicial(t.inicial, t.msInicial);
+  salida << vcd::VolcadoInicial(t.inicial, t.msInicial);
   std::int64_t marca = t.msInicial;
   ValoresSenales v = t.inicial;
   std::string linea;
@@ -316,16 +306,16 @@ void EscribirVCD(std::ostream& salida, const Traza& t, const std::string& fecha)
     // A viewer refuses time that goes back: such a change joins the last mark.
     if (c.ms > marca) {
       marca = c.ms;
-      Marca(linea, marca);
+      vcd::Marca(linea, marca);
     }
-    ValorVCD(linea, c.senal, c.valor, v[c.senal]);
+    vcd::ValorVCD(linea, c.senal, c.valor, v[c.senal]);
     v[c.senal] = c.valor;
     if (linea.size() > 4096) {
       salida << linea;
       linea.clear();
     }
   }
-  if (t.msFinal > marca) Marca(linea, t.msFinal);
+  if (t.msFinal > marca) vcd::Marca(linea, t.msFinal);
   salida << linea;
 }
 
@@ -356,127 +346,6 @@ std::string FechaActual() {
   char texto[32];
   std::strftime(texto, sizeof texto, "%Y-%m-%d %H:%M:%S", &local);
   return texto;
-}
-
-void GuardarFichero(const std::string& ruta, std::string_view contenido) {
-  struct stat antes {};
-  const bool habia = ::lstat(ruta.c_str(), &antes) == 0 && S_ISREG(antes.st_mode);
-  const std::optional<io::FalloEscritura> fallo = io::EscribirFichero(ruta, contenido);
-  if (!fallo) return;
-  throw std::runtime_error((fallo->alCrear ? "No se pudo crear " : "No se pudo escribir ") + ruta +
-                           ": " + fallo->motivo +
-                           (habia ? "; el fichero que había queda como estaba" : ""));
-}
-
-void GuardarVCD(const std::string& ruta, const Traza& t) {
-  GuardarFichero(
-      ruta,
-      Texto([](std::ostream& s, const Traza& traza) { EscribirVCD(s, traza, FechaActual()); }, t));
-}
-
-void GuardarCSV(const std::string& ruta, const Traza& t) {
-  GuardarFichero(ruta, Texto(&EscribirCSV, t));
-}
-
-// ---- EscritorVCD ----
-
-EscritorVCD::EscritorVCD(const std::string& ruta) : ruta_(ruta) {
-  const auto fallo = [&ruta](const std::string& motivo) {
-    return std::runtime_error("No se pudo crear el registro " + ruta + ": " + motivo);
-  };
-  // A device is not even opened (opening a serial port moves its lines).
-  if (std::string impedimento = Impedimento(ruta); !impedimento.empty()) {
-    throw fallo(impedimento);
-  }
-  // O_NOFOLLOW: a link that appeared since is refused, not followed;
-  // O_NONBLOCK: a pipe does not hold the program up. Nothing is emptied
-  // before the open file is known to be a regular file of one name.
-  const int fd =
-      ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    const int error = errno;
-    const std::string impedimento = Impedimento(ruta);
-    throw fallo(impedimento.empty() ? io::MotivoError(error) : impedimento);
-  }
-  struct stat st {};
-  std::string motivo;
-  if (::fstat(fd, &st) != 0) {
-    motivo = io::MotivoError(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    motivo = io::QueNoEsFichero(st.st_mode);
-  } else if (st.st_nlink > 1) {
-    motivo = "el fichero tiene otros nombres (enlaces duros)";
-  } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-             ::ftruncate(fd, 0) != 0) {
-    motivo = io::MotivoError(errno);
-  } else if ((fichero_ = ::fdopen(fd, "wb")) == nullptr) {
-    motivo = io::MotivoError(errno);
-  }
-  if (!motivo.empty()) {
-    ::close(fd);
-    throw fallo(motivo);
-  }
-  linea_.reserve(1024);
-  // The header at once: a run stopped before its first cycle still leaves
-  // a file that the viewers open.
-  Escribir(EncabezadoVCD(FechaActual()));
-}
-
-EscritorVCD::~EscritorVCD() {
-  Cerrar();
-}
-
-void EscritorVCD::Escribir(const std::string& texto) {
-  if (!fichero_ || !error_.empty()) return;
-  if (std::fwrite(texto.data(), 1, texto.size(), fichero_) != texto.size() ||
-      std::fflush(fichero_) != 0) {
-    error_ = "No se pudo escribir el registro " + ruta_ + ": " + io::MotivoError(errno);
-  }
-}
-
-void EscritorVCD::Anotar(std::uint64_t, std::int64_t ms, const sim::EstadoMaqueta& e,
-                         std::uint16_t panel) {
-  if (!fichero_) return;
-  const ValoresSenales v = ValoresDe(e, panel);
-  if (empezado_) ms = std::max(ms, msEscrito_);  // never back in the file
-  msFinal_ = ms;
-  if (!empezado_) {
-    empezado_ = true;
-    anterior_ = v;
-    msEscrito_ = ms;
-    Escribir(VolcadoInicial(v, ms));
-    return;
-  }
-  if (v == anterior_) return;
-  linea_.clear();
-  if (ms != msEscrito_) {
-    Marca(linea_, ms);
-    msEscrito_ = ms;
-  }
-  for (int i = 0; i < kNumSenales; ++i) {
-    if (v[i] != anterior_[i]) ValorVCD(linea_, i, v[i], anterior_[i]);
-  }
-  anterior_ = v;
-  Escribir(linea_);
-}
-
-void EscritorVCD::Cerrar() {
-  if (!fichero_) return;
-  if (empezado_ && msFinal_ > msEscrito_) {
-    linea_.clear();
-    Marca(linea_, msFinal_);
-    msEscrito_ = msFinal_;
-    Escribir(linea_);
-  }
-  // On the disk before it is called complete: a failure that shows only
-  // at the flush is still reported.
-  if (error_.empty() && (std::fflush(fichero_) != 0 || ::fsync(::fileno(fichero_)) != 0)) {
-    error_ = "No se pudo escribir el registro " + ruta_ + ": " + io::MotivoError(errno);
-  }
-  if (std::fclose(fichero_) != 0 && error_.empty()) {
-    error_ = "No se pudo escribir el registro " + ruta_ + ": " + io::MotivoError(errno);
-  }
-  fichero_ = nullptr;
 }
 
 }  // namespace enlace

@@ -169,6 +169,22 @@ void EscribirCSV(std::ostream& salida, const Traza& t);
 // The date for $date: the local time as "2024-05-17 10:42:03".
 std::string FechaActual();
 
+// What the cycle notes the rig into every cycle besides its record
+// (Ciclo::PonerEscritor): on the desktop, the whole-run VCD file.
+class Anotador {
+ public:
+  virtual ~Anotador() = default;
+  // `panel`: the operator panel's controls, bit k = Panel<k>.
+  virtual void Anotar(std::uint64_t ciclo, std::int64_t ms, const sim::EstadoMaqueta& e,
+                      std::uint16_t panel) = 0;
+};
+
+// ---- Files ----
+// What follows writes files (POSIX, link/historial_fichero.cpp): it is the
+// desktop's, in maqueta_link, and not in the core that the web page shares
+// (maqueta_nucleo), which gives the same texts through EscribirVCD and
+// EscribirCSV.
+
 // Writes `contenido` as the file `ruta`, whole or not at all, by
 // io::EscribirFichero (io/fichero.h): into a new file beside it, flushed to
 // the disk, then renamed over it, so that a full disk leaves the old file
@@ -189,7 +205,7 @@ void GuardarCSV(const std::string& ruta, const Traza& t);
 // cycle's changes, flushed to the file at once so that nothing is lost
 // when the program is stopped. Cerrar writes the time of the last cycle,
 // flushes it to the disk (fsync) and closes; the destructor calls it.
-class EscritorVCD {
+class EscritorVCD : public Anotador {
  public:
   // Creates the file, or empties a regular file of that name; raises
   // std::runtime_error ("No se pudo crear el registro RUTA: motivo") when
@@ -197,12 +213,12 @@ class EscritorVCD {
   // that is not a regular file (a device, a pipe) and a file with other
   // names (hard links) are refused untouched.
   explicit EscritorVCD(const std::string& ruta);
-  ~EscritorVCD();
+  ~EscritorVCD() override;
   EscritorVCD(const EscritorVCD&) = delete;
   EscritorVCD& operator=(const EscritorVCD&) = delete;
 
   void Anotar(std::uint64_t ciclo, std::int64_t ms, const sim::EstadoMaqueta& e,
-              std::uint16_t panel = 0);
+              std::uint16_t panel = 0) override;
   void Cerrar();
 
   // False once a write failed (disk full, device gone); the writer then

@@ -84,7 +84,7 @@ Sesion::Sesion(Dispositivos d, std::unique_ptr<AlmacenAjustes> almacen, QObject*
   enlace_ = std::make_unique<Enlace>(estado_, this, std::move(d.registros), std::move(d.linea),
                                      std::move(d.lineas_modbus));
   panel_ = std::make_unique<PanelOperador>(enlace_->PLC(), enlace_->Modbus(), estado_);
-  enlace_->CicloMaqueta().PonerPanel(panel_.get());
+  enlace_->CicloMaqueta().PonerPanel([this] { return panel_->BitsRegistro(); });
   forzados_ = std::make_unique<ForzadosManuales>(enlace_->PLC(), enlace_->LineaHostLink(),
                                                  enlace_->CQM1(), estado_, *panel_);
   timer_ciclo_->setObjectName(QStringLiteral("TimerCiclo"));
@@ -119,7 +119,7 @@ Sesion::Sesion(Dispositivos d, std::unique_ptr<AlmacenAjustes> almacen, QObject*
 
 Sesion::~Sesion() {
   CerrarAlSalir();
-  enlace_->CicloMaqueta().PonerPanel(nullptr);  // the panel goes first
+  enlace_->CicloMaqueta().PonerPanel({});  // the panel goes first
 }
 
 // The start values of the rig state, as the main window's creation sets

@@ -34,11 +34,7 @@ class QTimer;
 
 namespace enlace {
 
-// The pace of the simulation cycle: 25 cycles a second. Strokes are steps
-// per cycle, so this sets how fast the rig moves: at this pace the six
-// general speeds take A across in 0.08, 0.12, 0.16, 0.32, 1.6 and 6.4 s,
-// different enough to tell apart and slow enough to follow by eye.
-constexpr int kPeriodoCicloMs = 40;
+// The demo's pace; the cycle's is kPeriodoCicloMs (link/ciclo.h).
 constexpr int kPeriodoDemoMs = 100;
 
 // What a session talks to; the defaults are the machine's own.

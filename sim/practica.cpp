@@ -827,9 +827,12 @@ class Lector {
             "): esta comprobación no se cumplirá nunca.");
     }
     for (const auto& [linea, bit] : plazos_tras_) {
-      const bool llega = std::any_of(p_.estimulos.begin(), p_.estimulos.end(), [&](const auto& e) {
-        return e.bit == bit && e.valor && e.ms < p_.tiempo_ms;
-      });
+      // `bit` captured by an init-capture: clang 14 (the fuzz build's and
+      // emscripten's) cannot capture a structured binding itself.
+      const bool llega =
+          std::any_of(p_.estimulos.begin(), p_.estimulos.end(), [this, &bit = bit](const auto& e) {
+            return e.bit == bit && e.valor && e.ms < p_.tiempo_ms;
+          });
       if (llega) continue;
       numero_ = linea;
       Aviso("ningún estímulo enciende " + NombreBit(bit) +
