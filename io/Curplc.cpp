@@ -142,8 +142,7 @@ void TCurPLC::ComandoPLC(const std::string& cabecera, const std::string& datos,
   // Enviar returns once the driver has the bytes, not once they are out.
   const int plazo =
       TiempoEnLinea(trama.size() + 1) + Espera() + TiempoEnLinea(plc::kLongitudMaximaTrama);
-  respuesta = RecibirRespuesta(cabecera,
-                               std::chrono::steady_clock::now() + std::chrono::milliseconds(plazo));
+  respuesta = RecibirRespuesta(cabecera, Ahora() + std::chrono::milliseconds(plazo));
   respuesta = ComprobarRespuesta(cabecera, respuesta);
 }
 
