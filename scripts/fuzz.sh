@@ -64,10 +64,13 @@ entradas_comprometidas() {
   done | LC_ALL=C sort
 }
 
-# Without address randomisation where the system allows it: the fuzzer's
-# comparison tables then hold the same values from one run to the next.
-fijo=()
-if setarch "$(uname -m)" -R true 2>/dev/null; then fijo=(setarch "$(uname -m)" -R); fi
+# The fuzzer learns from the values its target compares, addresses among
+# them, so CI's run is made the same at the address level: no address
+# randomisation where the system allows it, and the same arguments and
+# environment whatever the checkout's folder (relative paths from a folder of
+# the run, nothing inherited from the caller).
+fijo=(env -i PATH=/usr/local/bin:/usr/bin:/bin)
+if setarch "$(uname -m)" -R true 2>/dev/null; then fijo+=(setarch "$(uname -m)" -R); fi
 
 if [ "$modo" = ci ]; then
   trabajo="$(mktemp -d)"
@@ -97,17 +100,18 @@ if [ "$modo" = ci ]; then
   correr() {
     local o="$1" ejecuciones="$2" n=0 f
     local dir="$trabajo/$o"
-    local carpetas=("$dir/nuevas")
+    local carpetas=(nuevas)
     mkdir -p "$dir/nuevas" "$dir/artefactos"
+    ln -s "$CONSTRUCCION/fuzz/fuzz_$o" "$dir/objetivo"
     while read -r f; do
       n=$((n + 1))
       mkdir "$dir/$n"
       cp "$f" "$dir/$n/"
-      carpetas+=("$dir/$n")
+      carpetas+=("$n")
     done < <(entradas_comprometidas "$o" corpus regresiones)
-    if "${fijo[@]}" "$CONSTRUCCION/fuzz/fuzz_$o" -seed="$SEMILLA_CI" -runs="$ejecuciones" \
-      -reload=0 -print_final_stats=1 -artifact_prefix="$dir/artefactos/" "${carpetas[@]}" \
-      >"$dir/registro.txt" 2>&1; then
+    if (cd "$dir" && "${fijo[@]}" ./objetivo -seed="$SEMILLA_CI" -runs="$ejecuciones" \
+      -reload=0 -print_final_stats=1 -artifact_prefix=artefactos/ "${carpetas[@]}" \
+      >registro.txt 2>&1); then
       echo 0 >"$dir/estado"
     else
       echo 1 >"$dir/estado"
