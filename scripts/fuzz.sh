@@ -11,8 +11,9 @@
 #                              fuzz/regresiones/ once, then each target from
 #                              the committed inputs only, with a fixed seed
 #                              and a fixed number of runs
-# A finding worth keeping (a crash-* under fuzz-out/) goes, once mended, into
-# fuzz/regresiones/TARGET/ with a name that says what it found.
+# A finding (a crash-, leak-, timeout- or oom- file under fuzz-out/) is
+# mended, then kept in fuzz/regresiones/TARGET/ under a name that says what it
+# found.
 set -euo pipefail
 
 # The targets (fuzz/fuzz_NAME.cpp), each with the number of inputs CI's run
@@ -83,7 +84,11 @@ if [ "$modo" = ci ]; then
     mapfile -t regresiones < <(entradas_comprometidas "$o" regresiones)
     [ ${#regresiones[@]} -eq 0 ] && continue
     if "$CONSTRUCCION/fuzz/fuzz_$o" "${regresiones[@]}" >"$trabajo/$o.regresiones" 2>&1; then
-      echo "fuzz_$o: ${#regresiones[@]} regresiones sin fallos"
+      if [ ${#regresiones[@]} -eq 1 ]; then
+        echo "fuzz_$o: 1 regresión, sin fallos"
+      else
+        echo "fuzz_$o: ${#regresiones[@]} regresiones, sin fallos"
+      fi
     else
       mkdir -p "$SALIDA/ci"
       cp "$trabajo/$o.regresiones" "$SALIDA/ci/$o.regresiones.txt"
@@ -96,7 +101,9 @@ if [ "$modo" = ci ]; then
   # Then the fuzzing, from the committed inputs only: each in a folder of its
   # own, in the order of their names, so that the fuzzer reads them in the
   # same order on every checkout; what it finds goes to a folder of this run.
-  # The targets run side by side, one per core; each has its own log.
+  # The targets run side by side, one per core; each has its own log. An
+  # input that takes a minute is a hang (they take milliseconds), reported as
+  # such rather than after libFuzzer's twenty minutes.
   correr() {
     local o="$1" ejecuciones="$2" n=0 f
     local dir="$trabajo/$o"
@@ -110,7 +117,7 @@ if [ "$modo" = ci ]; then
       carpetas+=("$n")
     done < <(entradas_comprometidas "$o" corpus regresiones)
     if (cd "$dir" && "${fijo[@]}" ./objetivo -seed="$SEMILLA_CI" -runs="$ejecuciones" \
-      -reload=0 -print_final_stats=1 -artifact_prefix=artefactos/ "${carpetas[@]}" \
+      -reload=0 -timeout=60 -print_final_stats=1 -artifact_prefix=artefactos/ "${carpetas[@]}" \
       >registro.txt 2>&1); then
       echo 0 >"$dir/estado"
     else
