@@ -1,7 +1,8 @@
 // The mnemonic program reader on any text, then, when it reads, a few scans
 // of the program with inputs taken from the same data: no crash, no hang, and
-// the reader's contract kept (a program only without errors, every message
-// and warning naming a line).
+// the reader's contract kept: a program only without errors; every warning
+// has a text and names a line, 1 or more, the cap's notice too; at most
+// kAvisosMaximos warnings and that notice.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
   const std::string_view texto(reinterpret_cast<const char*>(datos), n);
   plc::ProgramaLeido leido = plc::LeerPrograma(texto);
   if (leido.programa.has_value() != leido.errores.empty()) std::abort();
+  if (leido.avisos.size() > plc::kAvisosMaximos + 1) std::abort();
   for (const plc::Aviso& aviso : leido.avisos) {
     if (aviso.linea < 1 || aviso.texto.empty()) std::abort();
   }

@@ -1,7 +1,9 @@
 // Recibir and the Host Link layer fed by an arbitrary byte stream: a stand-in
 // for the serial line hands out the fuzz data byte by byte and then times
-// out. Lines stay bounded and never hold a CR; every transaction ends in
-// data or an ErrorMaqueta.
+// out. Its clock moves a millisecond a byte (about one character at 9600
+// baud), so the deadlines fall where the data says, the same on every run. Lines stay bounded and
+// never hold a CR; every transaction ends in data or an ErrorMaqueta.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +24,9 @@ class LineaDeDatos : public io::LineaSerie {
     return static_cast<char>(datos_[i_++]);
   }
   void Cerrar() noexcept override {}
+  std::chrono::steady_clock::time_point Ahora() const override {
+    return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(i_);
+  }
   bool Agotada() const { return i_ >= n_; }
 
  private:

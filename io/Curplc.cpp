@@ -142,8 +142,7 @@ void TCurPLC::ComandoPLC(const std::string& cabecera, const std::string& datos,
   // Enviar returns once the driver has the bytes, not once they are out.
   const int plazo =
       TiempoEnLinea(trama.size() + 1) + Espera() + TiempoEnLinea(plc::kLongitudMaximaTrama);
-  respuesta = RecibirRespuesta(cabecera,
-                               std::chrono::steady_clock::now() + std::chrono::milliseconds(plazo));
+  respuesta = RecibirRespuesta(cabecera, Ahora() + std::chrono::milliseconds(plazo));
   // A line that sends back what it is sent (a loopback plug, a cable with TX
   // tied to RX) passes the header and FCS checks: the command's own
   // characters would then be read as an end code ("RR" of channel 0100 as

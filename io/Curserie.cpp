@@ -166,7 +166,11 @@ int TCurSerie::TiempoEnLinea(std::size_t caracteres) const {
 
 void TCurSerie::Recibir(std::string& cadena) {
   const int plazo = espera_ + TiempoEnLinea(kLongitudMaximaLinea + 1);
-  RecibirHasta(cadena, std::chrono::steady_clock::now() + std::chrono::milliseconds(plazo));
+  RecibirHasta(cadena, Ahora() + std::chrono::milliseconds(plazo));
+}
+
+Instante TCurSerie::Ahora() const {
+  return linea_->Ahora();
 }
 
 bool TCurSerie::RecibirHasta(std::string& cadena, Instante limite) {
@@ -174,8 +178,7 @@ bool TCurSerie::RecibirHasta(std::string& cadena, Instante limite) {
   ComprobarConectado();
   std::string linea;
   for (;;) {
-    const auto resta =
-        std::chrono::ceil<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+    const auto resta = std::chrono::ceil<std::chrono::milliseconds>(limite - Ahora());
     if (resta.count() <= 0) return false;
     const std::optional<char> c =
         LeerByte(static_cast<int>(std::min<long long>(resta.count(), espera_)));

@@ -108,6 +108,8 @@ class TCurSerie {
   // Reads one line as Recibir does, every wait also cut short at `limite`.
   // False, with "" in `cadena`, when no whole line came by then.
   bool RecibirHasta(std::string& cadena, Instante limite);
+  // Now, by the line's clock.
+  Instante Ahora() const;
 
  private:
   void ComprobarCerrado(const char* mensaje) const;

@@ -5,6 +5,7 @@
 // project: LineaTermios and the PLC emulator's line both use it.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,12 @@ class LineaSerie {
   // Drops unsent output and releases the device; harmless when nothing is
   // open.
   virtual void Cerrar() noexcept = 0;
+  // The clock by which the reads' deadlines are kept: the steady clock. A
+  // stand-in line may keep time of its own, so that what it is fed, not the
+  // machine's load, decides when a deadline passes.
+  virtual std::chrono::steady_clock::time_point Ahora() const {
+    return std::chrono::steady_clock::now();
+  }
 };
 
 // The system calls by which LineaTermios configures its device, so that a

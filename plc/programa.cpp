@@ -88,7 +88,6 @@ constexpr int kUltimaEscribible = 252;  // SR 253 to 255 are flags the program o
 constexpr int kSaltoMaximo = 49;
 constexpr int kTemporizadores = 512;
 constexpr std::size_t kErroresMaximos = 50;
-constexpr std::size_t kAvisosMaximos = 50;
 // Characters of a student's text quoted in a message, "…" after them.
 constexpr std::size_t kCaracteresMostrados = 40;
 
@@ -398,12 +397,15 @@ class Compilador {
     errores_.push_back(linea > 0 ? "línea " + std::to_string(linea) + ": " + texto : texto);
   }
 
+  // Past the cap, one notice in place of the rest, at the line of the first
+  // warning not shown: every warning names a line.
   void Avisar(int linea, const std::string& texto) {
+    if (avisos_.size() > kAvisosMaximos) return;
     if (avisos_.size() == kAvisosMaximos) {
       avisos_.push_back(
-          {0, "hay más avisos; se muestran los primeros " + std::to_string(kAvisosMaximos)});
+          {linea, "hay más avisos; se muestran los primeros " + std::to_string(kAvisosMaximos)});
+      return;
     }
-    if (avisos_.size() > kAvisosMaximos) return;
     avisos_.push_back({linea, texto});
   }
 

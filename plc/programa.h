@@ -117,7 +117,13 @@ struct Programa {
   std::vector<Instruccion> instrucciones;  // up to END(01), which is the last
 };
 
-// Something that is not an error but seldom what the student meant.
+// The warnings shown; past them, one more says there are more.
+inline constexpr std::size_t kAvisosMaximos = 50;
+
+// Something that is not an error but seldom what the student meant. Every
+// warning names a line (1 or more); at most kAvisosMaximos of them, then the
+// notice «hay más avisos; se muestran los primeros 50» at the line of the
+// first one left out.
 struct Aviso {
   int linea = 0;      // in the source text
   std::string texto;  // in Spanish, without the line

@@ -534,6 +534,21 @@ TEST(LeerPrograma, Avisos) {
             "queda lo que escriba el último");
 }
 
+// Past 50 warnings one notice says there are more, and it too names a line:
+// the first one left out.
+TEST(LeerPrograma, AvisosMaximos) {
+  std::string texto = "LD 000.00\n";
+  for (int i = 0; i < 53; ++i) texto += "OUT 100.00\n";  // lines 2 to 54; from 3 on, warned
+  texto += "END(01)\n";
+  const plc::ProgramaLeido leido = plc::LeerPrograma(texto);
+  EXPECT_TRUE(leido.programa.has_value());
+  ASSERT_EQ(leido.avisos.size(), 51u);
+  EXPECT_EQ(leido.avisos.at(0).linea, 3);
+  EXPECT_EQ(leido.avisos.at(49).linea, 52);
+  EXPECT_EQ(plc::TextoAviso(leido.avisos.at(50)),
+            "línea 53: hay más avisos; se muestran los primeros 50");
+}
+
 TEST(LeerPrograma, DeUnFichero) {
   char ruta[] = "/tmp/maqueta-programa-XXXXXX";
   const int fd = ::mkstemp(ruta);
