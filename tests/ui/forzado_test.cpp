@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "comun.h"
+#include "ui/boton.h"
 #include "link/sesion.h"
 #include "ui/programa.h"
 
@@ -97,6 +98,27 @@ TEST_F(Forzado, ADetectorForcedOffOverTheLineStaysOffAndTheProgramReacts) {
   EXPECT_EQ(Forzados().Forzado(0, 1), std::nullopt);
   const std::vector<std::string> despues = Enviadas();
   EXPECT_EQ(Cuantas(despues, "@00KC48*"), 1);
+}
+
+// The PLC button clicked again on the open link repeats the model, the test
+// and the detector write; the link stays open and so does the forcing by
+// hand, which that write passes by like every other.
+TEST_F(Forzado, ADetectorForcedByHandStaysSoWhenThePLCButtonIsClickedAgain) {
+  ASSERT_NO_FATAL_FAILURE(Conectar());
+  f->Sesion().ConmutarValvula(0);  // A to 0: D1 on
+  ASSERT_TRUE(Hasta([&] { return Bit(0, 1) && Bit(100, 5); })) << "D1 reached the PLC";
+  EXPECT_EQ(Esperar([&](auto fin) { Forzados().Forzar(0, 1, false, fin); }), std::nullopt);
+  ASSERT_FALSE(Bit(0, 1));
+  Enviadas();
+
+  f->BotonSerie->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Conectando(); }, 10000));
+  ASSERT_TRUE(f->Estado().ModoSerie);
+  Ciclos(5);
+  EXPECT_EQ(Cuantas(Enviadas(), "@00KSCIO 0000013C*"), 0) << "D1 is not written over";
+  EXPECT_FALSE(Bit(0, 1)) << "D1 stays as forced by hand";
+  EXPECT_EQ(Forzados().Forzado(0, 1), false);
+  EXPECT_TRUE(Hasta([&] { return !Bit(100, 5); })) << "and the program sees it so";
 }
 
 TEST_F(Forzado, InRunThePLCRefusesAndTheMessageSaysWhy) {
