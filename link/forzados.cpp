@@ -30,11 +30,16 @@ std::uint16_t ForzadosManuales::Mascara(int palabra) const {
 }
 
 void ForzadosManuales::Depurar() {
+  if (forzados_.empty()) return;  // and so are the masks
   const plc::Memoria memoria = cqm1_.Mirar().memoria;
   std::erase_if(forzados_, [&memoria](const auto& f) {
     return !((memoria.Forzados(plc::Area::kIR, f.first.first) >> f.first.second) & 1);
   });
   PonerMascaras();
+}
+
+void ForzadosManuales::Revisar() {
+  if (en_linea_ == 0) Depurar();
 }
 
 void ForzadosManuales::PonerMascaras() {
@@ -71,6 +76,7 @@ void ForzadosManuales::Forzar(int palabra, int bit, bool valor, Fin fin) {
     return;
   }
   // Held by hand only once the PLC took it.
+  ++en_linea_;
   plc_.Encargar(
       [palabra, bit, valor](io::TCurPLC& plc) {
         const std::string texto = (bit < 10 ? "0" : "") + std::to_string(bit);
@@ -81,6 +87,7 @@ void ForzadosManuales::Forzar(int palabra, int bit, bool valor, Fin fin) {
         }
       },
       [this, palabra, bit, valor, fin = std::move(fin)](std::optional<std::string> error) {
+        --en_linea_;
         if (!error) {
           Depurar();
           forzados_[{palabra, bit}] = valor;
@@ -121,6 +128,7 @@ void ForzadosManuales::Rehacer(Fin fin) {
   const int canal = e_.CanalEntradasPLC;
   const Detectores detectores = e_.Detectores;
   const std::vector<PanelOperador::BitPanel> panel = panel_.BitsEntrada();
+  ++en_linea_;
   plc_.Encargar(
       [this, manuales = std::move(manuales), canal, detectores, panel](io::TCurPLC& plc) {
         plc.CancelarForzado();
@@ -137,7 +145,10 @@ void ForzadosManuales::Rehacer(Fin fin) {
           ForzarBitPLC(plc, plc_, b.palabra, b.bit, b.valor);
         }
       },
-      std::move(fin));
+      [this, fin = std::move(fin)](std::optional<std::string> error) {
+        --en_linea_;
+        if (fin) fin(std::move(error));
+      });
 }
 
 void ForzadosManuales::CambiarPalabra(int palabra, std::uint16_t valor, Fin fin) {

@@ -6,9 +6,10 @@
 #include <algorithm>
 
 #include "comun.h"
-#include "ui/boton.h"
 #include "link/sesion.h"
+#include "ui/boton.h"
 #include "ui/programa.h"
+#include "ui_programa.h"
 
 namespace {
 
@@ -119,6 +120,30 @@ TEST_F(Forzado, ADetectorForcedByHandStaysSoWhenThePLCButtonIsClickedAgain) {
   EXPECT_FALSE(Bit(0, 1)) << "D1 stays as forced by hand";
   EXPECT_EQ(Forzados().Forzado(0, 1), false);
   EXPECT_TRUE(Hasta([&] { return !Bit(100, 5); })) << "and the program sees it so";
+}
+
+// PROGRAM and back, from the program window's buttons: the CQM1 cancels
+// every forced bit on the way, those forced by hand too. The window no longer
+// holds D1 forced, and the rig writes it again at its next change.
+TEST_F(Forzado, ThroughProgramModeTheForcingByHandIsGoneAndTheRigWritesTheBitAgain) {
+  ASSERT_NO_FATAL_FAILURE(Conectar());
+  f->Sesion().ConmutarValvula(0);  // A to 0: D1 on
+  ASSERT_TRUE(Hasta([&] { return Bit(0, 1) && Bit(100, 5); })) << "D1 reached the PLC";
+  EXPECT_EQ(Esperar([&](auto fin) { Forzados().Forzar(0, 1, false, fin); }), std::nullopt);
+  ASSERT_FALSE(Bit(0, 1));
+
+  ui::VentanaPrograma* programa = ui::MostrarVentanaPrograma(*f);
+  programa->Formulario().Program->click();
+  programa->Formulario().Monitor->click();
+  EXPECT_EQ(CQM1().Mirar().memoria.Forzados(Area::kIR, 0), 0) << "the CQM1's rule";
+  Ciclos(1);
+  EXPECT_EQ(Forzados().Forzado(0, 1), std::nullopt) << "no longer forced by hand";
+  // A to 160 and back: D1 off, then on, and the PLC gets both.
+  f->Sesion().ConmutarValvula(0);
+  ASSERT_TRUE(Hasta([&] { return !f->Estado().Detectores[1]; }));
+  f->Sesion().ConmutarValvula(0);
+  ASSERT_TRUE(Hasta([&] { return f->Estado().Detectores[1]; }));
+  EXPECT_TRUE(Hasta([&] { return Bit(0, 1) && Bit(100, 5); })) << "D1 reaches the PLC again";
 }
 
 TEST_F(Forzado, InRunThePLCRefusesAndTheMessageSaysWhy) {
