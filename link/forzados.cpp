@@ -42,8 +42,14 @@ void ForzadosManuales::Revisar() {
   if (en_linea_ == 0) Depurar();
 }
 
+// Only the simulated CQM1 holds these bits forced: the rig's writes to
+// another PLC on the line leave none of them out.
 void ForzadosManuales::PonerMascaras() {
   std::map<int, std::uint16_t> mascaras;
+  if (!PorLaLinea()) {
+    plc_.PonerRespetados(std::move(mascaras));
+    return;
+  }
   for (const auto& [clave, valor] : forzados_) {
     mascaras[clave.first] |= static_cast<std::uint16_t>(1u << clave.second);
   }

@@ -171,4 +171,32 @@ TEST_F(Forzado, WithoutTheRigItActsInThePLCsMemoryAndRunRefusesIt) {
   EXPECT_NE(error->find("MONITOR"), std::string::npos) << *error;
 }
 
+// With a real PLC on the line, forcing in the program window acts on the
+// simulated CQM1's memory alone: the detectors the rig writes to the real
+// PLC are not held back by it.
+TEST(ForzadoConDispositivos, ForcingTheSimulatedCQM1LeavesTheRealPLCsDetectorsAlone) {
+  prueba::Banco b;
+  ASSERT_TRUE(b.Reposo());  // A at 160: D0 on, D1 off
+  ASSERT_NO_FATAL_FAILURE(b.ConectarPLC());
+  enlace::ForzadosManuales& forzados = b.f->Sesion().Forzados();
+  ASSERT_FALSE(forzados.PorLaLinea());
+  bool hecho = false;
+  b.f->Enlace().CQM1().PonerModo(plc::ModoPLC::kMonitor);  // its MONITOR button
+  std::optional<std::string> error = "";
+  forzados.Forzar(0, 1, false, [&](std::optional<std::string> e) {
+    error = std::move(e);
+    hecho = true;
+  });
+  ASSERT_TRUE(hecho);
+  ASSERT_EQ(error, std::nullopt) << "forced in the simulated CQM1's memory";
+  ASSERT_EQ(forzados.Forzado(0, 1), false);
+  b.emulador->BorrarRecibido();
+  b.emulador->PonerPalabra(100, 0x0001);  // coil S0: A toward 0, D1 on
+  EXPECT_TRUE(b.CiclosHasta([&] { return b.e.Posiciones[sim::A] == 0 && b.Reposo(); }));
+  b.Sincronizar();
+  EXPECT_NE(b.Recibido().find(prueba::Trama("@00KSCIO 000001", "3C")), std::string::npos)
+      << "D1 reached the real PLC";
+  EXPECT_EQ(b.emulador->Palabra(0) & 0x02, 0x02);
+}
+
 }  // namespace
