@@ -30,6 +30,7 @@ std::uint16_t ForzadosManuales::Mascara(int palabra) const {
 }
 
 void ForzadosManuales::Depurar() {
+  if (forzados_.empty()) return;  // and so are the masks
   const plc::Memoria memoria = cqm1_.Mirar().memoria;
   std::erase_if(forzados_, [&memoria](const auto& f) {
     return !((memoria.Forzados(plc::Area::kIR, f.first.first) >> f.first.second) & 1);
@@ -37,8 +38,18 @@ void ForzadosManuales::Depurar() {
   PonerMascaras();
 }
 
+void ForzadosManuales::Revisar() {
+  if (en_linea_ == 0) Depurar();
+}
+
+// Only the simulated CQM1 holds these bits forced: the rig's writes to
+// another PLC on the line leave none of them out.
 void ForzadosManuales::PonerMascaras() {
   std::map<int, std::uint16_t> mascaras;
+  if (!PorLaLinea()) {
+    plc_.PonerRespetados(std::move(mascaras));
+    return;
+  }
   for (const auto& [clave, valor] : forzados_) {
     mascaras[clave.first] |= static_cast<std::uint16_t>(1u << clave.second);
   }
@@ -71,6 +82,7 @@ void ForzadosManuales::Forzar(int palabra, int bit, bool valor, Fin fin) {
     return;
   }
   // Held by hand only once the PLC took it.
+  ++en_linea_;
   plc_.Encargar(
       [palabra, bit, valor](io::TCurPLC& plc) {
         const std::string texto = (bit < 10 ? "0" : "") + std::to_string(bit);
@@ -81,6 +93,7 @@ void ForzadosManuales::Forzar(int palabra, int bit, bool valor, Fin fin) {
         }
       },
       [this, palabra, bit, valor, fin = std::move(fin)](std::optional<std::string> error) {
+        --en_linea_;
         if (!error) {
           Depurar();
           forzados_[{palabra, bit}] = valor;
@@ -121,6 +134,7 @@ void ForzadosManuales::Rehacer(Fin fin) {
   const int canal = e_.CanalEntradasPLC;
   const Detectores detectores = e_.Detectores;
   const std::vector<PanelOperador::BitPanel> panel = panel_.BitsEntrada();
+  ++en_linea_;
   plc_.Encargar(
       [this, manuales = std::move(manuales), canal, detectores, panel](io::TCurPLC& plc) {
         plc.CancelarForzado();
@@ -137,7 +151,10 @@ void ForzadosManuales::Rehacer(Fin fin) {
           ForzarBitPLC(plc, plc_, b.palabra, b.bit, b.valor);
         }
       },
-      std::move(fin));
+      [this, fin = std::move(fin)](std::optional<std::string> error) {
+        --en_linea_;
+        if (fin) fin(std::move(error));
+      });
 }
 
 void ForzadosManuales::CambiarPalabra(int palabra, std::uint16_t valor, Fin fin) {

@@ -51,8 +51,13 @@ class ForzadosManuales {
   // go over its line.
   bool PorLaLinea() const;
   // Forgets the bits the PLC no longer holds forced (a KC when the link
-  // closed, a program loaded): the PLC's memory is the truth.
+  // closed, a program loaded, a switch between PROGRAM and MONITOR): the
+  // PLC's memory is the truth. Cheap while nothing is forced by hand.
   void Depurar();
+  // The cycle's look at the PLC: Depurar, unless a forcing of ours is on
+  // the line, whose KC and forcing again pass through states that are no
+  // truth.
+  void Revisar();
 
  private:
   // The commands refused outside MONITOR with the reason a student reads.
@@ -68,6 +73,7 @@ class ForzadosManuales {
   const sim::EstadoMaqueta& e_;
   const PanelOperador& panel_;
   std::map<std::pair<int, int>, bool> forzados_;
+  int en_linea_ = 0;  // forcing jobs on the line not yet completed
 };
 
 }  // namespace enlace

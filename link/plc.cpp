@@ -157,10 +157,11 @@ void EnlacePLC::Abrir(io::TCurPLC& plc, const AjustesPLC& a) {
     plc.SetVelocidad(a.velocidad);
     plc.SetEspera(a.espera);
     plc.SetModoPLC(a.modo);
+    // A new opening starts with no bit forced by hand: closing took them
+    // off. On a link already open they are still forced, and stay so.
+    PonerRespetados({});
   }
   palabra_salidas_ = -1;
-  // An opening starts with no bit forced by hand: closing took them off.
-  PonerRespetados({});
   plc.Abrir();
   conectado_ = plc.Conectado();
 }

@@ -158,6 +158,10 @@ Ajustes Sesion::AjustesIniciales() {
 void Sesion::Animador() {
   if (en_ciclo_ || pausa_ || cerrada_) return;
   const QScopedValueRollback<bool> guarda(en_ciclo_, true);
+  // A switch between PROGRAM and MONITOR cancels every forced bit, those
+  // forced by hand too, whoever made it (the program window, the dialog's
+  // SC): the rig's detector writes must not go on passing them by.
+  forzados_->Revisar();
   ResultadoCiclo r = CicloMaqueta().Ejecutar();
   const bool poner_independientes = independientes_pendiente_ && r.reposo && !r.error;
   if (poner_independientes && !r.escena) r.escena = estado_;

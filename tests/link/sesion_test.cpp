@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -219,6 +220,36 @@ TEST_F(Sesion, TheDemoRunsAWholeCycleAndKeepsNothingItChanged) {
   EXPECT_EQ(e().VelocidadPorSalida[0], 4);
   EXPECT_EQ(guardado->Textos().size(), 1u);
   EXPECT_EQ(guardado->Textos().at("colores/piezas"), "#FF0000");
+}
+
+// On the session's timers (a tick every 100 ms, a cycle every 40), the
+// steps that move nothing last one tick each, and so does 77, after which
+// the count wraps and step 1 begins again at the next tick.
+TEST_F(Sesion, TheDemoStepsThatMoveNothingLastOneTickAndTheCountWraps) {
+  // Slow strokes, so that a step that moves lasts several ticks.
+  enlace::Ajustes a = sesion->AjustesUsuario();
+  a.velocidad_general = 4;
+  a.velocidad_por_salida.fill(4);
+  sesion->PonerAjustes(a);
+  ASSERT_TRUE(Reposo());
+  sesion->Demo1Click();
+  std::map<int, int> tics;  // ticks that ended at each step, in the second round
+  int vueltas = 0;
+  for (int ms = 0; vueltas < 2 && ms < 3'600'000; ms += 20) {
+    if (ms % 40 == 0) sesion->Animador();
+    if (ms % 100 != 0) continue;
+    const int antes = e().PasoDemo;
+    sesion->TimerDemoTimer();
+    if (e().PasoDemo < antes) {
+      ++vueltas;
+      EXPECT_EQ(antes, 77);
+      EXPECT_EQ(e().PasoDemo, 1) << "wrapped to 0 and on to step 1 in the same tick";
+    }
+    if (vueltas == 1) ++tics[e().PasoDemo];
+  }
+  ASSERT_EQ(vueltas, 2);
+  for (int paso : {38, 39, 73, 74, 76, 77}) EXPECT_EQ(tics[paso], 1) << "step " << paso;
+  EXPECT_GT(tics[3], 1) << "the hand's travel to place 10 takes ticks";
 }
 
 // A tick runs a step of the rig besides the cycle's, and a demo step begins

@@ -1,7 +1,11 @@
 // The mode buttons in the cases the user meets less often: another COM
 // port, a PLC whose test exchange comes back wrong, the manual button in
 // manual mode, and the way from board mode to PLC mode.
+#include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QLabel>
@@ -9,6 +13,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -282,6 +287,65 @@ TEST(BotonManual, AClickWhileThePLCConnectsIsCarriedOutWhenTheConnectionEnds) {
     EXPECT_EQ(b.f->Label31->text(), "Estado: Manual");
     EXPECT_EQ(b.f->SpeedButton7->text(), "Nula    ");
   }
+}
+
+// A line that sends back whatever it is sent (a loopback plug on the
+// port): a pseudo-terminal whose other end writes every byte back.
+class LineaEco {
+ public:
+  LineaEco() {
+    maestro_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(maestro_, 0);
+    ::grantpt(maestro_);
+    ::unlockpt(maestro_);
+    ruta_ = ::ptsname(maestro_);
+    termios t{};
+    ::tcgetattr(maestro_, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(maestro_, TCSANOW, &t);
+    hilo_ = std::thread([this] {
+      char c[64];
+      while (!parar_) {
+        pollfd p{maestro_, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) continue;
+        const ssize_t n = ::read(maestro_, c, sizeof c);
+        if (n > 0) (void)!::write(maestro_, c, static_cast<std::size_t>(n));
+      }
+    });
+  }
+  ~LineaEco() {
+    parar_ = true;
+    hilo_.join();
+    ::close(maestro_);
+  }
+  const std::string& Ruta() const { return ruta_; }
+
+ private:
+  int maestro_ = -1;
+  std::string ruta_;
+  std::atomic<bool> parar_{false};
+  std::thread hilo_;
+};
+
+// Connecting over a loopback plug: the mode command comes back as it went,
+// which the box says as what it is, and the rig stays in manual mode.
+TEST(BotonSerie, OverALineThatEchoesTheBoxSaysSoAndTheRigStaysManual) {
+  Banco b;
+  LineaEco eco;
+  ::setenv("MAQUETA_COM2", eco.Ruta().c_str(), 1);
+  prueba::Cajas cajas(*b.f, 0);
+  b.Pulsar(b.f->BotonSerie);
+  ASSERT_TRUE(b.EsperarConexion());
+  b.f->TimerCiclo->stop();
+  ASSERT_EQ(cajas.Textos().size(), 1);
+  const QString caja = cajas.Textos().front();
+  EXPECT_TRUE(caja.contains(QString::fromUtf8("La línea devuelve lo que se envía: @00SC0252*")))
+      << caja.toStdString();
+  EXPECT_TRUE(caja.contains(QString::fromUtf8("Quita el conector de prueba")))
+      << caja.toStdString();
+  EXPECT_FALSE(b.f->CurPLC1.Conectado());
+  EXPECT_FALSE(b.e.ModoSerie);
+  EXPECT_TRUE(b.e.ModoManual);
 }
 
 }  // namespace

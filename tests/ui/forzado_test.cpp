@@ -107,6 +107,51 @@ TEST_F(Forzado, ADetectorForcedOffOverTheLineStaysOffAndTheProgramReacts) {
   EXPECT_EQ(Cuantas(despues, "@00KC48*"), 1);
 }
 
+// The PLC button clicked again on the open link repeats the model, the test
+// and the detector write; the link stays open and so does the forcing by
+// hand, which that write passes by like every other.
+TEST_F(Forzado, ADetectorForcedByHandStaysSoWhenThePLCButtonIsClickedAgain) {
+  ASSERT_NO_FATAL_FAILURE(Conectar());
+  f->Sesion().ConmutarValvula(0);  // A to 0: D1 on
+  ASSERT_TRUE(Hasta([&] { return Bit(0, 1) && Bit(100, 5); })) << "D1 reached the PLC";
+  EXPECT_EQ(Esperar([&](auto fin) { Forzados().Forzar(0, 1, false, fin); }), std::nullopt);
+  ASSERT_FALSE(Bit(0, 1));
+  Enviadas();
+
+  f->BotonSerie->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Conectando(); }, 10000));
+  ASSERT_TRUE(f->Estado().ModoSerie);
+  Ciclos(5);
+  EXPECT_EQ(Cuantas(Enviadas(), "@00KSCIO 0000013C*"), 0) << "D1 is not written over";
+  EXPECT_FALSE(Bit(0, 1)) << "D1 stays as forced by hand";
+  EXPECT_EQ(Forzados().Forzado(0, 1), false);
+  EXPECT_TRUE(Hasta([&] { return !Bit(100, 5); })) << "and the program sees it so";
+}
+
+// PROGRAM and back, from the program window's buttons: the CQM1 cancels
+// every forced bit on the way, those forced by hand too. The window no longer
+// holds D1 forced, and the rig writes it again at its next change.
+TEST_F(Forzado, ThroughProgramModeTheForcingByHandIsGoneAndTheRigWritesTheBitAgain) {
+  ASSERT_NO_FATAL_FAILURE(Conectar());
+  f->Sesion().ConmutarValvula(0);  // A to 0: D1 on
+  ASSERT_TRUE(Hasta([&] { return Bit(0, 1) && Bit(100, 5); })) << "D1 reached the PLC";
+  EXPECT_EQ(Esperar([&](auto fin) { Forzados().Forzar(0, 1, false, fin); }), std::nullopt);
+  ASSERT_FALSE(Bit(0, 1));
+
+  ui::VentanaPrograma* programa = ui::MostrarVentanaPrograma(*f);
+  programa->Formulario().Program->click();
+  programa->Formulario().Monitor->click();
+  EXPECT_EQ(CQM1().Mirar().memoria.Forzados(Area::kIR, 0), 0) << "the CQM1's rule";
+  Ciclos(1);
+  EXPECT_EQ(Forzados().Forzado(0, 1), std::nullopt) << "no longer forced by hand";
+  // A to 160 and back: D1 off, then on, and the PLC gets both.
+  f->Sesion().ConmutarValvula(0);
+  ASSERT_TRUE(Hasta([&] { return !f->Estado().Detectores[1]; }));
+  f->Sesion().ConmutarValvula(0);
+  ASSERT_TRUE(Hasta([&] { return f->Estado().Detectores[1]; }));
+  EXPECT_TRUE(Hasta([&] { return Bit(0, 1) && Bit(100, 5); })) << "D1 reaches the PLC again";
+}
+
 TEST_F(Forzado, InRunThePLCRefusesAndTheMessageSaysWhy) {
   ASSERT_NO_FATAL_FAILURE(Conectar());
   CQM1().PonerModo(plc::ModoPLC::kRun);
@@ -130,6 +175,34 @@ TEST_F(Forzado, WithoutTheRigItActsInThePLCsMemoryAndRunRefusesIt) {
   const auto error = Esperar([&](auto fin) { Forzados().Forzar(10, 4, true, fin); });
   ASSERT_TRUE(error.has_value());
   EXPECT_NE(error->find("MONITOR"), std::string::npos) << *error;
+}
+
+// With a real PLC on the line, forcing in the program window acts on the
+// simulated CQM1's memory alone: the detectors the rig writes to the real
+// PLC are not held back by it.
+TEST(ForzadoConDispositivos, ForcingTheSimulatedCQM1LeavesTheRealPLCsDetectorsAlone) {
+  prueba::Banco b;
+  ASSERT_TRUE(b.Reposo());  // A at 160: D0 on, D1 off
+  ASSERT_NO_FATAL_FAILURE(b.ConectarPLC());
+  enlace::ForzadosManuales& forzados = b.f->Sesion().Forzados();
+  ASSERT_FALSE(forzados.PorLaLinea());
+  bool hecho = false;
+  b.f->Enlace().CQM1().PonerModo(plc::ModoPLC::kMonitor);  // its MONITOR button
+  std::optional<std::string> error = "";
+  forzados.Forzar(0, 1, false, [&](std::optional<std::string> e) {
+    error = std::move(e);
+    hecho = true;
+  });
+  ASSERT_TRUE(hecho);
+  ASSERT_EQ(error, std::nullopt) << "forced in the simulated CQM1's memory";
+  ASSERT_EQ(forzados.Forzado(0, 1), false);
+  b.emulador->BorrarRecibido();
+  b.emulador->PonerPalabra(100, 0x0001);  // coil S0: A toward 0, D1 on
+  EXPECT_TRUE(b.CiclosHasta([&] { return b.e.Posiciones[sim::A] == 0 && b.Reposo(); }));
+  b.Sincronizar();
+  EXPECT_NE(b.Recibido().find(prueba::Trama("@00KSCIO 000001", "3C")), std::string::npos)
+      << "D1 reached the real PLC";
+  EXPECT_EQ(b.emulador->Palabra(0) & 0x02, 0x02);
 }
 
 }  // namespace

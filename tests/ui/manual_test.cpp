@@ -187,6 +187,38 @@ TEST_F(Ventana, ThePizarraShowsTheCycleOnlyWithTheStatusBox) {
   EXPECT_EQ(f->Pizarra->Lienzo().pixel(50, 10) & 0xFFFFFFu, 0x00FF00u);
 }
 
+// How many black (text) pixels the box (l, t)-(r, b) of the Pizarra holds,
+// its rim left out.
+int Negros(const QImage& lienzo, int l, int t, int r, int b) {
+  int n = 0;
+  for (int y = t + 2; y < b - 2; ++y) {
+    for (int x = l + 2; x < r - 2; ++x) n += (lienzo.pixel(x, y) & 0xFFFFFFu) == 0;
+  }
+  return n;
+}
+
+// "Cambiando Salidas" over the red bar in the cycle after the outputs
+// changed, "Escribiendo Entradas" over the lime bar in a cycle whose
+// detectors changed; a quiet cycle paints both bars bare.
+TEST_F(Ventana, ThePizarraWritesOverItsBarsWhatChangedInTheCycle) {
+  f->Electrovalvulas1->trigger();
+  Reposo();
+  Ciclos(1);
+  const QImage quieto = f->Pizarra->Lienzo();
+  EXPECT_EQ(Negros(quieto, 2, 20, 106, 35), 0);
+  EXPECT_EQ(Negros(quieto, 2, 2, 106, 18), 0);
+  e.Salidas[0] = true;  // valve 1: A toward 0, D0 goes off
+  e.Salidas[1] = false;
+  Ciclos(1);
+  EXPECT_GT(Negros(f->Pizarra->Lienzo(), 2, 20, 106, 35), 10) << "Cambiando Salidas";
+  bool escrito = false;
+  for (int i = 0; i < 20 && !escrito; ++i) {
+    Ciclos(1);
+    escrito = Negros(f->Pizarra->Lienzo(), 2, 2, 106, 18) > 10;
+  }
+  EXPECT_TRUE(escrito) << "Escribiendo Entradas, once D0 went off";
+}
+
 TEST_F(Ventana, SoundBeepsOncePerCycleWithChangedDetectors) {
   f->Sonido2->trigger();
   EXPECT_TRUE(e.SonidoActivo);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "comun.h"
+#include "io/Curplc.h"
 #include "ui/boton.h"
 
 namespace {
@@ -460,6 +461,51 @@ TEST_F(ConPlaca, APracticesFaultsAreWhatTheBoardMeets) {
   ASSERT_FALSE(datos.empty());
   for (int d : datos) EXPECT_EQ(d & 0x01, 0) << "D0 never reaches the board";
   EXPECT_EQ(datos.back() & 0x03, 0x02) << "D1 arrives";
+}
+
+// The eight forced-bit frames that put detector state `d` into channel 0,
+// bit 00 first.
+std::string Forzados(const std::array<bool, 8>& d) {
+  std::string tramas;
+  for (int k = 0; k < 8; ++k) {
+    const std::string texto =
+        std::string(d[static_cast<std::size_t>(k)] ? "@00KSCIO 00000" : "@00KRCIO 00000") +
+        static_cast<char>('0' + k);
+    tramas += Trama(texto, io::CalcularFCS(texto));
+  }
+  return tramas;
+}
+
+// A student who never opens the operator panel: the line carries what it
+// always carried. The opening, the model, the test and the eight detectors;
+// then reads of channel 0100 and, at each change of the detectors, the
+// eight of them in order; closing, the cancel of the forced bits.
+TEST_F(ConDispositivos, AWholeSessionWithoutThePanelCarriesOnlyTheOriginalFrames) {
+  ASSERT_TRUE(Reposo());
+  const std::array<bool, 8> inicio = e.Detectores;
+  ASSERT_NO_FATAL_FAILURE(ConectarPLC());
+  std::vector<std::array<bool, 8>> estados{inicio};
+  emulador->PonerPalabra(100, 0x0001);  // coil S0: A toward 0
+  for (int i = 0, quietos = 0; i < 400 && quietos < 5; ++i) {
+    Ciclos(1);
+    if (e.Detectores != estados.back()) estados.push_back(e.Detectores);
+    quietos = e.Posiciones[sim::A] == 0 ? quietos + 1 : 0;
+  }
+  ASSERT_EQ(e.Posiciones[sim::A], 0);
+  ASSERT_GT(estados.size(), 2u) << "D0 went off, then D1 came on";
+  Sincronizar();
+  const std::string antes_de_cerrar = Recibido();
+  Pulsar(f->BotonManual);
+
+  std::string esperado = "@**\r" + Trama("@00SC02", "52") + Trama("@00MM", "40") +
+                         Trama("@00TS0000123456789abcdef", "71");
+  for (const std::array<bool, 8>& d : estados) esperado += Forzados(d);
+  EXPECT_EQ(SinLecturas(antes_de_cerrar), esperado);
+  EXPECT_EQ(Recibido().substr(antes_de_cerrar.size()), Trama("@00KC", "48"))
+      << "closing sends the cancel and nothing else";
+  EXPECT_EQ(emulador->Forzados(0), 0);
+  EXPECT_EQ(emulador->Forzados(10), 0) << "the panel's word is never touched";
+  EXPECT_EQ(emulador->Palabra(10), 0);
 }
 
 }  // namespace
