@@ -1403,24 +1403,7 @@ std::vector<PalabraUsada> PalabrasUsadas(const Programa& programa) {
       anotar(ins.bit.area, ins.bit.palabra);
     }
     if (EsTemporizadorOContador(ins.codigo)) anotar(Area::kTC, ins.numero);
-    if (ins.codigo == Codigo::kMov || ins.codigo == Codigo::kCmp ||
-        EsTemporizadorOContador(ins.codigo)) {
-      if (!ins.primero.constante) anotar(ins.primero.area, ins.primero.palabra);
-    }
-    if (ins.codigo == Codigo::kMov || ins.codigo == Codigo::kCmp || ins.codigo == Codigo::kAdd ||
-        ins.codigo == Codigo::kSub) {
-      if (!ins.segundo.constante) anotar(ins.segundo.area, ins.segundo.palabra);
-    }
-    if (ins.codigo == Codigo::kAdd || ins.codigo == Codigo::kSub || ins.codigo == Codigo::kInc ||
-        ins.codigo == Codigo::kDec) {
-      if (!ins.primero.constante) anotar(ins.primero.area, ins.primero.palabra);
-    }
-    if (ins.codigo == Codigo::kAdd || ins.codigo == Codigo::kSub) {
-      anotar(ins.tercero.area, ins.tercero.palabra);
-    }
-    if (ins.codigo == Codigo::kSft) {
-      for (int w = ins.primero.palabra; w <= ins.segundo.palabra; ++w) anotar(ins.primero.area, w);
-    }
+    PalabrasDeOperandos(ins, anotar);
   }
   return {palabras.begin(), palabras.end()};
 }

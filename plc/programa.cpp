@@ -913,6 +913,28 @@ bool EsTemporizadorOContador(Codigo c) {
   return EsTemporizador(c) || c == Codigo::kCnt || c == Codigo::kCntr;
 }
 
+void PalabrasDeOperandos(const Instruccion& ins,
+                         const std::function<void(Area area, int palabra)>& anotar) {
+  if (ins.codigo == Codigo::kMov || ins.codigo == Codigo::kCmp ||
+      EsTemporizadorOContador(ins.codigo)) {
+    if (!ins.primero.constante) anotar(ins.primero.area, ins.primero.palabra);
+  }
+  if (ins.codigo == Codigo::kMov || ins.codigo == Codigo::kCmp || ins.codigo == Codigo::kAdd ||
+      ins.codigo == Codigo::kSub) {
+    if (!ins.segundo.constante) anotar(ins.segundo.area, ins.segundo.palabra);
+  }
+  if (ins.codigo == Codigo::kAdd || ins.codigo == Codigo::kSub || ins.codigo == Codigo::kInc ||
+      ins.codigo == Codigo::kDec) {
+    if (!ins.primero.constante) anotar(ins.primero.area, ins.primero.palabra);
+  }
+  if (ins.codigo == Codigo::kAdd || ins.codigo == Codigo::kSub) {
+    anotar(ins.tercero.area, ins.tercero.palabra);
+  }
+  if (ins.codigo == Codigo::kSft) {
+    for (int w = ins.primero.palabra; w <= ins.segundo.palabra; ++w) anotar(ins.primero.area, w);
+  }
+}
+
 bool EsTemporizador(Codigo c) {
   return c == Codigo::kTim || c == Codigo::kTimh;
 }

@@ -32,6 +32,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -157,5 +158,11 @@ bool LeeBit(Codigo c);
 bool EscribeBit(Codigo c);
 bool EsTemporizadorOContador(Codigo c);  // TIM, TIMH, CNT, CNTR
 bool EsTemporizador(Codigo c);           // TIM, TIMH
+// Each word `ins` uses as a word operand (a source, a destination, a set
+// value in a word, SFT's words), not its bit nor its timer's number, given
+// to `anotar`; constants are left out. The runner and the ladder's table
+// of words take the program's words from here.
+void PalabrasDeOperandos(const Instruccion& ins,
+                         const std::function<void(Area area, int palabra)>& anotar);
 
 }  // namespace plc
