@@ -153,7 +153,7 @@ void MarcarVeredicto(DiagramaSenales& d, const sim::Veredicto& v, std::int64_t i
 
 QMenu* CrearMenuPracticas(QMenuBar* barra, enlace::Sesion& sesion, QWidget* ventana,
                           std::function<DiagramaSenales*()> diagrama, QAction* antes) {
-  auto* menu = new QMenu(QStringLiteral("&Prácticas"), barra);
+  auto* menu = new QMenu(QStringLiteral("P&rácticas"), barra);
   menu->setObjectName("Practicas1");
   menu->menuAction()->setObjectName("Practicas1");
   barra->insertMenu(antes, menu);
