@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include "ui/Veloc.h"
 #include "ui/ampliacion.h"
@@ -34,8 +35,8 @@
 #include "ui/letras.h"
 #include "ui/monitor.h"
 #include "ui/nombres.h"
-#include "ui/practicas.h"
 #include "ui/panel.h"
+#include "ui/practicas.h"
 #include "ui/programa.h"
 #include "ui_Main.h"
 
@@ -390,12 +391,16 @@ void TForm1::FormDestroy() {
   sesion_.CerrarAlSalir();
 }
 
+// Quitting closes the windows, and this one asks in its close event: the
+// answer given here stands for it, so that the question comes once.
 void TForm1::Salir1Click() {
-  if (ProgramaPermiteSalir(*this)) QCoreApplication::quit();
+  if (!ProgramaPermiteSalir(*this)) return;
+  salidaConfirmada_ = true;
+  QCoreApplication::quit();
 }
 
 void TForm1::closeEvent(QCloseEvent* evento) {
-  if (ProgramaPermiteSalir(*this)) {
+  if (std::exchange(salidaConfirmada_, false) || ProgramaPermiteSalir(*this)) {
     QMainWindow::closeEvent(evento);
   } else {
     evento->ignore();

@@ -411,6 +411,7 @@ class TForm1 : public QMainWindow {
   // "Click en pantalla" turns it off, and ticking it again turns it on only
   // while "Ayuda en pantalla" is ticked.
   bool pistaPantalla_ = true;
+  bool salidaConfirmada_ = false;  // «Salir» asked already
   int ampliacion_ = 100;
 };
 

@@ -4,6 +4,7 @@
 #include "ui/programa.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 
 #include "comun.h"
@@ -318,6 +320,30 @@ TEST_F(Programa, ClosingWithUnsavedTextAsksFirst) {
   prueba::Rechazar<QMessageBox> ninguna;
   EXPECT_TRUE(f->close());
   EXPECT_EQ(ninguna.Veces(), 0);
+}
+
+// «Fichero → Salir» asks once, as closing the window does, not once for
+// the item and again for the window the quitting closes. Run in the
+// application's own loop, which is what the quitting ends.
+TEST_F(Programa, QuittingFromTheMenuAsksOnce) {
+  ASSERT_NE(v, nullptr);
+  f->show();
+  v->Editor()->insertPlainText(QStringLiteral("LD 000.00\n"));
+  ASSERT_TRUE(v->Editor()->document()->isModified());
+  int preguntas = 0;
+  QTimer vigia;
+  vigia.setInterval(2);
+  QObject::connect(&vigia, &QTimer::timeout, [&] {
+    if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      ++preguntas;
+      m->button(QMessageBox::Discard)->click();
+    }
+  });
+  vigia.start();
+  QTimer::singleShot(0, f->Salir1, &QAction::trigger);
+  QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+  EXPECT_EQ(QApplication::exec(), 0) << "the program did not end";
+  EXPECT_EQ(preguntas, 1);
 }
 
 }  // namespace

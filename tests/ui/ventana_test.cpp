@@ -127,8 +127,8 @@ TEST_F(Ventana, EveryMenuAndItemHasAnAccessKeyOfItsOwn) {
             EXPECT_FALSE(todos) << a->text().toStdString() << " has no access key";
           } else {
             const auto [otra, nueva] = vistas.emplace(c, a->text());
-            EXPECT_TRUE(nueva) << donde.toStdString() << ": " << a->text().toStdString()
-                               << " and " << otra->second.toStdString() << " share Alt+"
+            EXPECT_TRUE(nueva) << donde.toStdString() << ": " << a->text().toStdString() << " and "
+                               << otra->second.toStdString() << " share Alt+"
                                << QString(c).toStdString();
           }
           if (a->menu()) revisar(a->menu()->actions(), a->text(), false);
