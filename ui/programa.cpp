@@ -263,7 +263,9 @@ void VentanaPrograma::LlenarEjemplos(QMenu* menu) {
     const QString ruta = QDir(carpeta).filePath(f);
     QAction* a = menu->addAction(f);
     a->setObjectName(f);
-    connect(a, &QAction::triggered, this, [this, ruta] { AbrirFichero(ruta); });
+    connect(a, &QAction::triggered, this, [this, ruta] {
+      if (GuardarCambios(QStringLiteral("abrir otro"))) AbrirFichero(ruta);
+    });
   }
 }
 
@@ -316,6 +318,7 @@ bool VentanaPrograma::GuardarEn(const QString& ruta) {
 }
 
 void VentanaPrograma::AbrirClick() {
+  if (!GuardarCambios(QStringLiteral("abrir otro"))) return;
   QFileDialog dialogo(this, QStringLiteral("Abrir programa"),
                       ruta_.isEmpty() ? QDir::homePath() : QFileInfo(ruta_).path(),
                       QString::fromUtf8(kFiltro));
@@ -336,6 +339,10 @@ void VentanaPrograma::GuardarClick() {
 }
 
 bool VentanaPrograma::PuedeTerminar() {
+  return GuardarCambios(QStringLiteral("salir"));
+}
+
+bool VentanaPrograma::GuardarCambios(const QString& antes_de) {
   if (!ui_->Texto->document()->isModified()) return true;
   const QString nombre =
       ruta_.isEmpty() ? QStringLiteral("del autómata") : QFileInfo(ruta_).fileName();
@@ -343,9 +350,8 @@ bool VentanaPrograma::PuedeTerminar() {
   raise();
   const auto respuesta = QMessageBox::question(
       this, QStringLiteral("Programa"),
-      QStringLiteral(
-          "El programa %1 tiene cambios sin guardar.\n¿Quieres guardarlos antes de salir?")
-          .arg(nombre),
+      QStringLiteral("El programa %1 tiene cambios sin guardar.\n¿Quieres guardarlos antes de %2?")
+          .arg(nombre, antes_de),
       QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
   if (respuesta == QMessageBox::Discard) return true;
   if (respuesta != QMessageBox::Save) return false;

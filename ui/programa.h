@@ -96,6 +96,9 @@ class VentanaPrograma : public QWidget {
   // them; false when the user cancels (or the saving did not happen), and
   // the program must go on.
   bool PuedeTerminar();
+  // The same before the text is replaced (another file, an example):
+  // `antes_de` says what waits ("salir", "abrir otro").
+  bool GuardarCambios(const QString& antes_de);
 
   Ui::VentanaPrograma& Formulario() { return *ui_; }
   EditorPrograma* Editor() const;

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -319,6 +320,64 @@ TEST_F(Programa, ClosingWithUnsavedTextAsksFirst) {
   ASSERT_TRUE(v->GuardarEn(ruta));
   prueba::Rechazar<QMessageBox> ninguna;
   EXPECT_TRUE(f->close());
+  EXPECT_EQ(ninguna.Veces(), 0);
+}
+
+// An example or another file replaces the text only once the edits are
+// saved or given up: the window asks as it does before the program ends.
+TEST_F(Programa, OpeningAnExampleOverEditedTextAsksFirst) {
+  ASSERT_NE(v, nullptr);
+  QTemporaryDir dir;
+  const QString ruta = dir.filePath(QStringLiteral("mio.txt"));
+  ASSERT_TRUE(v->GuardarEn(ruta));
+  QAction* ejemplo =
+      v->Formulario().Ejemplos->menu()->findChild<QAction*>(QStringLiteral("marcha_paro_a.txt"));
+  ASSERT_NE(ejemplo, nullptr);
+  const QString mio = QStringLiteral("LD 000.00\nOUT 100.00\nEND(01)\n");
+  const auto editar = [&] {
+    v->Editor()->selectAll();
+    v->Editor()->insertPlainText(mio);
+  };
+  const auto responder = [](QMessageBox::StandardButton boton, QString* texto) {
+    return prueba::Paso::En<QMessageBox>([boton, texto](QMessageBox* m) {
+      *texto = m->text();
+      m->button(boton)->click();
+    });
+  };
+  QString pregunta;
+  editar();
+  auto hechos = prueba::Guion({responder(QMessageBox::Cancel, &pregunta)});
+  ejemplo->trigger();
+  EXPECT_EQ(*hechos, 1);
+  EXPECT_EQ(pregunta,
+            "El programa mio.txt tiene cambios sin guardar.\n¿Quieres guardarlos antes de abrir "
+            "otro?");
+  EXPECT_EQ(v->Editor()->toPlainText(), mio) << "the edits are kept";
+  {
+    // «Abrir…» asks too, before its file dialog.
+    hechos = prueba::Guion({responder(QMessageBox::Cancel, &pregunta)});
+    prueba::Rechazar<QFileDialog> dialogo;
+    v->Formulario().Abrir->click();
+    EXPECT_EQ(*hechos, 1);
+    EXPECT_EQ(dialogo.Veces(), 0);
+  }
+
+  hechos = prueba::Guion({responder(QMessageBox::Save, &pregunta)});
+  ejemplo->trigger();
+  EXPECT_EQ(*hechos, 1);
+  QFile fichero(ruta);
+  ASSERT_TRUE(fichero.open(QIODevice::ReadOnly));
+  EXPECT_EQ(fichero.readAll(), mio.toUtf8());
+  EXPECT_TRUE(v->Editor()->toPlainText().contains(QStringLiteral("marcha_paro_a.txt")));
+
+  editar();
+  hechos = prueba::Guion({responder(QMessageBox::Discard, &pregunta)});
+  ejemplo->trigger();
+  EXPECT_EQ(*hechos, 1);
+  EXPECT_TRUE(v->Editor()->toPlainText().contains(QStringLiteral("marcha_paro_a.txt")));
+  // Unchanged since: no question.
+  prueba::Rechazar<QMessageBox> ninguna;
+  ejemplo->trigger();
   EXPECT_EQ(ninguna.Veces(), 0);
 }
 
