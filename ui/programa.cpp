@@ -510,6 +510,7 @@ void VentanaPrograma::Refrescar() {
   ui_->Monitor->setChecked(vista.modo == plc::ModoPLC::kMonitor);
   ui_->Program->setChecked(vista.modo == plc::ModoPLC::kProgram);
   QTableWidget* tabla = ui_->Palabras;
+  bool otro_largo = false;  // the column fits its values as they come
   for (std::size_t i = 0; i < palabras_.size() && static_cast<int>(i) < tabla->rowCount(); ++i) {
     const plc::PalabraUsada& w = palabras_[i];
     QString valor;
@@ -524,8 +525,12 @@ void VentanaPrograma::Refrescar() {
       if (forzados != 0) valor += QStringLiteral("   forzados %1").arg(Bits(forzados));
     }
     QTableWidgetItem* item = tabla->item(static_cast<int>(i), 2);
-    if (item != nullptr && item->text() != valor) item->setText(valor);
+    if (item != nullptr && item->text() != valor) {
+      otro_largo = otro_largo || item->text().size() != valor.size();
+      item->setText(valor);
+    }
   }
+  if (otro_largo) tabla->resizeColumnToContents(2);
 }
 
 void VentanaPrograma::PonerModo(plc::ModoPLC modo) {

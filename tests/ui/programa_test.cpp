@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -96,6 +97,39 @@ TEST_F(Programa, TheExamplesAreOneClickAwayAndLoadIntoThePLC) {
   // The table of the words it uses, the inputs first.
   EXPECT_EQ(v->Formulario().Palabras->item(0, 0)->text(), "000");
   EXPECT_EQ(v->Formulario().Palabras->item(0, 1)->text(), "entradas");
+}
+
+// Each value is read whole after a load, not «00… 00…» until the column
+// is widened by hand; and when forced bits lengthen a value, the column
+// grows with it.
+TEST_F(Programa, TheValueColumnFitsItsValues) {
+  ASSERT_NE(v, nullptr);
+  SinMaqueta();
+  v->show();
+  QTableWidget* tabla = v->Formulario().Palabras;
+  const auto cabe = [&] {
+    for (int fila = 0; fila < tabla->rowCount(); ++fila) {
+      const QString texto = tabla->item(fila, 2)->text();
+      EXPECT_FALSE(texto.isEmpty());
+      // The item's text and its margins, as the view draws it.
+      const int ancho =
+          tabla->fontMetrics().horizontalAdvance(texto) +
+          2 * tabla->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tabla) + 2;
+      if (tabla->columnWidth(2) < ancho) return testing::AssertionFailure() << texto.toStdString();
+    }
+    return testing::AssertionSuccess();
+  };
+  for (const char* texto : {"LD 000.00\nOUT 100.00\nEND(01)\n",
+                            "LD 000.00\nTIM 000 #0050\nLD TIM 000\nOUT 100.01\nEND(01)\n"}) {
+    Escribir(QString::fromLatin1(texto));
+    ASSERT_TRUE(v->CargarEnAutomata());
+    Escanear();
+    EXPECT_TRUE(cabe()) << texto;
+  }
+  Forzar(3, true);
+  Escanear();
+  EXPECT_TRUE(tabla->item(0, 2)->text().contains(QStringLiteral("forzados")));
+  EXPECT_TRUE(cabe());
 }
 
 TEST_F(Programa, ErrorsAndWarningsAreListedWithTheirLinesAndAClickGoesThere) {
