@@ -38,7 +38,9 @@ constexpr char kFiltro[] = "Programas en nemónicos (*.txt *.nem *.mne);;Todos l
 // The margin of EditorPrograma.
 class MargenLineas : public QWidget {
  public:
-  explicit MargenLineas(EditorPrograma* editor) : QWidget(editor), editor_(editor) {}
+  explicit MargenLineas(EditorPrograma* editor) : QWidget(editor), editor_(editor) {
+    setObjectName(QStringLiteral("MargenLineas"));
+  }
   QSize sizeHint() const override { return {editor_->AnchoMargen(), 0}; }
 
  protected:
@@ -122,8 +124,7 @@ EditorPrograma::EditorPrograma(QWidget* padre)
   letra.setStyleHint(QFont::TypeWriter);
   setFont(letra);
   new ColoresNemonicos(document());
-  connect(this, &QPlainTextEdit::blockCountChanged, this,
-          [this] { setViewportMargins(AnchoMargen(), 0, 0, 0); });
+  connect(this, &QPlainTextEdit::blockCountChanged, this, &EditorPrograma::PonerMargen);
   connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& r, int dy) {
     if (dy != 0) {
       margen_->scroll(0, dy);
@@ -142,6 +143,18 @@ int EditorPrograma::AnchoMargen() const {
 
 void EditorPrograma::resizeEvent(QResizeEvent* evento) {
   QPlainTextEdit::resizeEvent(evento);
+  PonerMargen();
+}
+
+// The zoom changes the font: the margin widens with its digits, and the
+// text moves over so that the margin covers none of it.
+void EditorPrograma::changeEvent(QEvent* evento) {
+  QPlainTextEdit::changeEvent(evento);
+  if (evento->type() == QEvent::FontChange) PonerMargen();
+}
+
+void EditorPrograma::PonerMargen() {
+  setViewportMargins(AnchoMargen(), 0, 0, 0);
   const QRect r = contentsRect();
   margen_->setGeometry(r.left(), r.top(), AnchoMargen(), r.height());
 }

@@ -45,8 +45,10 @@ class EditorPrograma : public QPlainTextEdit {
 
  protected:
   void resizeEvent(QResizeEvent* evento) override;
+  void changeEvent(QEvent* evento) override;
 
  private:
+  void PonerMargen();
   QWidget* margen_;
 };
 

@@ -292,6 +292,26 @@ TEST_F(Programa, ARungSelectedInTheLadderSelectsItsLinesAndTheReverse) {
   EXPECT_EQ(d->RedSeleccionada(), 0);
 }
 
+// At every zoom the line numbers' margin is as wide as its digits in the
+// zoomed font, and the text starts after it, not under it.
+TEST_F(Programa, TheLineNumbersHideNoTextAtAnyZoom) {
+  ASSERT_NE(v, nullptr);
+  Escribir(QStringLiteral("LD 000.00\nOUT 100.00\nEND(01)\n"));
+  ui::EditorPrograma* editor = v->Editor();
+  for (int porcentaje : {150, 200, 100}) {
+    f->PonerAmpliacion(porcentaje);
+    v->show();
+    QCoreApplication::processEvents();
+    const int cifras = editor->fontMetrics().horizontalAdvance(QStringLiteral("999"));
+    EXPECT_GE(editor->AnchoMargen(), cifras) << porcentaje;
+    EXPECT_EQ(editor->viewport()->x() - editor->contentsRect().left(), editor->AnchoMargen())
+        << porcentaje;
+    const auto* margen = editor->findChild<QWidget*>(QStringLiteral("MargenLineas"));
+    ASSERT_NE(margen, nullptr);
+    EXPECT_LE(margen->geometry().right(), editor->viewport()->geometry().left()) << porcentaje;
+  }
+}
+
 TEST_F(Programa, TheLadderFollowsTheWindowsZoom) {
   ASSERT_NE(v, nullptr);
   Escribir(QStringLiteral("LD 000.00\nOUT 100.00\nEND(01)\n"));
