@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -309,6 +310,26 @@ TEST_F(Programa, TheLineNumbersHideNoTextAtAnyZoom) {
     const auto* margen = editor->findChild<QWidget*>(QStringLiteral("MargenLineas"));
     ASSERT_NE(margen, nullptr);
     EXPECT_LE(margen->geometry().right(), editor->viewport()->geometry().left()) << porcentaje;
+  }
+}
+
+// Every text of the window follows the zoom: the notice line and the
+// table's header as the rest.
+TEST_F(Programa, TheNoticeAndTheTableHeaderFollowTheZoom) {
+  ASSERT_NE(v, nullptr);
+  const auto alto = [](const QWidget* w) { return QFontInfo(w->font()).pixelSize(); };
+  QWidget* cabecera = v->Formulario().Palabras->horizontalHeader();
+  v->Refrescar();
+  const int estado = alto(v->Formulario().EstadoPrograma);
+  const int indicacion = alto(v->Formulario().Indicacion), titulos = alto(cabecera);
+  for (int porcentaje : {150, 200}) {
+    f->PonerAmpliacion(porcentaje);
+    QCoreApplication::processEvents();
+    SCOPED_TRACE(porcentaje);
+    const int crece = alto(v->Formulario().EstadoPrograma) - estado;
+    EXPECT_GT(crece, 0);
+    EXPECT_GE(alto(v->Formulario().Indicacion) - indicacion, crece - 1);
+    EXPECT_GE(alto(cabecera) - titulos, crece - 1);
   }
 }
 
