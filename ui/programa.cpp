@@ -22,6 +22,7 @@
 #include "ui/MenuCom.h"
 #include "ui/ampliacion.h"
 #include "ui/boton.h"
+#include "ui/carpetas.h"
 #include "ui/escalera.h"
 #include "ui_programa.h"
 
@@ -33,6 +34,7 @@ constexpr int kEsperaComprobacionMs = 400;
 const QColor kFondoError{255, 205, 205};
 const QColor kFondoAviso{255, 240, 180};
 const QColor kFondoRed{215, 230, 255};
+constexpr char kAjusteCarpeta[] = "dialogos/programas";  // the last folder opened from
 constexpr char kFiltro[] = "Programas en nemónicos (*.txt *.nem *.mne);;Todos los ficheros (*)";
 
 // The margin of EditorPrograma.
@@ -245,20 +247,7 @@ QString VentanaPrograma::Estado() const {
 }
 
 QString VentanaPrograma::CarpetaEjemplos() {
-  const QStringList candidatas = {
-      QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/maqueta/examples/plc"),
-#ifdef MAQUETA_EJEMPLOS_FUENTE
-      QStringLiteral(MAQUETA_EJEMPLOS_FUENTE),
-#endif
-      QStringLiteral("/usr/share/doc/maqueta/examples/plc"),
-  };
-  for (const QString& c : candidatas) {
-    const QDir carpeta(c);
-    if (carpeta.exists() && !carpeta.entryList({QStringLiteral("*.txt")}, QDir::Files).isEmpty()) {
-      return carpeta.canonicalPath();
-    }
-  }
-  return {};
+  return ui::CarpetaEjemplos(QStringLiteral("plc"));
 }
 
 void VentanaPrograma::LlenarEjemplos(QMenu* menu) {
@@ -333,11 +322,12 @@ bool VentanaPrograma::GuardarEn(const QString& ruta) {
 void VentanaPrograma::AbrirClick() {
   if (!GuardarCambios(QStringLiteral("abrir otro"))) return;
   QFileDialog dialogo(this, QStringLiteral("Abrir programa"),
-                      ruta_.isEmpty() ? QDir::homePath() : QFileInfo(ruta_).path(),
+                      CarpetaDialogo(QString::fromLatin1(kAjusteCarpeta), QStringLiteral("plc")),
                       QString::fromUtf8(kFiltro));
   dialogo.setAcceptMode(QFileDialog::AcceptOpen);
   dialogo.setFileMode(QFileDialog::ExistingFile);
   if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return;
+  RecordarCarpetaDialogo(QString::fromLatin1(kAjusteCarpeta), dialogo.selectedFiles().constFirst());
   AbrirFichero(dialogo.selectedFiles().constFirst());
 }
 
