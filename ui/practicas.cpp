@@ -14,6 +14,7 @@
 
 #include "link/sesion.h"
 #include "plc/cqm1.h"
+#include "ui/carpetas.h"
 #include "ui/diagrama.h"
 
 namespace ui {
@@ -165,10 +166,12 @@ QMenu* CrearMenuPracticas(QMenuBar* barra, enlace::Sesion& sesion, QWidget* vent
                      if (DiagramaSenales* d = diagrama()) MarcarVeredicto(*d, v, inicio);
                    });
   QObject::connect(abrir, &QAction::triggered, ventana, [practica, ventana] {
-    const QString ruta =
-        QFileDialog::getOpenFileName(ventana, QStringLiteral("Abrir una práctica"), QString(),
-                                     QStringLiteral("Prácticas (*.ini);;Todos los ficheros (*)"));
+    const QString ruta = QFileDialog::getOpenFileName(
+        ventana, QStringLiteral("Abrir una práctica"),
+        CarpetaDialogo(QStringLiteral("dialogos/practicas"), QStringLiteral("practicas")),
+        QStringLiteral("Prácticas (*.ini);;Todos los ficheros (*)"));
     if (ruta.isEmpty()) return;
+    RecordarCarpetaDialogo(QStringLiteral("dialogos/practicas"), ruta);
     if (const std::optional<QString> error = practica->Cargar(ruta)) {
       QMessageBox::critical(ventana, QStringLiteral("Práctica"), *error);
       return;
