@@ -27,6 +27,7 @@
 #include "ui/ampliacion.h"
 #include "ui/aplicacion.h"
 #include "ui/averias.h"
+#include "ui/ayuda.h"
 #include "ui/ayudas.h"
 #include "ui/boton.h"
 #include "ui/diagrama.h"
@@ -254,6 +255,7 @@ void TForm1::TomarControles() {
   CrearMenuPanel(*this, COM1);
   N3 = ui_->N3;
   Ayuda1 = ui_->Ayuda1;
+  Presentacion1 = ui_->Presentacion1;
 }
 
 // A menu's item in the bar or in the menu above it is named as the menu,
@@ -342,6 +344,7 @@ void TForm1::Conectar() {
       {MonitorTramas1, &TForm1::MonitorTramas1Click},
       {DiagramaSenales1, &TForm1::DiagramaSenales1Click},
       {Ayuda1, &TForm1::Ayuda1Click},
+      {Presentacion1, &TForm1::Presentacion1Click},
   };
   for (const auto& [item, manejador] : items) ConectarManejador(item, manejador);
 
@@ -1043,12 +1046,20 @@ void TForm1::DiagramaSenales1Click() {
 
 // --- Intro -------------------------------------------------------------------
 
+// The help on what the program does now; the intro window, as it always
+// was, is «? → Presentación» and the help's own button.
 void TForm1::Ayuda1Click() {
+  VentanaAyuda ayuda([this] { VentanaIntro(); }, this);
+  ayuda.exec();
+}
+
+void TForm1::Presentacion1Click() {
   VentanaIntro();
 }
 
+// Ticking "no volver a ver" hides «? → Presentación».
 void TForm1::VentanaIntro() {
-  TForm2 intro(Ayuda1, pitido_, this);
+  TForm2 intro(Presentacion1, pitido_, this);
   intro.exec();
 }
 

@@ -260,6 +260,7 @@ class TForm1 : public QMainWindow {
   QAction* MonitorTramas1;
   QMenu* N3;
   QAction* Ayuda1;
+  QAction* Presentacion1;
 
  public slots:
   // The simulation cycle, run by TimerCiclo.
@@ -351,6 +352,7 @@ class TForm1 : public QMainWindow {
 
   void Salir1Click();
   void Ayuda1Click();
+  void Presentacion1Click();
   void VentanaIntro();
 
  signals:

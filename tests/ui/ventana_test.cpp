@@ -102,6 +102,7 @@ TEST_F(Ventana, MenusHoldEveryItemInOrderWithItsNameAndTick) {
       "  AbrirPractica1 &Abrir…",
       "N3 &?",
       "  Ayuda1 A&yuda",
+      "  Presentacion1 &Presentación",
   };
   EXPECT_EQ(lineas, esperado);
 }
