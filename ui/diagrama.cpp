@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ui/ampliacion.h"
 #include "ui/letras.h"
 #include "ui_diagrama.h"
 
@@ -329,13 +330,24 @@ QRgb Relleno(QRgb color) {
   return qRgb(qRed(color) / 3, qGreen(color) / 3, qBlue(color) / 3) & 0xFFFFFFu;
 }
 
-void PintarDiagrama(QPainter& p, QSize tamano, const enlace::Traza& t, const VistaDiagrama& v) {
-  const GeometriaDiagrama g(tamano);
+void PintarDiagrama(QPainter& p, QSize tamano, const enlace::Traza& t, const VistaDiagrama& v,
+                    int porcentaje) {
   p.save();
+  p.fillRect(QRect(QPoint(0, 0), tamano), QColor(kFondoDiagrama));
+  // Zoomed, the 100 % drawing is scaled, its text in the outline face
+  // that the zoomed windows use, so that it is drawn at the size and not
+  // stretched.
+  QFont letra = LetraUi(11);
+  if (porcentaje != 100) {
+    p.scale(porcentaje / 100.0, porcentaje / 100.0);
+    tamano = tamano * 100 / porcentaje;
+    letra = LetraAmpliada(letra, porcentaje);
+    if (letra.pixelSize() > 0) letra.setPixelSize(letra.pixelSize() * 100 / porcentaje);
+  }
+  const GeometriaDiagrama g(tamano);
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setRenderHint(QPainter::TextAntialiasing, true);
-  p.setFont(LetraUi(11));
-  p.fillRect(QRect(QPoint(0, 0), tamano), QColor(kFondoDiagrama));
+  p.setFont(letra);
   PintarRejilla(p, g, v, g.Fila(3).bottom());
   PintarNombres(p, g, v);
 
@@ -406,13 +418,29 @@ void LienzoDiagrama::Mostrar(const enlace::Traza* traza, VistaDiagrama* vista) {
   update();
 }
 
-QSize LienzoDiagrama::sizeHint() const {
-  return QSize(900, GeometriaDiagrama::AltoMinimo());
+int LienzoDiagrama::Ampliacion() const {
+  return AmpliacionDe(this);
 }
 
-// Every track, whatever the zoom: the record is drawn in its own pixels.
+QSize LienzoDiagrama::Logico() const {
+  return size() * 100 / Ampliacion();
+}
+
+QSize LienzoDiagrama::sizeHint() const {
+  return QSize(900, GeometriaDiagrama::AltoMinimo()) * Ampliacion() / 100;
+}
+
+// Every track, whatever the time scale: the record is drawn in its own
+// pixels.
 QSize LienzoDiagrama::minimumSizeHint() const {
-  return QSize(GeometriaDiagrama::kIzquierda + 100, GeometriaDiagrama::AltoMinimo());
+  return QSize(GeometriaDiagrama::kIzquierda + 100, GeometriaDiagrama::AltoMinimo()) *
+         Ampliacion() / 100;
+}
+
+// The zoom changes the window's font: the canvas asks for its new size.
+void LienzoDiagrama::changeEvent(QEvent* evento) {
+  QWidget::changeEvent(evento);
+  if (evento->type() == QEvent::FontChange) updateGeometry();
 }
 
 void LienzoDiagrama::paintEvent(QPaintEvent*) {
@@ -421,13 +449,13 @@ void LienzoDiagrama::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), QColor(kFondoDiagrama));
     return;
   }
-  PintarDiagrama(p, size(), *traza_, *vista_);
+  PintarDiagrama(p, size(), *traza_, *vista_, Ampliacion());
 }
 
 void LienzoDiagrama::mousePressEvent(QMouseEvent* evento) {
   if (traza_ == nullptr || vista_ == nullptr) return;
-  const GeometriaDiagrama g(size());
-  const int x = evento->position().toPoint().x();
+  const GeometriaDiagrama g(Logico());
+  const int x = evento->position().toPoint().x() * 100 / Ampliacion();
   if (x < g.Izquierda() || x > g.Derecha()) return;
   const std::int64_t ms = g.Ms(x, *vista_);
   const auto tolerancia = static_cast<std::int64_t>(std::ceil(6 * vista_->msPorPixel));
@@ -445,7 +473,7 @@ void LienzoDiagrama::mousePressEvent(QMouseEvent* evento) {
 
 void LienzoDiagrama::wheelEvent(QWheelEvent* evento) {
   const int pasos = evento->angleDelta().y() / 120;
-  if (pasos != 0) emit Zoom(pasos, evento->position().toPoint().x());
+  if (pasos != 0) emit Zoom(pasos, evento->position().toPoint().x() * 100 / Ampliacion());
 }
 
 // ---- The window ----
@@ -527,7 +555,7 @@ bool DiagramaSenales::Refrescar() {
 }
 
 void DiagramaSenales::Seguir() {
-  const GeometriaDiagrama g(Lienzo->size());
+  const GeometriaDiagrama g(Lienzo->Logico());
   const auto ancho = static_cast<std::int64_t>(g.AnchoTiempo() * vista_.msPorPixel);
   vista_.desde = std::max(traza_.msInicial, traza_.msFinal - ancho);
   ActualizarBarra();
@@ -544,7 +572,7 @@ void DiagramaSenales::Pausar(bool pausado) {
 }
 
 void DiagramaSenales::Escalar(double factor, int x) {
-  const GeometriaDiagrama g(Lienzo->size());
+  const GeometriaDiagrama g(Lienzo->Logico());
   if (x < g.Izquierda() || x > g.Derecha())
     x = pausado_ ? (g.Izquierda() + g.Derecha()) / 2 : g.Derecha();
   const std::int64_t fijo = g.Ms(x, vista_);
@@ -564,7 +592,7 @@ void DiagramaSenales::Alejar(int x) {
 }
 
 void DiagramaSenales::VerTodo() {
-  const GeometriaDiagrama g(Lienzo->size());
+  const GeometriaDiagrama g(Lienzo->Logico());
   const double total = static_cast<double>(traza_.msFinal - traza_.msInicial);
   vista_.msPorPixel =
       std::clamp(total / std::max(1, g.AnchoTiempo()), kMinimoMsPorPixel, kMaximoMsPorPixel);
@@ -593,7 +621,7 @@ void DiagramaSenales::PonerNombres(const std::array<QString, 4>& nombres) {
 }
 
 void DiagramaSenales::ActualizarBarra() {
-  const GeometriaDiagrama g(Lienzo->size());
+  const GeometriaDiagrama g(Lienzo->Logico());
   const auto ancho = static_cast<std::int64_t>(g.AnchoTiempo() * vista_.msPorPixel);
   auto entero = [](std::int64_t ms) {
     return static_cast<int>(std::clamp<std::int64_t>(ms, 0, INT_MAX));
@@ -621,7 +649,7 @@ void DiagramaSenales::ActualizarLectura() {
 
 QImage DiagramaSenales::Imagen() const {
   return ImagenDiagrama(traza_, vista_,
-                        Lienzo->size().expandedTo(QSize(0, GeometriaDiagrama::AltoMinimo())));
+                        Lienzo->Logico().expandedTo(QSize(0, GeometriaDiagrama::AltoMinimo())));
 }
 
 // The record as it is now: the window's copy, which stops at the pause,

@@ -94,7 +94,10 @@ constexpr QRgb kColorCursor2 = 0xFF00FF;
 // The inside of a track while its signal is on: the colour at a third.
 QRgb Relleno(QRgb color);
 
-void PintarDiagrama(QPainter& p, QSize tamano, const enlace::Traza& t, const VistaDiagrama& v);
+// At `porcentaje` the drawing is that of 100 % scaled, its text drawn at
+// the larger size.
+void PintarDiagrama(QPainter& p, QSize tamano, const enlace::Traza& t, const VistaDiagrama& v,
+                    int porcentaje = 100);
 QImage ImagenDiagrama(const enlace::Traza& t, const VistaDiagrama& v, QSize tamano);
 
 // Seconds with a decimal comma: Segundos(12340, 3) is "12,340 s".
@@ -117,6 +120,10 @@ class LienzoDiagrama : public QWidget {
   void Mostrar(const enlace::Traza* traza, VistaDiagrama* vista);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  // The zoom of its window, and its size in the pixels of the 100 %
+  // drawing, which the geometry and the clicks use.
+  int Ampliacion() const;
+  QSize Logico() const;
 
  signals:
   void CursorMovido();
@@ -126,6 +133,7 @@ class LienzoDiagrama : public QWidget {
   void paintEvent(QPaintEvent* evento) override;
   void mousePressEvent(QMouseEvent* evento) override;
   void wheelEvent(QWheelEvent* evento) override;
+  void changeEvent(QEvent* evento) override;
 
  private:
   const enlace::Traza* traza_ = nullptr;
