@@ -418,8 +418,11 @@ void LienzoDiagrama::Mostrar(const enlace::Traza* traza, VistaDiagrama* vista) {
   update();
 }
 
+// The window's zoom, or less when the screen leaves the canvas too low
+// for every track at that zoom: all of them stay in sight.
 int LienzoDiagrama::Ampliacion() const {
-  return AmpliacionDe(this);
+  const int cabe = height() * 100 / GeometriaDiagrama::AltoMinimo();
+  return std::clamp(cabe, 100, std::max(100, AmpliacionDe(this)));
 }
 
 QSize LienzoDiagrama::Logico() const {
@@ -427,14 +430,14 @@ QSize LienzoDiagrama::Logico() const {
 }
 
 QSize LienzoDiagrama::sizeHint() const {
-  return QSize(900, GeometriaDiagrama::AltoMinimo()) * Ampliacion() / 100;
+  return QSize(900, GeometriaDiagrama::AltoMinimo()) * AmpliacionDe(this) / 100;
 }
 
 // Every track, whatever the time scale: the record is drawn in its own
 // pixels.
 QSize LienzoDiagrama::minimumSizeHint() const {
   return QSize(GeometriaDiagrama::kIzquierda + 100, GeometriaDiagrama::AltoMinimo()) *
-         Ampliacion() / 100;
+         AmpliacionDe(this) / 100;
 }
 
 // The zoom changes the window's font: the canvas asks for its new size.

@@ -120,7 +120,8 @@ class LienzoDiagrama : public QWidget {
   void Mostrar(const enlace::Traza* traza, VistaDiagrama* vista);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
-  // The zoom of its window, and its size in the pixels of the 100 %
+  // The zoom it draws at (that of its window, or less where the screen
+  // would hide the last tracks), and its size in the pixels of the 100 %
   // drawing, which the geometry and the clicks use.
   int Ampliacion() const;
   QSize Logico() const;
