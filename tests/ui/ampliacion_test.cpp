@@ -199,6 +199,8 @@ TEST(Zoom, TheWindowsGrowWithTheZoomWithinTheScreen) {
       << pantalla.width() << "x" << pantalla.height();
   // Placed by Qt over its window, within the screen.
   EXPECT_TRUE(f->screen()->availableGeometry().contains(dialogo.geometry()));
+  dialogo.hide();
+  f->PonerAmpliacion(100);  // the windows made later start at 100 %
 }
 
 }  // namespace
