@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace plc {
 
@@ -72,11 +73,6 @@ constexpr Definicion kDefiniciones[] = {
     {"NOP", 0, Codigo::kNop, Forma::kNada, 0},
 };
 
-constexpr const char* kInstrucciones =
-    "LD, AND, OR (también con NOT), AND LD, OR LD, OUT, OUT NOT, SET, RSET, KEEP(11), "
-    "DIFU(13), DIFD(14), IL(02), ILC(03), JMP(04), JME(05), TIM, TIMH(15), CNT, CNTR(12), "
-    "SFT(10), MOV(21), CMP(20), ADD(30), SUB(31), INC(38), DEC(39), STC(40), CLC(41), "
-    "NOP(00) o END(01)";
 constexpr const char* kDiferenciables =
     "MOV(21), ADD(30), SUB(31), INC(38), DEC(39), STC(40) y CLC(41)";
 constexpr int kUltimaDM = 1023;
@@ -528,8 +524,56 @@ class Compilador {
       }
       return &d;
     }
-    Error(numero, "instrucción desconocida " + Comillas(p[0]) + ": se esperaba " + kInstrucciones);
+    Error(numero, InstruccionDesconocida(p[0], nombre));
     return nullptr;
+  }
+
+  // The closest names, by the letters to change, add or drop (a typing
+  // slip is one or two); the whole set is too long for one message.
+  static std::string InstruccionDesconocida(const std::string& escrita, const std::string& nombre) {
+    const auto distancia = [](std::string_view a, std::string_view b) {
+      std::vector<std::size_t> fila(b.size() + 1);
+      for (std::size_t j = 0; j <= b.size(); ++j) fila[j] = j;
+      for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = fila[0];
+        fila[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+          const std::size_t arriba = fila[j];
+          const bool igual = std::toupper(static_cast<unsigned char>(a[i - 1])) ==
+                             std::toupper(static_cast<unsigned char>(b[j - 1]));
+          fila[j] = std::min({fila[j] + 1, fila[j - 1] + 1, diagonal + (igual ? 0 : 1)});
+          diagonal = arriba;
+        }
+      }
+      return fila[b.size()];
+    };
+    // No name is longer than 7 letters: a long word is like none of them.
+    const std::size_t tolerada = nombre.size() > 12 ? 0 : 1 + nombre.size() / 3;
+    std::size_t mejor = tolerada;
+    std::vector<std::string> cercanas;
+    for (const Definicion& d : kDefiniciones) {
+      if (tolerada == 0) break;
+      const std::size_t n = distancia(nombre, d.nombre);
+      if (n > mejor) continue;
+      if (n < mejor) cercanas.clear();
+      mejor = n;
+      std::string texto(d.nombre);
+      if (d.funcion >= 0) {
+        texto += (d.funcion < 10 ? "(0" : "(") + std::to_string(d.funcion) + ")";
+      }
+      cercanas.push_back(texto);
+    }
+    std::string mensaje = "instrucción desconocida " + Comillas(escrita);
+    if (cercanas.empty()) {
+      return mensaje + ": no es del CQM1 simulado (las que emula están en «man maqueta-plc»)";
+    }
+    if (cercanas.size() > 3) cercanas.resize(3);
+    mensaje += ": ¿querías decir ";
+    for (std::size_t i = 0; i < cercanas.size(); ++i) {
+      if (i > 0) mensaje += i + 1 == cercanas.size() ? " o " : ", ";
+      mensaje += cercanas[i];
+    }
+    return mensaje + "?";
   }
 
   // The words after the name, an area's name joined to its address:

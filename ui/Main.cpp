@@ -21,11 +21,13 @@
 #include <QTimer>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include "ui/Veloc.h"
 #include "ui/ampliacion.h"
 #include "ui/aplicacion.h"
 #include "ui/averias.h"
+#include "ui/ayuda.h"
 #include "ui/ayudas.h"
 #include "ui/boton.h"
 #include "ui/diagrama.h"
@@ -34,8 +36,8 @@
 #include "ui/letras.h"
 #include "ui/monitor.h"
 #include "ui/nombres.h"
-#include "ui/practicas.h"
 #include "ui/panel.h"
+#include "ui/practicas.h"
 #include "ui/programa.h"
 #include "ui_Main.h"
 
@@ -253,6 +255,7 @@ void TForm1::TomarControles() {
   CrearMenuPanel(*this, COM1);
   N3 = ui_->N3;
   Ayuda1 = ui_->Ayuda1;
+  Presentacion1 = ui_->Presentacion1;
 }
 
 // A menu's item in the bar or in the menu above it is named as the menu,
@@ -341,6 +344,7 @@ void TForm1::Conectar() {
       {MonitorTramas1, &TForm1::MonitorTramas1Click},
       {DiagramaSenales1, &TForm1::DiagramaSenales1Click},
       {Ayuda1, &TForm1::Ayuda1Click},
+      {Presentacion1, &TForm1::Presentacion1Click},
   };
   for (const auto& [item, manejador] : items) ConectarManejador(item, manejador);
 
@@ -390,12 +394,16 @@ void TForm1::FormDestroy() {
   sesion_.CerrarAlSalir();
 }
 
+// Quitting closes the windows, and this one asks in its close event: the
+// answer given here stands for it, so that the question comes once.
 void TForm1::Salir1Click() {
-  if (ProgramaPermiteSalir(*this)) QCoreApplication::quit();
+  if (!ProgramaPermiteSalir(*this)) return;
+  salidaConfirmada_ = true;
+  QCoreApplication::quit();
 }
 
 void TForm1::closeEvent(QCloseEvent* evento) {
-  if (ProgramaPermiteSalir(*this)) {
+  if (std::exchange(salidaConfirmada_, false) || ProgramaPermiteSalir(*this)) {
     QMainWindow::closeEvent(evento);
   } else {
     evento->ignore();
@@ -1048,12 +1056,20 @@ void TForm1::DiagramaSenales1Click() {
 
 // --- Intro -------------------------------------------------------------------
 
+// The help on what the program does now; the intro window, as it always
+// was, is «? → Presentación» and the help's own button.
 void TForm1::Ayuda1Click() {
+  VentanaAyuda ayuda([this] { VentanaIntro(); }, this);
+  ayuda.exec();
+}
+
+void TForm1::Presentacion1Click() {
   VentanaIntro();
 }
 
+// Ticking "no volver a ver" hides «? → Presentación».
 void TForm1::VentanaIntro() {
-  TForm2 intro(Ayuda1, pitido_, this);
+  TForm2 intro(Presentacion1, pitido_, this);
   intro.exec();
 }
 

@@ -260,6 +260,7 @@ class TForm1 : public QMainWindow {
   QAction* MonitorTramas1;
   QMenu* N3;
   QAction* Ayuda1;
+  QAction* Presentacion1;
 
  public slots:
   // The simulation cycle, run by TimerCiclo.
@@ -351,6 +352,7 @@ class TForm1 : public QMainWindow {
 
   void Salir1Click();
   void Ayuda1Click();
+  void Presentacion1Click();
   void VentanaIntro();
 
  signals:
@@ -413,6 +415,7 @@ class TForm1 : public QMainWindow {
   // "Click en pantalla" turns it off, and ticking it again turns it on only
   // while "Ayuda en pantalla" is ticked.
   bool pistaPantalla_ = true;
+  bool salidaConfirmada_ = false;  // «Salir» asked already
   int ampliacion_ = 100;
 };
 

@@ -22,6 +22,7 @@
 #include "io/error.h"
 #include "io/puertos.h"
 #include "ui/aplicacion.h"
+#include "ui/carpetas.h"
 #include "ui/controles.h"
 #include "ui/letras.h"
 #include "ui_MenuCom.h"
@@ -188,10 +189,14 @@ void TForm3::Conectar() {
     });
   }
   connect(BitBtn3, &QPushButton::clicked, this, [this] {
+    const QString clave = QStringLiteral("dialogos/programas");
     const QString ruta = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Programa del CQM1 simulado"), Edit3->text(),
+        this, QStringLiteral("Programa del CQM1 simulado"),
+        Edit3->text().isEmpty() ? CarpetaDialogo(clave, QStringLiteral("plc")) : Edit3->text(),
         QStringLiteral("Programas en nemónicos (*.txt *.nem *.mne);;Todos los ficheros (*)"));
-    if (!ruta.isEmpty()) Edit3->setText(ruta);
+    if (ruta.isEmpty()) return;
+    RecordarCarpetaDialogo(clave, ruta);
+    Edit3->setText(ruta);
   });
 }
 

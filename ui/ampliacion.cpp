@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QScreen>
 #include <QWidget>
 
 #include "ui/letras.h"
@@ -17,6 +18,9 @@ namespace {
 constexpr char kPropiedad[] = "ampliacion";
 
 int ultima_ = 100;
+
+// The frame of a window not yet shown: a title bar and borders.
+constexpr QSize kMarcoSupuesto{8, 32};
 
 bool Valida(int porcentaje) {
   return porcentaje == 100 || porcentaje == 150 || porcentaje == 200;
@@ -68,19 +72,53 @@ class FiltroAmpliacion : public QObject {
 
  protected:
   bool eventFilter(QObject* objeto, QEvent* evento) override {
-    if (evento->type() != QEvent::Polish || !objeto->isWidgetType()) return false;
+    if (!objeto->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(objeto);
     if (!w->isWindow()) return false;
-    const int porcentaje = AmpliacionDe(w);
-    auto* propio = w->findChild<Ampliador*>(QString(), Qt::FindDirectChildrenOnly);
-    if (propio != nullptr) {
-      propio->Poner(porcentaje);
-    } else if (porcentaje != 100) {
-      Ampliador::De(w)->Poner(porcentaje);
+    // Some windows are polished as they are made, and sized after: cut to
+    // the screen again as they show, before a dialog is placed.
+    if (evento->type() == QEvent::Show && !evento->spontaneous()) {
+      Ampliador::De(w)->Encajar();
+      return false;
     }
+    if (evento->type() != QEvent::Polish) return false;
+    const int porcentaje = AmpliacionDe(w);
+    Ampliador* propio = Ampliador::De(w);
+    propio->Poner(porcentaje);
+    propio->Encajar();
     return false;
   }
 };
+
+// A window the user sizes, or one that takes the size its layout asks for.
+bool Redimensionable(const QWidget* ventana) {
+  return ventana->minimumSize() != ventana->maximumSize() &&
+         (ventana->layout() == nullptr ||
+          ventana->layout()->sizeConstraint() != QLayout::SetFixedSize);
+}
+
+}  // namespace
+
+void CaberEnPantalla(QWidget* ventana) {
+  const QScreen* pantalla = ventana->screen();
+  if (pantalla == nullptr || !Redimensionable(ventana)) return;
+  // The frame the window manager adds: known once the window was shown.
+  QSize marco = ventana->frameGeometry().size() - ventana->geometry().size();
+  if (!ventana->testAttribute(Qt::WA_WState_Created) || marco.isEmpty()) marco = kMarcoSupuesto;
+  const QSize cabe = pantalla->availableGeometry().size() - marco;
+  // Not sized by the program: it takes its layout's size when shown.
+  const QSize tamano =
+      ventana->testAttribute(Qt::WA_Resized) ? ventana->size() : ventana->sizeHint();
+  if (ventana->minimumSize().width() > cabe.width() ||
+      ventana->minimumSize().height() > cabe.height()) {
+    ventana->setMinimumSize(ventana->minimumSize().boundedTo(cabe));
+  }
+  if (tamano.width() > cabe.width() || tamano.height() > cabe.height()) {
+    ventana->resize(tamano.boundedTo(cabe));
+  }
+}
+
+namespace {
 
 void InstalarFiltro() {
   static QPointer<FiltroAmpliacion> filtro;
@@ -121,6 +159,15 @@ Ampliador::Ampliador(QWidget* ventana) : QObject(ventana), ventana_(ventana) {
   setObjectName(QStringLiteral("Ampliador"));
 }
 
+void Ampliador::Encajar() {
+  // Sized by the user or the program since: that is the size it wants.
+  if (ventana_->testAttribute(Qt::WA_Resized) && ventana_->size() != puesto_) {
+    deseado_ = ventana_->size() * 100 / porcentaje_;
+  }
+  CaberEnPantalla(ventana_);
+  puesto_ = ventana_->size();
+}
+
 Ampliador* Ampliador::De(QWidget* ventana) {
   auto* propio = ventana->findChild<Ampliador*>(QString(), Qt::FindDirectChildrenOnly);
   return propio != nullptr ? propio : new Ampliador(ventana);
@@ -149,6 +196,7 @@ void Ampliador::Medir() {
 void Ampliador::Poner(int porcentaje) {
   if (!Valida(porcentaje) || porcentaje == porcentaje_) return;
   Medir();
+  const int anterior = porcentaje_;
   porcentaje_ = porcentaje;
   for (const MedidaCapa& m : capas_) {
     if (m.capa == nullptr) continue;
@@ -202,10 +250,19 @@ void Ampliador::Poner(int porcentaje) {
     capa->activate();
     if (capa->sizeConstraint() == QLayout::SetFixedSize) {
       ventana_->adjustSize();
+    } else if (ventana_->testAttribute(Qt::WA_Resized) && Redimensionable(ventana_)) {
+      // Grown (or shrunk) with the zoom, as its texts are, from the size
+      // it had before the screen cut it.
+      if (!deseado_.isValid() || ventana_->size() != puesto_) {
+        deseado_ = ventana_->size() * 100 / anterior;
+      }
+      ventana_->resize((deseado_ * porcentaje / 100).expandedTo(ventana_->minimumSizeHint()));
+      puesto_ = ventana_->size();
     } else {
       ventana_->resize(ventana_->size().expandedTo(ventana_->minimumSizeHint()));
     }
   }
+  Encajar();
   ventana_->update();
 }
 

@@ -39,6 +39,13 @@ int AmpliacionDe(const QWidget* w);
 // change at once, those created later take it when they are first shown.
 void PonerAmpliacion(QWidget* principal, int porcentaje);
 
+// Makes a window that can be resized fit the available part of its
+// screen (a dialog zoomed to 200 % on a small screen would put its buttons
+// beyond it): its size, and its minimum if that is larger, are cut to it.
+// Windows of fixed size are left as they are. Done for every window as it
+// is first shown and when its zoom changes.
+void CaberEnPantalla(QWidget* ventana);
+
 // The zoom of one window. Measures the window the first time the zoom
 // changes, so that going back and forth loses nothing to rounding; a child
 // of the window, it lives as long as the window.
@@ -52,6 +59,9 @@ class Ampliador : public QObject {
 
   void Poner(int porcentaje);
   int Porcentaje() const { return porcentaje_; }
+  // The window cut to its screen (CaberEnPantalla), keeping the size it
+  // wants for the next zoom.
+  void Encajar();
 
  private:
   struct MedidaControl {
@@ -71,6 +81,9 @@ class Ampliador : public QObject {
 
   QWidget* ventana_;
   int porcentaje_ = 100;
+  // The size the window had at 100 %, before any cut to the screen, and
+  // the one it was last given: another means the user resized it.
+  QSize deseado_, puesto_;
   std::vector<MedidaControl> controles_;
   std::vector<MedidaCapa> capas_;
 };

@@ -20,6 +20,7 @@
 #include "sim/escenario.h"
 #include "sim/estado.h"
 #include "ui/aplicacion.h"
+#include "ui/carpetas.h"
 #include "ui/clave.h"
 #include "ui/controles.h"
 #include "ui/letras.h"
@@ -476,7 +477,10 @@ void DialogoAverias::AplicarClick() {
 
 QString DialogoAverias::Carpeta() const {
   const QString carpeta = ajustes_.value(QLatin1String(kAjusteCarpeta)).toString();
-  return !carpeta.isEmpty() && QDir(carpeta).exists() ? carpeta : QDir::homePath();
+  if (!carpeta.isEmpty() && QDir(carpeta).exists()) return carpeta;
+  // The first time, beside the shipped scenarios.
+  const QString ejemplos = CarpetaEjemplos(QStringLiteral("averias"));
+  return ejemplos.isEmpty() ? QDir::homePath() : ejemplos;
 }
 
 void DialogoAverias::RecordarCarpeta(const QString& ruta) {

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ui/ampliacion.h"
 #include "ui/aplicacion.h"
 #include "ui/letras.h"
 #include "ui_diagrama.h"
@@ -405,13 +406,24 @@ QRgb Relleno(QRgb color) {
   return qRgb(qRed(color) / 3, qGreen(color) / 3, qBlue(color) / 3) & 0xFFFFFFu;
 }
 
-void PintarDiagrama(QPainter& p, QSize tamano, const enlace::Traza& t, const VistaDiagrama& v) {
-  const GeometriaDiagrama g(tamano, PistasPanel(v));
+void PintarDiagrama(QPainter& p, QSize tamano, const enlace::Traza& t, const VistaDiagrama& v,
+                    int porcentaje) {
   p.save();
+  p.fillRect(QRect(QPoint(0, 0), tamano), QColor(kFondoDiagrama));
+  // Zoomed, the 100 % drawing is scaled, its text in the outline face
+  // that the zoomed windows use, so that it is drawn at the size and not
+  // stretched.
+  QFont letra = LetraUi(11);
+  if (porcentaje != 100) {
+    p.scale(porcentaje / 100.0, porcentaje / 100.0);
+    tamano = tamano * 100 / porcentaje;
+    letra = LetraAmpliada(letra, porcentaje);
+    if (letra.pixelSize() > 0) letra.setPixelSize(letra.pixelSize() * 100 / porcentaje);
+  }
+  const GeometriaDiagrama g(tamano, PistasPanel(v));
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setRenderHint(QPainter::TextAntialiasing, true);
-  p.setFont(LetraUi(11));
-  p.fillRect(QRect(QPoint(0, 0), tamano), QColor(kFondoDiagrama));
+  p.setFont(letra);
   PintarRejilla(p, g, v, g.Fila(3).bottom());
   PintarNombres(p, g, v);
 
@@ -491,16 +503,36 @@ int LienzoDiagrama::Mandos() const {
   return vista_ != nullptr ? PistasPanel(*vista_) : 0;
 }
 
-QSize LienzoDiagrama::sizeHint() const {
-  return QSize(
-      900, vista_ != nullptr ? GeometriaDiagrama::Alto(*vista_) : GeometriaDiagrama::AltoMinimo());
+// Every track: the panel's, and a practice's inputs under the axis.
+int LienzoDiagrama::AltoVista() const {
+  return vista_ != nullptr ? GeometriaDiagrama::Alto(*vista_) : GeometriaDiagrama::AltoMinimo();
 }
 
-// Every track, whatever the zoom: the record is drawn in its own pixels.
+// The window's zoom, or less when the screen leaves the canvas too low
+// for every track at that zoom: all of them stay in sight.
+int LienzoDiagrama::Ampliacion() const {
+  const int cabe = height() * 100 / AltoVista();
+  return std::clamp(cabe, 100, std::max(100, AmpliacionDe(this)));
+}
+
+QSize LienzoDiagrama::Logico() const {
+  return size() * 100 / Ampliacion();
+}
+
+QSize LienzoDiagrama::sizeHint() const {
+  return QSize(900, AltoVista()) * AmpliacionDe(this) / 100;
+}
+
+// Every track, whatever the time scale: the record is drawn in its own
+// pixels.
 QSize LienzoDiagrama::minimumSizeHint() const {
-  return QSize(GeometriaDiagrama::kIzquierda + 100, vista_ != nullptr
-                                                        ? GeometriaDiagrama::Alto(*vista_)
-                                                        : GeometriaDiagrama::AltoMinimo());
+  return QSize(GeometriaDiagrama::kIzquierda + 100, AltoVista()) * AmpliacionDe(this) / 100;
+}
+
+// The zoom changes the window's font: the canvas asks for its new size.
+void LienzoDiagrama::changeEvent(QEvent* evento) {
+  QWidget::changeEvent(evento);
+  if (evento->type() == QEvent::FontChange) updateGeometry();
 }
 
 void LienzoDiagrama::paintEvent(QPaintEvent*) {
@@ -509,13 +541,13 @@ void LienzoDiagrama::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), QColor(kFondoDiagrama));
     return;
   }
-  PintarDiagrama(p, size(), *traza_, *vista_);
+  PintarDiagrama(p, size(), *traza_, *vista_, Ampliacion());
 }
 
 void LienzoDiagrama::mousePressEvent(QMouseEvent* evento) {
   if (traza_ == nullptr || vista_ == nullptr) return;
-  const GeometriaDiagrama g(size());
-  const int x = evento->position().toPoint().x();
+  const GeometriaDiagrama g(Logico());
+  const int x = evento->position().toPoint().x() * 100 / Ampliacion();
   if (x < g.Izquierda() || x > g.Derecha()) return;
   const std::int64_t ms = g.Ms(x, *vista_);
   const auto tolerancia = static_cast<std::int64_t>(std::ceil(6 * vista_->msPorPixel));
@@ -533,7 +565,7 @@ void LienzoDiagrama::mousePressEvent(QMouseEvent* evento) {
 
 void LienzoDiagrama::wheelEvent(QWheelEvent* evento) {
   const int pasos = evento->angleDelta().y() / 120;
-  if (pasos != 0) emit Zoom(pasos, evento->position().toPoint().x());
+  if (pasos != 0) emit Zoom(pasos, evento->position().toPoint().x() * 100 / Ampliacion());
 }
 
 // ---- The window ----
@@ -616,7 +648,7 @@ bool DiagramaSenales::Refrescar() {
 }
 
 void DiagramaSenales::Seguir() {
-  const GeometriaDiagrama g(Lienzo->size());
+  const GeometriaDiagrama g(Lienzo->Logico());
   const auto ancho = static_cast<std::int64_t>(g.AnchoTiempo() * vista_.msPorPixel);
   vista_.desde = std::max(traza_.msInicial, traza_.msFinal - ancho);
   ActualizarBarra();
@@ -633,7 +665,7 @@ void DiagramaSenales::Pausar(bool pausado) {
 }
 
 void DiagramaSenales::Escalar(double factor, int x) {
-  const GeometriaDiagrama g(Lienzo->size());
+  const GeometriaDiagrama g(Lienzo->Logico());
   if (x < g.Izquierda() || x > g.Derecha())
     x = pausado_ ? (g.Izquierda() + g.Derecha()) / 2 : g.Derecha();
   const std::int64_t fijo = g.Ms(x, vista_);
@@ -653,7 +685,7 @@ void DiagramaSenales::Alejar(int x) {
 }
 
 void DiagramaSenales::VerTodo() {
-  const GeometriaDiagrama g(Lienzo->size());
+  const GeometriaDiagrama g(Lienzo->Logico());
   const double total = static_cast<double>(traza_.msFinal - traza_.msInicial);
   vista_.msPorPixel =
       std::clamp(total / std::max(1, g.AnchoTiempo()), kMinimoMsPorPixel, kMaximoMsPorPixel);
@@ -697,7 +729,7 @@ void DiagramaSenales::PonerFuenteMandos(std::function<std::vector<QString>()> fu
 }
 
 void DiagramaSenales::ActualizarBarra() {
-  const GeometriaDiagrama g(Lienzo->size());
+  const GeometriaDiagrama g(Lienzo->Logico());
   const auto ancho = static_cast<std::int64_t>(g.AnchoTiempo() * vista_.msPorPixel);
   auto entero = [](std::int64_t ms) {
     return static_cast<int>(std::clamp<std::int64_t>(ms, 0, INT_MAX));
@@ -733,7 +765,7 @@ void DiagramaSenales::ActualizarLectura() {
 
 QImage DiagramaSenales::Imagen() const {
   return ImagenDiagrama(traza_, vista_,
-                        Lienzo->size().expandedTo(QSize(0, GeometriaDiagrama::Alto(vista_))));
+                        Lienzo->Logico().expandedTo(QSize(0, GeometriaDiagrama::Alto(vista_))));
 }
 
 // The record as it is now: the window's copy, which stops at the pause,

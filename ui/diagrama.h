@@ -129,7 +129,10 @@ QRgb Relleno(QRgb color);
 
 // The panel's tracks a view shows.
 int PistasPanel(const VistaDiagrama& v);
-void PintarDiagrama(QPainter& p, QSize tamano, const enlace::Traza& t, const VistaDiagrama& v);
+// At `porcentaje` the drawing is that of 100 % scaled, its text drawn at
+// the larger size.
+void PintarDiagrama(QPainter& p, QSize tamano, const enlace::Traza& t, const VistaDiagrama& v,
+                    int porcentaje = 100);
 QImage ImagenDiagrama(const enlace::Traza& t, const VistaDiagrama& v, QSize tamano);
 
 // Seconds with a decimal comma: Segundos(12340, 3) is "12,340 s".
@@ -152,6 +155,11 @@ class LienzoDiagrama : public QWidget {
   void Mostrar(const enlace::Traza* traza, VistaDiagrama* vista);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  // The zoom it draws at (that of its window, or less where the screen
+  // would hide the last tracks), and its size in the pixels of the 100 %
+  // drawing, which the geometry and the clicks use.
+  int Ampliacion() const;
+  QSize Logico() const;
 
  signals:
   void CursorMovido();
@@ -161,9 +169,11 @@ class LienzoDiagrama : public QWidget {
   void paintEvent(QPaintEvent* evento) override;
   void mousePressEvent(QMouseEvent* evento) override;
   void wheelEvent(QWheelEvent* evento) override;
+  void changeEvent(QEvent* evento) override;
 
  private:
   int Mandos() const;
+  int AltoVista() const;
 
   const enlace::Traza* traza_ = nullptr;
   VistaDiagrama* vista_ = nullptr;

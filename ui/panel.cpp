@@ -404,7 +404,7 @@ std::vector<QString> NombresMandos(const std::vector<Mando>& mandos) {
 }
 
 void CrearMenuPanel(TForm1& ventana, QMenu* menu) {
-  auto* item = new QAction(QStringLiteral("Panel de &mando…"), &ventana);
+  auto* item = new QAction(QStringLiteral("Panel de man&do…"), &ventana);
   item->setObjectName(QStringLiteral("PanelMando1"));
   menu->addAction(item);
   QObject::connect(item, &QAction::triggered, &ventana, [&ventana] { MostrarPanel(ventana); });

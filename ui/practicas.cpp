@@ -16,6 +16,7 @@
 #include "link/correccion.h"
 #include "link/cqm1.h"
 #include "link/sesion.h"
+#include "ui/carpetas.h"
 #include "ui/diagrama.h"
 #include "ui/panel.h"
 
@@ -180,7 +181,7 @@ void MarcarVeredicto(DiagramaSenales& d, const sim::Veredicto& v, std::int64_t i
 
 QMenu* CrearMenuPracticas(QMenuBar* barra, enlace::Sesion& sesion, QWidget* ventana,
                           std::function<DiagramaSenales*()> diagrama, QAction* antes) {
-  auto* menu = new QMenu(QStringLiteral("&Prácticas"), barra);
+  auto* menu = new QMenu(QStringLiteral("P&rácticas"), barra);
   menu->setObjectName("Practicas1");
   menu->menuAction()->setObjectName("Practicas1");
   barra->insertMenu(antes, menu);
@@ -198,10 +199,12 @@ QMenu* CrearMenuPracticas(QMenuBar* barra, enlace::Sesion& sesion, QWidget* vent
                    });
   static_cast<void>(diagrama);
   QObject::connect(abrir, &QAction::triggered, ventana, [practica, ventana] {
-    const QString ruta =
-        QFileDialog::getOpenFileName(ventana, QStringLiteral("Abrir una práctica"), QString(),
-                                     QStringLiteral("Prácticas (*.ini);;Todos los ficheros (*)"));
+    const QString ruta = QFileDialog::getOpenFileName(
+        ventana, QStringLiteral("Abrir una práctica"),
+        CarpetaDialogo(QStringLiteral("dialogos/practicas"), QStringLiteral("practicas")),
+        QStringLiteral("Prácticas (*.ini);;Todos los ficheros (*)"));
     if (ruta.isEmpty()) return;
+    RecordarCarpetaDialogo(QStringLiteral("dialogos/practicas"), ruta);
     if (const std::optional<QString> error = practica->Cargar(ruta)) {
       QMessageBox::critical(ventana, QStringLiteral("Práctica"), *error);
       return;

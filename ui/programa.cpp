@@ -26,6 +26,7 @@
 #include "ui/ampliacion.h"
 #include "ui/aplicacion.h"
 #include "ui/boton.h"
+#include "ui/carpetas.h"
 #include "ui/escalera.h"
 #include "ui_programa.h"
 
@@ -41,12 +42,15 @@ const QString kEstadoParado = QStringLiteral(
 const QColor kFondoError{255, 205, 205};
 const QColor kFondoAviso{255, 240, 180};
 const QColor kFondoRed{215, 230, 255};
+constexpr char kAjusteCarpeta[] = "dialogos/programas";  // the last folder opened from
 constexpr char kFiltro[] = "Programas en nemónicos (*.txt *.nem *.mne);;Todos los ficheros (*)";
 
 // The margin of EditorPrograma.
 class MargenLineas : public QWidget {
  public:
-  explicit MargenLineas(EditorPrograma* editor) : QWidget(editor), editor_(editor) {}
+  explicit MargenLineas(EditorPrograma* editor) : QWidget(editor), editor_(editor) {
+    setObjectName(QStringLiteral("MargenLineas"));
+  }
   QSize sizeHint() const override { return {editor_->AnchoMargen(), 0}; }
 
  protected:
@@ -131,8 +135,7 @@ EditorPrograma::EditorPrograma(QWidget* padre)
   letra.setStyleHint(QFont::TypeWriter);
   setFont(letra);
   new ColoresNemonicos(document());
-  connect(this, &QPlainTextEdit::blockCountChanged, this,
-          [this] { setViewportMargins(AnchoMargen(), 0, 0, 0); });
+  connect(this, &QPlainTextEdit::blockCountChanged, this, &EditorPrograma::PonerMargen);
   connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& r, int dy) {
     if (dy != 0) {
       margen_->scroll(0, dy);
@@ -151,6 +154,18 @@ int EditorPrograma::AnchoMargen() const {
 
 void EditorPrograma::resizeEvent(QResizeEvent* evento) {
   QPlainTextEdit::resizeEvent(evento);
+  PonerMargen();
+}
+
+// The zoom changes the font: the margin widens with its digits, and the
+// text moves over so that the margin covers none of it.
+void EditorPrograma::changeEvent(QEvent* evento) {
+  QPlainTextEdit::changeEvent(evento);
+  if (evento->type() == QEvent::FontChange) PonerMargen();
+}
+
+void EditorPrograma::PonerMargen() {
+  setViewportMargins(AnchoMargen(), 0, 0, 0);
   const QRect r = contentsRect();
   margen_->setGeometry(r.left(), r.top(), AnchoMargen(), r.height());
 }
@@ -254,20 +269,7 @@ QString VentanaPrograma::Estado() const {
 }
 
 QString VentanaPrograma::CarpetaEjemplos() {
-  const QStringList candidatas = {
-      QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/maqueta/examples/plc"),
-#ifdef MAQUETA_EJEMPLOS_FUENTE
-      QStringLiteral(MAQUETA_EJEMPLOS_FUENTE),
-#endif
-      QStringLiteral("/usr/share/doc/maqueta/examples/plc"),
-  };
-  for (const QString& c : candidatas) {
-    const QDir carpeta(c);
-    if (carpeta.exists() && !carpeta.entryList({QStringLiteral("*.txt")}, QDir::Files).isEmpty()) {
-      return carpeta.canonicalPath();
-    }
-  }
-  return {};
+  return ui::CarpetaEjemplos(QStringLiteral("plc"));
 }
 
 void VentanaPrograma::LlenarEjemplos(QMenu* menu) {
@@ -285,7 +287,9 @@ void VentanaPrograma::LlenarEjemplos(QMenu* menu) {
     const QString ruta = QDir(carpeta).filePath(f);
     QAction* a = menu->addAction(f);
     a->setObjectName(f);
-    connect(a, &QAction::triggered, this, [this, ruta] { AbrirFichero(ruta); });
+    connect(a, &QAction::triggered, this, [this, ruta] {
+      if (GuardarCambios(QStringLiteral("abrir otro"))) AbrirFichero(ruta);
+    });
   }
 }
 
@@ -339,12 +343,14 @@ bool VentanaPrograma::GuardarEn(const QString& ruta) {
 }
 
 void VentanaPrograma::AbrirClick() {
+  if (!GuardarCambios(QStringLiteral("abrir otro"))) return;
   QFileDialog dialogo(this, QStringLiteral("Abrir programa"),
-                      ruta_.isEmpty() ? QDir::homePath() : QFileInfo(ruta_).path(),
+                      CarpetaDialogo(QString::fromLatin1(kAjusteCarpeta), QStringLiteral("plc")),
                       QString::fromUtf8(kFiltro));
   dialogo.setAcceptMode(QFileDialog::AcceptOpen);
   dialogo.setFileMode(QFileDialog::ExistingFile);
   if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return;
+  RecordarCarpetaDialogo(QString::fromLatin1(kAjusteCarpeta), dialogo.selectedFiles().constFirst());
   AbrirFichero(dialogo.selectedFiles().constFirst());
 }
 
@@ -359,6 +365,10 @@ void VentanaPrograma::GuardarClick() {
 }
 
 bool VentanaPrograma::PuedeTerminar() {
+  return GuardarCambios(QStringLiteral("salir"));
+}
+
+bool VentanaPrograma::GuardarCambios(const QString& antes_de) {
   if (!ui_->Texto->document()->isModified()) return true;
   const QString nombre =
       ruta_.isEmpty() ? QStringLiteral("del autómata") : QFileInfo(ruta_).fileName();
@@ -366,9 +376,8 @@ bool VentanaPrograma::PuedeTerminar() {
   raise();
   const auto respuesta = QMessageBox::question(
       this, QStringLiteral("Programa"),
-      QStringLiteral(
-          "El programa %1 tiene cambios sin guardar.\n¿Quieres guardarlos antes de salir?")
-          .arg(nombre),
+      QStringLiteral("El programa %1 tiene cambios sin guardar.\n¿Quieres guardarlos antes de %2?")
+          .arg(nombre, antes_de),
       QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
   if (respuesta == QMessageBox::Discard) return true;
   if (respuesta != QMessageBox::Save) return false;
@@ -588,7 +597,6 @@ void VentanaPrograma::PonerPrograma(const plc::Programa& programa, const std::st
                                                            : n->second.join(QStringLiteral(", "))));
   }
   tabla->resizeColumnsToContents();
-  ajustar_valores_ = true;  // once they are filled in
   Marcar();
 }
 
@@ -641,6 +649,7 @@ void VentanaPrograma::Refrescar() {
   ui_->Monitor->setChecked(vista.modo == plc::ModoPLC::kMonitor);
   ui_->Program->setChecked(vista.modo == plc::ModoPLC::kProgram);
   QTableWidget* tabla = ui_->Palabras;
+  bool otro_largo = false;  // the column fits its values as they come
   for (std::size_t i = 0; i < palabras_.size() && static_cast<int>(i) < tabla->rowCount(); ++i) {
     const plc::PalabraUsada& w = palabras_[i];
     QString valor;
@@ -655,12 +664,12 @@ void VentanaPrograma::Refrescar() {
       if (forzados != 0) valor += QStringLiteral("   forzados %1").arg(Bits(forzados));
     }
     QTableWidgetItem* item = tabla->item(static_cast<int>(i), 2);
-    if (item != nullptr && item->text() != valor) item->setText(valor);
+    if (item != nullptr && item->text() != valor) {
+      otro_largo = otro_largo || item->text().size() != valor.size();
+      item->setText(valor);
+    }
   }
-  if (ajustar_valores_ && !palabras_.empty()) {
-    ajustar_valores_ = false;
-    tabla->resizeColumnToContents(2);
-  }
+  if (otro_largo) tabla->resizeColumnToContents(2);
 }
 
 void VentanaPrograma::PonerModo(plc::ModoPLC modo) {

@@ -53,8 +53,10 @@ class EditorPrograma : public QPlainTextEdit {
 
  protected:
   void resizeEvent(QResizeEvent* evento) override;
+  void changeEvent(QEvent* evento) override;
 
  private:
+  void PonerMargen();
   QWidget* margen_;
 };
 
@@ -111,6 +113,9 @@ class VentanaPrograma : public QWidget {
   // them; false when the user cancels (or the saving did not happen), and
   // the program must go on.
   bool PuedeTerminar();
+  // The same before the text is replaced (another file, an example):
+  // `antes_de` says what waits ("salir", "abrir otro").
+  bool GuardarCambios(const QString& antes_de);
 
   Ui::VentanaPrograma& Formulario() { return *ui_; }
   EditorPrograma* Editor() const;
@@ -167,7 +172,6 @@ class VentanaPrograma : public QWidget {
   bool moviendo_ = false;            // the cursor is moved by the window, not the user
   std::vector<int> lineas_simbolo_;  // the text line of each row of the name table; 0: new
   bool editando_simbolo_ = false;
-  bool ajustar_valores_ = false;  // the Valor column to fit its first values
 };
 
 // The "Programa del autómata…" item in `menu` of the main window, opening

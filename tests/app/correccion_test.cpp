@@ -106,8 +106,8 @@ TEST(Corregir, UnaLineaPorProgramaYElEstadoDeLaClase) {
             bien + ": Correcta (5,00 s)\n" + mal +
                 ": Incorrecta a los 1,04 s: paso 2 (B+): empezó antes de que A+ llegara a su "
                 "final\n" +
-                roto + ": No carga: línea 2: instrucción desconocida «OUTT»" +
-                s.salida.substr(s.salida.find(": se esperaba LD")));
+                roto +
+                ": No carga: línea 2: instrucción desconocida «OUTT»: ¿querías decir OUT?\n");
   EXPECT_EQ(s.errores, "");
   EXPECT_TRUE(Leer(informe).find("\"No carga\"") != std::string::npos);
 

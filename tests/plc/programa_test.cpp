@@ -205,6 +205,28 @@ TEST(LeerPrograma, SaltosEmparejados) {
 
 // Every mistake, with its line and what was expected; the program is
 // refused as a whole.
+// A name mistyped is answered with the instructions it is closest to, not
+// with the whole set; one like none of them says where the set is.
+TEST(LeerPrograma, AnUnknownInstructionNamesTheClosestOnes) {
+  const struct {
+    std::string nombre, sugerencia;
+  } casos[] = {
+      {"LDD", "¿querías decir LD o ADD(30)?"},  // one letter from each
+      {"OUTT", "¿querías decir OUT?"},
+      {"KEPP", "¿querías decir KEEP(11)?"},
+      {"DIFF", "¿querías decir DIFU(13) o DIFD(14)?"},
+      {"RESET", "¿querías decir RSET?"},
+      {"SALTA", "no es del CQM1 simulado (las que emula están en «man maqueta-plc»)"},
+      {"XYZZYQ", "no es del CQM1 simulado (las que emula están en «man maqueta-plc»)"},
+  };
+  for (const auto& c : casos) {
+    const plc::ProgramaLeido leido = plc::LeerPrograma("LD 000.00\n" + c.nombre + " 100.00\nEND\n");
+    ASSERT_EQ(leido.errores.size(), 1u) << c.nombre;
+    EXPECT_EQ(leido.errores[0],
+              "línea 2: instrucción desconocida «" + c.nombre + "»: " + c.sugerencia);
+  }
+}
+
 TEST(LeerPrograma, Errores) {
   const struct {
     std::string texto;
@@ -213,10 +235,8 @@ TEST(LeerPrograma, Errores) {
       {"LD 000.00\nOUT 100.00\n", {"falta END(01) al final del programa"}},
       {"", {"falta END(01) al final del programa"}},
       {"LD 000.00\nSALTA 100.00\nEND\n",
-       {"línea 2: instrucción desconocida «SALTA»: se esperaba LD, AND, OR (también con NOT), "
-        "AND LD, OR LD, OUT, OUT NOT, SET, RSET, KEEP(11), DIFU(13), DIFD(14), IL(02), "
-        "ILC(03), JMP(04), JME(05), TIM, TIMH(15), CNT, CNTR(12), SFT(10), MOV(21), CMP(20), "
-        "ADD(30), SUB(31), INC(38), DEC(39), STC(40), CLC(41), NOP(00) o END(01)"}},
+       {"línea 2: instrucción desconocida «SALTA»: no es del CQM1 simulado (las que emula "
+        "están en «man maqueta-plc»)"}},
       {"LD 000.00\nKEEP(12) 100.00\nEND\n", {"línea 2: KEEP lleva el código de función 11, no 12"}},
       {"LD(01) 000.00\nEND\n", {"línea 1: LD no lleva código de función"}},
       {"LD 000.00\nKEEP(1) 100.00\nEND\n",
@@ -344,10 +364,8 @@ TEST(LeerPrograma, Errores) {
        {"línea 2: IL(02) sin su ILC(03) después"}},
       {"LD 000.00\nOUT 100.00\nILC(03)\nEND\n", {"línea 3: ILC(03) sin un IL(02) antes"}},
       {"LD 000.00\nSALTA 1\nOUT 300.00\nEND\n",
-       {"línea 2: instrucción desconocida «SALTA»: se esperaba LD, AND, OR (también con NOT), "
-        "AND LD, OR LD, OUT, OUT NOT, SET, RSET, KEEP(11), DIFU(13), DIFD(14), IL(02), "
-        "ILC(03), JMP(04), JME(05), TIM, TIMH(15), CNT, CNTR(12), SFT(10), MOV(21), CMP(20), "
-        "ADD(30), SUB(31), INC(38), DEC(39), STC(40), CLC(41), NOP(00) o END(01)",
+       {"línea 2: instrucción desconocida «SALTA»: no es del CQM1 simulado (las que emula "
+        "están en «man maqueta-plc»)",
         "línea 3: «300.00»: la palabra va de 000 a 255"}},
   };
   for (const auto& c : casos) {
@@ -386,10 +404,7 @@ TEST(LeerPrograma, UnErrorNoTraeOtros) {
        {"línea 1: sobra «000.01» tras LD: se esperaba un bit como 000.01, 0.01, 00001, "
         "0000.01, HR 10.05 o TIM 000"}},
       {"LDD 000.00\nAND 000.01\nOUT 100.00\nLD 000.02\nOUT 100.01\nEND\n",
-       {"línea 1: instrucción desconocida «LDD»: se esperaba LD, AND, OR (también con NOT), "
-        "AND LD, OR LD, OUT, OUT NOT, SET, RSET, KEEP(11), DIFU(13), DIFD(14), IL(02), "
-        "ILC(03), JMP(04), JME(05), TIM, TIMH(15), CNT, CNTR(12), SFT(10), MOV(21), CMP(20), "
-        "ADD(30), SUB(31), INC(38), DEC(39), STC(40), CLC(41), NOP(00) o END(01)"}},
+       {"línea 1: instrucción desconocida «LDD»: ¿querías decir LD o ADD(30)?"}},
       {"LD 000.00\nJMP(04) 5O\nLD 000.01\nOUT 100.00\nJME(05) 05\nEND\n",
        {"línea 2: «5O»: se esperaba un número de salto de 00 a 49"}},
       {"LD 000.00\nIL(02) 5\nLD 000.01\nOUT 100.00\nILC(03)\nEND\n",
@@ -436,11 +451,6 @@ TEST(LeerPrograma, FinesDeLineaYMarcaDeOrden) {
 // What a message quotes of the student's text: at most 40 characters, the
 // bytes a terminal would act on shown as \xNN.
 TEST(LeerPrograma, LoQueSeCitaEsLegible) {
-  const std::string kEsperaba =
-      ": se esperaba LD, AND, OR (también con NOT), AND LD, OR LD, OUT, OUT NOT, SET, RSET, "
-      "KEEP(11), DIFU(13), DIFD(14), IL(02), ILC(03), JMP(04), JME(05), TIM, TIMH(15), CNT, "
-      "CNTR(12), SFT(10), MOV(21), CMP(20), ADD(30), SUB(31), INC(38), DEC(39), STC(40), "
-      "CLC(41), NOP(00) o END(01)";
   const struct {
     std::string palabra;
     std::string citada;
@@ -455,9 +465,11 @@ TEST(LeerPrograma, LoQueSeCitaEsLegible) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.citada);
-    EXPECT_EQ(plc::LeerPrograma(c.palabra + " 000.00\nEND\n").errores,
-              std::vector<std::string>{"línea 1: instrucción desconocida «" + c.citada + "»" +
-                                       kEsperaba});
+    const std::vector<std::string> errores =
+        plc::LeerPrograma(c.palabra + " 000.00\nEND\n").errores;
+    ASSERT_EQ(errores.size(), 1u);
+    EXPECT_EQ(errores[0].rfind("línea 1: instrucción desconocida «" + c.citada + "»: ", 0), 0u)
+        << errores[0];
   }
 }
 

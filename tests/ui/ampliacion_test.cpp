@@ -2,12 +2,16 @@
 // and their texts grow with it, and clicks on the drawing still hit the
 // zones of the 100 % drawing.
 #include <QAction>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 
 #include "comun.h"
 #include "ui/boton.h"
+#include "ui/practicas.h"
+#include "ui/programa.h"
 
 namespace {
 
@@ -142,6 +146,61 @@ TEST(Zoom, TheZoomComesBackInTheNextWindow) {
   EXPECT_TRUE(f->Ampliacion200->isChecked());
   EXPECT_EQ(f->Pantalla->size(), QSize(1040, 760));
   EXPECT_EQ(f->centralWidget()->size(), QSize(1264, 876));
+}
+
+// The windows the user sizes (the diagram, the frame monitor, the program
+// window, the practice window) grow with the zoom as their texts do, and
+// no window, a file dialog at 200 % among them, grows beyond the screen.
+TEST(Zoom, TheWindowsGrowWithTheZoomWithinTheScreen) {
+  auto f = NuevaVentana(100);
+  const QSize pantalla = f->screen()->availableGeometry().size();
+  const auto ventanas = [&f] {
+    f->DiagramaSenales1->trigger();
+    f->MonitorTramas1->trigger();
+    ui::MostrarVentanaPrograma(*f);
+    auto* practica = f->findChild<ui::VentanaPractica*>();
+    practica->show();
+    return std::vector<QWidget*>{f->findChild<QWidget*>(QStringLiteral("DiagramaSenales")),
+                                 f->findChild<QWidget*>(QStringLiteral("MonitorTramas")),
+                                 f->findChild<QWidget*>(QStringLiteral("VentanaPrograma")),
+                                 practica};
+  };
+  std::vector<QSize> antes;
+  for (QWidget* w : ventanas()) antes.push_back(w->size());
+  for (int porcentaje : {150, 200}) {
+    f->PonerAmpliacion(porcentaje);
+    const std::vector<QWidget*> v = ventanas();
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      const QSize esperado = (antes[k] * porcentaje / 100).boundedTo(pantalla);
+      const QSize s = v[k]->frameGeometry().size();
+      SCOPED_TRACE(v[k]->objectName().toStdString() + " at " + std::to_string(porcentaje));
+      EXPECT_GE(v[k]->width(), esperado.width() - 40);
+      EXPECT_GE(v[k]->height(), esperado.height() - 40);
+      EXPECT_LE(s.width(), pantalla.width());
+      EXPECT_LE(s.height(), pantalla.height());
+    }
+  }
+  // Back to 100 %: the sizes they had (within what the layouts ask).
+  f->PonerAmpliacion(100);
+  const std::vector<QWidget*> v = ventanas();
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    EXPECT_NEAR(v[k]->width(), antes[k].width(), 12) << v[k]->objectName().toStdString();
+  }
+
+  f->PonerAmpliacion(200);
+  QFileDialog dialogo(f.get(), QStringLiteral("Abrir programa"), QDir::homePath());
+  dialogo.setOption(QFileDialog::DontUseNativeDialog);
+  dialogo.resize(700, 600);
+  dialogo.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialogo));
+  EXPECT_TRUE(pantalla.width() >= dialogo.frameGeometry().width() &&
+              pantalla.height() >= dialogo.frameGeometry().height())
+      << dialogo.frameGeometry().width() << "x" << dialogo.frameGeometry().height() << " on "
+      << pantalla.width() << "x" << pantalla.height();
+  // Placed by Qt over its window, within the screen.
+  EXPECT_TRUE(f->screen()->availableGeometry().contains(dialogo.geometry()));
+  dialogo.hide();
+  f->PonerAmpliacion(100);  // the windows made later start at 100 %
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 // as <name>-<zoom>.png (form1, form1i with the information box, form2 to
 // form5, form3c/form3r/form3t/form3s for the configuration of each
 // protocol, the fault and password dialogs, the "Maqueta" menu, an error
-// box, the colour dialog, the diagram and the monitor). Without it the
+// box, the colour dialog, the diagram, the monitor, the program window,
+// the practice window, the help and a file dialog). Without it the
 // windows are still opened at every zoom.
 #include <QAction>
 #include <QColorDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -17,9 +19,12 @@
 #include "comun.h"
 #include "ui/Veloc.h"
 #include "ui/averias.h"
+#include "ui/ayuda.h"
 #include "ui/clave.h"
 #include "ui/intro.h"
 #include "ui/nombres.h"
+#include "ui/practicas.h"
+#include "ui/programa.h"
 
 namespace {
 
@@ -76,6 +81,21 @@ TEST_F(Ventana, EveryWindowOpensAtEveryZoomAndCanBePictured) {
     f->Electrovalvulas1->trigger();
     Mostrar(f.get(), "form1i-" + n);
     f->Electrovalvulas1->trigger();
+    ui::VentanaPrograma* programa = ui::MostrarVentanaPrograma(*f);
+    programa->AbrirFichero(QStringLiteral(MAQUETA_EJEMPLOS "/marcha_paro_a.txt"));
+    programa->CargarEnAutomata();
+    Mostrar(programa, "programa-" + n);
+    programa->hide();
+    auto* practica = f->findChild<ui::VentanaPractica*>();
+    practica->Cargar(QStringLiteral(MAQUETA_EJEMPLOS "/../practicas/3-marcha-paro.ini"));
+    Mostrar(practica, "practica-" + n);
+    practica->hide();
+    ui::VentanaAyuda ayuda({}, f.get());
+    Mostrar(&ayuda, "ayuda-" + n);
+    QFileDialog fichero(f.get(), QStringLiteral("Abrir programa"),
+                        QStringLiteral(MAQUETA_EJEMPLOS));
+    fichero.setOption(QFileDialog::DontUseNativeDialog);
+    Mostrar(&fichero, "fichero-" + n);
   }
   f->Ampliacion100->trigger();
   EXPECT_EQ(f->centralWidget()->size(), QSize(632, 438));

@@ -1,12 +1,18 @@
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include "comun.h"
+#include "modales.h"
+#include "ui/ayuda.h"
 #include "ui/intro.h"
+#include "ui_ayuda.h"
 
 namespace {
 
@@ -77,7 +83,7 @@ TEST_F(Ventana, IntroClosesOnAClickOnAnyTextButTheVersion) {
     QTest::mouseClick(d->Label4, Qt::LeftButton);
     if (d->isVisible()) d->reject();
   });
-  f->Ayuda1->trigger();
+  f->Presentacion1->trigger();
   EXPECT_TRUE(abiertaTrasVersion);
   EXPECT_EQ(resultado, 1);
 }
@@ -91,10 +97,10 @@ TEST_F(Ventana, IntroClosesOnAKeyBeforeTheBoxSeesIt) {
     marcada = d->verintro->isChecked();
     if (d->isVisible()) d->reject();
   });
-  f->Ayuda1->trigger();
+  f->Presentacion1->trigger();
   EXPECT_FALSE(marcada);
   EXPECT_EQ(resultado, 1);
-  EXPECT_TRUE(f->Ayuda1->isVisible());
+  EXPECT_TRUE(f->Presentacion1->isVisible());
 }
 
 TEST_F(Ventana, IntroCheckBoxHidesAyudaForTheRestOfTheRunAndBeeps) {
@@ -105,12 +111,40 @@ TEST_F(Ventana, IntroCheckBoxHidesAyudaForTheRestOfTheRunAndBeeps) {
     EXPECT_FALSE(d->verintro->isChecked());
     QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(400, 30));
   });
-  f->Ayuda1->trigger();
+  f->Presentacion1->trigger();
   EXPECT_EQ(pitidos, 2) << "every click on the box beeps";
-  EXPECT_FALSE(f->Ayuda1->isVisible()) << "clearing the box does not show it again";
-  bool algunaVisible = false;
-  for (QAction* a : f->N3->actions()) algunaVisible = algunaVisible || a->isVisible();
-  EXPECT_FALSE(algunaVisible);
+  EXPECT_FALSE(f->Presentacion1->isVisible()) << "clearing the box does not show it again";
+  EXPECT_TRUE(f->Ayuda1->isVisible()) << "the help stays";
+}
+
+// «? → Ayuda» tells what the program does now and where the guide and the
+// manual pages are; its «Presentación…» is the intro window as it was.
+TEST_F(Ventana, TheHelpTellsWhatTheProgramDoesAndWhereTheGuideIs) {
+  bool intro = false;
+  QString texto;
+  auto hechos = prueba::Guion(
+      {prueba::Paso::En<ui::VentanaAyuda>([&](ui::VentanaAyuda* d) {
+         texto = d->Formulario().Texto->toPlainText();
+         d->Formulario().Presentacion->click();
+       }),
+       prueba::Paso::En<ui::TForm2>([&](ui::TForm2* d) {
+         intro = true;
+         d->reject();
+         QTimer::singleShot(0, [] {
+           if (auto* a = qobject_cast<ui::VentanaAyuda*>(QApplication::activeModalWidget())) {
+             a->Formulario().Cerrar->click();
+           }
+         });
+       })});
+  f->Ayuda1->trigger();
+  EXPECT_EQ(*hechos, 2);
+  EXPECT_TRUE(intro);
+  for (const char* parte :
+       {"CQM1 simulado", "Programa del autómata", "Cargar en el autómata", "escalera",
+        "Comunicaciones → Panel de mando…", "Prácticas → Abrir…", "Modbus", "Host Link",
+        "/usr/share/doc/maqueta/README.md", "README.md", "man maqueta", "man maqueta-plc"}) {
+    EXPECT_TRUE(texto.contains(QString::fromUtf8(parte))) << parte;
+  }
 }
 
 }  // namespace

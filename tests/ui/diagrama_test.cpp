@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -266,6 +267,41 @@ TEST_F(Diagrama, ZoomDesplazamientoYCursores) {
   EXPECT_EQ(Pixel(imagen, 1500, g.Pista(enlace::kS0 + 5).center().y()), ui::kColorCursor1);
   EXPECT_EQ(Pixel(imagen, 2500, g.Fila(2).center().y()), ui::kColorCursor2);
   EXPECT_EQ(ui::LecturaCursores(vista), "Cursor 1: 1,500 s   Cursor 2: 2,500 s   Δ 1,000 s");
+}
+
+// Zoomed, the drawing is the 100 % one scaled, its texts (the tracks'
+// names, the time labels) drawn at the larger size: about four times the
+// ink at 200 %, and the tracks where the scale puts them.
+TEST_F(Diagrama, AtTwoHundredTheNamesAndTimesAreDrawnTwiceAsLarge) {
+  const auto dibujar = [this](int porcentaje) {
+    QImage imagen(tamano * porcentaje / 100, QImage::Format_RGB32);
+    QPainter p(&imagen);
+    ui::PintarDiagrama(p, imagen.size(), traza, vista, porcentaje);
+    return imagen;
+  };
+  // Pixels not of the background in a box of the 100 % drawing.
+  const auto tinta = [](const QImage& imagen, const QRect& caja, int porcentaje) {
+    const QRect r(caja.topLeft() * porcentaje / 100, caja.size() * porcentaje / 100);
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      for (int x = r.left(); x <= r.right(); ++x) {
+        n += (imagen.pixel(x, y) & 0xFFFFFFu) != ui::kFondoDiagrama;
+      }
+    }
+    return n;
+  };
+  const QImage normal = dibujar(100), doble = dibujar(200);
+  const QRect nombres(0, 0, GeometriaDiagrama::kIzquierda - 4, g.Eje().top());
+  const QRect tiempos(g.Izquierda() + 1, g.Eje().top() + 5, g.AnchoTiempo() - 2,
+                      g.Eje().height() - 6);
+  for (const QRect& caja : {nombres, tiempos}) {
+    const int a = tinta(normal, caja, 100), b = tinta(doble, caja, 200);
+    EXPECT_GT(a, 50);
+    EXPECT_GE(b, 3 * a) << "drawn at " << b << " pixels against " << a;
+  }
+  // S1 is on at 1.5 s: the top of its band, at twice the place.
+  const int x = g.X(1500, vista), y = g.Pista(1).top();
+  EXPECT_EQ(doble.pixel(2 * x, 2 * y) & 0xFFFFFFu, normal.pixel(x, y) & 0xFFFFFFu);
 }
 
 TEST_F(Diagrama, SinNadaAnotadoSoloElFondo) {

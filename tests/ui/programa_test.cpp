@@ -4,15 +4,20 @@
 #include "ui/programa.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 
 #include "comun.h"
@@ -93,6 +98,39 @@ TEST_F(Programa, TheExamplesAreOneClickAwayAndLoadIntoThePLC) {
   // The table of the words it uses, the inputs first.
   EXPECT_EQ(v->Formulario().Palabras->item(0, 0)->text(), "000");
   EXPECT_EQ(v->Formulario().Palabras->item(0, 1)->text(), "entradas");
+}
+
+// Each value is read whole after a load, not «00… 00…» until the column
+// is widened by hand; and when forced bits lengthen a value, the column
+// grows with it.
+TEST_F(Programa, TheValueColumnFitsItsValues) {
+  ASSERT_NE(v, nullptr);
+  SinMaqueta();
+  v->show();
+  QTableWidget* tabla = v->Formulario().Palabras;
+  const auto cabe = [&] {
+    for (int fila = 0; fila < tabla->rowCount(); ++fila) {
+      const QString texto = tabla->item(fila, 2)->text();
+      EXPECT_FALSE(texto.isEmpty());
+      // The item's text and its margins, as the view draws it.
+      const int ancho =
+          tabla->fontMetrics().horizontalAdvance(texto) +
+          2 * tabla->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tabla) + 2;
+      if (tabla->columnWidth(2) < ancho) return testing::AssertionFailure() << texto.toStdString();
+    }
+    return testing::AssertionSuccess();
+  };
+  for (const char* texto : {"LD 000.00\nOUT 100.00\nEND(01)\n",
+                            "LD 000.00\nTIM 000 #0050\nLD TIM 000\nOUT 100.01\nEND(01)\n"}) {
+    Escribir(QString::fromLatin1(texto));
+    ASSERT_TRUE(v->CargarEnAutomata());
+    Escanear();
+    EXPECT_TRUE(cabe()) << texto;
+  }
+  Forzar(3, true);
+  Escanear();
+  EXPECT_TRUE(tabla->item(0, 2)->text().contains(QStringLiteral("forzados")));
+  EXPECT_TRUE(cabe());
 }
 
 TEST_F(Programa, ErrorsAndWarningsAreListedWithTheirLinesAndAClickGoesThere) {
@@ -378,6 +416,46 @@ TEST_F(Programa, ARungSelectedInTheLadderSelectsItsLinesAndTheReverse) {
   EXPECT_EQ(d->RedSeleccionada(), 0);
 }
 
+// At every zoom the line numbers' margin is as wide as its digits in the
+// zoomed font, and the text starts after it, not under it.
+TEST_F(Programa, TheLineNumbersHideNoTextAtAnyZoom) {
+  ASSERT_NE(v, nullptr);
+  Escribir(QStringLiteral("LD 000.00\nOUT 100.00\nEND(01)\n"));
+  ui::EditorPrograma* editor = v->Editor();
+  for (int porcentaje : {150, 200, 100}) {
+    f->PonerAmpliacion(porcentaje);
+    v->show();
+    QCoreApplication::processEvents();
+    const int cifras = editor->fontMetrics().horizontalAdvance(QStringLiteral("999"));
+    EXPECT_GE(editor->AnchoMargen(), cifras) << porcentaje;
+    EXPECT_EQ(editor->viewport()->x() - editor->contentsRect().left(), editor->AnchoMargen())
+        << porcentaje;
+    const auto* margen = editor->findChild<QWidget*>(QStringLiteral("MargenLineas"));
+    ASSERT_NE(margen, nullptr);
+    EXPECT_LE(margen->geometry().right(), editor->viewport()->geometry().left()) << porcentaje;
+  }
+}
+
+// Every text of the window follows the zoom: the notice line and the
+// table's header as the rest.
+TEST_F(Programa, TheNoticeAndTheTableHeaderFollowTheZoom) {
+  ASSERT_NE(v, nullptr);
+  const auto alto = [](const QWidget* w) { return QFontInfo(w->font()).pixelSize(); };
+  QWidget* cabecera = v->Formulario().Palabras->horizontalHeader();
+  v->Refrescar();
+  const int estado = alto(v->Formulario().EstadoPrograma);
+  const int indicacion = alto(v->Formulario().Indicacion), titulos = alto(cabecera);
+  for (int porcentaje : {150, 200}) {
+    f->PonerAmpliacion(porcentaje);
+    QCoreApplication::processEvents();
+    SCOPED_TRACE(porcentaje);
+    const int crece = alto(v->Formulario().EstadoPrograma) - estado;
+    EXPECT_GT(crece, 0);
+    EXPECT_GE(alto(v->Formulario().Indicacion) - indicacion, crece - 1);
+    EXPECT_GE(alto(cabecera) - titulos, crece - 1);
+  }
+}
+
 TEST_F(Programa, TheLadderFollowsTheWindowsZoom) {
   ASSERT_NE(v, nullptr);
   Escribir(QStringLiteral("LD 000.00\nOUT 100.00\nEND(01)\n"));
@@ -441,6 +519,88 @@ TEST_F(Programa, ClosingWithUnsavedTextAsksFirst) {
   prueba::Rechazar<QMessageBox> ninguna;
   EXPECT_TRUE(f->close());
   EXPECT_EQ(ninguna.Veces(), 0);
+}
+
+// An example or another file replaces the text only once the edits are
+// saved or given up: the window asks as it does before the program ends.
+TEST_F(Programa, OpeningAnExampleOverEditedTextAsksFirst) {
+  ASSERT_NE(v, nullptr);
+  QTemporaryDir dir;
+  const QString ruta = dir.filePath(QStringLiteral("mio.txt"));
+  ASSERT_TRUE(v->GuardarEn(ruta));
+  QAction* ejemplo =
+      v->Formulario().Ejemplos->menu()->findChild<QAction*>(QStringLiteral("marcha_paro_a.txt"));
+  ASSERT_NE(ejemplo, nullptr);
+  const QString mio = QStringLiteral("LD 000.00\nOUT 100.00\nEND(01)\n");
+  const auto editar = [&] {
+    v->Editor()->selectAll();
+    v->Editor()->insertPlainText(mio);
+  };
+  const auto responder = [](QMessageBox::StandardButton boton, QString* texto) {
+    return prueba::Paso::En<QMessageBox>([boton, texto](QMessageBox* m) {
+      *texto = m->text();
+      m->button(boton)->click();
+    });
+  };
+  QString pregunta;
+  editar();
+  auto hechos = prueba::Guion({responder(QMessageBox::Cancel, &pregunta)});
+  ejemplo->trigger();
+  EXPECT_EQ(*hechos, 1);
+  EXPECT_EQ(pregunta,
+            "El programa mio.txt tiene cambios sin guardar.\n¿Quieres guardarlos antes de abrir "
+            "otro?");
+  EXPECT_EQ(v->Editor()->toPlainText(), mio) << "the edits are kept";
+  {
+    // «Abrir…» asks too, before its file dialog.
+    hechos = prueba::Guion({responder(QMessageBox::Cancel, &pregunta)});
+    prueba::Rechazar<QFileDialog> dialogo;
+    v->Formulario().Abrir->click();
+    EXPECT_EQ(*hechos, 1);
+    EXPECT_EQ(dialogo.Veces(), 0);
+  }
+
+  hechos = prueba::Guion({responder(QMessageBox::Save, &pregunta)});
+  ejemplo->trigger();
+  EXPECT_EQ(*hechos, 1);
+  QFile fichero(ruta);
+  ASSERT_TRUE(fichero.open(QIODevice::ReadOnly));
+  EXPECT_EQ(fichero.readAll(), mio.toUtf8());
+  EXPECT_TRUE(v->Editor()->toPlainText().contains(QStringLiteral("marcha_paro_a.txt")));
+
+  editar();
+  hechos = prueba::Guion({responder(QMessageBox::Discard, &pregunta)});
+  ejemplo->trigger();
+  EXPECT_EQ(*hechos, 1);
+  EXPECT_TRUE(v->Editor()->toPlainText().contains(QStringLiteral("marcha_paro_a.txt")));
+  // Unchanged since: no question.
+  prueba::Rechazar<QMessageBox> ninguna;
+  ejemplo->trigger();
+  EXPECT_EQ(ninguna.Veces(), 0);
+}
+
+// «Fichero → Salir» asks once, as closing the window does, not once for
+// the item and again as the quitting closes the window. The quitting's
+// close is given by hand: the application's loop, which quitting ends, is
+// not the test's to end.
+TEST_F(Programa, QuittingFromTheMenuAsksOnce) {
+  ASSERT_NE(v, nullptr);
+  f->show();
+  v->Editor()->insertPlainText(QStringLiteral("LD 000.00\n"));
+  ASSERT_TRUE(v->Editor()->document()->isModified());
+  int preguntas = 0;
+  QTimer vigia;
+  vigia.setInterval(2);
+  QObject::connect(&vigia, &QTimer::timeout, [&] {
+    if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      ++preguntas;
+      m->button(QMessageBox::Discard)->click();
+    }
+  });
+  vigia.start();
+  f->Salir1->trigger();
+  EXPECT_TRUE(f->close());
+  EXPECT_EQ(preguntas, 1);
 }
 
 }  // namespace

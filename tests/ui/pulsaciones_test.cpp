@@ -134,7 +134,7 @@ TEST_F(Ventana, TheIntroWindowClosesOnALeftClickOnly) {
     QTest::mouseClick(d->Label4, Qt::LeftButton);
     if (d->isVisible()) d->reject();
   });
-  f->Ayuda1->trigger();
+  f->Presentacion1->trigger();
   EXPECT_TRUE(abiertaTrasDerecho);
   EXPECT_TRUE(abiertaTrasCentral);
   EXPECT_EQ(resultado, 1) << "closed by the left click";

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "comun.h"
@@ -95,13 +97,45 @@ TEST_F(Ventana, MenusHoldEveryItemInOrderWithItsNameAndTick) {
       "  Configuracin1 Con&figuración",
       "  MonitorTramas1 &Monitor de tramas",
       "  Programa1 &Programa del autómata…",
-      "  PanelMando1 Panel de &mando…",
-      "Practicas1 &Prácticas",
+      "  PanelMando1 Panel de man&do…",
+      "Practicas1 P&rácticas",
       "  AbrirPractica1 &Abrir…",
       "N3 &?",
       "  Ayuda1 A&yuda",
+      "  Presentacion1 &Presentación",
   };
   EXPECT_EQ(lineas, esperado);
+}
+
+// Alt and a letter opens one menu of the bar, and within a menu a letter
+// picks one item: no two share it, and every menu of the bar has one.
+TEST_F(Ventana, EveryMenuAndItemHasAnAccessKeyOfItsOwn) {
+  const auto tecla = [](const QAction* a) {
+    const QString t = a->text();
+    for (qsizetype i = t.indexOf(QLatin1Char('&')); i >= 0 && i + 1 < t.size();
+         i = t.indexOf(QLatin1Char('&'), i + 2)) {
+      if (t[i + 1] != QLatin1Char('&')) return t[i + 1].toLower();
+    }
+    return QChar();
+  };
+  const std::function<void(const QList<QAction*>&, const QString&, bool)> revisar =
+      [&](const QList<QAction*>& items, const QString& donde, bool todos) {
+        std::map<QChar, QString> vistas;
+        for (const QAction* a : items) {
+          if (a->isSeparator()) continue;
+          const QChar c = tecla(a);
+          if (c.isNull()) {
+            EXPECT_FALSE(todos) << a->text().toStdString() << " has no access key";
+          } else {
+            const auto [otra, nueva] = vistas.emplace(c, a->text());
+            EXPECT_TRUE(nueva) << donde.toStdString() << ": " << a->text().toStdString() << " and "
+                               << otra->second.toStdString() << " share Alt+"
+                               << QString(c).toStdString();
+          }
+          if (a->menu()) revisar(a->menu()->actions(), a->text(), false);
+        }
+      };
+  revisar(f->MainMenu1->actions(), QStringLiteral("the menu bar"), true);
 }
 
 TEST_F(Ventana, FixedClientAreaWithTheDrawingAt520By380) {
