@@ -1,0 +1,205 @@
+// The page's thin edge over the core (maqueta_web.wasm): the clock that
+// runs the cycle every 40 ms and sleeps at rest, the canvas, the buttons,
+// lamps and captions, and the simulated CQM1's controls. Every rule of the
+// rig and the PLC is in the core; this file only shows and forwards.
+'use strict';
+
+(async function () {
+  const $ = (id) => document.getElementById(id);
+  const aviso = $('Aviso');
+  let M;
+  try {
+    M = await CrearMaqueta();
+  } catch (error) {
+    aviso.textContent = 'No se ha podido cargar el simulador: ' + error;
+    return;
+  }
+  const texto = (puntero) => M.UTF8ToString(puntero);
+  const color = (c) => '#' + (c >>> 0).toString(16).padStart(6, '0');
+
+  // The lamps of D0..D7, as the window's Panel4.
+  const lamparas = document.querySelector('#Panel4 .lamparas');
+  for (let k = 0; k < 8; ++k) {
+    const fila = document.createElement('div');
+    fila.className = 'lampara';
+    fila.innerHTML = `<span id="Label${35 + k}" class="d">D${k}</span>` +
+      `<span id="Shape${k + 1}" class="shape"></span><span id="Label${k + 1}" class="entrada"></span>`;
+    lamparas.appendChild(fila);
+  }
+
+  // Output captions S0..S9, as the window orders them.
+  const etiquetasSalidas = [11, 12, 13, 14, 15, 16, 17, 18, 19, 10].map((n) => $('Label' + n));
+  const botonesValvula = [1, 2, 3, 4].map((n) => $('SpeedButton' + n));
+
+  // --- Drawing -------------------------------------------------------------
+  const pantalla = $('Pantalla');
+  const contexto = pantalla.getContext('2d');
+  function Pintar() {
+    const ancho = M._maqueta_ancho();
+    const alto = M._maqueta_alto();
+    if (pantalla.width !== ancho || pantalla.height !== alto) {
+      pantalla.width = ancho;
+      pantalla.height = alto;
+    }
+    const bytes = new Uint8ClampedArray(M.HEAPU8.buffer, M._maqueta_imagen(), ancho * alto * 4);
+    contexto.putImageData(new ImageData(bytes, ancho, alto), 0, 0);
+  }
+
+  // --- Panels ----------------------------------------------------------------
+  function Rotulos() {
+    $('Label9').textContent = texto(M._maqueta_rotulo(0));
+    $('Label24').textContent = texto(M._maqueta_rotulo(1));
+    for (let k = 0; k < 8; ++k) $('Label' + (k + 1)).textContent = texto(M._maqueta_rotulo(2 + k));
+    $('Label20').textContent = texto(M._maqueta_rotulo(10));
+    $('Label23').textContent = texto(M._maqueta_rotulo(11));
+    for (let k = 0; k < 10; ++k) etiquetasSalidas[k].textContent = texto(M._maqueta_rotulo(12 + k));
+  }
+
+  // The buttons' down state from the outputs (ControlSpeedButtons): a valve
+  // button is down exactly when its odd output is off.
+  function Abajo(boton, abajo) {
+    boton.classList.toggle('abajo', abajo);
+    boton.setAttribute('aria-pressed', abajo ? 'true' : 'false');
+  }
+  function Salidas() {
+    for (let k = 0; k < 4; ++k) {
+      Abajo(botonesValvula[k], !M._maqueta_salida(2 * k + 1));
+      const rotulo = texto(M._maqueta_rotulo_valvula(k));
+      if (rotulo !== '') $('Label' + (25 + k)).textContent = rotulo;
+    }
+    Abajo($('SpeedButton5'), !!M._maqueta_salida(8));
+    Abajo($('SpeedButton11'), !!M._maqueta_salida(9));
+    for (let k = 0; k < 10; ++k) etiquetasSalidas[k].style.backgroundColor = color(M._maqueta_color_salida(k));
+  }
+  function Lamparas() {
+    for (let k = 0; k < 8; ++k) $('Shape' + (k + 1)).style.backgroundColor = color(M._maqueta_color_lampara(k));
+  }
+  const kModos = ['PROGRAM', 'MONITOR', 'RUN'];
+  function Estado() {
+    const cqm1 = !!M._maqueta_en_modo_cqm1();
+    Abajo($('BotonManual'), !cqm1);
+    Abajo($('BotonSerie'), cqm1);
+    $('Panel3').hidden = !cqm1;
+    $('Label21').textContent = 'Modelo: CQM1 simulado';
+    $('Label31').textContent = 'Estado: ' + kModos[M._maqueta_leer_modo_plc()] +
+      (M._maqueta_tiene_programa() ? '' : ' (sin programa)');
+    Abajo($('Demo1'), !!M._maqueta_demo_en_marcha());
+    $('Demo1').disabled = cqm1;
+  }
+
+  // --- The clock ---------------------------------------------------------------
+  // One cycle every 40 ms while anything can change; at rest in manual mode
+  // the clock stops until the user acts.
+  const kCambioDibujo = 1, kCambioSalidas = 2, kCambioDetectores = 4, kCambioRotulos = 8,
+    kCambioReposo = 16;
+  let reloj = null;
+  let relojDemo = null;
+  function Ciclo() {
+    const cambios = M._maqueta_ciclo(performance.now());
+    if (cambios & kCambioDibujo) Pintar();
+    if (cambios & kCambioRotulos) Rotulos();
+    if (cambios & kCambioSalidas) Salidas();
+    if (cambios & kCambioDetectores) Lamparas();
+    if (cambios & kCambioReposo) {
+      clearInterval(reloj);
+      reloj = null;
+      document.body.dataset.reposo = 'si';
+    }
+  }
+  function Despertar() {
+    Estado();
+    document.body.dataset.reposo = 'no';
+    if (reloj === null) reloj = setInterval(Ciclo, 40);
+  }
+  // After a command that draws at once (a valve button).
+  function Mandado() {
+    Pintar();
+    Despertar();
+  }
+
+  // --- Manual operation --------------------------------------------------------
+  botonesValvula.forEach((boton, k) => boton.addEventListener('click', () => {
+    M._maqueta_valvula(k);
+    Mandado();
+  }));
+  $('SpeedButton5').addEventListener('click', () => { M._maqueta_mano(); Mandado(); });
+  $('SpeedButton11').addEventListener('click', () => { M._maqueta_pieza(); Mandado(); });
+  // Back to the picture's own pixels, whatever the zoom.
+  pantalla.addEventListener('mousedown', (evento) => {
+    const caja = pantalla.getBoundingClientRect();
+    const x = Math.floor((evento.clientX - caja.left) * 520 / caja.width);
+    const y = Math.floor((evento.clientY - caja.top) * 380 / caja.height);
+    M._maqueta_pulsar_pantalla(x, y);
+    Mandado();
+  });
+  $('Demo1').addEventListener('click', () => {
+    M._maqueta_demo(M._maqueta_demo_en_marcha() ? 0 : 1);
+    if (M._maqueta_demo_en_marcha()) {
+      if (relojDemo === null) relojDemo = setInterval(() => { M._maqueta_tick_demo(); Despertar(); }, 100);
+    } else {
+      clearInterval(relojDemo);
+      relojDemo = null;
+    }
+    Despertar();
+  });
+  $('General1').addEventListener('change', (evento) => {
+    M._maqueta_velocidad(Number(evento.target.value));
+    Despertar();
+  });
+  $('Ampliacion').addEventListener('change', (evento) => {
+    M._maqueta_ampliacion(Number(evento.target.value));
+    Pintar();
+  });
+
+  // --- The simulated CQM1 ------------------------------------------------------
+  function ParaDemo() {
+    clearInterval(relojDemo);
+    relojDemo = null;
+  }
+  $('BotonManual').addEventListener('click', () => { M._maqueta_modo_cqm1(0); Despertar(); });
+  $('BotonSerie').addEventListener('click', () => {
+    M._maqueta_modo_cqm1(1);
+    ParaDemo();
+    M._maqueta_modo_plc(Number(document.querySelector('input[name=modo]:checked').value));
+    Despertar();
+  });
+  document.querySelectorAll('input[name=modo]').forEach((radio) => radio.addEventListener('change', () => {
+    M._maqueta_modo_plc(Number(radio.value));
+    Despertar();
+  }));
+  $('Cargar').addEventListener('click', () => {
+    const errores = texto(M.ccall('maqueta_cargar_programa', 'number', ['string'], [$('Programa').value]));
+    const lista = $('Errores');
+    lista.replaceChildren();
+    const lineas = errores.split('\n').filter((l) => l !== '');
+    for (const linea of lineas) {
+      const elemento = document.createElement('li');
+      elemento.textContent = linea;
+      lista.appendChild(elemento);
+    }
+    lista.dataset.estado = lineas.length ? 'errores' : 'cargado';
+    aviso.textContent = lineas.length ? 'El programa tiene errores: no se ha cargado.' : 'Programa cargado.';
+    Despertar();
+  });
+  // The panel's push buttons: held while the mouse is down on them.
+  [$('Marcha'), $('Paro')].forEach((boton, k) => {
+    const pulsar = (pulsado) => () => {
+      boton.classList.toggle('abajo', pulsado);
+      M._maqueta_mando(k, pulsado ? 1 : 0);
+      Despertar();
+    };
+    boton.addEventListener('pointerdown', pulsar(true));
+    boton.addEventListener('pointerup', pulsar(false));
+    boton.addEventListener('pointerleave', pulsar(false));
+  });
+
+  // For tests and teachers' scripts: the core's functions.
+  window.maqueta = { M, Despertar, Pintar };
+  Rotulos();
+  Salidas();
+  Lamparas();
+  Pintar();
+  Despertar();
+  aviso.textContent = '';
+  document.body.dataset.listo = 'si';
+})();
