@@ -135,10 +135,13 @@ if [ "$accion" = "servir" ]; then
 fi
 
 # --pruebas: the desktop renderer's pictures, the browser and its driver.
-g++ "${OPCIONES[@]}" tests/web/referencia.cpp "${FUENTES[@]}" -o "$SALIDA/referencia"
+# The desktop's pictures: the renderer built natively, zoomed by Qt as the
+# window paints it.
+g++ "${OPCIONES[@]}" -fPIC tests/web/referencia.cpp "${FUENTES[@]}" \
+  $(pkg-config --cflags --libs Qt6Gui) -o "$SALIDA/referencia"
 rm -rf "$SALIDA/referencia_img"
 mkdir -p "$SALIDA/referencia_img"
-"$SALIDA/referencia" tests/web/estados.txt "$SALIDA/referencia_img"
+QT_QPA_PLATFORM=offscreen "$SALIDA/referencia" tests/web/estados.txt "$SALIDA/referencia_img"
 if [ ! -x /usr/bin/chromium ]; then instalar chromium; fi
 if [ ! -d "$SALIDA/node_modules/playwright-core" ]; then
   echo "Instalando playwright-core (registro de npm)..."

@@ -2,7 +2,7 @@
 // playwright-core. Run by `bash scripts/web.sh --pruebas`, which builds the
 // page, serves it, makes the desktop renderer's pictures and passes:
 //   URL_PAGINA   the page on localhost
-//   REFERENCIAS  the folder of the desktop's pictures (N.rgba, 520 x 380)
+//   REFERENCIAS  the folder of the desktop's pictures (N_ZOOM.rgba)
 //   ESTADOS      the rig states they were drawn from
 //   CAPTURA      where to leave a screenshot of the page
 import { readFileSync } from 'node:fs';
@@ -103,10 +103,9 @@ prueba('el dibujo es el de la ventana, píxel a píxel, a 100, 150 y 200 %', asy
   const estados = readFileSync(process.env.ESTADOS, 'utf8').split('\n').filter((l) => l && l[0] !== '#');
   assert.ok(estados.length >= 3);
   for (const [n, linea] of estados.entries()) {
-    const referencia = readFileSync(`${process.env.REFERENCIAS}/${n}.rgba`);
     for (const porcentaje of [100, 150, 200]) {
+      const referencia = readFileSync(`${process.env.REFERENCIAS}/${n}_${porcentaje}.rgba`);
       // State, drawing and comparison in one go: no cycle runs in between.
-      // Pixel (x, y) at a zoom is pixel (x * 100 / zoom, y * 100 / zoom).
       const resultado = await pagina.evaluate(([l, p, base64]) => {
         const { M, Pintar } = window.maqueta;
         M._maqueta_ampliacion(p);
@@ -116,13 +115,8 @@ prueba('el dibujo es el de la ventana, píxel a píxel, a 100, 150 y 200 %', asy
         const datos = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
         const referencia = Uint8Array.from(atob(base64), (ch) => ch.charCodeAt(0));
         let distintos = 0;
-        for (let y = 0; y < c.height; ++y) {
-          const ys = Math.floor(y * 100 / p);
-          for (let x = 0; x < c.width; ++x) {
-            const i = (y * c.width + x) * 4, j = (ys * 520 + Math.floor(x * 100 / p)) * 4;
-            for (let b = 0; b < 4; ++b) distintos += datos[i + b] !== referencia[j + b];
-          }
-        }
+        if (referencia.length !== datos.length) return { ancho: c.width, alto: c.height, distintos: -1 };
+        for (let i = 0; i < datos.length; ++i) distintos += datos[i] !== referencia[i];
         return { ancho: c.width, alto: c.height, distintos };
       }, [linea, porcentaje, referencia.toString('base64')]);
       assert.ok(resultado, 'estado no válido: ' + linea);
