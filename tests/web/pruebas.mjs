@@ -194,11 +194,21 @@ for (const { nombre, f } of pruebas) {
   }
   await contexto.close();
 }
+// A picture of the page with the simulated CQM1 running the start/stop
+// program, for a person to look at.
 if (process.env.CAPTURA) {
   const contexto = await navegador.newContext({ viewport: { width: 1000, height: 900 } });
   const { pagina } = await Abrir(contexto);
-  await pagina.fill('#Programa', readFileSync(new URL('marcha_paro.txt', import.meta.url), 'utf8'));
-  await pagina.waitForTimeout(500);
+  await pagina.click('#Cargar');
+  await pagina.click('#BotonSerie');
+  await Esperar(pagina, async () => (await Posicion(pagina, 0)) === 0, 'A en 0');
+  await pagina.selectOption('#General1', '4');
+  await pagina.hover('#Marcha');
+  await pagina.mouse.down();
+  await pagina.waitForTimeout(200);
+  await pagina.mouse.up();
+  // A on its way out.
+  await Esperar(pagina, async () => (await Posicion(pagina, 0)) >= 80, 'A en camino');
   await pagina.screenshot({ path: process.env.CAPTURA, fullPage: true });
   await contexto.close();
 }
