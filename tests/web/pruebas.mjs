@@ -99,6 +99,34 @@ prueba('SpeedButton1 mueve A como en la ventana, y el reloj duerme en reposo', a
   assert.deepEqual(errores, []);
 });
 
+prueba('a 200 % un clic en el dibujo cuenta en sus píxeles; la demo anda y para', async ({ pagina, errores }) => {
+  await pagina.selectOption('#Ampliacion', '200');
+  assert.deepEqual(await pagina.$eval('#Pantalla', (c) => [c.width, c.height]), [1040, 760]);
+  // (490, 260) of the picture is the hand's open-or-close box: S8 toggles.
+  assert.equal(await Llamar(pagina, 'maqueta_salida', 8), 0);
+  await pagina.click('#Pantalla', { position: { x: 980, y: 520 } });
+  assert.equal(await Llamar(pagina, 'maqueta_salida', 8), 1);
+  await Esperar(pagina, async () => (await pagina.getAttribute('#SpeedButton5', 'aria-pressed')) === 'true', 'SpeedButton5 abajo');
+  // (155, 100), on a bound of the upper row, selects no place.
+  const antes = await pagina.evaluate(() => Array.from({ length: 10 }, (_, n) => window.maqueta.M._maqueta_salida(n)));
+  await pagina.click('#Pantalla', { position: { x: 310, y: 200 } });
+  assert.deepEqual(await pagina.evaluate(() => Array.from({ length: 10 }, (_, n) => window.maqueta.M._maqueta_salida(n))), antes);
+
+  await pagina.waitForSelector('body[data-reposo="si"]', { timeout: 20000 });
+  const quieta = [];
+  for (let a = 0; a < 4; ++a) quieta.push(await Posicion(pagina, a));
+  await pagina.click('#Demo1');
+  assert.equal(await pagina.getAttribute('#Demo1', 'aria-pressed'), 'true');
+  await Esperar(pagina, async () => {
+    for (let a = 0; a < 4; ++a) if ((await Posicion(pagina, a)) !== quieta[a]) return true;
+    return false;
+  }, 'la demo mueve la maqueta');
+  await pagina.click('#Demo1');
+  assert.equal(await Llamar(pagina, 'maqueta_demo_en_marcha'), 0);
+  await pagina.waitForSelector('body[data-reposo="si"]', { timeout: 20000 });
+  assert.deepEqual(errores, []);
+});
+
 prueba('el dibujo es el de la ventana, píxel a píxel, a 100, 150 y 200 %', async ({ pagina }) => {
   const estados = readFileSync(process.env.ESTADOS, 'utf8').split('\n').filter((l) => l && l[0] !== '#');
   assert.ok(estados.length >= 3);
