@@ -193,6 +193,55 @@
     boton.addEventListener('pointerleave', pulsar(false));
   });
 
+  // --- The user's files ---------------------------------------------------------
+  let nombrePrograma = 'programa.txt';
+  $('AbrirPrograma').addEventListener('change', async (evento) => {
+    const fichero = evento.target.files[0];
+    evento.target.value = '';
+    if (!fichero) return;
+    // A program for the rig takes a few KB; the reader refuses more than 1 MiB.
+    if (fichero.size > 1024 * 1024) {
+      aviso.textContent = `«${fichero.name}» no es un programa: ocupa más de 1 MiB.`;
+      return;
+    }
+    $('Programa').value = await fichero.text();
+    nombrePrograma = fichero.name;
+    Guardar('programa', $('Programa').value);
+    aviso.textContent = `Abierto «${fichero.name}»: pulsa «Cargar en el autómata» para cargarlo.`;
+  });
+  $('GuardarPrograma').addEventListener('click', () => {
+    const enlace = document.createElement('a');
+    enlace.href = URL.createObjectURL(new Blob([$('Programa').value], { type: 'text/plain' }));
+    enlace.download = nombrePrograma;
+    enlace.click();
+    setTimeout(() => URL.revokeObjectURL(enlace.href), 1000);
+  });
+
+  // --- Settings kept in the browser --------------------------------------------
+  // The zoom, the general speed and the program's text; a browser that
+  // keeps nothing (storage off) starts from the start values each time.
+  function Guardar(clave, valor) {
+    try { localStorage.setItem('maqueta.' + clave, valor); } catch (e) { /* nothing kept */ }
+  }
+  function Leido(clave) {
+    try { return localStorage.getItem('maqueta.' + clave); } catch (e) { return null; }
+  }
+  $('General1').addEventListener('change', (evento) => Guardar('velocidad', evento.target.value));
+  $('Ampliacion').addEventListener('change', (evento) => Guardar('ampliacion', evento.target.value));
+  $('Programa').addEventListener('input', () => Guardar('programa', $('Programa').value));
+  const velocidad = Leido('velocidad');
+  if (velocidad !== null && [...$('General1').options].some((o) => o.value === velocidad)) {
+    $('General1').value = velocidad;
+    M._maqueta_velocidad(Number(velocidad));
+  }
+  const ampliacion = Leido('ampliacion');
+  if (ampliacion !== null && [...$('Ampliacion').options].some((o) => o.value === ampliacion)) {
+    $('Ampliacion').value = ampliacion;
+    M._maqueta_ampliacion(Number(ampliacion));
+  }
+  const programa = Leido('programa');
+  if (programa !== null) $('Programa').value = programa;
+
   // For tests and teachers' scripts: the core's functions.
   window.maqueta = { M, Despertar, Pintar };
   Rotulos();

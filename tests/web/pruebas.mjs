@@ -127,6 +127,27 @@ prueba('a 200 % un clic en el dibujo cuenta en sus píxeles; la demo anda y para
   assert.deepEqual(errores, []);
 });
 
+prueba('los ajustes quedan en el navegador; los programas se abren y se guardan en ficheros', async ({ pagina, errores }) => {
+  await pagina.selectOption('#Ampliacion', '150');
+  await pagina.selectOption('#General1', '20');
+  await pagina.fill('#Programa', 'LD 000.00\nOUT 100.01\nEND(01)\n');
+  await pagina.reload();
+  await pagina.waitForSelector('body[data-listo="si"]');
+  assert.equal(await pagina.inputValue('#Ampliacion'), '150');
+  assert.equal(await pagina.inputValue('#General1'), '20');
+  assert.deepEqual(await pagina.$eval('#Pantalla', (c) => [c.width, c.height]), [780, 570]);
+  assert.equal(await pagina.inputValue('#Programa'), 'LD 000.00\nOUT 100.01\nEND(01)\n');
+
+  const texto = readFileSync(new URL('marcha_paro.txt', import.meta.url), 'utf8');
+  await pagina.setInputFiles('#AbrirPrograma', { name: 'marcha_paro.txt', mimeType: 'text/plain', buffer: Buffer.from(texto) });
+  await Esperar(pagina, async () => (await pagina.inputValue('#Programa')) === texto, 'programa abierto');
+  const [descarga] = await Promise.all([pagina.waitForEvent('download'), pagina.click('#GuardarPrograma')]);
+  assert.equal(descarga.suggestedFilename(), 'marcha_paro.txt');
+  const guardado = readFileSync(await descarga.path(), 'utf8');
+  assert.equal(guardado, texto);
+  assert.deepEqual(errores, []);
+});
+
 prueba('el dibujo es el de la ventana, píxel a píxel, a 100, 150 y 200 %', async ({ pagina }) => {
   const estados = readFileSync(process.env.ESTADOS, 'utf8').split('\n').filter((l) => l && l[0] !== '#');
   assert.ok(estados.length >= 3);
@@ -211,7 +232,7 @@ prueba('un programa de marcha y paro mueve la maqueta desde el panel de mando', 
 const inicio = Date.now();
 let fallos = 0;
 for (const { nombre, f } of pruebas) {
-  const contexto = await navegador.newContext({ viewport: { width: 1000, height: 900 } });
+  const contexto = await navegador.newContext({ viewport: { width: 1000, height: 900 }, acceptDownloads: true });
   const t = Date.now();
   try {
     await f(await Abrir(contexto));
