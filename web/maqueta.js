@@ -94,12 +94,15 @@
     kCambioReposo = 16;
   let reloj = null;
   let relojDemo = null;
+  let cuentaEscalera = 0;
   function Ciclo() {
     const cambios = M._maqueta_ciclo(performance.now());
     if (cambios & kCambioDibujo) Pintar();
     if (cambios & kCambioRotulos) Rotulos();
     if (cambios & kCambioSalidas) Salidas();
     if (cambios & kCambioDetectores) Lamparas();
+    // The ladder five times a second, while the PLC drives the rig.
+    if (escalera && M._maqueta_en_modo_cqm1() && ++cuentaEscalera % 5 === 0) PintarEscalera();
     if (cambios & kCambioReposo) {
       clearInterval(reloj);
       reloj = null;
@@ -178,6 +181,7 @@
       lista.appendChild(elemento);
     }
     lista.dataset.estado = lineas.length ? 'errores' : 'cargado';
+    if (!lineas.length) TrazarEscalera();
     aviso.textContent = lineas.length ? 'El programa tiene errores: no se ha cargado.' : 'Programa cargado.';
     Despertar();
   });
@@ -192,6 +196,95 @@
     boton.addEventListener('pointerup', pulsar(false));
     boton.addEventListener('pointerleave', pulsar(false));
   });
+
+  // --- The live ladder -----------------------------------------------------------
+  // The core lays the program out and computes the power flow; this draws
+  // the grid it gives: green where power runs, a filled coil where its bit
+  // is ON.
+  const kAnchoCelda = 96, kAltoCelda = 40, kMargen = 14, kComentario = 16;
+  const escaleraLienzo = $('Escalera');
+  let escalera = null;
+  function TrazarEscalera() {
+    const json = texto(M._maqueta_escalera());
+    escalera = json ? JSON.parse(json) : null;
+    if (!escalera) return;
+    let alto = kMargen, columnas = 1;
+    for (const red of escalera.redes) {
+      red.y = alto + kComentario;
+      alto = red.y + red.filas * kAltoCelda + 6;
+      columnas = Math.max(columnas, red.columnas);
+    }
+    escaleraLienzo.width = Math.max(640, kMargen * 2 + columnas * kAnchoCelda);
+    escaleraLienzo.height = alto + kMargen;
+    PintarEscalera();
+  }
+  function PintarEscalera() {
+    if (!escalera) return;
+    const [estados, cables] = texto(M._maqueta_flujo()).split('|');
+    const g = escaleraLienzo.getContext('2d');
+    g.fillStyle = 'white';
+    g.fillRect(0, 0, escaleraLienzo.width, escaleraLienzo.height);
+    g.font = '11px sans-serif';
+    g.textBaseline = 'middle';
+    const kCorriente = '#00a000', kSinCorriente = '#000000';
+    const Linea = (x0, y0, x1, y1, vivo) => {
+      g.strokeStyle = vivo ? kCorriente : kSinCorriente;
+      g.lineWidth = vivo ? 3 : 1;
+      g.beginPath(); g.moveTo(x0, y0); g.lineTo(x1, y1); g.stroke();
+    };
+    let elemento = 0, cable = 0;
+    for (const red of escalera.redes) {
+      const X = kMargen, Y = red.y;
+      const medio = (fila) => Y + fila * kAltoCelda + kAltoCelda / 2;
+      g.fillStyle = '#606060';
+      g.textAlign = 'left';
+      if (red.comentarios.length) g.fillText(red.comentarios[0], X, Y - kComentario / 2);
+      Linea(X, Y, X, Y + red.filas * kAltoCelda, true);
+      for (const [f0, c0, f1, c1] of red.cables) {
+        Linea(X + c0 * kAnchoCelda, medio(f0), X + c1 * kAnchoCelda, medio(f1), cables[cable++] === '1');
+      }
+      for (const el of red.elementos) {
+        const estado = parseInt(estados[elemento++], 16);
+        const energia = !!(estado & 1), cierra = !!(estado & 2), bit = !!(estado & 4);
+        const x = X + el.col * kAnchoCelda, y = medio(el.fila), w = kAnchoCelda;
+        g.textAlign = 'center';
+        g.fillStyle = '#000080';
+        if (el.f <= 1) {  // contacts
+          Linea(x, y, x + w * 0.4, y, energia);
+          Linea(x + w * 0.6, y, x + w, y, energia && cierra);
+          Linea(x + w * 0.4, y - 8, x + w * 0.4, y + 8, energia && cierra);
+          Linea(x + w * 0.6, y - 8, x + w * 0.6, y + 8, energia && cierra);
+          if (el.f === 1) Linea(x + w * 0.37, y + 8, x + w * 0.63, y - 8, false);
+          g.fillStyle = '#000080';
+          g.fillText(el.rotulo, x + w / 2, y - 14);
+          if (el.nombre) { g.fillStyle = '#606060'; g.fillText(el.nombre.slice(0, 16), x + w / 2, y + 14); }
+        } else if (el.f <= 5) {  // coils
+          Linea(x, y, x + w * 0.38, y, energia);
+          g.strokeStyle = energia ? kCorriente : kSinCorriente;
+          g.lineWidth = energia ? 3 : 1;
+          g.beginPath(); g.arc(x + w / 2, y, 9, 0, 2 * Math.PI);
+          if (bit) { g.fillStyle = '#ffd000'; g.fill(); }
+          g.stroke();
+          g.fillStyle = '#000000';
+          g.fillText(['', '', '', '/', 'S', 'R'][el.f], x + w / 2, y);
+          g.fillStyle = '#000080';
+          g.fillText(el.rotulo, x + w / 2, y - 16);
+          if (el.nombre) { g.fillStyle = '#606060'; g.fillText(el.nombre.slice(0, 16), x + w / 2, y + 16); }
+        } else if (el.f === 6) {  // boxes
+          Linea(x, y, x + w * 0.1, y, energia);
+          g.strokeStyle = bit ? kCorriente : kSinCorriente;
+          g.lineWidth = bit ? 3 : 1;
+          const alto = el.alto * kAltoCelda - 8;
+          g.strokeRect(x + w * 0.1, y - kAltoCelda / 2 + 4, w * 0.8, alto);
+          g.fillStyle = '#000000';
+          el.textos.forEach((t, k) => g.fillText(t, x + w / 2, y - kAltoCelda / 2 + 12 + k * 12));
+        } else {  // marks across the rung
+          g.fillStyle = '#000000';
+          g.fillText(el.textos.join(' '), X + red.columnas * kAnchoCelda / 2, y);
+        }
+      }
+    }
+  }
 
   // --- The user's files ---------------------------------------------------------
   let nombrePrograma = 'programa.txt';
@@ -243,7 +336,7 @@
   if (programa !== null) $('Programa').value = programa;
 
   // For tests and teachers' scripts: the core's functions.
-  window.maqueta = { M, Despertar, Pintar };
+  window.maqueta = { M, Despertar, Pintar, PintarEscalera };
   Rotulos();
   Salidas();
   Lamparas();

@@ -131,6 +131,13 @@ EMSCRIPTEN_KEEPALIVE int maqueta_bit_plc(int palabra, int bit) {
   return LaPagina().BitPLC(palabra, bit) ? 1 : 0;
 }
 
+EMSCRIPTEN_KEEPALIVE const char* maqueta_escalera() {
+  return Devolver(LaPagina().EscaleraJson());
+}
+EMSCRIPTEN_KEEPALIVE const char* maqueta_flujo() {
+  return Devolver(LaPagina().FlujoTexto());
+}
+
 // A state of the drawing tests (tests/web/estados.txt); 0 when the line is
 // not one.
 EMSCRIPTEN_KEEPALIVE int maqueta_estado_prueba(const char* linea) {

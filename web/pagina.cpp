@@ -234,7 +234,10 @@ std::string Pagina::CargarPrograma(const std::string& texto) {
   const plc::ProgramaLeido leido = plc::LeerPrograma(texto);
   std::string errores;
   for (const std::string& error : leido.errores) errores += error + "\n";
-  if (leido.programa) cqm1_.Cargar(*leido.programa);
+  if (leido.programa) {
+    escalera_ = plc::TrazarEscalera(*leido.programa, texto);
+    cqm1_.Cargar(*leido.programa);
+  }
   Mandado();
   return errores;
 }
@@ -266,6 +269,91 @@ bool Pagina::EstadoPrueba(const std::string& linea) {
   Dibujar();
   Mandado();
   return true;
+}
+
+namespace {
+
+void Json(std::string& s, const std::string& texto) {
+  s += '"';
+  for (const char c : texto) {
+    if (c == '"' || c == '\\') {
+      s += '\\';
+      s += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      static const char kHex[] = "0123456789abcdef";
+      s += "\\u00";
+      s += kHex[(c >> 4) & 0xF];
+      s += kHex[c & 0xF];
+    } else {
+      s += c;
+    }
+  }
+  s += '"';
+}
+
+void Json(std::string& s, const std::vector<std::string>& textos) {
+  s += '[';
+  for (std::size_t k = 0; k < textos.size(); ++k) {
+    if (k > 0) s += ',';
+    Json(s, textos[k]);
+  }
+  s += ']';
+}
+
+}  // namespace
+
+std::string Pagina::EscaleraJson() const {
+  if (!escalera_) return "";
+  const plc::Escalera& esc = *escalera_;
+  std::string s = "{\"redes\":[";
+  for (std::size_t r = 0; r < esc.redes.size(); ++r) {
+    const plc::Red& red = esc.redes[r];
+    if (r > 0) s += ',';
+    s += "{\"filas\":" + std::to_string(red.filas) +
+         ",\"columnas\":" + std::to_string(red.columnas) + ",\"comentarios\":";
+    Json(s, red.comentarios);
+    s += ",\"elementos\":[";
+    for (std::size_t i = red.primer_elemento; i < red.fin_elementos; ++i) {
+      const plc::Elemento& el = esc.elementos[i];
+      if (i > red.primer_elemento) s += ',';
+      s += "{\"f\":" + std::to_string(static_cast<int>(el.figura)) +
+           ",\"fila\":" + std::to_string(el.fila) + ",\"col\":" + std::to_string(el.columna) +
+           ",\"alto\":" + std::to_string(el.alto) + ",\"rotulo\":";
+      Json(s, el.rotulo);
+      s += ",\"nombre\":";
+      Json(s, el.nombre);
+      s += ",\"textos\":";
+      Json(s, el.textos);
+      s += '}';
+    }
+    s += "],\"cables\":[";
+    for (std::size_t i = red.primer_cable; i < red.fin_cables; ++i) {
+      const plc::Cable& c = esc.cables[i];
+      if (i > red.primer_cable) s += ',';
+      s += '[' + std::to_string(c.fila0) + ',' + std::to_string(c.columna0) + ',' +
+           std::to_string(c.fila1) + ',' + std::to_string(c.columna1) + ']';
+    }
+    s += "]}";
+  }
+  s += "]}";
+  return s;
+}
+
+std::string Pagina::FlujoTexto() {
+  if (!escalera_) return "";
+  plc::CalcularFlujo(*escalera_, cqm1_.Datos(), flujo_);
+  std::string s;
+  s.reserve(escalera_->elementos.size() + escalera_->cables.size() + 1);
+  for (const plc::EstadoElemento& el : flujo_.elementos) {
+    const int v =
+        (el.energia ? 1 : 0) + (el.cierra ? 2 : 0) + (el.bit ? 4 : 0) + (el.forzado ? 8 : 0);
+    s += "0123456789abcdef"[v];
+  }
+  s += '|';
+  for (const plc::Cable& c : escalera_->cables) {
+    s += flujo_.senales[static_cast<std::size_t>(c.senal)] != 0 ? '1' : '0';
+  }
+  return s;
 }
 
 bool Pagina::BitPLC(int palabra, int bit) const {

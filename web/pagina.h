@@ -14,6 +14,7 @@
 #include "link/ciclo.h"
 #include "link/fuente.h"
 #include "plc/cqm1.h"
+#include "plc/escalera.h"
 #include "render/escena_nucleo.h"
 #include "sim/estado.h"
 
@@ -80,6 +81,15 @@ class Pagina {
   // 010.01 (normally closed).
   void PulsarMando(int mando, bool pulsado);
   bool BitPLC(int palabra, int bit) const;
+  // The loaded program's ladder as JSON: {"redes": [{"filas", "columnas",
+  // "comentarios", "elementos": [{"f" figure, "fila", "col", "alto",
+  // "rotulo", "nombre", "textos"}], "cables": [[fila0, col0, fila1, col1]]}]};
+  // "" before a program is loaded.
+  std::string EscaleraJson() const;
+  // Its power flow now, in the layout's order: per element one digit, the
+  // sum of 1 power at its input, 2 it closes, 4 its bit is ON, 8 forced;
+  // then "|" and per cable 1 or 0.
+  std::string FlujoTexto();
 
   // What the page shows.
   const sim::EstadoMaqueta& Estado() const { return e_; }
@@ -121,6 +131,8 @@ class Pagina {
   std::array<sim::Color, 8> lamparas_{};
   std::array<std::string, 4> rotulos_valvulas_;
   enlace::Rotulos rotulos_;
+  std::optional<plc::Escalera> escalera_;
+  plc::Flujo flujo_;
 };
 
 // Scales a picture by whole pixels: pixel (x, y) of the result is pixel

@@ -213,12 +213,27 @@ prueba('un programa de marcha y paro mueve la maqueta desde el panel de mando', 
   await Esperar(pagina, async () => (await Llamar(pagina, 'maqueta_bit_plc', 200, 0)) === 1, 'en marcha');
   await Esperar(pagina, async () => (await ColorDe(pagina, 'Label12')) === kRojo, 'S1 en rojo');
   await Esperar(pagina, async () => (await Posicion(pagina, 0)) === 160, 'A en 160 (marcha)');
+  // The live ladder: the coil of 200.00 is ON, and power is drawn green.
+  const Bobina200 = () => pagina.evaluate(() => {
+    const { M } = window.maqueta;
+    const redes = JSON.parse(M.UTF8ToString(M._maqueta_escalera())).redes;
+    const elementos = redes.flatMap((r) => r.elementos);
+    const i = elementos.findIndex((e) => e.f === 2 && e.rotulo === '200.00');
+    return i < 0 ? -1 : parseInt(M.UTF8ToString(M._maqueta_flujo()).split('|')[0][i], 16);
+  });
+  assert.equal((await Bobina200()) & 5, 5);
+  await Esperar(pagina, () => pagina.$eval('#Escalera', (c) => {
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    for (let i = 0; i < d.length; i += 4) if (d[i] === 0 && d[i + 1] === 0xa0 && d[i + 2] === 0) return true;
+    return false;
+  }), 'corriente en el esquema');
   await Esperar(pagina, async () => (await ColorDe(pagina, 'Shape1')) === kLima, 'D0 encendido');
   // The paro is normally closed: released, the program stays running.
   assert.equal(await Llamar(pagina, 'maqueta_bit_plc', 10, 1), 1);
   assert.equal(await Llamar(pagina, 'maqueta_bit_plc', 200, 0), 1);
   await Pulsar('Paro');
   await Esperar(pagina, async () => (await Llamar(pagina, 'maqueta_bit_plc', 200, 0)) === 0, 'parado');
+  assert.equal((await Bobina200()) & 4, 0);
   await Esperar(pagina, async () => (await ColorDe(pagina, 'Label11')) === kRojo, 'S0 en rojo');
   await Esperar(pagina, async () => (await Posicion(pagina, 0)) === 0, 'A en 0 (paro)');
   // PROGRAM stops the program and turns its outputs off.
