@@ -8,7 +8,8 @@
 #   bash scripts/web.sh --pruebas   build, serve on a free port, run the
 #                                   tests in headless chromium, stop
 #
-# Installs what is missing: emscripten and node-acorn from Debian's
+# Installs what is missing: the desktop build's packages (scripts/setup.sh),
+# emscripten and node-acorn from Debian's
 # packages, for the tests also chromium and playwright-core (npm registry,
 # into build-web/node_modules; no browser is downloaded).
 set -euo pipefail
@@ -25,6 +26,10 @@ case "${1:-}" in
     exit 2
     ;;
 esac
+
+# The desktop build's packages first: the artwork tool that makes the
+# renderer's data is built natively. Quick when nothing is missing.
+bash "$RAIZ/scripts/setup.sh"
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
