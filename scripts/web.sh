@@ -1,0 +1,148 @@
+#!/bin/bash
+# The browser edition: builds the page (the rig's core compiled to
+# WebAssembly with Debian's emscripten, and the static files of web/) into
+# build-web/pagina/, then serves it on localhost.
+#
+#   bash scripts/web.sh             build and serve (Ctrl+C stops it)
+#   bash scripts/web.sh --compilar  build only
+#   bash scripts/web.sh --pruebas   build, serve on a free port, run the
+#                                   tests in headless chromium, stop
+#
+# Installs what is missing: the desktop build's packages (scripts/setup.sh),
+# emscripten and node-acorn from Debian's
+# packages, for the tests also chromium and playwright-core (npm registry,
+# into build-web/node_modules; no browser is downloaded).
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
+cd "$RAIZ"
+
+accion="servir"
+case "${1:-}" in
+  "") ;;
+  --compilar) accion="compilar" ;;
+  --pruebas) accion="pruebas" ;;
+  *)
+    echo "uso: bash scripts/web.sh [--compilar | --pruebas]" >&2
+    exit 2
+    ;;
+esac
+
+# The desktop build's packages first: the artwork tool that makes the
+# renderer's data is built natively. Quick when nothing is missing.
+bash "$RAIZ/scripts/setup.sh"
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+instalar() {
+  echo "Instalando $* (paquetes de Debian)..."
+  $SUDO apt-get install -y "$@"
+}
+if ! command -v em++ >/dev/null 2>&1; then instalar emscripten; fi
+if [ ! -d /usr/share/nodejs/acorn ]; then instalar node-acorn; fi
+# Debian's emscripten finds its node modules (acorn) there, whatever node
+# runs it.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+SALIDA="$RAIZ/build-web"
+PAGINA="$SALIDA/pagina"
+mkdir -p "$SALIDA/obj" "$PAGINA"
+
+# The renderer's data, as the desktop build generates it.
+if [ ! -d build ]; then configurar normal; fi
+compilar normal --target maqueta-arte >/dev/null
+arte="$SALIDA/datos_arte.cpp"
+QT_QPA_PLATFORM=offscreen build/tools/arte/maqueta-arte --nucleo render/art "$arte.nuevo"
+if cmp -s "$arte.nuevo" "$arte"; then rm "$arte.nuevo"; else mv "$arte.nuevo" "$arte"; fi
+
+# The practice checker (sim/practica.cpp) does not build yet with
+# emscripten's clang 14 (a lambda that names a structured binding), and the
+# page has no practices yet: it stays out.
+FUENTES=($(ls sim/*.cpp | grep -v '^sim/practica.cpp$') plc/*.cpp link/ciclo.cpp link/historial.cpp link/fuente.cpp io/fichero.cpp
+  render/dibujo.cpp render/escena_nucleo.cpp web/pagina.cpp "$arte")
+OPCIONES=(-std=c++20 -O2 -Wall -Wextra -I"$RAIZ")
+
+# emscripten 3.1.6's library lacks std::make_unique_for_overwrite, which the
+# signal record (link/historial.cpp) uses: until the record does without it,
+# the browser build supplies it.
+cat >"$SALIDA/compat.h.nuevo" <<'FIN'
+#pragma once
+#include <memory>
+#if defined(__EMSCRIPTEN__) && !defined(__cpp_lib_smart_ptr_for_overwrite)
+namespace std {
+template <class T>
+  requires is_unbounded_array_v<T>
+unique_ptr<T> make_unique_for_overwrite(size_t n) {
+  return unique_ptr<T>(new remove_extent_t<T>[n]);
+}
+}  // namespace std
+#endif
+FIN
+if cmp -s "$SALIDA/compat.h.nuevo" "$SALIDA/compat.h"; then
+  rm "$SALIDA/compat.h.nuevo"
+else
+  mv "$SALIDA/compat.h.nuevo" "$SALIDA/compat.h"
+fi
+OPCIONES_WEB=("${OPCIONES[@]}" -include "$SALIDA/compat.h")
+
+# One object per source, in parallel; each is rebuilt when its source or
+# any header of the project is newer.
+cabecera_mas_nueva="$(find sim plc link io render web -name '*.h' -printf '%T@ %p\n' | sort -n |
+  tail -1 | cut -d' ' -f2)"
+objetos=()
+for f in "${FUENTES[@]}"; do
+  o="$SALIDA/obj/$(echo "${f#"$RAIZ"/}" | tr '/' '_').o"
+  objetos+=("$o")
+  if [ ! -f "$o" ] || [ "$f" -nt "$o" ] || [ "$cabecera_mas_nueva" -nt "$o" ]; then
+    em++ "${OPCIONES_WEB[@]}" -c "$f" -o "$o" &
+    while [ "$(jobs -rp | wc -l)" -ge "$NUCLEOS" ]; do wait -n; done
+  fi
+done
+while [ "$(jobs -rp | wc -l)" -gt 0 ]; do wait -n || exit 1; done
+
+# The module: maqueta.js loads maqueta_web.wasm beside it.
+em++ "${OPCIONES_WEB[@]}" web/maqueta_web.cpp "${objetos[@]}" -o "$PAGINA/maqueta_web.js" \
+  -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sMODULARIZE=1 -sEXPORT_NAME=CrearMaqueta \
+  -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,HEAPU8 -sEXPORTED_FUNCTIONS=_malloc,_free
+cp web/index.html web/maqueta.js web/estilo.css "$PAGINA/"
+echo "Página: $PAGINA ($(du -sb "$PAGINA" | cut -f1) bytes; wasm $(stat -c %s "$PAGINA/maqueta_web.wasm") bytes)"
+
+if [ "$accion" = "compilar" ]; then exit 0; fi
+
+# A free port on localhost.
+puerto_libre() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+}
+
+if [ "$accion" = "servir" ]; then
+  puerto="${PUERTO:-8040}"
+  echo "Abre http://localhost:$puerto/ en el navegador (Ctrl+C para terminar)."
+  exec python3 -m http.server "$puerto" --bind 127.0.0.1 --directory "$PAGINA"
+fi
+
+# --pruebas: the desktop renderer's pictures, the browser and its driver.
+# The desktop's pictures: the renderer built natively, zoomed by Qt as the
+# window paints it.
+g++ "${OPCIONES[@]}" -fPIC tests/web/referencia.cpp "${FUENTES[@]}" \
+  $(pkg-config --cflags --libs Qt6Gui) -o "$SALIDA/referencia"
+rm -rf "$SALIDA/referencia_img"
+mkdir -p "$SALIDA/referencia_img"
+QT_QPA_PLATFORM=offscreen "$SALIDA/referencia" tests/web/estados.txt "$SALIDA/referencia_img"
+if [ ! -x /usr/bin/chromium ]; then instalar chromium; fi
+if [ ! -d "$SALIDA/node_modules/playwright-core" ]; then
+  echo "Instalando playwright-core (registro de npm)..."
+  (cd "$SALIDA" && npm install --no-save --no-audit --no-fund playwright-core >/dev/null)
+fi
+
+puerto="$(puerto_libre)"
+python3 -m http.server "$puerto" --bind 127.0.0.1 --directory "$PAGINA" >"$SALIDA/servidor.log" 2>&1 &
+servidor=$!
+trap 'kill "$servidor" 2>/dev/null || true' EXIT
+# Until it answers.
+for _ in $(seq 50); do
+  if python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$puerto/')" \
+    2>/dev/null; then break; fi
+  sleep 0.1
+done
+NODE_PATH="$SALIDA/node_modules" URL_PAGINA="http://127.0.0.1:$puerto/" \
+  REFERENCIAS="$SALIDA/referencia_img" ESTADOS="$RAIZ/tests/web/estados.txt" \
+  CAPTURA="$SALIDA/captura.png" node tests/web/pruebas.mjs
