@@ -7,44 +7,12 @@
 #include <climits>
 #include <exception>
 
+#include "sim/manual.h"
 #include "sim/maqueta.h"
 
 namespace enlace {
 
 namespace {
-
-// A band of the drawing: a click strictly between desde and hasta sends
-// the rig to a place (0..9) or a column station.
-struct Zona {
-  int desde, hasta;
-  void (*preset)(sim::EstadoMaqueta&);
-};
-
-constexpr Zona kFilaPar[] = {{INT_MIN, 155, &sim::ira0},
-                             {155, 235, &sim::ira8},
-                             {235, 315, &sim::ira6},
-                             {315, 395, &sim::ira4},
-                             {395, 520, &sim::ira2}};
-constexpr Zona kFilaImpar[] = {{INT_MIN, 155, &sim::ira9},
-                               {155, 235, &sim::ira7},
-                               {235, 315, &sim::ira5},
-                               {315, 395, &sim::ira3},
-                               {395, 466, &sim::ira1}};
-constexpr Zona kFilaColumna[] = {{INT_MIN, 50, &sim::irA270},
-                                 {50, 130, &sim::IrA180},
-                                 {130, 210, &sim::IrA90},
-                                 {210, 300, &sim::IrA00}};
-
-bool Entre(int desde, int v, int hasta) {
-  return desde < v && v < hasta;
-}
-
-template <std::size_t N>
-void Fila(sim::EstadoMaqueta& e, const Zona (&zonas)[N], int x) {
-  for (const Zona& z : zonas) {
-    if (Entre(z.desde, x, z.hasta)) z.preset(e);
-  }
-}
 
 // The drawing options one by one, so that a change of the user's leaves
 // alone what the demo changed in the others.
@@ -221,18 +189,7 @@ void Sesion::PonerPausa(bool pausa) {
 // Valve k (0..3) has the even coil S(2k) and the odd coil S(2k+1); a click
 // leaves exactly one of them on.
 bool Sesion::ConmutarValvula(int valvula) {
-  auto& s = estado_.Salidas;
-  const auto par = static_cast<std::size_t>(2 * valvula);
-  const auto impar = par + 1;
-  if (s[par] == s[impar]) {
-    if (valvula < 3) {
-      s[par] = !s[impar];
-    } else {
-      s[impar] = !s[par];
-    }
-  }
-  s[par] = !s[par];
-  s[impar] = !s[impar];
+  sim::ConmutarValvula(estado_, valvula);
   Mandado();
   return true;
 }
@@ -252,18 +209,7 @@ bool Sesion::ConmutarPieza() {
 std::optional<sim::EstadoMaqueta> Sesion::PulsarEnPantalla(int x, int y) {
   if (!ajustes_.vista.click_en_pantalla) return std::nullopt;
   Mandado();
-  if (y < 174) Fila(estado_, kFilaPar, x);
-  if (Entre(174, y, 266)) Fila(estado_, kFilaImpar, x);
-  if (y > 266) Fila(estado_, kFilaColumna, x);
-  std::optional<sim::EstadoMaqueta> dibujar;
-  if (Entre(470, x, 520)) {
-    // The hand's open-or-close box.
-    if (Entre(245, y, 285)) estado_.Salidas[8] = !estado_.Salidas[8];
-    dibujar = estado_;
-  }
-  // The feeder's output box.
-  if (Entre(474, x, 510) && Entre(209, y, 230)) estado_.Salidas[9] = !estado_.Salidas[9];
-  return dibujar;
+  return sim::PulsarEnPantalla(estado_, x, y);
 }
 
 void Sesion::Preset(void (*preset)(sim::EstadoMaqueta&)) {

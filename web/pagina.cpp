@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "plc/programa.h"
+#include "sim/manual.h"
 #include "sim/maqueta.h"
 
 namespace web {
@@ -32,37 +33,6 @@ int PalabraSalidas(const sim::EstadoMaqueta& e) {
     palabra = palabra * 10 + (c - '0');
   }
   return palabra < plc::Memoria::Palabras(plc::Area::kIR) ? palabra : 100;
-}
-
-// The click zones of the drawing, as the window's.
-struct Zona {
-  int desde, hasta;
-  void (*preset)(sim::EstadoMaqueta&);
-};
-constexpr Zona kFilaPar[] = {{INT_MIN, 155, &sim::ira0},
-                             {155, 235, &sim::ira8},
-                             {235, 315, &sim::ira6},
-                             {315, 395, &sim::ira4},
-                             {395, 520, &sim::ira2}};
-constexpr Zona kFilaImpar[] = {{INT_MIN, 155, &sim::ira9},
-                               {155, 235, &sim::ira7},
-                               {235, 315, &sim::ira5},
-                               {315, 395, &sim::ira3},
-                               {395, 466, &sim::ira1}};
-constexpr Zona kFilaColumna[] = {{INT_MIN, 50, &sim::irA270},
-                                 {50, 130, &sim::IrA180},
-                                 {130, 210, &sim::IrA90},
-                                 {210, 300, &sim::IrA00}};
-
-bool Entre(int desde, int v, int hasta) {
-  return desde < v && v < hasta;
-}
-
-template <std::size_t N>
-void Fila(sim::EstadoMaqueta& e, const Zona (&zonas)[N], int x) {
-  for (const Zona& z : zonas) {
-    if (Entre(z.desde, x, z.hasta)) z.preset(e);
-  }
 }
 
 }  // namespace
@@ -148,22 +118,8 @@ void Pagina::TickDemo() {
   Mandado();
 }
 
-// Valve k (0..3) has the even coil S(2k) and the odd coil S(2k+1); a click
-// leaves exactly one of them on.
 void Pagina::ConmutarValvula(int valvula) {
-  if (valvula < 0 || valvula > 3) return;
-  auto& s = e_.Salidas;
-  const auto par = static_cast<std::size_t>(2 * valvula);
-  const auto impar = par + 1;
-  if (s[par] == s[impar]) {
-    if (valvula < 3) {
-      s[par] = !s[impar];
-    } else {
-      s[impar] = !s[par];
-    }
-  }
-  s[par] = !s[par];
-  s[impar] = !s[impar];
+  sim::ConmutarValvula(e_, valvula);
   Mandado();
   Dibujar();
 }
@@ -182,14 +138,9 @@ void Pagina::ConmutarPieza() {
 
 void Pagina::PulsarEnPantalla(int x, int y) {
   Mandado();
-  if (y < 174) Fila(e_, kFilaPar, x);
-  if (Entre(174, y, 266)) Fila(e_, kFilaImpar, x);
-  if (y > 266) Fila(e_, kFilaColumna, x);
-  if (Entre(470, x, 520)) {
-    if (Entre(245, y, 285)) e_.Salidas[8] = !e_.Salidas[8];
-    Dibujar();
+  if (const std::optional<sim::EstadoMaqueta> dibujo = sim::PulsarEnPantalla(e_, x, y)) {
+    DibujarEstado(*dibujo);
   }
-  if (Entre(474, x, 510) && Entre(209, y, 230)) e_.Salidas[9] = !e_.Salidas[9];
 }
 
 void Pagina::PonerDemo(bool en_marcha) {
