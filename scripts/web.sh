@@ -54,10 +54,7 @@ arte="$SALIDA/datos_arte.cpp"
 QT_QPA_PLATFORM=offscreen build/tools/arte/maqueta-arte --nucleo render/art "$arte.nuevo"
 if cmp -s "$arte.nuevo" "$arte"; then rm "$arte.nuevo"; else mv "$arte.nuevo" "$arte"; fi
 
-# The practice checker (sim/practica.cpp) does not build yet with
-# emscripten's clang 14 (a lambda that names a structured binding), and the
-# page has no practices yet: it stays out.
-FUENTES=($(ls sim/*.cpp | grep -v '^sim/practica.cpp$') plc/*.cpp link/ciclo.cpp link/historial.cpp link/fuente.cpp io/fichero.cpp
+FUENTES=(sim/*.cpp plc/*.cpp link/ciclo.cpp link/historial.cpp link/fuente.cpp io/fichero.cpp
   render/dibujo.cpp render/escena_nucleo.cpp web/pagina.cpp "$arte")
 OPCIONES=(-std=c++20 -O2 -Wall -Wextra -I"$RAIZ")
 
