@@ -66,6 +66,7 @@ void CQM1Simulado::PonerAjustes(const AjustesCQM1& ajustes) {
     de_texto_ = false;
   }
   ajustes_ = ajustes;
+  ritmo_linea_ = ajustes.ritmo_linea;
 }
 
 bool CQM1Simulado::ConservaPrograma(const std::string& fichero) const {
@@ -115,7 +116,7 @@ LineaCQM1::LineaCQM1(CQM1Simulado& cqm1) : cqm1_(cqm1), receptor_(true, kSilenci
 void LineaCQM1::Abrir(const io::AjustesLinea& ajustes) {
   receptor_ = plc::Receptor(ajustes.bits_datos == 7, kSilencioTrama);
   caracter_us_ = 0;
-  if (cqm1_.Ajustes().ritmo_linea && ajustes.baudios > 0) {
+  if (cqm1_.RitmoLinea() && ajustes.baudios > 0) {
     const int bits = 1 + ajustes.bits_datos +
                      (ajustes.paridad == io::ParidadLinea::kNinguna ? 0 : 1) + ajustes.bits_stop;
     caracter_us_ = static_cast<std::int64_t>(bits) * 1'000'000 / ajustes.baudios;

@@ -38,7 +38,11 @@ class CQM1Simulado {
 
   CQM1Simulado();
 
+  // Window's thread.
   const AjustesCQM1& Ajustes() const { return ajustes_; }
+  // Whether the line paces its characters: what the line reads when it
+  // opens, on the exchange thread.
+  bool RitmoLinea() const { return ritmo_linea_.load(); }
   // A new file chosen here is what the next PLC button loads, even over a
   // program loaded from the program window.
   void PonerAjustes(const AjustesCQM1& ajustes);
@@ -88,6 +92,7 @@ class CQM1Simulado {
   bool de_texto_ = false;  // loaded from a text, not from its file
   std::optional<plc::ProgramaLeido> cargado_;
   AjustesCQM1 ajustes_;  // window's thread
+  std::atomic<bool> ritmo_linea_{false};
   const Reloj::time_point inicio_ = Reloj::now();
 };
 
