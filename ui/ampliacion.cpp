@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 #include "ui/letras.h"
 
@@ -97,11 +98,29 @@ bool Redimensionable(const QWidget* ventana) {
           ventana->layout()->sizeConstraint() != QLayout::SetFixedSize);
 }
 
+// A window on screen that grew past the screen's edge comes back within it:
+// window managers leave a growing window where it was, so the main window,
+// centred at 100 %, went off the right and the bottom at 150 %.
+void MeterEnPantalla(QWidget* ventana, const QRect& pantalla) {
+  if (!ventana->isVisible()) return;
+  const QRect marco = ventana->frameGeometry();
+  QPoint esquina = marco.topLeft();
+  if (marco.right() > pantalla.right()) esquina.rx() -= marco.right() - pantalla.right();
+  if (marco.bottom() > pantalla.bottom()) esquina.ry() -= marco.bottom() - pantalla.bottom();
+  esquina.rx() = std::max(esquina.x(), pantalla.left());
+  esquina.ry() = std::max(esquina.y(), pantalla.top());
+  if (esquina != marco.topLeft()) ventana->move(esquina);
+}
+
 }  // namespace
 
 void CaberEnPantalla(QWidget* ventana) {
   const QScreen* pantalla = ventana->screen();
-  if (pantalla == nullptr || !Redimensionable(ventana)) return;
+  if (pantalla == nullptr) return;
+  if (!Redimensionable(ventana)) {
+    MeterEnPantalla(ventana, pantalla->availableGeometry());
+    return;
+  }
   // The frame the window manager adds: known once the window was shown.
   QSize marco = ventana->frameGeometry().size() - ventana->geometry().size();
   if (!ventana->testAttribute(Qt::WA_WState_Created) || marco.isEmpty()) marco = kMarcoSupuesto;
@@ -116,6 +135,7 @@ void CaberEnPantalla(QWidget* ventana) {
   if (tamano.width() > cabe.width() || tamano.height() > cabe.height()) {
     ventana->resize(tamano.boundedTo(cabe));
   }
+  MeterEnPantalla(ventana, pantalla->availableGeometry());
 }
 
 namespace {

@@ -203,4 +203,32 @@ TEST(Zoom, TheWindowsGrowWithTheZoomWithinTheScreen) {
   f->PonerAmpliacion(100);  // the windows made later start at 100 %
 }
 
+// A window centred at 100 % that grows with the zoom stays on the screen:
+// window managers leave a growing window where it was, and the main window
+// went off the right and the bottom of a 1280 x 1024 screen at 150 %.
+TEST(Zoom, AWindowThatGrowsComesBackWithinTheScreen) {
+  auto f = NuevaVentana(100);
+  const QRect pantalla = f->screen()->availableGeometry();
+  ui::MostrarVentanaPrograma(*f);
+  auto* programa = f->findChild<QWidget*>(QStringLiteral("VentanaPrograma"));
+  ASSERT_NE(programa, nullptr);
+  for (QWidget* w : {static_cast<QWidget*>(f.get()), programa}) {
+    w->move(pantalla.center() - w->rect().center());
+  }
+  for (int porcentaje : {150, 200}) {
+    f->PonerAmpliacion(porcentaje);
+    for (QWidget* w : {static_cast<QWidget*>(f.get()), programa}) {
+      SCOPED_TRACE(w->objectName().toStdString() + " at " + std::to_string(porcentaje));
+      const QRect marco = w->frameGeometry();
+      // One larger than the screen (the main window at 200 % on a small
+      // screen) shows its top left corner, its menus.
+      const QRect visible(marco.topLeft(), marco.size().boundedTo(pantalla.size()));
+      EXPECT_TRUE(pantalla.contains(visible))
+          << marco.x() << "," << marco.y() << " " << marco.width() << "x" << marco.height()
+          << " on " << pantalla.width() << "x" << pantalla.height();
+    }
+  }
+  f->PonerAmpliacion(100);  // the windows made later start at 100 %
+}
+
 }  // namespace
