@@ -65,6 +65,18 @@ bool CajaAjena(const QWidget* w) {
   return false;
 }
 
+// The controls that take their font from their parent take it again. A
+// window zoomed as it is polished sets its font before its children are
+// polished, and some of them (a table's headers) keep the font they had:
+// the program window opened at 150 % had its tables' headers at 100 %.
+// Setting an empty font clears nothing but the stale one.
+void HeredarLetras(QWidget* ventana) {
+  for (QWidget* w : ventana->findChildren<QWidget*>()) {
+    if (w->window() != ventana || w->testAttribute(Qt::WA_SetFont)) continue;
+    if (w->font() != w->parentWidget()->font()) w->setFont(QFont());
+  }
+}
+
 // Gives every window, when it is first shown, the zoom of the window it
 // belongs to.
 class FiltroAmpliacion : public QObject {
@@ -79,6 +91,7 @@ class FiltroAmpliacion : public QObject {
     // Some windows are polished as they are made, and sized after: cut to
     // the screen again as they show, before a dialog is placed.
     if (evento->type() == QEvent::Show && !evento->spontaneous()) {
+      HeredarLetras(w);
       Ampliador::De(w)->Encajar();
       return false;
     }

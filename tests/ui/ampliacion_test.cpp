@@ -3,10 +3,13 @@
 // zones of the 100 % drawing.
 #include <QAction>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTest>
+#include <array>
 
 #include "comun.h"
 #include "ui/boton.h"
@@ -229,6 +232,34 @@ TEST(Zoom, AWindowThatGrowsComesBackWithinTheScreen) {
     }
   }
   f->PonerAmpliacion(100);  // the windows made later start at 100 %
+}
+
+}  // namespace
+
+namespace {
+
+// The program window opened when the zoom is already at 150 %: its tables'
+// headers grow as their rows do, as when the zoom changes with it open.
+TEST(Zoom, TheProgramWindowOpenedZoomedHasItsHeadersZoomed) {
+  const auto alturas = [](int porcentaje) {
+    auto f = NuevaVentana(porcentaje);
+    ui::VentanaPrograma* v = ui::MostrarVentanaPrograma(*f);
+    QCoreApplication::processEvents();
+    auto* palabras = v->findChild<QTableWidget*>(QStringLiteral("Palabras"));
+    auto* nombres = v->findChild<QTableWidget*>(QStringLiteral("Simbolos"));
+    EXPECT_NE(palabras, nullptr);
+    EXPECT_NE(nombres, nullptr);
+    std::array<int, 3> a{QFontInfo(palabras->font()).pixelSize(),
+                         QFontInfo(palabras->horizontalHeader()->font()).pixelSize(),
+                         QFontInfo(nombres->horizontalHeader()->font()).pixelSize()};
+    f->PonerAmpliacion(100);
+    return a;
+  };
+  const std::array<int, 3> normal = alturas(100), ampliado = alturas(150);
+  const int crece = ampliado[0] - normal[0];
+  EXPECT_GT(crece, 0);
+  EXPECT_GE(ampliado[1] - normal[1], crece - 1) << "the word table's header";
+  EXPECT_GE(ampliado[2] - normal[2], crece - 1) << "the bit names' header";
 }
 
 }  // namespace
