@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 #include "ui/letras.h"
 
@@ -64,6 +65,18 @@ bool CajaAjena(const QWidget* w) {
   return false;
 }
 
+// The controls that take their font from their parent take it again. A
+// window zoomed as it is polished sets its font before its children are
+// polished, and some of them (a table's headers) keep the font they had:
+// the program window opened at 150 % had its tables' headers at 100 %.
+// Setting an empty font clears nothing but the stale one.
+void HeredarLetras(QWidget* ventana) {
+  for (QWidget* w : ventana->findChildren<QWidget*>()) {
+    if (w->window() != ventana || w->testAttribute(Qt::WA_SetFont)) continue;
+    if (w->font() != w->parentWidget()->font()) w->setFont(QFont());
+  }
+}
+
 // Gives every window, when it is first shown, the zoom of the window it
 // belongs to.
 class FiltroAmpliacion : public QObject {
@@ -78,6 +91,7 @@ class FiltroAmpliacion : public QObject {
     // Some windows are polished as they are made, and sized after: cut to
     // the screen again as they show, before a dialog is placed.
     if (evento->type() == QEvent::Show && !evento->spontaneous()) {
+      HeredarLetras(w);
       Ampliador::De(w)->Encajar();
       return false;
     }
@@ -97,11 +111,29 @@ bool Redimensionable(const QWidget* ventana) {
           ventana->layout()->sizeConstraint() != QLayout::SetFixedSize);
 }
 
+// A window on screen that grew past the screen's edge comes back within it:
+// window managers leave a growing window where it was, so the main window,
+// centred at 100 %, went off the right and the bottom at 150 %.
+void MeterEnPantalla(QWidget* ventana, const QRect& pantalla) {
+  if (!ventana->isVisible()) return;
+  const QRect marco = ventana->frameGeometry();
+  QPoint esquina = marco.topLeft();
+  if (marco.right() > pantalla.right()) esquina.rx() -= marco.right() - pantalla.right();
+  if (marco.bottom() > pantalla.bottom()) esquina.ry() -= marco.bottom() - pantalla.bottom();
+  esquina.rx() = std::max(esquina.x(), pantalla.left());
+  esquina.ry() = std::max(esquina.y(), pantalla.top());
+  if (esquina != marco.topLeft()) ventana->move(esquina);
+}
+
 }  // namespace
 
 void CaberEnPantalla(QWidget* ventana) {
   const QScreen* pantalla = ventana->screen();
-  if (pantalla == nullptr || !Redimensionable(ventana)) return;
+  if (pantalla == nullptr) return;
+  if (!Redimensionable(ventana)) {
+    MeterEnPantalla(ventana, pantalla->availableGeometry());
+    return;
+  }
   // The frame the window manager adds: known once the window was shown.
   QSize marco = ventana->frameGeometry().size() - ventana->geometry().size();
   if (!ventana->testAttribute(Qt::WA_WState_Created) || marco.isEmpty()) marco = kMarcoSupuesto;
@@ -116,6 +148,7 @@ void CaberEnPantalla(QWidget* ventana) {
   if (tamano.width() > cabe.width() || tamano.height() > cabe.height()) {
     ventana->resize(tamano.boundedTo(cabe));
   }
+  MeterEnPantalla(ventana, pantalla->availableGeometry());
 }
 
 namespace {

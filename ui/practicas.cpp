@@ -116,6 +116,8 @@ void VentanaPractica::Mostrar(const sim::Veredicto& v, const std::vector<sim::Ma
   diagrama_->setWindowTitle(titulo.isEmpty() ? QStringLiteral("Comprobación")
                                              : QStringLiteral("Comprobación: %1").arg(titulo));
   diagrama_->Refrescar();
+  // A finished record: «Reanudar» would only leave the verdict's cursors.
+  diagrama_->BotonPausa->hide();
   // Each check where it broke or was met; a correct run, at its end.
   std::vector<MarcaDiagrama> marcas_diagrama;
   for (const sim::Marca& m : marcas) {

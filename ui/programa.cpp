@@ -945,8 +945,8 @@ VentanaPrograma* MostrarVentanaPrograma(TForm1& ventana) {
     v->PonerIndicacion([&ventana]() -> QString {
       if (ventana.Sesion().AjustesUsuario().modbus.protocolo != enlace::Protocolo::kCQM1Simulado) {
         return QStringLiteral(
-            "La maqueta no está conectada a este autómata: elige «CQM1 simulado» en "
-            "Comunicaciones → Configuración y pulsa el botón del autómata.");
+            "La maqueta no está conectada a este autómata: pulsa «Cargar en el autómata» "
+            "para cargarle el programa y conectarla a él.");
       }
       if (!ventana.Estado().ModoSerie) {
         return QStringLiteral("Pulsa el botón del autómata para que la maqueta trabaje con él.");

@@ -3,10 +3,13 @@
 // zones of the 100 % drawing.
 #include <QAction>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTest>
+#include <array>
 
 #include "comun.h"
 #include "ui/boton.h"
@@ -201,6 +204,62 @@ TEST(Zoom, TheWindowsGrowWithTheZoomWithinTheScreen) {
   EXPECT_TRUE(f->screen()->availableGeometry().contains(dialogo.geometry()));
   dialogo.hide();
   f->PonerAmpliacion(100);  // the windows made later start at 100 %
+}
+
+// A window centred at 100 % that grows with the zoom stays on the screen:
+// window managers leave a growing window where it was, and the main window
+// went off the right and the bottom of a 1280 x 1024 screen at 150 %.
+TEST(Zoom, AWindowThatGrowsComesBackWithinTheScreen) {
+  auto f = NuevaVentana(100);
+  const QRect pantalla = f->screen()->availableGeometry();
+  ui::MostrarVentanaPrograma(*f);
+  auto* programa = f->findChild<QWidget*>(QStringLiteral("VentanaPrograma"));
+  ASSERT_NE(programa, nullptr);
+  for (QWidget* w : {static_cast<QWidget*>(f.get()), programa}) {
+    w->move(pantalla.center() - w->rect().center());
+  }
+  for (int porcentaje : {150, 200}) {
+    f->PonerAmpliacion(porcentaje);
+    for (QWidget* w : {static_cast<QWidget*>(f.get()), programa}) {
+      SCOPED_TRACE(w->objectName().toStdString() + " at " + std::to_string(porcentaje));
+      const QRect marco = w->frameGeometry();
+      // One larger than the screen (the main window at 200 % on a small
+      // screen) shows its top left corner, its menus.
+      const QRect visible(marco.topLeft(), marco.size().boundedTo(pantalla.size()));
+      EXPECT_TRUE(pantalla.contains(visible))
+          << marco.x() << "," << marco.y() << " " << marco.width() << "x" << marco.height()
+          << " on " << pantalla.width() << "x" << pantalla.height();
+    }
+  }
+  f->PonerAmpliacion(100);  // the windows made later start at 100 %
+}
+
+}  // namespace
+
+namespace {
+
+// The program window opened when the zoom is already at 150 %: its tables'
+// headers grow as their rows do, as when the zoom changes with it open.
+TEST(Zoom, TheProgramWindowOpenedZoomedHasItsHeadersZoomed) {
+  const auto alturas = [](int porcentaje) {
+    auto f = NuevaVentana(porcentaje);
+    ui::VentanaPrograma* v = ui::MostrarVentanaPrograma(*f);
+    QCoreApplication::processEvents();
+    auto* palabras = v->findChild<QTableWidget*>(QStringLiteral("Palabras"));
+    auto* nombres = v->findChild<QTableWidget*>(QStringLiteral("Simbolos"));
+    EXPECT_NE(palabras, nullptr);
+    EXPECT_NE(nombres, nullptr);
+    std::array<int, 3> a{QFontInfo(palabras->font()).pixelSize(),
+                         QFontInfo(palabras->horizontalHeader()->font()).pixelSize(),
+                         QFontInfo(nombres->horizontalHeader()->font()).pixelSize()};
+    f->PonerAmpliacion(100);
+    return a;
+  };
+  const std::array<int, 3> normal = alturas(100), ampliado = alturas(150);
+  const int crece = ampliado[0] - normal[0];
+  EXPECT_GT(crece, 0);
+  EXPECT_GE(ampliado[1] - normal[1], crece - 1) << "the word table's header";
+  EXPECT_GE(ampliado[2] - normal[2], crece - 1) << "the bit names' header";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <fstream>
 #include <sstream>
@@ -134,6 +135,7 @@ TEST_F(Ventana, LaComprobacionSeVeEnSuDiagramaConLosPulsadoresYLaMarca) {
   EXPECT_EQ(d->Vista().cursor1, 0);
   EXPECT_EQ(d->Vista().cursor2, 1090);
   EXPECT_TRUE(d->Pausado());
+  EXPECT_TRUE(d->BotonPausa->isHidden()) << "a finished check has nothing to resume";
   ASSERT_EQ(d->Vista().estimulos.size(), 1u);
   EXPECT_EQ(d->Vista().estimulos[0].nombre, "010.00");
   EXPECT_EQ(d->Vista().estimulos[0].encendida,

@@ -72,9 +72,11 @@ TEST_F(Programa, TheMenuItemOpensOneWindowOnTheSessionsPLC) {
   EXPECT_TRUE(v->windowTitle().startsWith(QStringLiteral("Programa del autómata")));
   f->findChild<QAction*>(QStringLiteral("Programa1"))->trigger();
   EXPECT_EQ(f->findChildren<ui::VentanaPrograma*>().size(), 1);
-  // The rig does not use this PLC until it is chosen: the window says how.
+  // The rig does not use this PLC until the program is loaded: the window
+  // says which button does it all.
   v->Refrescar();
-  EXPECT_TRUE(v->Formulario().Indicacion->text().contains(QStringLiteral("CQM1 simulado")));
+  EXPECT_TRUE(
+      v->Formulario().Indicacion->text().contains(QStringLiteral("«Cargar en el autómata»")));
 }
 
 TEST_F(Programa, TheExamplesAreOneClickAwayAndLoadIntoThePLC) {
@@ -615,6 +617,13 @@ TEST_F(Programa, TheProgramLoadedFromTheEditorIsTheOneThePLCButtonRuns) {
   prueba::Rechazar<QMessageBox> cajas;
   Escribir(
       QStringLiteral("; A a 160 mientras 010.15 no esté\nLD NOT 010.15\nOUT 100.01\nEND(01)\n"));
+  // Before: the notice sends the student to the button that does it all,
+  // not to the communications dialog.
+  v->Refrescar();
+  const QString indicacion = v->Formulario().Indicacion->text();
+  EXPECT_TRUE(indicacion.contains(QStringLiteral("«Cargar en el autómata»")))
+      << indicacion.toStdString();
+  EXPECT_FALSE(indicacion.contains(QStringLiteral("Configuración"))) << indicacion.toStdString();
   ASSERT_TRUE(v->CargarEnAutomata());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Conectando(); }, 10000));
   EXPECT_EQ(cajas.Veces(), 0) << "no box: nothing was missing";
