@@ -220,11 +220,18 @@ void PanelOperador::PonerMandosPractica(const std::vector<Mando>& mandos) {
 void PanelOperador::Recomponer(bool conservar) {
   std::vector<Mando> nuevos = propios_;
   for (const Mando& m : practica_) {
-    if (nuevos.size() >= kMaximoMandos) break;
-    const bool cableado = std::any_of(nuevos.begin(), nuevos.end(), [&](const Mando& otro) {
+    const auto cableado = std::find_if(nuevos.begin(), nuevos.end(), [&](const Mando& otro) {
       return EsEntrada(otro.tipo) && otro.palabra == m.palabra && otro.bit == m.bit;
     });
-    if (!cableado) nuevos.push_back(m);
+    // The student's control on a bit the practice presses works as the
+    // practice presses it while the practice is open (the default paro,
+    // normally closed, on a practice's "pulsa 010.01"), keeping its name
+    // and key; the settings keep it as the student wired it.
+    if (cableado != nuevos.end()) {
+      cableado->tipo = m.tipo;
+    } else if (nuevos.size() < kMaximoMandos) {
+      nuevos.push_back(m);
+    }
   }
   // The student's controls keep their places; a practice's control that
   // stays keeps its state, one that goes is released on its way out.

@@ -106,10 +106,11 @@ class PanelOperador {
   // pulled out), and their bits sent when the PLC drives the rig.
   void PonerMandos(const std::vector<Mando>& mandos);
   // The controls of the practice open now (MandosDePractica; none: no
-  // practice). Each comes after the student's, unless the student's panel
-  // already has an input on its bit, and while the panel has room
-  // (kMaximoMandos). One that goes is released first. A practice's control
-  // sends nothing to the PLC until it is first actuated: until then the
+  // practice). Each comes after the student's, while the panel has room
+  // (kMaximoMandos), unless the student's panel already has an input on
+  // its bit: that one then works as the practice's kind (a push button
+  // for "pulsa", a selector for "enciende") while the practice is open. One that goes is released
+  // first. A practice's control sends nothing to the PLC until it is first actuated: until then the
   // simulated CQM1 gets the practice's own presses, which a forced bit
   // would override.
   void PonerMandosPractica(const std::vector<Mando>& mandos);

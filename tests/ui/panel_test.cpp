@@ -209,6 +209,28 @@ TEST_F(Panel, APracticesBitsAreOnThePanelWhileItIsOpen) {
   EXPECT_EQ(f->Sesion().Panel().Mandos().size(), 10u);
 }
 
+// A practice that presses the bit of the student's paro (normally closed
+// on the default panel) as a push button: while it is open, paro works as
+// the practice presses it, so its solution can be tried live; the
+// settings keep the student's wiring.
+TEST_F(Panel, APracticesPressOnAWiredBitMakesThatControlWorkAsThePracticePressesIt) {
+  QTemporaryDir dir;
+  const QString ruta = dir.filePath("practica.ini");
+  std::ofstream(ruta.toStdString()) << "[practica]\ntitulo = Paro\n[estimulos]\n"
+                                       "1 s = pulsa 010.00\n4 s = pulsa 010.01\n[comprobar]\n"
+                                       "tiempo = 10 s\nsecuencia = A+\n";
+  auto practica = std::make_unique<ui::VentanaPractica>(f->Sesion(), f.get());
+  ASSERT_EQ(practica->Cargar(ruta), std::nullopt);
+  practica->show();
+  const std::vector<enlace::Mando>& mandos = f->Sesion().Panel().Mandos();
+  ASSERT_EQ(mandos.size(), 10u) << "no control doubled";
+  EXPECT_EQ(mandos[1].tipo, enlace::TipoMando::kPulsador);
+  EXPECT_EQ(mandos[1].nombre, "paro");
+  EXPECT_EQ(f->Sesion().AjustesUsuario().panel[1].tipo, enlace::TipoMando::kPulsadorNC);
+  practica.reset();
+  EXPECT_EQ(f->Sesion().Panel().Mandos()[1].tipo, enlace::TipoMando::kPulsadorNC);
+}
+
 // With the simulated CQM1 the practice presses its own bits in the PLC's
 // memory: a practice's control forces nothing until the student uses it,
 // so that those presses are not overridden.
