@@ -129,6 +129,8 @@ void MandoPanel::paintEvent(QPaintEvent*) {
 VentanaPanel::VentanaPanel(enlace::Sesion& sesion, QWidget* padre)
     : QWidget(padre, Qt::Window), ui_(std::make_unique<Ui::VentanaPanel>()), sesion_(sesion) {
   ui_->setupUi(this);
+  // As large as its controls, at every zoom: nothing in it grows.
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
   setFocusPolicy(Qt::StrongFocus);
   connect(ui_->Configurar, &QPushButton::clicked, this, &VentanaPanel::ConfigurarClick);
   connect(&sesion_, &enlace::Sesion::Ciclado, this, [this] {
