@@ -14,6 +14,7 @@
 # into build-web/node_modules; no browser is downloaded).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
+source "$RAIZ/scripts/emscripten.sh"
 cd "$RAIZ"
 
 accion="servir"
@@ -31,70 +32,23 @@ esac
 # renderer's data is built natively. Quick when nothing is missing.
 bash "$RAIZ/scripts/setup.sh"
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-instalar() {
-  echo "Instalando $* (paquetes de Debian)..."
-  $SUDO apt-get install -y "$@"
-}
-if ! command -v em++ >/dev/null 2>&1; then instalar emscripten; fi
-if [ ! -d /usr/share/nodejs/acorn ]; then instalar node-acorn; fi
-# Debian's emscripten finds its node modules (acorn) there, whatever node
-# runs it.
-export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+preparar_emscripten
 
 SALIDA="$RAIZ/build-web"
 PAGINA="$SALIDA/pagina"
 mkdir -p "$SALIDA/obj" "$PAGINA"
 
 # The renderer's data, as the desktop build generates it.
-if [ ! -d build ]; then configurar normal; fi
-compilar normal --target maqueta-arte >/dev/null
 arte="$SALIDA/datos_arte.cpp"
-QT_QPA_PLATFORM=offscreen build/tools/arte/maqueta-arte --nucleo render/art "$arte.nuevo"
-if cmp -s "$arte.nuevo" "$arte"; then rm "$arte.nuevo"; else mv "$arte.nuevo" "$arte"; fi
+datos_arte "$arte"
 
 FUENTES=(sim/*.cpp plc/*.cpp link/ciclo.cpp link/historial.cpp link/fuente.cpp io/fichero.cpp
   render/dibujo.cpp render/escena_nucleo.cpp web/pagina.cpp "$arte")
 OPCIONES=(-std=c++20 -O2 -Wall -Wextra -I"$RAIZ")
 
-# emscripten 3.1.6's library lacks std::make_unique_for_overwrite, which the
-# signal record (link/historial.cpp) uses: until the record does without it,
-# the browser build supplies it.
-cat >"$SALIDA/compat.h.nuevo" <<'FIN'
-#pragma once
-#include <memory>
-#if defined(__EMSCRIPTEN__) && !defined(__cpp_lib_smart_ptr_for_overwrite)
-namespace std {
-template <class T>
-  requires is_unbounded_array_v<T>
-unique_ptr<T> make_unique_for_overwrite(size_t n) {
-  return unique_ptr<T>(new remove_extent_t<T>[n]);
-}
-}  // namespace std
-#endif
-FIN
-if cmp -s "$SALIDA/compat.h.nuevo" "$SALIDA/compat.h"; then
-  rm "$SALIDA/compat.h.nuevo"
-else
-  mv "$SALIDA/compat.h.nuevo" "$SALIDA/compat.h"
-fi
-OPCIONES_WEB=("${OPCIONES[@]}" -include "$SALIDA/compat.h")
+OPCIONES_WEB=("${OPCIONES[@]}")
 
-# One object per source, in parallel; each is rebuilt when its source or
-# any header of the project is newer.
-cabecera_mas_nueva="$(find sim plc link io render web -name '*.h' -printf '%T@ %p\n' | sort -n |
-  tail -1 | cut -d' ' -f2)"
-objetos=()
-for f in "${FUENTES[@]}"; do
-  o="$SALIDA/obj/$(echo "${f#"$RAIZ"/}" | tr '/' '_').o"
-  objetos+=("$o")
-  if [ ! -f "$o" ] || [ "$f" -nt "$o" ] || [ "$cabecera_mas_nueva" -nt "$o" ]; then
-    em++ "${OPCIONES_WEB[@]}" -c "$f" -o "$o" &
-    while [ "$(jobs -rp | wc -l)" -ge "$NUCLEOS" ]; do wait -n; done
-  fi
-done
-while [ "$(jobs -rp | wc -l)" -gt 0 ]; do wait -n || exit 1; done
+compilar_objetos "$SALIDA/obj" "${FUENTES[@]}"
 
 # The module: maqueta.js loads maqueta_web.wasm beside it.
 em++ "${OPCIONES_WEB[@]}" web/maqueta_web.cpp "${objetos[@]}" -o "$PAGINA/maqueta_web.js" \

@@ -11,26 +11,13 @@ set -euo pipefail
 pedidos="${NUCLEOS:-}"
 source "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
 NUCLEOS="${pedidos:-$NUCLEOS}"
+source "$RAIZ/scripts/emscripten.sh"
 
 SALIDA="$RAIZ/build-web-link"
 inicio=$(date +%s.%N)
 Desde() { awk -v desde="$1" -v ahora="$(date +%s.%N)" 'BEGIN { printf "%.1f s", ahora - desde }'; }
 
-faltan=()
-for p in emscripten node-acorn; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || faltan+=("$p")
-done
-if [ ${#faltan[@]} -gt 0 ]; then
-  echo "Instalando: ${faltan[*]}"
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 update -qq
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
-    "${faltan[@]}"
-fi
-# Debian's emscripten finds the acorn module of node-acorn only there when
-# node is not Debian's own.
-export NODE_PATH=/usr/share/nodejs
+preparar_emscripten
 
 # The desktop's verdicts come from its own program.
 echo "Compilando maqueta (escritorio)..."
@@ -56,16 +43,12 @@ rm -rf "$SALIDA"
 mkdir -p "$SALIDA/obj"
 echo "Compilando con em++ ($(em++ --version | head -n 1)): ${#fuentes[@]} ficheros..."
 compilacion=$(date +%s.%N)
-# One object per source, named after its path (sim_estado.o), NUCLEOS at once.
-export RAIZ SALIDA
-printf '%s\n' "${fuentes[@]}" |
-  xargs -P "$NUCLEOS" -I{} sh -c 'f="$1"; shift
-    o="$SALIDA/obj/$(printf %s "${f#"$RAIZ"/}" | tr / _)"
-    em++ "$@" -c "$f" -o "${o%.cpp}.o"' _ {} "${OPCIONES[@]}"
+OPCIONES_WEB=("${OPCIONES[@]}")
+compilar_objetos "$SALIDA/obj" "${fuentes[@]}"
 echo "  compilado en $(Desde "$compilacion")"
 
 enlazado=$(date +%s.%N)
-em++ "${OPCIONES[@]}" "$SALIDA"/obj/*.o -o "$SALIDA/correccion_web.js" \
+em++ "${OPCIONES[@]}" "${objetos[@]}" -o "$SALIDA/correccion_web.js" \
   -sSINGLE_FILE=1 -sMODULARIZE=1 -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 \
   -sEXPORTED_FUNCTIONS=_CorregirPractica,_malloc,_free -sEXPORTED_RUNTIME_METHODS=UTF8ToString
 echo "  enlazado en $(Desde "$enlazado"): $(du -h "$SALIDA/correccion_web.js" | cut -f1)" \
