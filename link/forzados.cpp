@@ -84,14 +84,7 @@ void ForzadosManuales::Forzar(int palabra, int bit, bool valor, Fin fin) {
   // Held by hand only once the PLC took it.
   ++en_linea_;
   plc_.Encargar(
-      [palabra, bit, valor](io::TCurPLC& plc) {
-        const std::string texto = (bit < 10 ? "0" : "") + std::to_string(bit);
-        if (valor) {
-          plc.ForzarSet(CanalHostLink(palabra), texto);
-        } else {
-          plc.ForzarReset(CanalHostLink(palabra), texto);
-        }
-      },
+      [palabra, bit, valor](io::TCurPLC& plc) { ForzarBit(plc, palabra, bit, valor); },
       [this, palabra, bit, valor, fin = std::move(fin)](std::optional<std::string> error) {
         --en_linea_;
         if (!error) {
@@ -139,12 +132,7 @@ void ForzadosManuales::Rehacer(Fin fin) {
       [this, manuales = std::move(manuales), canal, detectores, panel](io::TCurPLC& plc) {
         plc.CancelarForzado();
         for (const auto& [clave, valor] : manuales) {
-          const std::string texto = (clave.second < 10 ? "0" : "") + std::to_string(clave.second);
-          if (valor) {
-            plc.ForzarSet(CanalHostLink(clave.first), texto);
-          } else {
-            plc.ForzarReset(CanalHostLink(clave.first), texto);
-          }
+          ForzarBit(plc, clave.first, clave.second, valor);
         }
         EscribirDetectoresPLC(plc, canal, detectores, plc_.Respetados(0));
         for (const PanelOperador::BitPanel& b : panel) {

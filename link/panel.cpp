@@ -59,7 +59,10 @@ int CanalHostLink(int palabra) {
 }
 
 void ForzarBitPLC(io::TCurPLC& plc, const EnlacePLC& enlace, int palabra, int bit, bool valor) {
-  if ((enlace.Respetados(palabra) >> bit) & 1) return;
+  if (((enlace.Respetados(palabra) >> bit) & 1) == 0) ForzarBit(plc, palabra, bit, valor);
+}
+
+void ForzarBit(io::TCurPLC& plc, int palabra, int bit, bool valor) {
   const std::string texto = Cifras(bit, 2);
   if (valor) {
     plc.ForzarSet(CanalHostLink(palabra), texto);

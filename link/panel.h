@@ -58,9 +58,11 @@ bool EsEntrada(TipoMando t);
 bool BitDeMando(TipoMando t, bool accionado);
 // The channel argument of the Host Link client for IR word `palabra`.
 int CanalHostLink(int palabra);
-// Forces bit `bit` of IR word `palabra` to `valor` (KS or KR), unless the
-// student holds that bit forced by hand (link/forzados.h). Exchange
+// Forces bit `bit` of IR word `palabra` to `valor` (KS or KR). Exchange
 // thread only.
+void ForzarBit(io::TCurPLC& plc, int palabra, int bit, bool valor);
+// The same, unless the student holds that bit forced by hand
+// (link/forzados.h).
 void ForzarBitPLC(io::TCurPLC& plc, const EnlacePLC& enlace, int palabra, int bit, bool valor);
 
 // The Modbus address of control `i` of `mandos`: the discrete input of an

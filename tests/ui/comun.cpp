@@ -22,6 +22,15 @@ void Ventana::Ciclos(int n) {
   for (int i = 0; i < n; ++i) f->Animador();
 }
 
+bool Ventana::Hasta(const std::function<bool()>& condicion) {
+  for (int i = 0; i < 200; ++i) {
+    if (condicion()) return true;
+    Ciclos(1);
+    QTest::qWait(5);
+  }
+  return condicion();
+}
+
 void Ventana::Reposo() {
   // A full stroke of A at the slowest speed takes 160 cycles.
   for (int i = 0; i < 400; ++i) {

@@ -31,6 +31,9 @@ class Ventana : public ::testing::Test {
   void Ciclos(int n);
   // Runs cycles until the rig is at rest and the scene drawn.
   void Reposo();
+  // Runs cycles, letting the exchange thread's completions in between,
+  // until `condicion` holds (at most 200 cycles); whether it held.
+  bool Hasta(const std::function<bool()>& condicion);
   int Dibujos() const { return static_cast<int>(dibujos.size()); }
 
   std::unique_ptr<ui::TForm1> f;

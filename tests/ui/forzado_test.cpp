@@ -42,14 +42,6 @@ class Forzado : public prueba::Ventana {
   enlace::ForzadosManuales& Forzados() { return f->Sesion().Forzados(); }
   enlace::CQM1Simulado& CQM1() { return f->Enlace().CQM1(); }
   bool Bit(int palabra, int bit) { return CQM1().Mirar().memoria.LeerBit(Area::kIR, palabra, bit); }
-  bool Hasta(const std::function<bool()>& condicion) {
-    for (int i = 0; i < 200; ++i) {
-      if (condicion()) return true;
-      Ciclos(1);
-      QTest::qWait(5);
-    }
-    return condicion();
-  }
   // Runs the request and waits for its outcome.
   std::optional<std::string> Esperar(
       const std::function<void(enlace::ForzadosManuales::Fin)>& peticion) {

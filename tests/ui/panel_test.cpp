@@ -48,14 +48,6 @@ class Panel : public prueba::Ventana {
   enlace::CQM1Simulado& CQM1() { return f->Enlace().CQM1(); }
   bool Bit(int palabra, int bit) { return CQM1().Mirar().memoria.LeerBit(Area::kIR, palabra, bit); }
   // Cycles (and the exchange behind them) until `condicion` holds.
-  bool Hasta(const std::function<bool()>& condicion) {
-    for (int i = 0; i < 200; ++i) {
-      if (condicion()) return true;
-      Ciclos(1);
-      QTest::qWait(5);
-    }
-    return condicion();
-  }
   ui::VentanaPanel* panel = nullptr;
 };
 

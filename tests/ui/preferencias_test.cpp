@@ -150,7 +150,7 @@ TEST(Preferencias, WhatTheUserChangesComesBackInTheNextWindowWithoutConnecting) 
   // And the window acts on them.
   sim::EstadoMaqueta& e = g->Estado();
   EXPECT_EQ(g->CurPLC1.Ajustes(), (enlace::AjustesPLC{io::pscom4, io::vp19200, io::tpImpar, io::nb8,
-                                                      io::bs1, 350, io::mpProgram}));
+                                                      io::bs1, 350, io::mpProgram, ""}));
   EXPECT_EQ(g->Form3->RadioGroup2->ItemIndex(), 3) << "the port the PLC button connects on";
   EXPECT_EQ(g->Form3->Edit1->text(), "350");
   EXPECT_EQ(e.CanalSalidasPLC, "0123");
