@@ -31,9 +31,12 @@ std::uint16_t ForzadosManuales::Mascara(int palabra) const {
 
 void ForzadosManuales::Depurar() {
   if (forzados_.empty()) return;  // and so are the masks
-  const plc::Memoria memoria = cqm1_.Mirar().memoria;
-  std::erase_if(forzados_, [&memoria](const auto& f) {
-    return !((memoria.Forzados(plc::Area::kIR, f.first.first) >> f.first.second) & 1);
+  // Only the words held forced are read, under the PLC's lock: this runs
+  // every cycle while any bit is forced by hand.
+  cqm1_.Con([this](plc::CQM1& c, std::int64_t) {
+    std::erase_if(forzados_, [&c](const auto& f) {
+      return !((c.Datos().Forzados(plc::Area::kIR, f.first.first) >> f.first.second) & 1);
+    });
   });
   PonerMascaras();
 }

@@ -18,6 +18,7 @@
 
 #include "app/averias.h"
 #include "link/sellado.h"
+#include "proceso.h"
 #include "sim/escenario.h"
 
 namespace {
@@ -173,18 +174,7 @@ TEST(LeerAverias, ASealedExamOpensOnlyWithItsCode) {
 class Programa : public ::testing::Test {
  protected:
   void Arrancar(const QStringList& argumentos) {
-    proceso.setProgram(QStringLiteral(MAQUETA_PROGRAMA));
-    proceso.setArguments(argumentos);
-    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
-    if (argumentos.contains("--sin-ventana")) {
-      for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) entorno.remove(v);
-    } else {
-      entorno.insert("QT_QPA_PLATFORM", "offscreen");
-    }
-    entorno.insert("XDG_CONFIG_HOME", dir.path());
-    proceso.setProcessEnvironment(entorno);
-    proceso.start();
-    ASSERT_TRUE(proceso.waitForStarted(5000));
+    prueba::ArrancarMaqueta(proceso, argumentos, dir.path());
   }
   // SIGTERM, then the exit status.
   int Terminar() {

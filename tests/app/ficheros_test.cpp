@@ -17,6 +17,7 @@
 #include <string>
 
 #include "ficheros_raros.h"
+#include "proceso.h"
 
 namespace {
 
@@ -28,19 +29,8 @@ const QString kSolucion =
 class Ficheros : public ::testing::Test {
  protected:
   void Arrancar(const QStringList& argumentos) {
-    proceso.setProgram(QStringLiteral(MAQUETA_PROGRAMA));
-    proceso.setArguments(argumentos);
-    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
-    if (argumentos.contains("--sin-ventana")) {
-      for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) entorno.remove(v);
-    } else {
-      entorno.insert("QT_QPA_PLATFORM", "offscreen");
-    }
-    entorno.insert("XDG_CONFIG_HOME", configuracion.path());
-    proceso.setProcessEnvironment(entorno);
     errores_.clear();
-    proceso.start();
-    ASSERT_TRUE(proceso.waitForStarted(5000));
+    prueba::ArrancarMaqueta(proceso, argumentos, configuracion.path());
   }
   // Runs to its end, which must come within `ms`; the exit status.
   int Acabar(int ms = 15000) {
