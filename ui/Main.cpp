@@ -110,13 +110,7 @@ TForm1::TForm1(std::unique_ptr<enlace::Sesion> propia, enlace::Sesion* ajena, QW
   pitido_ = &QApplication::beep;
   ayudas_ = new FiltroAyudas(this);
   Form3 = new TForm3(sesion_, this);
-  CrearMenuPracticas(
-      MainMenu1, sesion_, this,
-      [this] {
-        DiagramaSenales1Click();
-        return diagrama_;
-      },
-      N3->menuAction());
+  CrearMenuPracticas(MainMenu1, sesion_, this, N3->menuAction());
   Conectar();
   ConectarSesion();
   FormCreate();

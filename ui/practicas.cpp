@@ -182,7 +182,7 @@ void MarcarVeredicto(DiagramaSenales& d, const sim::Veredicto& v, std::int64_t i
 }
 
 QMenu* CrearMenuPracticas(QMenuBar* barra, enlace::Sesion& sesion, QWidget* ventana,
-                          std::function<DiagramaSenales*()> diagrama, QAction* antes) {
+                          QAction* antes) {
   auto* menu = new QMenu(QStringLiteral("P&rácticas"), barra);
   menu->setObjectName("Practicas1");
   menu->menuAction()->setObjectName("Practicas1");
@@ -199,7 +199,6 @@ QMenu* CrearMenuPracticas(QMenuBar* barra, enlace::Sesion& sesion, QWidget* vent
                        d->raise();
                      }
                    });
-  static_cast<void>(diagrama);
   QObject::connect(abrir, &QAction::triggered, ventana, [practica, ventana] {
     const QString ruta = QFileDialog::getOpenFileName(
         ventana, QStringLiteral("Abrir una práctica"),

@@ -78,10 +78,10 @@ void MarcarVeredicto(DiagramaSenales& d, const sim::Veredicto& v, std::int64_t i
 std::vector<PistaEstimulo> PistasEstimulos(const sim::Practica& p);
 
 // Adds "&Prácticas" with "&Abrir…" to `barra`, before the menu `antes`
-// (at the end without one). `diagrama`, the session's signal diagram, is
-// left alone: each check opens a diagram of its own, which records only
-// the check's run.
+// (at the end without one). The session's signal diagram is left alone:
+// each check opens a diagram of its own, which records only the check's
+// run.
 QMenu* CrearMenuPracticas(QMenuBar* barra, enlace::Sesion& sesion, QWidget* ventana,
-                          std::function<DiagramaSenales*()> diagrama, QAction* antes = nullptr);
+                          QAction* antes = nullptr);
 
 }  // namespace ui
