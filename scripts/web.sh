@@ -54,7 +54,7 @@ compilar_objetos "$SALIDA/obj" "${FUENTES[@]}"
 em++ "${OPCIONES_WEB[@]}" web/maqueta_web.cpp "${objetos[@]}" -o "$PAGINA/maqueta_web.js" \
   -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sMODULARIZE=1 -sEXPORT_NAME=CrearMaqueta \
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,HEAPU8 -sEXPORTED_FUNCTIONS=_malloc,_free
-cp web/index.html web/maqueta.js web/estilo.css "$PAGINA/"
+cp web/*.html web/*.js web/*.css "$PAGINA/"
 echo "Página: $PAGINA ($(du -sb "$PAGINA" | cut -f1) bytes; wasm $(stat -c %s "$PAGINA/maqueta_web.wasm") bytes)"
 
 if [ "$accion" = "compilar" ]; then exit 0; fi

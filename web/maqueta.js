@@ -336,7 +336,11 @@
   if (programa !== null) $('Programa').value = programa;
 
   // For tests and teachers' scripts: the core's functions.
-  window.maqueta = { M, Despertar, Pintar, PintarEscalera };
+  window.maqueta = { M, texto, Despertar, Pintar, PintarEscalera, TrazarEscalera, Guardar, Leido, aviso };
+  // The page's other parts (practicas.js, ...), loaded before this file,
+  // each left a function in window.maquetaPartes; they start here, once the
+  // core is up, and before the page says it is ready.
+  for (const parte of window.maquetaPartes || []) parte(window.maqueta);
   Rotulos();
   Salidas();
   Lamparas();
