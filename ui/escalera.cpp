@@ -32,7 +32,8 @@ DiagramaEscalera::DiagramaEscalera(QWidget* padre) : QWidget(padre) {
       "El programa del autómata en esquema de contactos. En verde, lo que tiene "
       "energía; un contacto relleno está cerrado y una bobina rellena recibe energía de su "
       "condición; el piloto pequeño junto a la bobina es su bit (relleno: a 1); "
-      "una F roja marca un bit forzado. En PROGRAM el autómata está parado y no se muestra "
+      "una F roja marca un bit que has forzado tú, y una gris uno que fuerza el simulador "
+      "(los detectores y el panel de mando). En PROGRAM el autómata está parado y no se muestra "
       "energía. Haz clic en una red para ver sus líneas en el texto."));
   Medir();
 }
@@ -373,10 +374,17 @@ void DiagramaEscalera::PintarElemento(QPainter& p, const plc::Red& red, std::siz
   }
   if (estado.forzado) {
     const QRect marca(x + AnchoCelda() - Escala(16), y + Escala(1), Escala(14), Escala(14));
-    p.fillRect(marca, kColorForzado);
+    p.fillRect(marca, ColorForzado(el));
     p.setPen(Qt::white);
     p.drawText(marca, Qt::AlignCenter, QStringLiteral("F"));
   }
+}
+
+QColor DiagramaEscalera::ColorForzado(const plc::Elemento& el) const {
+  const plc::OperandoBit& b = el.ins.bit;
+  const bool simulador =
+      a_mano_ && !(b.area == plc::Area::kIR && !b.tr && a_mano_(b.palabra, b.bit));
+  return simulador ? kColorForzadoSimulador : kColorForzado;
 }
 
 void DiagramaEscalera::PintarNombre(QPainter& p, const plc::Elemento& el, int x, int y, int ancho,

@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -30,13 +31,25 @@ class DiagramaEscalera : public QWidget {
   static inline const QColor kColorEnergia{0, 160, 0};
   static inline const QColor kColorRelleno{130, 215, 130};  // a closed contact, a box on
   static inline const QColor kColorSinEnergia{70, 70, 70};
-  static inline const QColor kColorForzado{210, 0, 0};
+  static inline const QColor kColorForzado{210, 0, 0};  // forced by the student
+  // Forced by the simulator itself: the detectors and the panel reach the
+  // PLC as forced bits, which are not the student's doing.
+  static inline const QColor kColorForzadoSimulador{150, 150, 150};
   static inline const QColor kColorSeleccion{255, 244, 190};
   static inline const QColor kColorBit{0, 110, 0};  // the lamp of a coil's bit ON
   static inline const QColor kColorNombre{20, 40, 140};
   static inline const QColor kColorComentario{90, 90, 90};
 
   explicit DiagramaEscalera(QWidget* padre = nullptr);
+
+  // Which IR bits the student forced by hand; the other forced bits are
+  // drawn as the simulator's. None: every forced bit is drawn as forced by
+  // hand.
+  void PonerForzadoAMano(std::function<bool(int palabra, int bit)> a_mano) {
+    a_mano_ = std::move(a_mano);
+  }
+  // The colour of an element's forced mark.
+  QColor ColorForzado(const plc::Elemento& el) const;
 
   // The diagram to draw, without power until Actualizar.
   void PonerEscalera(plc::Escalera escalera);
@@ -99,6 +112,7 @@ class DiagramaEscalera : public QWidget {
 
   plc::Escalera escalera_;
   plc::Flujo flujo_;
+  std::function<bool(int, int)> a_mano_;
   bool con_flujo_ = false;
   std::vector<int> y_;  // the top of each rung; one more: the end
   int ancho_ = 0;

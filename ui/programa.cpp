@@ -825,6 +825,16 @@ void VentanaPrograma::hideEvent(QHideEvent* evento) {
 
 // --- Forcing by hand ----------------------------------------------------------------
 
+void VentanaPrograma::PonerForzados(enlace::ForzadosManuales* forzados) {
+  forzados_ = forzados;
+  if (forzados_ == nullptr) {
+    ui_->Escalera->PonerForzadoAMano({});
+    return;
+  }
+  ui_->Escalera->PonerForzadoAMano(
+      [this](int palabra, int bit) { return forzados_->Forzado(palabra, bit).has_value(); });
+}
+
 // A contact's or an output's bit, when it is one Host Link forces: an IR
 // or SR bit (not a TR, HR, LR, AR, timer or counter).
 std::unique_ptr<QMenu> VentanaPrograma::MenuDeElemento(std::size_t elemento) {

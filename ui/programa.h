@@ -100,7 +100,7 @@ class VentanaPrograma : public QWidget {
   }
   // Forcing by hand from the ladder and the word table, as the PLC
   // maker's tool offers it (the session's; none: no such menus).
-  void PonerForzados(enlace::ForzadosManuales* forzados) { forzados_ = forzados; }
+  void PonerForzados(enlace::ForzadosManuales* forzados);
   // The menus of a contact or coil and of a row of the word table, as a
   // right click shows them (the tests take them without showing them).
   std::unique_ptr<QMenu> MenuDeElemento(std::size_t elemento);

@@ -99,6 +99,35 @@ TEST_F(Forzado, ADetectorForcedOffOverTheLineStaysOffAndTheProgramReacts) {
   EXPECT_EQ(Cuantas(despues, "@00KC48*"), 1);
 }
 
+// In the ladder the student's own forcing is told from the simulator's: the
+// rig writes every detector as a forced bit, the student forced only D1.
+TEST_F(Forzado, TheLadderMarksTheStudentsForcingApartFromTheSimulators) {
+  ASSERT_NO_FATAL_FAILURE(Conectar());
+  ui::VentanaPrograma* programa = ui::MostrarVentanaPrograma(*f);
+  programa->Editor()->setPlainText(QStringLiteral("LD 000.00\nAND 000.01\nOUT 100.05\nEND(01)\n"));
+  ASSERT_TRUE(programa->CargarEnAutomata());
+  ASSERT_TRUE(Hasta([&] { return !f->Conectando() && f->Estado().ModoSerie; }));
+  EXPECT_EQ(Esperar([&](auto fin) { Forzados().Forzar(0, 1, true, fin); }), std::nullopt);
+  auto* escalera = programa->findChild<ui::DiagramaEscalera*>();
+  ASSERT_NE(escalera, nullptr);
+  ASSERT_TRUE(Hasta([&] {
+    escalera->Actualizar(CQM1().Mirar().memoria, true);
+    const auto& el = escalera->Flujo().elementos;
+    return el.size() >= 2 && el[0].forzado && el[1].forzado;
+  }));
+  const auto& elementos = escalera->Escalera().elementos;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const plc::OperandoBit& b = elementos[i].ins.bit;
+    EXPECT_EQ(escalera->ColorForzado(elementos[i]),
+              b.bit == 1 ? ui::DiagramaEscalera::kColorForzado
+                         : ui::DiagramaEscalera::kColorForzadoSimulador)
+        << elementos[i].rotulo;
+  }
+  // Taken off by hand, D1 is the rig's again: grey.
+  EXPECT_EQ(Esperar([&](auto fin) { Forzados().Quitar(0, 1, fin); }), std::nullopt);
+  EXPECT_EQ(escalera->ColorForzado(elementos[1]), ui::DiagramaEscalera::kColorForzadoSimulador);
+}
+
 // The PLC button clicked again on the open link repeats the model, the test
 // and the detector write; the link stays open and so does the forcing by
 // hand, which that write passes by like every other.
