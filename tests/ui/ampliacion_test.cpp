@@ -1,6 +1,8 @@
 // The zoom for projectors: the drawing grows pixel by pixel, the controls
 // and their texts grow with it, and clicks on the drawing still hit the
 // zones of the 100 % drawing.
+#include "ui/ampliacion.h"
+
 #include <QAction>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -12,7 +14,11 @@
 #include <array>
 
 #include "comun.h"
+#include "link/cqm1.h"
+#include "link/enlace.h"
+#include "link/sesion.h"
 #include "ui/boton.h"
+#include "ui/diagrama.h"
 #include "ui/practicas.h"
 #include "ui/programa.h"
 
@@ -149,6 +155,26 @@ TEST(Zoom, TheZoomComesBackInTheNextWindow) {
   EXPECT_TRUE(f->Ampliacion200->isChecked());
   EXPECT_EQ(f->Pantalla->size(), QSize(1040, 760));
   EXPECT_EQ(f->centralWidget()->size(), QSize(1264, 876));
+}
+
+// The diagram a check opens belongs to the practice window, and shows at the
+// main window's zoom as the session's diagram does.
+TEST(Zoom, TheChecksDiagramFollowsTheZoom) {
+  auto f = NuevaVentana(150);
+  auto* practica = f->findChild<ui::VentanaPractica*>();
+  ASSERT_NE(practica, nullptr);
+  const std::string base = MAQUETA_EJEMPLOS_PRACTICAS "/1-ida-y-vuelta";
+  ASSERT_EQ(practica->Cargar(QString::fromStdString(base + ".ini")), std::nullopt);
+  ASSERT_TRUE(f->Sesion().Enlaces().CQM1().CargarFichero(base + ".solucion.txt").programa);
+  practica->Comprobar();
+  ui::DiagramaSenales* d = practica->Diagrama();
+  ASSERT_NE(d, nullptr);
+  d->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+  EXPECT_EQ(ui::AmpliacionDe(d), 150);
+  EXPECT_EQ(ui::AmpliacionDe(d->Lienzo), 150);
+  f->PonerAmpliacion(200);
+  EXPECT_EQ(ui::AmpliacionDe(d->Lienzo), 200);
 }
 
 // The windows the user sizes (the diagram, the frame monitor, the program
