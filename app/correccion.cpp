@@ -1,6 +1,8 @@
 #include "app/correccion.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -122,10 +123,19 @@ std::optional<double> NotaMaxima(const char* texto) {
 // Whether the file starts as a class's table of ours, old or new (with or
 // without the byte-order mark and the quotes).
 bool EsInforme(const std::string& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
+  // Without waiting: what was a regular file a moment ago may be a FIFO now.
+  const int fd = ::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
   std::string principio(64, '\0');
-  f.read(principio.data(), static_cast<std::streamsize>(principio.size()));
-  principio.resize(static_cast<std::size_t>(f.gcount()));
+  ssize_t n = -1;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    do {
+      n = ::read(fd, principio.data(), principio.size());
+    } while (n < 0 && errno == EINTR);
+  }
+  ::close(fd);
+  principio.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   if (principio.starts_with("\xEF\xBB\xBF")) principio.erase(0, 3);
   return principio.starts_with("programa;veredicto;") ||
          principio.starts_with("\"programa\";\"veredicto\";");
