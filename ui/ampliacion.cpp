@@ -127,6 +127,26 @@ void MeterEnPantalla(QWidget* ventana, const QRect& pantalla) {
 
 }  // namespace
 
+std::optional<QRect> SitioAlLado(const QRect& principal, const QSize& ventana, const QSize& minimo,
+                                 const QRect& pantalla) {
+  const int abajo = pantalla.bottom() - principal.bottom();
+  const int derecha = pantalla.right() - principal.right();
+  const auto cabe = [](int sitio, int quiere, int minimo, int lado) {
+    return sitio >= std::min(quiere, std::max(minimo, lado / 3));
+  };
+  if (cabe(abajo, ventana.height(), minimo.height(), pantalla.height())) {
+    const int ancho = std::min(ventana.width(), pantalla.width());
+    const int x = std::clamp(principal.left(), pantalla.left(), pantalla.right() + 1 - ancho);
+    return QRect(x, principal.bottom() + 1, ancho, std::min(ventana.height(), abajo));
+  }
+  if (cabe(derecha, ventana.width(), minimo.width(), pantalla.width())) {
+    const int alto = std::min(ventana.height(), pantalla.height());
+    const int y = std::clamp(principal.top(), pantalla.top(), pantalla.bottom() + 1 - alto);
+    return QRect(principal.right() + 1, y, std::min(ventana.width(), derecha), alto);
+  }
+  return std::nullopt;
+}
+
 void CaberEnPantalla(QWidget* ventana) {
   const QScreen* pantalla = ventana->screen();
   if (pantalla == nullptr) return;

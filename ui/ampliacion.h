@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <optional>
 #include <vector>
 
 class QLayout;
@@ -45,6 +46,14 @@ void PonerAmpliacion(QWidget* principal, int porcentaje);
 // Windows of fixed size are left as they are. Done for every window as it
 // is first shown and when its zoom changes.
 void CaberEnPantalla(QWidget* ventana);
+
+// Where a window of size `ventana` opens beside the main window's frame
+// `principal` so as not to hide the rig: below it, or else to its right,
+// cut to the room left on `pantalla` when that room holds `minimo` and a
+// third of the screen; nothing when there is no such room (the window
+// manager places it). Frames, not client areas.
+std::optional<QRect> SitioAlLado(const QRect& principal, const QSize& ventana, const QSize& minimo,
+                                 const QRect& pantalla);
 
 // The zoom of one window. Measures the window the first time the zoom
 // changes, so that going back and forth loses nothing to rounding; a child

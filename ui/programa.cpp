@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
@@ -970,6 +971,17 @@ VentanaPrograma* MostrarVentanaPrograma(TForm1& ventana) {
         },
         [&ventana] { ConectarCQM1Simulado(ventana); });
     v->PonerForzados(&ventana.Sesion().Forzados());
+    v->show();
+    // The first time, beside the rig rather than over it.
+    if (const QScreen* pantalla = ventana.screen()) {
+      const QSize marco = v->frameGeometry().size() - v->size();
+      if (const auto sitio = SitioAlLado(ventana.frameGeometry(), v->frameGeometry().size(),
+                                         v->minimumSizeHint().expandedTo(v->minimumSize()) + marco,
+                                         pantalla->availableGeometry())) {
+        v->move(sitio->topLeft());
+        v->resize(sitio->size() - marco);
+      }
+    }
   }
   v->show();
   v->raise();

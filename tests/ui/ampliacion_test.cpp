@@ -157,6 +157,36 @@ TEST(Zoom, TheZoomComesBackInTheNextWindow) {
   EXPECT_EQ(f->centralWidget()->size(), QSize(1264, 876));
 }
 
+// The program window opens beside the rig where the screen has room for
+// it, below first, cut to that room; where there is none, nothing is said.
+TEST(Zoom, AWindowOpensBesideTheRigWhereThereIsRoom) {
+  const QRect pantalla(0, 0, 1920, 1080);
+  const QSize minimo(400, 300);
+  struct Caso {
+    QRect principal;
+    QSize ventana;
+    std::optional<QRect> sitio;
+  } casos[] = {
+      // Room below for all of it, under the main window's left edge.
+      {{0, 0, 800, 600}, {700, 400}, QRect(0, 600, 700, 400)},
+      // Room below for a third of the screen: cut to the room.
+      {{100, 0, 800, 700}, {1000, 900}, QRect(100, 700, 1000, 380)},
+      // Too little below, room to the right (a wide main window at 150 %).
+      {{0, 0, 1270, 900}, {1272, 992}, QRect(1270, 0, 650, 992)},
+      // A main window filling the screen: the window manager decides.
+      {{0, 0, 1900, 1000}, {1272, 992}, std::nullopt},
+      // Room below, but less than the window's minimum.
+      {{0, 0, 1900, 800}, {1000, 600}, std::nullopt},
+      // Pushed left so as to end on the screen.
+      {{1500, 0, 400, 300}, {700, 400}, QRect(1220, 300, 700, 400)},
+  };
+  for (const Caso& c : casos) {
+    EXPECT_EQ(ui::SitioAlLado(c.principal, c.ventana, minimo, pantalla), c.sitio)
+        << c.principal.x() << "," << c.principal.y() << " " << c.principal.width() << "x"
+        << c.principal.height();
+  }
+}
+
 // The diagram a check opens belongs to the practice window, and shows at the
 // main window's zoom as the session's diagram does.
 TEST(Zoom, TheChecksDiagramFollowsTheZoom) {

@@ -254,7 +254,8 @@ TEST_F(Programa, TheLadderColoursPowerFromThePLCsMemory) {
   EXPECT_EQ(pixel(0, 0), QColor(Qt::white));
   EXPECT_EQ(pixel(1, 0), QColor(Qt::white));
   // The input forced ON: the contact closes, the coil is energised, and
-  // the forced bit is marked.
+  // the forced bit is marked (grey: forced in the PLC's memory, not by the
+  // student's hand).
   Forzar(0, true);
   Escanear();
   EXPECT_EQ(pixel(0, 0), D::kColorRelleno);
@@ -264,7 +265,7 @@ TEST_F(Programa, TheLadderColoursPowerFromThePLCsMemory) {
   bool marca = false;
   for (int x = r.right() - 20; x <= r.right(); ++x) {
     for (int y = r.top(); y < r.top() + 16; ++y)
-      marca = marca || imagen.pixelColor(x, y) == D::kColorForzado;
+      marca = marca || imagen.pixelColor(x, y) == D::kColorForzadoSimulador;
   }
   EXPECT_TRUE(marca) << "the forced bit is marked";
   // The wire into the coil carries the power: green, left of the coil.
