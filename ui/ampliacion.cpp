@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileDialog>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QScreen>
@@ -79,6 +81,25 @@ void HeredarLetras(QWidget* ventana) {
 
 // Gives every window, when it is first shown, the zoom of the window it
 // belongs to.
+// A file dialog sizes its list's columns from the font at 100 % as it is
+// made, and again as it shows; it keeps them in Qt's own settings as it
+// goes. They are widened to the zoom as it shows, and back as it hides, so
+// that what it keeps is at 100 %.
+void ColumnasDeDialogo(QWidget* ventana, int porcentaje) {
+  if (qobject_cast<QFileDialog*>(ventana) == nullptr) return;
+  static constexpr char kColumnas[] = "maqueta_ampliacion_columnas";
+  const QVariant puesta = ventana->property(kColumnas);
+  const int anterior = puesta.isValid() ? puesta.toInt() : 100;
+  if (anterior == porcentaje) return;
+  for (QHeaderView* cabecera : ventana->findChildren<QHeaderView*>()) {
+    if (cabecera->orientation() != Qt::Horizontal) continue;
+    for (int k = 0; k < cabecera->count(); ++k) {
+      cabecera->resizeSection(k, cabecera->sectionSize(k) * porcentaje / anterior);
+    }
+  }
+  ventana->setProperty(kColumnas, porcentaje);
+}
+
 class FiltroAmpliacion : public QObject {
  public:
   using QObject::QObject;
@@ -90,7 +111,12 @@ class FiltroAmpliacion : public QObject {
     if (!w->isWindow()) return false;
     // Some windows are polished as they are made, and sized after: cut to
     // the screen again as they show, before a dialog is placed.
+    if (evento->type() == QEvent::Hide && !evento->spontaneous()) {
+      ColumnasDeDialogo(w, 100);
+      return false;
+    }
     if (evento->type() == QEvent::Show && !evento->spontaneous()) {
+      ColumnasDeDialogo(w, AmpliacionDe(w));
       HeredarLetras(w);
       Ampliador::De(w)->Encajar();
       return false;

@@ -157,6 +157,38 @@ TEST(Zoom, TheZoomComesBackInTheNextWindow) {
   EXPECT_EQ(f->centralWidget()->size(), QSize(1264, 876));
 }
 
+// A file dialog's columns are as wide for their larger text at 200 % as
+// they are at 100 %.
+TEST(Zoom, AFileDialogsColumnsGrowWithTheZoom) {
+  auto f = NuevaVentana(100);
+  const auto columnas = [&f] {
+    QFileDialog dialogo(f.get(), QStringLiteral("Abrir programa"), QDir::homePath());
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    dialogo.setViewMode(QFileDialog::Detail);
+    dialogo.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialogo));
+    std::vector<int> anchos;
+    for (QHeaderView* h : dialogo.findChildren<QHeaderView*>()) {
+      if (h->orientation() != Qt::Horizontal || !h->isVisibleTo(&dialogo)) continue;
+      for (int k = 0; k < h->count(); ++k) anchos.push_back(h->sectionSize(k));
+    }
+    dialogo.reject();  // closed, as a dialog the user answers
+    return anchos;
+  };
+  const std::vector<int> normal = columnas();
+  ASSERT_GE(normal.size(), 2u);
+  f->PonerAmpliacion(200);
+  const std::vector<int> grande = columnas();
+  ASSERT_EQ(grande.size(), normal.size());
+  for (std::size_t k = 0; k < normal.size(); ++k) {
+    EXPECT_NEAR(grande[k], 2 * normal[k], 4) << "column " << k;
+  }
+  // What Qt keeps of the dialog is at 100 %: the next one is no wider.
+  EXPECT_EQ(columnas(), grande);
+  f->PonerAmpliacion(100);
+  EXPECT_EQ(columnas(), normal);
+}
+
 // The program window opens beside the rig where the screen has room for
 // it, below first, cut to that room; where there is none, nothing is said.
 TEST(Zoom, AWindowOpensBesideTheRigWhereThereIsRoom) {
