@@ -139,7 +139,8 @@
     lienzo.height = alto;
     const derecha = kAncho - kDerecha;
     const ancho = derecha - kIzquierda;
-    const msPorPixel = Math.max(0.5, (d.hasta - d.desde) / ancho);
+    // The whole run, with room after it for the last mark's text.
+    const msPorPixel = Math.max(0.5, (d.hasta - d.desde) / (ancho - 60));
     const X = (ms) => kIzquierda + Math.floor((ms - d.desde) / msPorPixel) + 0.5;
     const g = lienzo.getContext('2d');
     g.fillStyle = '#000000';
@@ -183,7 +184,7 @@
       const top = kArriba + k * kPasoPista + 0.5, abajo = top + kAltoPista - 1;
       const color = kColores[pista.tipo];
       pista.cambios.forEach(([ms, valor], i) => {
-        const x0 = X(ms), x1 = X(i + 1 < pista.cambios.length ? pista.cambios[i + 1][0] : d.hasta);
+        const x0 = X(ms), x1 = X(i + 1 < pista.cambios.length ? pista.cambios[i + 1][0] : d.fin);
         if (pista.tipo === 'lugar') {
           if (valor === 0) {
             Linea(kRellenos.lugar, x0, top + kAltoPista / 2, x1, top + kAltoPista / 2);
@@ -223,7 +224,6 @@
       g.strokeStyle = '#ffffff';
       g.beginPath();
       a.puntos.forEach(([ms, posicion], i) => (i ? g.lineTo(X(ms), Y(posicion)) : g.moveTo(X(ms), Y(posicion))));
-      g.lineTo(X(d.hasta), Y(a.puntos[a.puntos.length - 1][1]));
       g.stroke();
     });
     g.restore();

@@ -63,41 +63,23 @@ void Punto(std::string& s, std::int64_t ms, std::int64_t valor) {
   s += '[' + std::to_string(ms) + ',' + std::to_string(valor) + ']';
 }
 
-// One stretch of a signal: its value from `ms` on, set in cycle `ciclo`.
-struct Tramo {
-  std::int64_t ms;
-  std::int32_t valor;
-  std::uint64_t ciclo;
-};
-
-// The check's run as the page's diagram draws it, all of it in view, as
-// the window's diagram (ui/diagrama.cpp) reads its record: the flags'
-// changes; each actuator's position as a line that moves once a cycle
-// (a change one cycle after the one before is a slope from it; after a
-// rest the move starts one cycle before it); the steps, numbered at each
-// moment a detector changes; the practice's inputs; the checks' marks; the
-// cursors at the start and at the verdict.
+// The check's run as the page's diagram draws it, read from its record as
+// the window's diagram reads it (enlace::RecorrerTraza, LineaActuador):
+// "desde" and "hasta" the time in view (the whole run and the verdict's
+// moment), "fin" the last cycle recorded; the flags' changes ("pistas"),
+// each actuator's line, the steps, the practice's inputs, the checks' marks
+// and the cursors at the start and at the verdict.
 std::string Diagrama(const sim::Practica& p, const sim::Veredicto& v, const enlace::Traza& t,
                      const std::vector<sim::Marca>& marcas) {
   std::string s = "{\"desde\":" + std::to_string(t.msInicial) +
-                  ",\"hasta\":" + std::to_string(std::max(t.msFinal, v.ms)) + ",\"pistas\":[";
-  std::array<std::vector<Tramo>, enlace::kNumSenales> series;
-  for (int k = 0; k < enlace::kNumSenales; ++k)
-    series[k].push_back({t.msInicial, t.inicial[k], t.cicloInicial});
+                  ",\"hasta\":" + std::to_string(std::max(t.msFinal, t.msInicial + v.ms)) +
+                  ",\"fin\":" + std::to_string(t.msFinal) + ",\"pistas\":[";
+  const enlace::ContenidoTraza c = enlace::RecorrerTraza(t, t.msInicial, t.msFinal);
+  const auto& series = c.series;
   std::string pasos;
-  int numero = 0;
-  std::int64_t ms_paso = INT64_MIN;
-  for (const enlace::Cambio& c : t.cambios) {
-    series[c.senal].push_back({c.ms, c.valor, c.ciclo});
-    const bool detector = c.senal >= enlace::kD0 && c.senal < enlace::kD0 + 8;
-    if (detector && c.ms != ms_paso) {
-      ms_paso = c.ms;
-      ++numero;
-      if (c.ms > t.msInicial) {
-        if (!pasos.empty()) pasos += ',';
-        Punto(pasos, c.ms, numero);
-      }
-    }
+  for (const enlace::ContenidoTraza::Paso& paso : c.pasos) {
+    if (!pasos.empty()) pasos += ',';
+    Punto(pasos, paso.ms, paso.numero);
   }
   // S0..S9, D0..D7, the piece in the hand and the hand's place.
   for (int k = 0; k < enlace::kPosicionA; ++k) {
@@ -120,22 +102,14 @@ std::string Diagrama(const sim::Practica& p, const sim::Veredicto& v, const enla
   }
   s += "],\"actuadores\":[";
   for (int a = 0; a < 4; ++a) {
-    const std::vector<Tramo>& serie = series[enlace::kPosicionA + a];
     if (a > 0) s += ',';
     s += "{\"nombre\":\"" + std::string(1, static_cast<char>('A' + a)) +
          "\",\"limite\":" + std::to_string(sim::kLimite[a]) + ",\"puntos\":[";
-    Punto(s, serie[0].ms, serie[0].valor);
-    for (std::size_t i = 1; i < serie.size(); ++i) {
-      const Tramo& c = serie[i];
-      const Tramo& antes = serie[i - 1];
-      std::int64_t ms_antes = antes.ms;
-      if (c.ciclo > antes.ciclo + 1) {
-        ms_antes = c.ms - (c.ms - antes.ms) / static_cast<std::int64_t>(c.ciclo - antes.ciclo);
-      }
-      s += ',';
-      Punto(s, std::max(ms_antes, serie[0].ms), antes.valor);
-      s += ',';
-      Punto(s, c.ms, c.valor);
+    const auto linea =
+        enlace::LineaActuador(series[enlace::kPosicionA + a], c.previo[a], t.msFinal);
+    for (std::size_t i = 0; i < linea.size(); ++i) {
+      if (i > 0) s += ',';
+      Punto(s, linea[i].first, linea[i].second);
     }
     s += "]}";
   }
