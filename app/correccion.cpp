@@ -76,10 +76,9 @@ std::string CampoCsv(const std::string& texto, bool numero = false) {
 }
 
 // "Correcta (6,00 s)", "Incorrecta a los 1,12 s: motivo", "No carga: línea 3: …".
+// The window's first line, and the web page's.
 std::string Linea(const sim::Veredicto& v) {
-  if (v.correcta) return "Correcta (" + sim::TextoSegundos(v.ms) + ")";
-  if (enlace::NoCarga(v)) return "No carga: " + Motivo(v);
-  return "Incorrecta a los " + sim::TextoSegundos(v.ms) + ": " + Motivo(v);
+  return enlace::LineaVeredicto(v);
 }
 
 // The lines that follow a verdict: each check with its points, met or

@@ -204,4 +204,26 @@ bool NoCarga(const sim::Veredicto& v) {
   return !v.correcta && v.motivo.starts_with(kNoCarga);
 }
 
+std::string LineaVeredicto(const sim::Veredicto& v) {
+  const std::string cuando = sim::TextoSegundos(v.ms);
+  if (v.correcta) return "Correcta (" + cuando + ")";
+  if (NoCarga(v)) return "No carga: " + v.motivo.substr(kNoCarga.size());
+  return "Incorrecta a los " + cuando + ": " + v.motivo;
+}
+
+std::string TextoVeredicto(const sim::Veredicto& v) {
+  std::string texto = LineaVeredicto(v);
+  for (const std::string& linea : v.comprobaciones) texto += "\n" + linea;
+  if (!v.avisos.empty()) {
+    texto += "\nAvisos del programa:";
+    for (const std::string& a : v.avisos) texto += "\n  " + a;
+  }
+  return texto;
+}
+
+std::vector<sim::Marca> MarcasVeredicto(const sim::Veredicto& v, std::vector<sim::Marca> marcas) {
+  if (v.correcta) marcas.push_back({v.ms, "Correcta", true});
+  return marcas;
+}
+
 }  // namespace enlace

@@ -51,6 +51,19 @@ std::optional<sim::Veredicto> NoEsPrograma(std::string_view bytes);
 // Whether the verdict is that of a program that did not load.
 bool NoCarga(const sim::Veredicto& v);
 
+// The verdict's line, as the command line prints it and the practice's
+// window starts its text: "Correcta (6,00 s)", "Incorrecta a los 1,09 s:
+// …", "No carga: línea 3: …".
+std::string LineaVeredicto(const sim::Veredicto& v);
+// The text of a verdict as the practice's window shows it: the line, each
+// check with its points, then the reader's warnings under "Avisos del
+// programa:".
+std::string TextoVeredicto(const sim::Veredicto& v);
+// The marks of a check's diagram: each check where it broke or was met
+// (`marcas`, from the grader) and, for a correct run, "Correcta" at its
+// end.
+std::vector<sim::Marca> MarcasVeredicto(const sim::Veredicto& v, std::vector<sim::Marca> marcas);
+
 // ---- Files ----
 // Grading a program file reads it (io/, link/correccion_fichero.cpp): it is
 // the desktop's, in maqueta_link, and not in the core that the web page

@@ -3,6 +3,8 @@
 // link/historial_fichero.cpp.
 #include "link/historial.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <ostream>
@@ -346,6 +348,63 @@ std::string FechaActual() {
   char texto[32];
   std::strftime(texto, sizeof texto, "%Y-%m-%d %H:%M:%S", &local);
   return texto;
+}
+
+ContenidoTraza RecorrerTraza(const Traza& t, std::int64_t desde, std::int64_t hasta) {
+  ContenidoTraza c;
+  if (!t.empezada) return c;
+  c.inicio = std::max(desde, t.msInicial);
+  c.fin = std::min(hasta, t.msFinal);
+  if (c.fin < c.inicio) return c;
+  ValoresSenales actual = t.inicial;
+  for (int a = 0; a < 4; ++a) {
+    c.previo[a] = {t.msInicial, t.inicial[kPosicionA + a], t.cicloInicial};
+  }
+  int numero = 0;
+  std::int64_t msPaso = INT64_MIN;
+  std::size_t i = 0;
+  auto contarPaso = [&](const Cambio& cambio) {
+    const bool detector = cambio.senal >= kD0 && cambio.senal < kD0 + 8;
+    if (!detector || cambio.ms == msPaso) return false;
+    msPaso = cambio.ms;
+    ++numero;
+    return true;
+  };
+  for (; i < t.cambios.size() && t.cambios[i].ms <= c.inicio; ++i) {
+    const Cambio& cambio = t.cambios[i];
+    actual[cambio.senal] = cambio.valor;
+    if (cambio.senal >= kPosicionA) {
+      c.previo[cambio.senal - kPosicionA] = {cambio.ms, cambio.valor, cambio.ciclo};
+    }
+    contarPaso(cambio);
+  }
+  for (int s = 0; s < kNumSenales; ++s) c.series[s].push_back({c.inicio, actual[s], 0});
+  for (; i < t.cambios.size() && t.cambios[i].ms <= c.fin; ++i) {
+    const Cambio& cambio = t.cambios[i];
+    c.series[cambio.senal].push_back({cambio.ms, cambio.valor, cambio.ciclo});
+    if (contarPaso(cambio)) c.pasos.push_back({cambio.ms, numero});
+  }
+  return c;
+}
+
+std::vector<std::pair<std::int64_t, std::int32_t>> LineaActuador(
+    const std::vector<TramoSenal>& serie, const TramoSenal& previo, std::int64_t fin) {
+  std::vector<std::pair<std::int64_t, std::int32_t>> linea;
+  if (serie.empty()) return linea;
+  linea.emplace_back(serie[0].ms, serie[0].valor);
+  for (std::size_t i = 1; i < serie.size(); ++i) {
+    const TramoSenal& c = serie[i];
+    const TramoSenal& antes = i > 1 ? serie[i - 1] : previo;
+    std::int64_t msAntes = antes.ms;
+    if (c.ciclo > antes.ciclo + 1) {
+      msAntes = c.ms - (c.ms - antes.ms) / static_cast<std::int64_t>(c.ciclo - antes.ciclo);
+    }
+    msAntes = std::max(msAntes, serie[0].ms);
+    linea.emplace_back(msAntes, serie[i - 1].valor);
+    linea.emplace_back(c.ms, c.valor);
+  }
+  linea.emplace_back(fin, serie.back().valor);
+  return linea;
 }
 
 }  // namespace enlace

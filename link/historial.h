@@ -28,6 +28,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "sim/estado.h"
 
@@ -93,6 +95,42 @@ struct Traza {
   std::uint64_t primero = 0;
   std::uint64_t vaciados = 0;
 };
+
+// ---- A record as a diagram reads it ----
+// The window's signal diagram (ui/diagrama.cpp) and the web page's check
+// diagram (web/practicas_web.cpp) both draw from these.
+
+// One stretch of a signal: its value from `ms` on, set in cycle `ciclo`.
+struct TramoSenal {
+  std::int64_t ms = 0;
+  std::int32_t valor = 0;
+  std::uint64_t ciclo = 0;
+};
+
+// The signals within a stretch of time, and the steps in it: a step at
+// every moment a detector changes, numbered from the record's start.
+struct ContenidoTraza {
+  std::int64_t inicio = 0, fin = -1;  // the stretch of time with data
+  std::array<std::vector<TramoSenal>, kNumSenales> series;
+  // Before the stretch: the last change of each actuator, for the slope
+  // of the first move in it.
+  std::array<TramoSenal, 4> previo{};
+  struct Paso {
+    std::int64_t ms;
+    int numero;
+  };
+  std::vector<Paso> pasos;
+};
+ContenidoTraza RecorrerTraza(const Traza& t, std::int64_t desde, std::int64_t hasta);
+
+// An actuator's position over time up to `fin`, as the corners (time,
+// position) of a line: it moves once a cycle, so a change one cycle after
+// the previous one is a slope from it; after a rest the move starts one
+// cycle (as long as the cycles in between lasted) before it. `serie` is
+// one of ContenidoTraza's series of A..D, `previo` its `previo`; nothing
+// for an empty series.
+std::vector<std::pair<std::int64_t, std::int32_t>> LineaActuador(
+    const std::vector<TramoSenal>& serie, const TramoSenal& previo, std::int64_t fin);
 
 class HistorialSenales {
  public:

@@ -42,8 +42,8 @@ mkdir -p "$SALIDA/obj" "$PAGINA"
 arte="$SALIDA/datos_arte.cpp"
 datos_arte "$arte"
 
-FUENTES=(sim/*.cpp plc/*.cpp link/ciclo.cpp link/historial.cpp link/fuente.cpp io/fichero.cpp
-  render/dibujo.cpp render/escena_nucleo.cpp web/pagina.cpp "$arte")
+FUENTES=(sim/*.cpp plc/*.cpp link/ciclo.cpp link/historial.cpp link/fuente.cpp link/correccion.cpp
+  io/fichero.cpp render/dibujo.cpp render/escena_nucleo.cpp web/pagina.cpp "$arte")
 OPCIONES=(-std=c++20 -O2 -Wall -Wextra -I"$RAIZ")
 
 OPCIONES_WEB=("${OPCIONES[@]}")
@@ -51,10 +51,22 @@ OPCIONES_WEB=("${OPCIONES[@]}")
 compilar_objetos "$SALIDA/obj" "${FUENTES[@]}"
 
 # The module: maqueta.js loads maqueta_web.wasm beside it.
-em++ "${OPCIONES_WEB[@]}" web/maqueta_web.cpp "${objetos[@]}" -o "$PAGINA/maqueta_web.js" \
+em++ "${OPCIONES_WEB[@]}" web/maqueta_web.cpp web/practicas_web.cpp "${objetos[@]}" \
+  -o "$PAGINA/maqueta_web.js" \
   -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sMODULARIZE=1 -sEXPORT_NAME=CrearMaqueta \
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,HEAPU8 -sEXPORTED_FUNCTIONS=_malloc,_free
 cp web/*.html web/*.js web/*.css "$PAGINA/"
+# The shipped practices (their files, without the solutions) inside the
+# page, so that it lists and opens them offline.
+python3 - examples/practicas "$PAGINA/practicas_incluidas.js" <<'FIN'
+import json, pathlib, sys
+carpeta, destino = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
+practicas = [{"nombre": f.name, "texto": f.read_text(encoding="utf-8")}
+             for f in sorted(carpeta.glob("*.ini"))]
+destino.write_text("// Made by scripts/web.sh from examples/practicas.\n"
+                   "window.maquetaPracticasIncluidas = " +
+                   json.dumps(practicas, ensure_ascii=False, indent=0) + ";\n", encoding="utf-8")
+FIN
 echo "Página: $PAGINA ($(du -sb "$PAGINA" | cut -f1) bytes; wasm $(stat -c %s "$PAGINA/maqueta_web.wasm") bytes)"
 
 if [ "$accion" = "compilar" ]; then exit 0; fi
@@ -78,6 +90,8 @@ g++ "${OPCIONES[@]}" -fPIC tests/web/referencia.cpp "${FUENTES[@]}" \
 rm -rf "$SALIDA/referencia_img"
 mkdir -p "$SALIDA/referencia_img"
 QT_QPA_PLATFORM=offscreen "$SALIDA/referencia" tests/web/estados.txt "$SALIDA/referencia_img"
+# The desktop's verdicts, for the practices' tests: its own program.
+compilar normal --target maqueta >/dev/null
 if [ ! -x /usr/bin/chromium ]; then instalar chromium; fi
 if [ ! -d "$SALIDA/node_modules/playwright-core" ]; then
   echo "Instalando playwright-core (registro de npm)..."
@@ -96,4 +110,5 @@ for _ in $(seq 50); do
 done
 NODE_PATH="$SALIDA/node_modules" URL_PAGINA="http://127.0.0.1:$puerto/" \
   REFERENCIAS="$SALIDA/referencia_img" ESTADOS="$RAIZ/tests/web/estados.txt" \
-  CAPTURA="$SALIDA/captura.png" node tests/web/pruebas.mjs
+  CAPTURA="$SALIDA/captura.png" MAQUETA="$RAIZ/build/app/maqueta" \
+  PRACTICAS="$RAIZ/examples/practicas" node tests/web/pruebas.mjs

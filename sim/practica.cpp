@@ -935,6 +935,28 @@ bool BitEnMomento(const Practica& p, const BitEntrada& b, std::int64_t ms) {
   return valor;
 }
 
+std::vector<EntradaEnTiempo> EntradasEnTiempo(const Practica& p) {
+  std::vector<EntradaEnTiempo> entradas;
+  for (const Estimulo& s : p.estimulos) {
+    if (std::none_of(entradas.begin(), entradas.end(),
+                     [&s](const EntradaEnTiempo& e) { return e.bit == s.bit; }))
+      entradas.push_back({s.bit, {}});
+  }
+  for (EntradaEnTiempo& entrada : entradas) {
+    std::optional<std::int64_t> desde;
+    for (const Estimulo& s : p.estimulos) {
+      if (s.bit != entrada.bit) continue;
+      if (s.valor && !desde) desde = s.ms;
+      if (!s.valor && desde) {
+        entrada.encendida.emplace_back(*desde, s.ms);
+        desde.reset();
+      }
+    }
+    if (desde) entrada.encendida.emplace_back(*desde, std::max(p.tiempo_ms, *desde));
+  }
+  return entradas;
+}
+
 void PrepararInicio(const Practica& p, EstadoMaqueta& e) {
   e.Posiciones = p.posiciones;
   for (int a = 0; a < 4; ++a) {

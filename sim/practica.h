@@ -85,6 +85,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sim/averias.h"
@@ -234,6 +235,15 @@ LecturaPractica LeerPractica(std::string_view texto);
 
 // Whether stimulus bit `b` is on at `ms`.
 bool BitEnMomento(const Practica& p, const BitEntrada& b, std::int64_t ms);
+
+// An input the practice presses, and when it is on: intervals [from, to),
+// one still on at the end running to the practice's time. For a diagram's
+// tracks, in the order the inputs first appear in [estimulos].
+struct EntradaEnTiempo {
+  BitEntrada bit;
+  std::vector<std::pair<std::int64_t, std::int64_t>> encendida;
+};
+std::vector<EntradaEnTiempo> EntradasEnTiempo(const Practica& p);
 
 // The rig as the practice starts: the positions, the valves holding each
 // cylinder where it is, hand and feeder off, the pieces, the faults and

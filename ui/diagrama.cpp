@@ -33,64 +33,6 @@ constexpr QRgb kColorRejilla = 0x303030;
 constexpr QRgb kColorGuia = 0x505050;
 constexpr QRgb kColorTexto = 0xC0C0C0;  // clSilver
 
-// One stretch of a signal: its value from `ms` on, set in cycle `ciclo`.
-struct Punto {
-  std::int64_t ms;
-  std::int32_t valor;
-  std::uint64_t ciclo;
-};
-
-// The signals within the view, and the steps (detector changes) in it.
-struct Contenido {
-  std::int64_t inicio = 0, fin = -1;  // the stretch of time with data
-  std::array<std::vector<Punto>, enlace::kNumSenales> series;
-  // Before the view: the last change of each actuator, for the slope of
-  // the first move in it.
-  std::array<Punto, 4> previo{};
-  struct Paso {
-    std::int64_t ms;
-    int numero;
-  };
-  std::vector<Paso> pasos;
-};
-
-Contenido Recorrer(const enlace::Traza& t, std::int64_t desde, std::int64_t hasta) {
-  Contenido c;
-  if (!t.empezada) return c;
-  c.inicio = std::max(desde, t.msInicial);
-  c.fin = std::min(hasta, t.msFinal);
-  if (c.fin < c.inicio) return c;
-  enlace::ValoresSenales actual = t.inicial;
-  for (int a = 0; a < 4; ++a) {
-    c.previo[a] = {t.msInicial, t.inicial[enlace::kPosicionA + a], t.cicloInicial};
-  }
-  int numero = 0;
-  std::int64_t msPaso = INT64_MIN;
-  std::size_t i = 0;
-  auto contarPaso = [&](const enlace::Cambio& cambio) {
-    const bool detector = cambio.senal >= enlace::kD0 && cambio.senal < enlace::kD0 + 8;
-    if (!detector || cambio.ms == msPaso) return false;
-    msPaso = cambio.ms;
-    ++numero;
-    return true;
-  };
-  for (; i < t.cambios.size() && t.cambios[i].ms <= c.inicio; ++i) {
-    const enlace::Cambio& cambio = t.cambios[i];
-    actual[cambio.senal] = cambio.valor;
-    if (cambio.senal >= enlace::kPosicionA) {
-      c.previo[cambio.senal - enlace::kPosicionA] = {cambio.ms, cambio.valor, cambio.ciclo};
-    }
-    contarPaso(cambio);
-  }
-  for (int s = 0; s < enlace::kNumSenales; ++s) c.series[s].push_back({c.inicio, actual[s], 0});
-  for (; i < t.cambios.size() && t.cambios[i].ms <= c.fin; ++i) {
-    const enlace::Cambio& cambio = t.cambios[i];
-    c.series[cambio.senal].push_back({cambio.ms, cambio.valor, cambio.ciclo});
-    if (contarPaso(cambio)) c.pasos.push_back({cambio.ms, numero});
-  }
-  return c;
-}
-
 // Tick spacing of the time axis: 1, 2 or 5 times a power of ten ms, at
 // least 70 pixels apart.
 std::int64_t PasoEje(double msPorPixel) {
@@ -191,7 +133,7 @@ void PintarNombres(QPainter& p, const GeometriaDiagrama& g, const VistaDiagrama&
 // A flag: a line at the top of its band while on, with the band filled, and
 // at the foot while off; an upright at every edge.
 void PintarBit(QPainter& p, const GeometriaDiagrama& g, const VistaDiagrama& v, int senal,
-               const std::vector<Punto>& serie, std::int64_t fin) {
+               const std::vector<enlace::TramoSenal>& serie, std::int64_t fin) {
   const QRect r = g.Pista(senal);
   const QRgb color = ColorPista(senal);
   for (std::size_t i = 0; i < serie.size(); ++i) {
@@ -213,7 +155,7 @@ void PintarBit(QPainter& p, const GeometriaDiagrama& g, const VistaDiagrama& v, 
 // The hand's place: a box with the number while at a place, a line in the
 // middle while between places.
 void PintarLugar(QPainter& p, const GeometriaDiagrama& g, const VistaDiagrama& v,
-                 const std::vector<Punto>& serie, std::int64_t fin) {
+                 const std::vector<enlace::TramoSenal>& serie, std::int64_t fin) {
   const QRect r = g.Pista(enlace::kManoEn);
   for (std::size_t i = 0; i < serie.size(); ++i) {
     const int x0 = g.X(serie[i].ms, v);
@@ -237,7 +179,8 @@ void PintarLugar(QPainter& p, const GeometriaDiagrama& g, const VistaDiagrama& v
 // cycle after the previous one is a slope from it; after a rest the move
 // starts one cycle (as long as the cycles in between lasted) before it.
 void PintarActuador(QPainter& p, const GeometriaDiagrama& g, const VistaDiagrama& v, int a,
-                    const std::vector<Punto>& serie, Punto previo, std::int64_t fin) {
+                    const std::vector<enlace::TramoSenal>& serie, const enlace::TramoSenal& previo,
+                    std::int64_t fin) {
   const QRect r = g.Fila(a);
   p.setPen(Pluma(kColorGuia, Qt::DotLine));
   p.drawLine(g.Izquierda(), r.top(), g.Derecha(), r.top());
@@ -250,24 +193,15 @@ void PintarActuador(QPainter& p, const GeometriaDiagrama& g, const VistaDiagrama
            static_cast<int>(std::lround(static_cast<double>(acotada) * (r.height() - 1) / limite));
   };
   QPolygon linea;
-  linea << QPoint(g.X(serie[0].ms, v), y(serie[0].valor));
-  for (std::size_t i = 1; i < serie.size(); ++i) {
-    const Punto& c = serie[i];
-    const Punto& antes = i > 1 ? serie[i - 1] : previo;
-    std::int64_t msAntes = antes.ms;
-    if (c.ciclo > antes.ciclo + 1) {
-      msAntes = c.ms - (c.ms - antes.ms) / static_cast<std::int64_t>(c.ciclo - antes.ciclo);
-    }
-    msAntes = std::max(msAntes, serie[0].ms);
-    linea << QPoint(g.X(msAntes, v), y(serie[i - 1].valor)) << QPoint(g.X(c.ms, v), y(c.valor));
+  for (const auto& [ms, posicion] : enlace::LineaActuador(serie, previo, fin)) {
+    linea << QPoint(g.X(ms, v), y(posicion));
   }
-  linea << QPoint(g.X(fin, v), y(serie.back().valor));
   p.setPen(Pluma(kColorActuador));
   p.drawPolyline(linea);
 }
 
 void PintarPasos(QPainter& p, const GeometriaDiagrama& g, const VistaDiagrama& v,
-                 const std::vector<Contenido::Paso>& pasos) {
+                 const std::vector<enlace::ContenidoTraza::Paso>& pasos) {
   const QRect banda = g.Pasos();
   const int abajo = g.Fila(3).bottom();
   std::optional<int> ultimoRotulo;
@@ -427,7 +361,7 @@ void PintarDiagrama(QPainter& p, QSize tamano, const enlace::Traza& t, const Vis
   PintarRejilla(p, g, v, g.Fila(3).bottom());
   PintarNombres(p, g, v);
 
-  const Contenido c = Recorrer(t, v.desde, g.Hasta(v));
+  const enlace::ContenidoTraza c = enlace::RecorrerTraza(t, v.desde, g.Hasta(v));
   p.setClipRect(QRect(g.Izquierda(), 0, g.AnchoTiempo() + 1, tamano.height()));
   if (c.fin >= c.inicio) {
     for (int s = 0; s < enlace::kManoEn; ++s) PintarBit(p, g, v, s, c.series[s], c.fin);

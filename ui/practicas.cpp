@@ -120,52 +120,22 @@ void VentanaPractica::Mostrar(const sim::Veredicto& v, const std::vector<sim::Ma
   diagrama_->BotonPausa->hide();
   // Each check where it broke or was met; a correct run, at its end.
   std::vector<MarcaDiagrama> marcas_diagrama;
-  for (const sim::Marca& m : marcas) {
+  for (const sim::Marca& m : enlace::MarcasVeredicto(v, marcas)) {
     marcas_diagrama.push_back({m.ms, QString::fromStdString(m.texto), m.cumplida});
   }
-  if (v.correcta) marcas_diagrama.push_back({v.ms, QStringLiteral("Correcta"), true});
   diagrama_->PonerPractica(PistasEstimulos(*practica_), std::move(marcas_diagrama));
   MarcarVeredicto(*diagrama_, v, 0);
 }
 
 QString TextoVeredicto(const sim::Veredicto& v) {
-  const QString cuando = QString::fromStdString(sim::TextoSegundos(v.ms));
-  QString texto;
-  if (v.correcta) {
-    texto = QStringLiteral("Correcta (%1)").arg(cuando);
-  } else if (enlace::NoCarga(v)) {
-    texto = QStringLiteral("No carga: %1")
-                .arg(QString::fromStdString(v.motivo.substr(std::string("no carga: ").size())));
-  } else {
-    texto = QStringLiteral("Incorrecta a los %1: %2").arg(cuando, QString::fromStdString(v.motivo));
-  }
-  for (const std::string& linea : v.comprobaciones) texto += "\n" + QString::fromStdString(linea);
-  if (!v.avisos.empty()) {
-    texto += QStringLiteral("\nAvisos del programa:");
-    for (const std::string& a : v.avisos) texto += "\n  " + QString::fromStdString(a);
-  }
-  return texto;
+  return QString::fromStdString(enlace::TextoVeredicto(v));
 }
 
 std::vector<PistaEstimulo> PistasEstimulos(const sim::Practica& p) {
-  std::vector<sim::BitEntrada> bits;
-  for (const sim::Estimulo& s : p.estimulos) {
-    if (std::find(bits.begin(), bits.end(), s.bit) == bits.end()) bits.push_back(s.bit);
-  }
   std::vector<PistaEstimulo> pistas;
-  for (const sim::BitEntrada& b : bits) {
-    PistaEstimulo pista{QString::fromStdString(sim::NombreBit(b)), {}};
-    std::optional<std::int64_t> desde;
-    for (const sim::Estimulo& s : p.estimulos) {
-      if (s.bit != b) continue;
-      if (s.valor && !desde) desde = s.ms;
-      if (!s.valor && desde) {
-        pista.encendida.emplace_back(*desde, s.ms);
-        desde.reset();
-      }
-    }
-    if (desde) pista.encendida.emplace_back(*desde, std::max(p.tiempo_ms, *desde));
-    pistas.push_back(std::move(pista));
+  for (sim::EntradaEnTiempo& entrada : sim::EntradasEnTiempo(p)) {
+    pistas.push_back(
+        {QString::fromStdString(sim::NombreBit(entrada.bit)), std::move(entrada.encendida)});
   }
   return pistas;
 }

@@ -8,12 +8,14 @@
 
 #include "web/pagina.h"
 
-namespace {
-
-web::Pagina& LaPagina() {
-  static web::Pagina pagina;
+web::Pagina& web::LaPagina() {
+  static Pagina pagina;
   return pagina;
 }
+
+using web::LaPagina;
+
+namespace {
 
 std::string texto_devuelto;
 

@@ -188,6 +188,7 @@ std::string Pagina::CargarPrograma(const std::string& texto) {
   if (leido.programa) {
     escalera_ = plc::TrazarEscalera(*leido.programa, texto);
     cqm1_.Cargar(*leido.programa);
+    cargado_ = leido;
   }
   Mandado();
   return errores;

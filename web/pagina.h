@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "link/fuente.h"
 #include "plc/cqm1.h"
 #include "plc/escalera.h"
+#include "plc/programa.h"
 #include "render/escena_nucleo.h"
 #include "sim/estado.h"
 
@@ -77,6 +79,9 @@ class Pagina {
   void PonerModoPLC(plc::ModoPLC modo);
   plc::ModoPLC ModoPLC() const { return cqm1_.Modo(); }
   bool TienePrograma() const { return cqm1_.TienePrograma(); }
+  // The program loaded last, as the reader left it (its warnings too),
+  // for «Comprobar» to grade; nothing before one loaded.
+  const std::optional<plc::ProgramaLeido>& ProgramaCargado() const { return cargado_; }
   // The operator panel's buttons: marcha 010.00 (normally open) and paro
   // 010.01 (normally closed).
   void PulsarMando(int mando, bool pulsado);
@@ -132,8 +137,13 @@ class Pagina {
   std::array<std::string, 4> rotulos_valvulas_;
   enlace::Rotulos rotulos_;
   std::optional<plc::Escalera> escalera_;
+  std::optional<plc::ProgramaLeido> cargado_;
   plc::Flujo flujo_;
 };
+
+// The page's one core, that every file of C exports works on
+// (maqueta_web.cpp).
+Pagina& LaPagina();
 
 // Scales a picture by whole pixels: pixel (x, y) of the result is pixel
 // (x * 100 / porcentaje, y * 100 / porcentaje) of the source, as the

@@ -972,4 +972,55 @@ TEST(EscritorVCD, NuncaEscribeAtravesDeUnEnlace) {
   EXPECT_EQ(escrito.find("viejo"), std::string::npos) << "quedó algo del fichero anterior";
 }
 
+// A diagram's reading of a record: A rests at 160 from 0 ms, then moves
+// 10 pixels a cycle at 1000 and 1040 ms, while D0 goes off at 1000 ms
+// and D2 and D3 change at once at 1080 ms. Worked out by hand: after the
+// rest the line starts one cycle (40 ms) before the first move; the next
+// move is a slope from the one before; the steps are 1 and 2, the second
+// a single step for both detectors.
+TEST(Historial, ElDiagramaLeeLosPasosYLaLineaDeCadaActuador) {
+  HistorialSenales h;
+  sim::EstadoMaqueta e;
+  e.Posiciones = {160, 0, 0, 0};
+  e.DetectoresPublicados = {};
+  e.DetectoresPublicados[0] = true;
+  e.DetectoresPublicados[2] = true;
+  std::uint64_t ciclo = 1;
+  for (std::int64_t ms = 0; ms < 1000; ms += 40) h.Anotar(ciclo++, ms, e);
+  e.Posiciones[0] = 150;
+  e.DetectoresPublicados[0] = false;
+  h.Anotar(ciclo++, 1000, e);
+  e.Posiciones[0] = 140;
+  h.Anotar(ciclo++, 1040, e);
+  e.DetectoresPublicados[2] = false;
+  e.DetectoresPublicados[3] = true;
+  h.Anotar(ciclo++, 1080, e);
+  const Traza t = h.Copia();
+
+  const enlace::ContenidoTraza c = enlace::RecorrerTraza(t, 0, 2000);
+  EXPECT_EQ(c.inicio, 0);
+  EXPECT_EQ(c.fin, 1080);
+  ASSERT_EQ(c.pasos.size(), 2u);
+  EXPECT_EQ(c.pasos[0].ms, 1000);
+  EXPECT_EQ(c.pasos[0].numero, 1);
+  EXPECT_EQ(c.pasos[1].ms, 1080);
+  EXPECT_EQ(c.pasos[1].numero, 2);
+  const std::vector<std::pair<std::int64_t, std::int32_t>> linea = {
+      {0, 160}, {960, 160}, {1000, 150}, {1000, 150}, {1040, 140}, {1080, 140}};
+  EXPECT_EQ(enlace::LineaActuador(c.series[enlace::kPosicionA], c.previo[0], c.fin), linea);
+  // B never moves: a flat line to the end.
+  EXPECT_EQ(enlace::LineaActuador(c.series[enlace::kPosicionA + 1], c.previo[1], c.fin),
+            (std::vector<std::pair<std::int64_t, std::int32_t>>{{0, 0}, {1080, 0}}));
+
+  // From 1020 ms on: the move before the view is A's `previo`, and the
+  // steps keep their numbers from the record's start.
+  const enlace::ContenidoTraza desde = enlace::RecorrerTraza(t, 1020, 2000);
+  EXPECT_EQ(desde.previo[0].ms, 1000);
+  ASSERT_EQ(desde.pasos.size(), 1u);
+  EXPECT_EQ(desde.pasos[0].numero, 2);
+  EXPECT_EQ(enlace::LineaActuador(desde.series[enlace::kPosicionA], desde.previo[0], desde.fin),
+            (std::vector<std::pair<std::int64_t, std::int32_t>>{
+                {1020, 150}, {1020, 150}, {1040, 140}, {1080, 140}}));
+}
+
 }  // namespace
