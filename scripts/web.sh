@@ -43,15 +43,31 @@ arte="$SALIDA/datos_arte.cpp"
 datos_arte "$arte"
 
 FUENTES=(sim/*.cpp plc/*.cpp link/ciclo.cpp link/historial.cpp link/fuente.cpp io/fichero.cpp
-  render/dibujo.cpp render/escena_nucleo.cpp web/pagina.cpp "$arte")
+  link/intercambio.cpp render/dibujo.cpp render/escena_nucleo.cpp web/pagina.cpp "$arte")
+# A real PLC over Web Serial: the desktop's Host Link client and exchange,
+# which report failures as exceptions. Only these are compiled with them:
+# Asyncify must instrument every function an exception's clean-up passes
+# through, and the rest of the core needs none.
+FUENTES_SERIE=(io/Curplc.cpp io/Curserie.cpp io/error.cpp io/espera.cpp io/puertos.cpp
+  link/intercambio_plc.cpp web/serie.cpp web/serie_web.cpp)
 OPCIONES=(-std=c++20 -O2 -Wall -Wextra -I"$RAIZ")
 
 OPCIONES_WEB=("${OPCIONES[@]}")
 
-compilar_objetos "$SALIDA/obj" "${FUENTES[@]}"
+compilar_objetos "$SALIDA/obj" "${FUENTES[@]}" web/maqueta_web.cpp
+objetos_nucleo=("${objetos[@]}")
+OPCIONES_WEB=("${OPCIONES[@]}" -fexceptions)
+compilar_objetos "$SALIDA/obj_serie" "${FUENTES_SERIE[@]}"
+objetos+=("${objetos_nucleo[@]}")
+# The Host Link client waits for the line synchronously; Asyncify lets those
+# waits give the page back to the browser (see web/serie_web.cpp). No wait
+# ever starts below the rig's, the PLC's or the drawing's code: they are
+# left uninstrumented, which keeps the module smaller and the cycle fast.
+ASINCRONO=(-fexceptions -sASYNCIFY
+  "-sASYNCIFY_REMOVE=['sim::*','render::*','plc::*','web::Pagina::*','web::FuenteCQM1::*','web::Ampliar*','enlace::Ciclo::*','enlace::Historial*','maqueta_ciclo','maqueta_imagen']")
 
 # The module: maqueta.js loads maqueta_web.wasm beside it.
-em++ "${OPCIONES_WEB[@]}" web/maqueta_web.cpp "${objetos[@]}" -o "$PAGINA/maqueta_web.js" \
+em++ "${OPCIONES[@]}" "${ASINCRONO[@]}" "${objetos[@]}" -o "$PAGINA/maqueta_web.js" \
   -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sMODULARIZE=1 -sEXPORT_NAME=CrearMaqueta \
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,HEAPU8 -sEXPORTED_FUNCTIONS=_malloc,_free
 cp web/*.html web/*.js web/*.css "$PAGINA/"
@@ -78,6 +94,8 @@ g++ "${OPCIONES[@]}" -fPIC tests/web/referencia.cpp "${FUENTES[@]}" \
 rm -rf "$SALIDA/referencia_img"
 mkdir -p "$SALIDA/referencia_img"
 QT_QPA_PLATFORM=offscreen "$SALIDA/referencia" tests/web/estados.txt "$SALIDA/referencia_img"
+# The PLC emulator the real-PLC tests talk to, built natively.
+compilar normal --target maqueta-plc >/dev/null
 if [ ! -x /usr/bin/chromium ]; then instalar chromium; fi
 if [ ! -d "$SALIDA/node_modules/playwright-core" ]; then
   echo "Instalando playwright-core (registro de npm)..."
@@ -94,6 +112,6 @@ for _ in $(seq 50); do
     2>/dev/null; then break; fi
   sleep 0.1
 done
-NODE_PATH="$SALIDA/node_modules" URL_PAGINA="http://127.0.0.1:$puerto/" \
+MAQUETA_PLC="$RAIZ/build/tools/plc/maqueta-plc" NODE_PATH="$SALIDA/node_modules" URL_PAGINA="http://127.0.0.1:$puerto/" \
   REFERENCIAS="$SALIDA/referencia_img" ESTADOS="$RAIZ/tests/web/estados.txt" \
   CAPTURA="$SALIDA/captura.png" node tests/web/pruebas.mjs

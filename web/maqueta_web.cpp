@@ -24,6 +24,10 @@ const char* Devolver(std::string texto) {
 
 }  // namespace
 
+web::Pagina& web::LaPagina() {
+  return ::LaPagina();
+}
+
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int maqueta_ciclo(double ahora_ms) {
