@@ -60,11 +60,17 @@ OPCIONES_WEB=("${OPCIONES[@]}" -fexceptions)
 compilar_objetos "$SALIDA/obj_serie" "${FUENTES_SERIE[@]}"
 objetos+=("${objetos_nucleo[@]}")
 # The Host Link client waits for the line synchronously; Asyncify lets those
-# waits give the page back to the browser (see web/serie_web.cpp). No wait
-# ever starts below the rig's, the PLC's or the drawing's code: they are
-# left uninstrumented, which keeps the module smaller and the cycle fast.
-ASINCRONO=(-fexceptions -sASYNCIFY
-  "-sASYNCIFY_REMOVE=['sim::*','render::*','plc::*','web::Pagina::*','web::FuenteCQM1::*','web::Ampliar*','enlace::Ciclo::*','enlace::Historial*','maqueta_ciclo','maqueta_imagen']")
+# waits give the page back to the browser (see web/serie_web.cpp). Only the
+# functions that can be under a wait are instrumented: the exports that
+# start one, the web PLC, the shared exchange, io's client and line, and the
+# fixed pause through std::function; calls through an exception's clean-up
+# (invoke_*) are watched as waits. The rig, the PLC simulator and the
+# drawing stay as fast and small as without it. A function missing here
+# would break a wait: ASINCRONO_COMPROBADO=1 builds with Asyncify's checks,
+# which stop at such a wait (the browser tests pass with it).
+ASINCRONO=(-fexceptions -sASYNCIFY "-sASYNCIFY_IMPORTS=['invoke_*']"
+  "-sASYNCIFY_ONLY=['maqueta_serie_conectar','maqueta_serie_intercambiar','*dynCall_*','web::Automata::*','*LineaWeb::*','enlace::ColaIntercambio::Sondeo()','enlace::ConectarPLC*','enlace::EscribirDetectoresPLC*','enlace::DispositivoPLC::*','io::*','std::__2::__function::__func<*>::operator()(int&&)']")
+if [ "${ASINCRONO_COMPROBADO:-0}" = 1 ]; then ASINCRONO+=(-sASSERTIONS=1); fi
 
 # The module: maqueta.js loads maqueta_web.wasm beside it.
 em++ "${OPCIONES[@]}" "${ASINCRONO[@]}" "${objetos[@]}" -o "$PAGINA/maqueta_web.js" \

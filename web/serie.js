@@ -42,7 +42,10 @@
     // Pulls the port's bytes as they come; a line error (parity, framing)
     // gives a new stream, a lost device none.
     async Leer(p) {
-      while (p.readable && !this.cerrando) {
+      let anterior = null;
+      // A stream that stays errored would spin: the port is then lost.
+      while (p.readable && p.readable !== anterior && !this.cerrando) {
+        anterior = p.readable;
         this.lector = p.readable.getReader();
         try {
           for (;;) {
@@ -127,7 +130,10 @@
   const boton = $('ConectarAutomata');
   const estado = $('EstadoAutomata');
   // The core's messages break lines with CR, as the desktop's message boxes.
-  const Mensaje = (texto) => texto.split('\r').join(' — ');
+  const Mensaje = (texto) => {
+    const linea = texto.split('\r').join(' — ');
+    return linea.endsWith('.') ? linea : linea + '.';
+  };
   function Estado(texto) {
     estado.textContent = texto;
     document.body.dataset.automata = texto ? 'si' : 'no';
@@ -169,9 +175,9 @@
       Estado('Conectado');
       aviso.textContent = 'Autómata conectado: mueve la maqueta. Pulsa «M» para desconectarlo.';
       const fin = await M.ccall('maqueta_serie_intercambiar', 'string', [], [], { async: true });
-      aviso.textContent = fin ? Mensaje(fin) + '. La maqueta vuelve al modo manual.' : 'Autómata desconectado.';
+      aviso.textContent = fin ? Mensaje(fin) + ' La maqueta vuelve al modo manual.' : 'Autómata desconectado.';
     } else {
-      aviso.textContent = error ? Mensaje(error) + '.' : 'Autómata desconectado.';
+      aviso.textContent = error ? Mensaje(error) : 'Autómata desconectado.';
     }
     Estado('');
     Despertar();

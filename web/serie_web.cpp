@@ -12,7 +12,9 @@
 // which a school's web server or Moodle does not give. A byte already
 // buffered is taken without unwinding, so a reply costs one wait, not one
 // per character. Only one waiting call may run at once: the page connects,
-// then exchanges until the link ends.
+// then exchanges until the link ends. Only the functions that can be under
+// a wait are instrumented (ASYNCIFY_ONLY in scripts/web.sh), so the rest of
+// the core stays as small and fast as without it.
 #include <emscripten/emscripten.h>
 
 #include <memory>
@@ -90,6 +92,7 @@ class LineaWeb : public io::LineaSerie {
     if (linea_descartar() == kPerdida) throw io::ErrorLineaPerdida();
   }
   void Cerrar() noexcept override { linea_cerrar(); }
+  std::string Nombre() const override { return "Puerto elegido en el navegador"; }
 
  private:
   int espera_escritura_ms_ = 100;

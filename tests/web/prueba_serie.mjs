@@ -45,7 +45,11 @@ async function Emulador() {
 async function PuertoDePrueba(pagina, esclavo) {
   const puente = spawn('python3', [new URL('puente_serie.py', import.meta.url).pathname, esclavo],
     { stdio: ['pipe', 'pipe', 'inherit'] });
-  await pagina.exposeFunction('__serieEscribir', (bytes) => { puente.stdin.write(Buffer.from(bytes)); });
+  let escritos = '';
+  await pagina.exposeFunction('__serieEscribir', (bytes) => {
+    escritos += Buffer.from(bytes).toString('latin1');
+    puente.stdin.write(Buffer.from(bytes));
+  });
   puente.stdout.on('data', (datos) => {
     pagina.evaluate((b) => window.__serieRecibir && window.__serieRecibir(b), [...datos]).catch(() => {});
   });
@@ -55,7 +59,13 @@ async function PuertoDePrueba(pagina, esclavo) {
       writable: null,
       async open(opciones) {
         window.__serieOpciones = opciones;
-        this.readable = new ReadableStream({ start(c) { window.__serieRecibir = (b) => c.enqueue(new Uint8Array(b)); } });
+        this.readable = new ReadableStream({
+          start: (c) => {
+            window.__serieRecibir = (b) => c.enqueue(new Uint8Array(b));
+            // The adapter pulled out: the stream fails and the port has none.
+            window.__serieArrancar = () => { c.error(new DOMException('perdido', 'NetworkError')); this.readable = null; };
+          },
+        });
         this.writable = new WritableStream({ write: (trozo) => window.__serieEscribir(Array.from(trozo)) });
       },
       async close() {
@@ -71,14 +81,17 @@ async function PuertoDePrueba(pagina, esclavo) {
       value: { requestPort: async () => puerto, getPorts: async () => [puerto], addEventListener() {} },
     });
   });
-  return () => puente.kill();
+  // The frames the page sent, without their FCS and "*" (unit, header and
+  // data), in order.
+  const Tramas = () => escritos.split('\r').filter((t) => t !== '').map((t) => (t.startsWith('@00') ? t.slice(0, -3) : t));
+  return { Tramas, Cerrar: () => puente.kill() };
 }
 
 const Aviso = (pagina) => pagina.textContent('#Aviso');
 
 prueba('un autómata real por Web Serial mueve la maqueta y lee sus detectores', async ({ pagina, errores }) => {
   const plc = await Emulador();
-  const cerrarPuente = await PuertoDePrueba(pagina, plc.esclavo);
+  const puerto = await PuertoDePrueba(pagina, plc.esclavo);
   try {
     // A back to 0 by hand first: only the PLC can send it out again.
     await Esperar(pagina, async () => (await Posicion(pagina, 0)) === 160, 'A en 160');
@@ -88,6 +101,17 @@ prueba('un autómata real por Web Serial mueve la maqueta y lee sus detectores',
     await Esperar(pagina, async () => (await pagina.textContent('#EstadoAutomata')) === 'Conectado', 'conectado');
     assert.deepEqual(await pagina.evaluate(() => window.__serieOpciones),
       { baudRate: 9600, dataBits: 7, parity: 'even', stopBits: 2, flowControl: 'none' });
+    // The desktop's connection, frame by frame: the wake-up, MONITOR, the
+    // model, the test, every detector as a forced bit of IR 000 (A at 0: D0
+    // off, D1 on), then the reads of the outputs.
+    const tramas = puerto.Tramas();
+    assert.deepEqual(tramas.slice(0, 4), ['@**', '@00SC02', '@00MM', '@00TS0000123456789abcdef']);
+    const detectores = tramas.slice(4, 12);
+    assert.deepEqual(detectores.slice(0, 2).map((t) => t.slice(3, 5)), ['KR', 'KS']);
+    assert.ok(detectores.every((t) => /^@00K[SR]/.test(t)), detectores.join(' '));
+    assert.deepEqual(detectores.map((t) => t.slice(5, 13)), Array(8).fill('CIO 0000'));
+    assert.deepEqual(detectores.map((t) => t.slice(-2)), ['00', '01', '02', '03', '04', '05', '06', '07']);
+    assert.equal(tramas[12], '@00RR01000001');
     assert.equal(await pagina.textContent('#Label21'), 'Modelo: CQM1/CPM1');
     assert.equal(await pagina.textContent('#Label31'), 'Estado: comunicación correcta');
     await Esperar(pagina, async () => (await pagina.textContent('#Label9')) === 'Entradas PLC', 'rótulos del PLC');
@@ -104,16 +128,17 @@ prueba('un autómata real por Web Serial mueve la maqueta y lee sus detectores',
     assert.equal(await Aviso(pagina), 'Autómata desconectado.');
     assert.ok(await pagina.evaluate(() => window.__serieCerrado));
     assert.match(await plc.Orden('estado'), /forzados: ninguno/);
+    assert.equal(puerto.Tramas().filter((t) => t.startsWith('@00KC')).length, 1);
     assert.deepEqual(errores, []);
   } finally {
-    cerrarPuente();
+    puerto.Cerrar();
     plc.Terminar();
   }
 });
 
 prueba('un autómata que no contesta da «no contesta» sin parar la página', async ({ pagina, errores }) => {
   const plc = await Emulador();
-  const cerrarPuente = await PuertoDePrueba(pagina, plc.esclavo);
+  const puerto = await PuertoDePrueba(pagina, plc.esclavo);
   try {
     await plc.Orden('falla silencio');
     await pagina.click('#ConectarAutomata');
@@ -121,7 +146,7 @@ prueba('un autómata que no contesta da «no contesta» sin parar la página', a
     // would answer only once the connection had ended.
     assert.equal(await pagina.textContent('#EstadoAutomata'), 'Conectando…');
     await Esperar(pagina, async () => (await pagina.textContent('#EstadoAutomata')) === '', 'fin de la conexión');
-    assert.match(await Aviso(pagina), /^No existe Conexión — Conecta primero — .*el autómata no contestó en 200 ms/);
+    assert.match(await Aviso(pagina), /^No existe Conexión — Conecta primero — Puerto elegido en el navegador, 9600 baudios 7E2: el autómata no contestó en 200 ms; .*\.$/);
     assert.equal(await pagina.getAttribute('#BotonManual', 'aria-pressed'), 'true');
     // Connected, then silent: the exchange's time-out, and manual mode.
     await plc.Orden('ok');
@@ -134,7 +159,26 @@ prueba('un autómata que no contesta da «no contesta» sin parar la página', a
     await Esperar(pagina, async () => (await pagina.textContent('#Label9')) === 'Detectores', 'rótulos manuales');
     assert.deepEqual(errores, []);
   } finally {
-    cerrarPuente();
+    puerto.Cerrar();
+    plc.Terminar();
+  }
+});
+
+prueba('un adaptador que se desconecta deja la maqueta en manual con su mensaje', async ({ pagina, errores }) => {
+  const plc = await Emulador();
+  const puerto = await PuertoDePrueba(pagina, plc.esclavo);
+  try {
+    await pagina.click('#ConectarAutomata');
+    await Esperar(pagina, async () => (await pagina.textContent('#EstadoAutomata')) === 'Conectado', 'conectado');
+    await pagina.evaluate(() => window.__serieArrancar());
+    await Esperar(pagina, async () => (await pagina.textContent('#EstadoAutomata')) === '', 'fin del intercambio');
+    assert.equal(await Aviso(pagina),
+      'Se perdió la conexión con el puerto serie (¿se desconectó el adaptador?). La maqueta vuelve al modo manual.');
+    assert.equal(await pagina.getAttribute('#BotonManual', 'aria-pressed'), 'true');
+    assert.ok(await pagina.evaluate(() => window.__serieCerrado));
+    assert.deepEqual(errores, []);
+  } finally {
+    puerto.Cerrar();
     plc.Terminar();
   }
 });
