@@ -141,12 +141,15 @@ prueba('un autómata que no contesta da «no contesta» sin parar la página', a
   const puerto = await PuertoDePrueba(pagina, plc.esclavo);
   try {
     await plc.Orden('falla silencio');
+    // A second per reply character: the connection then waits well over a
+    // second for the PLC.
+    await pagina.selectOption('#SerieEspera', '1000');
     await pagina.click('#ConectarAutomata');
     // The page answers while the client waits for the PLC: a blocked page
     // would answer only once the connection had ended.
     assert.equal(await pagina.textContent('#EstadoAutomata'), 'Conectando…');
     await Esperar(pagina, async () => (await pagina.textContent('#EstadoAutomata')) === '', 'fin de la conexión');
-    assert.match(await Aviso(pagina), /^No existe Conexión — Conecta primero — Puerto elegido en el navegador, 9600 baudios 7E2: el autómata no contestó en 200 ms; .*\.$/);
+    assert.match(await Aviso(pagina), /^No existe Conexión — Conecta primero — Puerto elegido en el navegador, 9600 baudios 7E2: el autómata no contestó en 1000 ms; .*\.$/);
     assert.equal(await pagina.getAttribute('#BotonManual', 'aria-pressed'), 'true');
     // Connected, then silent: the exchange's time-out, and manual mode.
     await plc.Orden('ok');
