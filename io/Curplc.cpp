@@ -75,7 +75,9 @@ void TCurPLC::Abrir() {
 std::string TCurPLC::DescribirLinea() const {
   static const char* const kVelocidades[] = {"2400", "9600", "19200"};
   static const char kParidades[] = {'N', 'E', 'O', 'M', 'S'};
-  const std::string puerto = Dispositivo().empty()
+  const std::string nombre = NombreLinea();
+  const std::string puerto = !nombre.empty() ? nombre
+                             : Dispositivo().empty()
                                  ? "COM" + std::to_string(PuertoSerie() + 1) + " (" + Ruta() + ")"
                                  : Ruta();
   return puerto + ", " + kVelocidades[Velocidad()] + " baudios " + std::to_string(NBits() + 5) +

@@ -73,6 +73,8 @@ class TCurSerie {
   const std::string& Dispositivo() const { return dispositivo_; }
   // The path Abrir opens.
   std::string Ruta() const;
+  // The line's own name for the user (LineaSerie::Nombre), when it has one.
+  std::string NombreLinea() const { return linea_->Nombre(); }
   void SetVelocidad(TVelocidadPuerto valor);
   // 0 to 10000 ms; 0 means "only what has already arrived".
   void SetEspera(int valor);

@@ -52,6 +52,9 @@ class LineaSerie {
   // Drops unsent output and releases the device; harmless when nothing is
   // open.
   virtual void Cerrar() noexcept = 0;
+  // How the user knows the line when it is no device of this machine (a
+  // browser's port); empty for a device, which its path names.
+  virtual std::string Nombre() const { return {}; }
   // The clock by which the reads' deadlines are kept: the steady clock. A
   // stand-in line may keep time of its own, so that what it is fed, not the
   // machine's load, decides when a deadline passes.

@@ -3,19 +3,14 @@
 namespace enlace {
 
 FuenteDispositivo::FuenteDispositivo(HiloIntercambio& hilo, Dispositivo& dispositivo)
-    : hilo_(hilo), dispositivo_(dispositivo) {}
+    : hilo_(hilo), cola_(dispositivo) {}
 
 FuenteDispositivo::~FuenteDispositivo() {
   hilo_.DejarDeSondear(this);
 }
 
 void FuenteDispositivo::Activar() {
-  {
-    std::lock_guard cerrojo(mutex_);
-    imagen_.reset();
-    pendientes_.clear();
-    error_.reset();
-  }
+  cola_.Reiniciar();
   activa_ = true;
   hilo_.Sondear(this);
 }
@@ -34,69 +29,21 @@ void FuenteDispositivo::Reanudar() {
 }
 
 void FuenteDispositivo::DescartarError() {
-  {
-    std::lock_guard cerrojo(mutex_);
-    if (!error_) return;
-    error_.reset();
-  }
   // The failed device was dropped from the polls: it is tried afresh.
-  if (activa_) hilo_.Sondear(this);
+  if (cola_.DescartarError() && activa_) hilo_.Sondear(this);
 }
 
 std::optional<Senales> FuenteDispositivo::LeerSalidas(const sim::EstadoMaqueta&) {
-  std::lock_guard cerrojo(mutex_);
-  return imagen_;
+  return cola_.Imagen();
 }
 
 void FuenteDispositivo::EscribirDetectores(const Detectores& d) {
-  {
-    std::lock_guard cerrojo(mutex_);
-    if (pendientes_.size() == kMaximoPendientes) pendientes_.pop_front();
-    pendientes_.push_back(d);
-  }
+  cola_.Poner(d);
   hilo_.Despertar();
 }
 
 std::optional<std::string> FuenteDispositivo::Error() {
-  std::lock_guard cerrojo(mutex_);
-  return std::exchange(error_, std::nullopt);
-}
-
-std::size_t FuenteDispositivo::Pendientes() const {
-  std::lock_guard cerrojo(mutex_);
-  return pendientes_.size();
-}
-
-bool FuenteDispositivo::Fallida() const {
-  std::lock_guard cerrojo(mutex_);
-  return error_.has_value();
-}
-
-std::optional<Detectores> FuenteDispositivo::SiguientePendiente() {
-  std::lock_guard cerrojo(mutex_);
-  if (pendientes_.empty()) return std::nullopt;
-  const Detectores d = pendientes_.front();
-  pendientes_.pop_front();
-  return d;
-}
-
-void FuenteDispositivo::Sondeo() {
-  // Writes first: a detector change reaches the device before the next
-  // read, as when the cycle did both in turn.
-  while (const std::optional<Detectores> d = SiguientePendiente()) {
-    dispositivo_.EscribirDetectores(*d);
-  }
-  const Senales s = dispositivo_.LeerSalidas();
-  {
-    std::lock_guard cerrojo(mutex_);
-    imagen_ = s;
-  }
-  ++lecturas_;
-}
-
-void FuenteDispositivo::Fallo(const std::string& mensaje) {
-  std::lock_guard cerrojo(mutex_);
-  error_ = mensaje;
+  return cola_.TomarError();
 }
 
 }  // namespace enlace

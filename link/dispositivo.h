@@ -5,31 +5,21 @@
 #pragma once
 
 #include <array>
-#include <atomic>
-#include <deque>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "link/fuente.h"
 #include "link/hilo.h"
+#include "link/intercambio.h"
 
 namespace enlace {
-
-// The blocking half of a device, called only on the exchange thread.
-class Dispositivo {
- public:
-  virtual ~Dispositivo() = default;
-  virtual Senales LeerSalidas() = 0;
-  virtual void EscribirDetectores(const Detectores& d) = 0;
-};
 
 class FuenteDispositivo : public Fuente, public Sondeado {
  public:
   // Detector states waiting beyond this many: the oldest waiting ones are
   // merged away (the latest state always goes out). Only a line that stays
   // far slower than the rig for long fills it.
-  static constexpr std::size_t kMaximoPendientes = 256;
+  static constexpr std::size_t kMaximoPendientes = ColaIntercambio::kMaximoPendientes;
 
   FuenteDispositivo(HiloIntercambio& hilo, Dispositivo& dispositivo);
   ~FuenteDispositivo() override;
@@ -53,26 +43,19 @@ class FuenteDispositivo : public Fuente, public Sondeado {
   std::optional<std::string> Error() override;
 
   // Reads completed since the start; tests and benchmarks wait on it.
-  long long Lecturas() const { return lecturas_.load(); }
+  long long Lecturas() const { return cola_.Lecturas(); }
   // Detector states queued and not yet written.
-  std::size_t Pendientes() const;
+  std::size_t Pendientes() const { return cola_.Pendientes(); }
   // An error is waiting to be handed out: the device is no longer polled.
-  bool Fallida() const;
+  bool Fallida() const { return cola_.Fallida(); }
 
-  void Sondeo() override;
-  void Fallo(const std::string& mensaje) override;
+  void Sondeo() override { cola_.Sondeo(); }
+  void Fallo(const std::string& mensaje) override { cola_.Fallo(mensaje); }
 
  private:
-  std::optional<Detectores> SiguientePendiente();
-
   HiloIntercambio& hilo_;
-  Dispositivo& dispositivo_;
+  ColaIntercambio cola_;
   bool activa_ = false;  // window's thread only
-  mutable std::mutex mutex_;
-  std::optional<Senales> imagen_;
-  std::deque<Detectores> pendientes_;
-  std::optional<std::string> error_;
-  std::atomic<long long> lecturas_{0};
 };
 
 }  // namespace enlace

@@ -4,24 +4,13 @@
 #include <memory>
 
 #include "io/error.h"
-#include "io/espera.h"
 #include "sim/maqueta.h"
 
 namespace enlace {
 
-namespace {
-
-constexpr int kEsperaModeloMs = 100;
-constexpr int kEsperaPruebaMs = 200;
-
-}  // namespace
-
 // How far the PLC connection got on the exchange thread. Written there,
 // read on the window's thread once the job's completion arrives.
-struct Modos::PasosSerie {
-  bool conectado = false;
-  std::optional<std::string> modelo;
-  std::optional<bool> prueba;
+struct Modos::PasosSerie : PasosConexionPLC {
   bool inves_en_reposo = false;
 };
 
@@ -112,23 +101,7 @@ VistaModo Modos::BotonSerieClick(FinConexion fin) {
       [this, pasos, ajustes, cqm1, canal, detectores, inves](io::TCurPLC& plc) {
         if (cqm1 && !plc.Conectado()) ProgramaSimulado(*cqm1);
         plc_.Abrir(plc, ajustes);
-        pasos->conectado = plc.Conectado();
-        // A port that did not open says why, instead of the PLC's silence.
-        if (!plc.Conectado() && !plc.FalloApertura().empty()) {
-          throw io::ErrorMaqueta(plc.FalloApertura());
-        }
-        io::Dormir(kEsperaModeloMs);
-        // The PLC did not take the link: the fixed message, and below it the
-        // port, its line and what came back.
-        if (!plc.Conectado() && !plc.FalloConexion().empty()) {
-          throw io::ErrorMaqueta("No existe Conexión\rConecta primero\r" + plc.FalloConexion());
-        }
-        std::string modelo;
-        plc.LeerModelo(modelo);
-        pasos->modelo = modelo;
-        io::Dormir(kEsperaPruebaMs);
-        pasos->prueba = plc.PruebaComunicacion();
-        if (pasos->conectado) EscribirDetectoresPLC(plc, canal, detectores, plc_.Respetados(0));
+        ConectarPLC(plc, canal, detectores, plc_.Respetados(0), *pasos);
         if (inves) {
           inves_.Componente().InicializarInves();
           pasos->inves_en_reposo = true;
@@ -168,8 +141,8 @@ VistaModo Modos::TerminarConexion(const PasosSerie& pasos,
   VistaModo v;
   e_.ModoSerie = pasos.conectado;
   v.puerto_activo = true;
-  if (pasos.modelo) v.modelo = "Modelo: " + *pasos.modelo;
-  if (pasos.prueba) v.estado = *pasos.prueba ? "Estado: comunicación correcta" : "Sin comunicación";
+  v.modelo = pasos.TextoModelo();
+  v.estado = pasos.TextoEstado();
   if (!error) {
     e_.ModoManual = false;
     if (pasos.inves_en_reposo) {

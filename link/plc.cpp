@@ -6,34 +6,16 @@
 
 namespace enlace {
 
-namespace {
-
-Rotulos RotulosPLC(const sim::EstadoMaqueta& e) {
-  // The input channel is shown with the four hexadecimal digits it is
-  // addressed by, so the captions always name the channel really written.
-  const std::string entradas = plc::Hex4(e.CanalEntradasPLC);
-  Rotulos r;
-  r.titulo_entradas = "Entradas PLC";
-  r.subtitulo_entradas = "(Por el Canal " + entradas + ")";
-  r.entradas = Numerados<8>(entradas + ".0");
-  r.titulo_salidas = "Salidas PLC";
-  r.subtitulo_salidas = "(A Electroválvulas)";
-  r.salidas = Numerados<10>(e.CanalSalidasPLC + ".0");
-  return r;
-}
-
-}  // namespace
-
 // The PLC mode's source: the device exchange of the base, the captions of
 // the PLC, and the channels brought up to date from the state whenever the
 // cycle touches it.
 class EnlacePLC::FuentePLC : public FuenteDispositivo {
  public:
-  FuentePLC(HiloIntercambio& hilo, EnlacePLC& enlace)
-      : FuenteDispositivo(hilo, enlace), enlace_(enlace) {}
+  FuentePLC(HiloIntercambio& hilo, EnlacePLC& enlace, DispositivoPLC& dispositivo)
+      : FuenteDispositivo(hilo, dispositivo), enlace_(enlace) {}
 
   std::optional<Senales> LeerSalidas(const sim::EstadoMaqueta& e) override {
-    enlace_.Canales(e);
+    enlace_.PonerCanales(e);
     return FuenteDispositivo::LeerSalidas(e);
   }
   std::array<sim::Color, 10> ColoresSalidas(const sim::EstadoMaqueta& e) const override {
@@ -45,30 +27,10 @@ class EnlacePLC::FuentePLC : public FuenteDispositivo {
   EnlacePLC& enlace_;
 };
 
-void EscribirDetectoresPLC(io::TCurPLC& plc, int canal, const Detectores& d,
-                           std::uint16_t respetados) {
-  if (plc.ModoPLC() != io::mpMonitor) return;
-  if (canal == 0) {
-    for (std::size_t k = 0; k < 8; ++k) {
-      if ((respetados >> k) & 1) continue;
-      const std::string bit{'0', static_cast<char>('0' + k)};  // "00".."07"
-      if (d[k]) {
-        plc.ForzarSet(canal, bit);
-      } else {
-        plc.ForzarReset(canal, bit);
-      }
-    }
-    return;
-  }
-  int valor = 0;
-  for (std::size_t k = 0; k < 8; ++k) valor |= d[k] ? (1 << k) : 0;
-  plc.EscribirCanal(canal, valor);
-}
-
 EnlacePLC::EnlacePLC(HiloIntercambio& hilo, std::unique_ptr<io::LineaSerie> linea)
     : hilo_(hilo),
       plc_(std::move(linea)),
-      fuente_ptr_(new FuentePLC(hilo, *this)),
+      fuente_ptr_(new FuentePLC(hilo, *this, dispositivo_)),
       fuente_(*fuente_ptr_) {}
 
 // The component closes in its own destructor, on this thread: by then the
@@ -149,66 +111,26 @@ void EnlacePLC::Encargar(std::function<void(io::TCurPLC&)> trabajo, HiloIntercam
 
 void EnlacePLC::Abrir(io::TCurPLC& plc, const AjustesPLC& a) {
   if (!plc.Conectado()) {
-    plc.SetParidad(a.paridad);
-    plc.SetNBits(a.nbits);
-    plc.SetNBitsStop(a.stop);
-    plc.SetPuertoSerie(a.puerto);
-    plc.SetDispositivo(a.dispositivo);
-    plc.SetVelocidad(a.velocidad);
-    plc.SetEspera(a.espera);
-    plc.SetModoPLC(a.modo);
+    AplicarAjustes(plc, a);
     // A new opening starts with no bit forced by hand: closing took them
     // off. On a link already open they are still forced, and stay so.
     PonerRespetados({});
   }
-  palabra_salidas_ = -1;
+  dispositivo_.OlvidarSalidas();
   plc.Abrir();
   conectado_ = plc.Conectado();
 }
 
 std::optional<std::uint16_t> EnlacePLC::PalabraSalidas() const {
-  const int valor = palabra_salidas_.load();
-  if (valor < 0) return std::nullopt;
-  return static_cast<std::uint16_t>(valor);
-}
-
-void EnlacePLC::Canales(const sim::EstadoMaqueta& e) {
-  std::lock_guard cerrojo(mutex_canales_);
-  canales_.salidas = e.CanalSalidasPLC;
-  canales_.entradas = e.CanalEntradasPLC;
-}
-
-Senales EnlacePLC::LeerSalidas() {
-  std::string canal;
-  {
-    std::lock_guard cerrojo(mutex_canales_);
-    canal = canales_.salidas;
-  }
-  const int valor = plc_.LeerCanal(canal);
-  palabra_salidas_ = valor & 0xFFFF;
-  Senales senales{};
-  for (std::size_t k = 0; k < 10; ++k) senales[k] = (valor >> k) & 1;
-  return senales;
-}
-
-void EnlacePLC::EscribirDetectores(const Detectores& d) {
-  int canal = 0;
-  {
-    std::lock_guard cerrojo(mutex_canales_);
-    canal = canales_.entradas;
-  }
-  EscribirDetectoresPLC(plc_, canal, d, Respetados(0));
+  return dispositivo_.PalabraSalidas();
 }
 
 void EnlacePLC::PonerRespetados(std::map<int, std::uint16_t> mascaras) {
-  std::lock_guard cerrojo(mutex_respetados_);
-  respetados_ = std::move(mascaras);
+  dispositivo_.PonerRespetados(std::move(mascaras));
 }
 
 std::uint16_t EnlacePLC::Respetados(int palabra) const {
-  std::lock_guard cerrojo(mutex_respetados_);
-  const auto m = respetados_.find(palabra);
-  return m == respetados_.end() ? 0 : m->second;
+  return dispositivo_.Respetados(palabra);
 }
 
 }  // namespace enlace

@@ -14,39 +14,17 @@
 #include <string>
 
 #include "io/Curplc.h"
-#include "io/tramas.h"
 #include "link/dispositivo.h"
 #include "link/hilo.h"
+#include "link/intercambio_plc.h"
 
 namespace enlace {
 
-// The line and mode settings of the link as the communications dialog
-// edits them; the start values are those the main window's form stored.
-struct AjustesPLC {
-  io::TPuertoSerie puerto = io::psCom2;
-  io::TVelocidadPuerto velocidad = io::vp9600;
-  io::TParidad paridad = io::tpPar;
-  io::TNBits nbits = io::nb7;
-  io::TBitsStop stop = io::bs2;
-  int espera = 200;  // ms per reply character
-  io::TModoPLC modo = io::mpMonitor;
-  // A device to open instead of the COM port (a USB adapter); "" for none.
-  std::string dispositivo;
-  bool operator==(const AjustesPLC&) const = default;
-};
-
-// The detectors to the PLC's input channel, only in monitor mode: bit by
-// bit as forced bits for channel 0 (but those of `respetados`, which the
-// student forced by hand), one word write for any other (forced bits keep
-// their state whatever a write says). Exchange thread only.
-void EscribirDetectoresPLC(io::TCurPLC& plc, int canal, const Detectores& d,
-                           std::uint16_t respetados = 0);
-
-class EnlacePLC : private Dispositivo {
+class EnlacePLC {
  public:
   explicit EnlacePLC(HiloIntercambio& hilo,
                      std::unique_ptr<io::LineaSerie> linea = io::CrearLineaTermios());
-  ~EnlacePLC() override;
+  ~EnlacePLC();
 
   // Settings, on the window's thread. The line settings change only while
   // the link is closed and take effect at the next opening; the time-out
@@ -88,7 +66,7 @@ class EnlacePLC : private Dispositivo {
   // detectors to, from the rig state: before the link's first exchange and
   // at every change (the cycle also brings them up to date each time it
   // reads). No read of another channel then reaches the PLC.
-  void PonerCanales(const sim::EstadoMaqueta& e) { Canales(e); }
+  void PonerCanales(const sim::EstadoMaqueta& e) { dispositivo_.PonerCanales(e); }
 
   // The source of PLC mode.
   FuenteDispositivo& Fuente() { return fuente_; }
@@ -102,20 +80,13 @@ class EnlacePLC : private Dispositivo {
 
  private:
   class FuentePLC;
-  Senales LeerSalidas() override;
-  void EscribirDetectores(const Detectores& d) override;
   void ComprobarCerrado() const;
-  void Canales(const sim::EstadoMaqueta& e);
 
   HiloIntercambio& hilo_;
   io::TCurPLC plc_;  // exchange thread only
+  DispositivoPLC dispositivo_{plc_};
   AjustesPLC ajustes_;
   std::atomic<bool> conectado_{false};
-  std::atomic<int> palabra_salidas_{-1};  // -1: none read since the opening
-  mutable std::mutex mutex_respetados_;
-  std::map<int, std::uint16_t> respetados_;
-  std::mutex mutex_canales_;
-  io::CanalesPLC canales_;  // S0..S9 from `salidas`, the detectors to `entradas`
   std::unique_ptr<FuenteDispositivo> fuente_ptr_;
   FuenteDispositivo& fuente_;
 };

@@ -43,16 +43,37 @@ arte="$SALIDA/datos_arte.cpp"
 datos_arte "$arte"
 
 FUENTES=(sim/*.cpp plc/*.cpp link/ciclo.cpp link/historial.cpp link/fuente.cpp link/correccion.cpp
-  io/fichero.cpp render/dibujo.cpp render/escena_nucleo.cpp web/pagina.cpp "$arte")
+  io/fichero.cpp link/intercambio.cpp render/dibujo.cpp render/escena_nucleo.cpp web/pagina.cpp "$arte")
+# A real PLC over Web Serial: the desktop's Host Link client and exchange,
+# which report failures as exceptions. Only these are compiled with them:
+# Asyncify must instrument every function an exception's clean-up passes
+# through, and the rest of the core needs none.
+FUENTES_SERIE=(io/Curplc.cpp io/Curserie.cpp io/error.cpp io/espera.cpp io/puertos.cpp
+  link/intercambio_plc.cpp web/serie.cpp web/serie_web.cpp)
 OPCIONES=(-std=c++20 -O2 -Wall -Wextra -I"$RAIZ")
 
 OPCIONES_WEB=("${OPCIONES[@]}")
 
-compilar_objetos "$SALIDA/obj" "${FUENTES[@]}"
+compilar_objetos "$SALIDA/obj" "${FUENTES[@]}" web/maqueta_web.cpp web/practicas_web.cpp
+objetos_nucleo=("${objetos[@]}")
+OPCIONES_WEB=("${OPCIONES[@]}" -fexceptions)
+compilar_objetos "$SALIDA/obj_serie" "${FUENTES_SERIE[@]}"
+objetos+=("${objetos_nucleo[@]}")
+# The Host Link client waits for the line synchronously; Asyncify lets those
+# waits give the page back to the browser (see web/serie_web.cpp). Only the
+# functions that can be under a wait are instrumented: the exports that
+# start one, the web PLC, the shared exchange, io's client and line, and the
+# fixed pause through std::function; calls through an exception's clean-up
+# (invoke_*) are watched as waits. The rig, the PLC simulator and the
+# drawing stay as fast and small as without it. A function missing here
+# would break a wait: ASINCRONO_COMPROBADO=1 builds with Asyncify's checks,
+# which stop at such a wait (the browser tests pass with it).
+ASINCRONO=(-fexceptions -sASYNCIFY "-sASYNCIFY_IMPORTS=['invoke_*']"
+  "-sASYNCIFY_ONLY=['maqueta_serie_conectar','maqueta_serie_intercambiar','*dynCall_*','web::Automata::*','*LineaWeb::*','enlace::ColaIntercambio::Sondeo()','enlace::ConectarPLC*','enlace::EscribirDetectoresPLC*','enlace::DispositivoPLC::*','io::*','std::__2::__function::__func<*>::operator()(int&&)']")
+if [ "${ASINCRONO_COMPROBADO:-0}" = 1 ]; then ASINCRONO+=(-sASSERTIONS=1); fi
 
 # The module: maqueta.js loads maqueta_web.wasm beside it.
-em++ "${OPCIONES_WEB[@]}" web/maqueta_web.cpp web/practicas_web.cpp "${objetos[@]}" \
-  -o "$PAGINA/maqueta_web.js" \
+em++ "${OPCIONES[@]}" "${ASINCRONO[@]}" "${objetos[@]}" -o "$PAGINA/maqueta_web.js" \
   -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sMODULARIZE=1 -sEXPORT_NAME=CrearMaqueta \
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,HEAPU8 -sEXPORTED_FUNCTIONS=_malloc,_free
 cp web/*.html web/*.js web/*.css "$PAGINA/"
@@ -92,6 +113,8 @@ mkdir -p "$SALIDA/referencia_img"
 QT_QPA_PLATFORM=offscreen "$SALIDA/referencia" tests/web/estados.txt "$SALIDA/referencia_img"
 # The desktop's verdicts, for the practices' tests: its own program.
 compilar normal --target maqueta >/dev/null
+# The PLC emulator the real-PLC tests talk to, built natively.
+compilar normal --target maqueta-plc >/dev/null
 if [ ! -x /usr/bin/chromium ]; then instalar chromium; fi
 if [ ! -d "$SALIDA/node_modules/playwright-core" ]; then
   echo "Instalando playwright-core (registro de npm)..."
@@ -108,7 +131,7 @@ for _ in $(seq 50); do
     2>/dev/null; then break; fi
   sleep 0.1
 done
-NODE_PATH="$SALIDA/node_modules" URL_PAGINA="http://127.0.0.1:$puerto/" \
+MAQUETA_PLC="$RAIZ/build/tools/plc/maqueta-plc" NODE_PATH="$SALIDA/node_modules" URL_PAGINA="http://127.0.0.1:$puerto/" \
   REFERENCIAS="$SALIDA/referencia_img" ESTADOS="$RAIZ/tests/web/estados.txt" \
   CAPTURA="$SALIDA/captura.png" MAQUETA="$RAIZ/build/app/maqueta" \
   PRACTICAS="$RAIZ/examples/practicas" node tests/web/pruebas.mjs

@@ -80,9 +80,12 @@
     Abajo($('BotonManual'), !cqm1);
     Abajo($('BotonSerie'), cqm1);
     $('Panel3').hidden = !cqm1;
-    $('Label21').textContent = 'Modelo: CQM1 simulado';
-    $('Label31').textContent = 'Estado: ' + kModos[M._maqueta_leer_modo_plc()] +
-      (M._maqueta_tiene_programa() ? '' : ' (sin programa)');
+    // A real PLC's status lines are serie.js's.
+    if (!M._maqueta_serie_activo()) {
+      $('Label21').textContent = 'Modelo: CQM1 simulado';
+      $('Label31').textContent = 'Estado: ' + kModos[M._maqueta_leer_modo_plc()] +
+        (M._maqueta_tiene_programa() ? '' : ' (sin programa)');
+    }
     Abajo($('Demo1'), !!M._maqueta_demo_en_marcha());
     $('Demo1').disabled = cqm1;
   }

@@ -3,6 +3,7 @@
 #include <climits>
 #include <sstream>
 
+#include "link/intercambio.h"
 #include "plc/programa.h"
 #include "sim/manual.h"
 #include "sim/maqueta.h"
@@ -10,20 +11,6 @@
 namespace web {
 
 namespace {
-
-// The desktop's PLC captions: the channels as the Host Link client
-// addresses them.
-enlace::Rotulos RotulosPLC(const sim::EstadoMaqueta& e) {
-  const std::string entradas = plc::Hex4(e.CanalEntradasPLC);
-  enlace::Rotulos r;
-  r.titulo_entradas = "Entradas PLC";
-  r.subtitulo_entradas = "(Por el Canal " + entradas + ")";
-  r.entradas = enlace::Numerados<8>(entradas + ".0");
-  r.titulo_salidas = "Salidas PLC";
-  r.subtitulo_salidas = "(A Electroválvulas)";
-  r.salidas = enlace::Numerados<10>(e.CanalSalidasPLC + ".0");
-  return r;
-}
 
 // The output channel's text as Host Link reads it: four decimal digits.
 int PalabraSalidas(const sim::EstadoMaqueta& e) {
@@ -54,7 +41,7 @@ std::array<sim::Color, 10> FuenteCQM1::ColoresSalidas(const sim::EstadoMaqueta& 
 }
 
 enlace::Rotulos FuenteCQM1::RotulosPaneles(const sim::EstadoMaqueta& e) const {
-  return RotulosPLC(e);
+  return enlace::RotulosPLC(e);
 }
 
 Pagina::Pagina() {
@@ -77,7 +64,7 @@ void Pagina::TomarRotulos() {
 
 int Pagina::Ciclo(double ahora_ms) {
   int cambios = 0;
-  if (e_.ModoSerie) {
+  if (e_.ModoSerie && !AutomataReal()) {
     cqm1_.Avanzar(static_cast<std::int64_t>(ahora_ms));
     EscribirMandos();
   }
@@ -167,7 +154,11 @@ void Pagina::PonerModoCQM1(bool cqm1) {
   if (cqm1 == e_.ModoSerie) return;
   e_.ModoSerie = cqm1;
   e_.ModoManual = !cqm1;
-  if (cqm1) {
+  if (AutomataReal()) {
+    // A real PLC's link writes the detectors on connecting, and cancels its
+    // forced bits on closing.
+    if (cqm1) demo_ = false;
+  } else if (cqm1) {
     demo_ = false;
     // The desktop's client puts the PLC in its mode on connecting, and its
     // first exchange writes every detector.
@@ -177,6 +168,13 @@ void Pagina::PonerModoCQM1(bool cqm1) {
     // Closing the link cancels the forced bits.
     cqm1_.Datos().CancelarForzados();
   }
+  TomarRotulos();
+  Mandado();
+}
+
+void Pagina::PonerFuentePLC(enlace::Fuente* fuente) {
+  fuente_plc_ = fuente != nullptr ? fuente : &fuente_cqm1_;
+  ciclo_.PonerFuente(enlace::Ranura::kSerie, fuente_plc_);
   TomarRotulos();
   Mandado();
 }

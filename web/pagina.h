@@ -68,9 +68,14 @@ class Pagina {
   void PonerAmpliacion(int porcentaje);
   int Ampliacion() const { return ampliacion_; }
 
-  // Modes: manual, or the simulated CQM1.
+  // Modes: manual, or the PLC: the simulated CQM1 unless a real PLC's
+  // source is in the PLC slot.
   void PonerModoCQM1(bool cqm1);
   bool ModoCQM1() const { return e_.ModoSerie; }
+  // The PLC slot's source: a real PLC's (web/serie.h), or nullptr for the
+  // simulated CQM1, which meanwhile stands still.
+  void PonerFuentePLC(enlace::Fuente* fuente);
+  bool AutomataReal() const { return fuente_plc_ != &fuente_cqm1_; }
 
   // The simulated CQM1.
   // Reads and loads a program; the reader's errors, one per line ("" when
@@ -123,6 +128,7 @@ class Pagina {
   enlace::FuenteManual manual_;
   plc::CQM1 cqm1_;
   FuenteCQM1 fuente_cqm1_{cqm1_};
+  enlace::Fuente* fuente_plc_ = &fuente_cqm1_;
   enlace::Ciclo ciclo_{e_};
   render::EscenaNucleo escena_;
   render::ImagenRgba dibujo_;
@@ -141,8 +147,8 @@ class Pagina {
   plc::Flujo flujo_;
 };
 
-// The page's one core, that every file of C exports works on
-// (maqueta_web.cpp).
+// The page's one core, that every file of C exports works on (web/*_web.cpp);
+// defined in maqueta_web.cpp.
 Pagina& LaPagina();
 
 // Scales a picture by whole pixels: pixel (x, y) of the result is pixel
