@@ -43,7 +43,7 @@ arte="$SALIDA/datos_arte.cpp"
 datos_arte "$arte"
 
 FUENTES=(sim/*.cpp plc/*.cpp link/ciclo.cpp link/historial.cpp link/fuente.cpp io/fichero.cpp
-  render/dibujo.cpp render/escena_nucleo.cpp web/pagina.cpp "$arte")
+  render/dibujo.cpp render/escena_nucleo.cpp web/pagina.cpp web/opciones.cpp "$arte")
 OPCIONES=(-std=c++20 -O2 -Wall -Wextra -I"$RAIZ")
 
 OPCIONES_WEB=("${OPCIONES[@]}")
@@ -51,7 +51,7 @@ OPCIONES_WEB=("${OPCIONES[@]}")
 compilar_objetos "$SALIDA/obj" "${FUENTES[@]}"
 
 # The module: maqueta.js loads maqueta_web.wasm beside it.
-em++ "${OPCIONES_WEB[@]}" web/maqueta_web.cpp "${objetos[@]}" -o "$PAGINA/maqueta_web.js" \
+em++ "${OPCIONES_WEB[@]}" web/maqueta_web.cpp web/opciones_web.cpp "${objetos[@]}" -o "$PAGINA/maqueta_web.js" \
   -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sMODULARIZE=1 -sEXPORT_NAME=CrearMaqueta \
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,HEAPU8 -sEXPORTED_FUNCTIONS=_malloc,_free
 cp web/*.html web/*.js web/*.css "$PAGINA/"
@@ -78,6 +78,10 @@ g++ "${OPCIONES[@]}" -fPIC tests/web/referencia.cpp "${FUENTES[@]}" \
 rm -rf "$SALIDA/referencia_img"
 mkdir -p "$SALIDA/referencia_img"
 QT_QPA_PLATFORM=offscreen "$SALIDA/referencia" tests/web/estados.txt "$SALIDA/referencia_img"
+# The same with display options, colours and names of their own.
+rm -rf "$SALIDA/referencia_opciones"
+mkdir -p "$SALIDA/referencia_opciones"
+QT_QPA_PLATFORM=offscreen "$SALIDA/referencia" tests/web/opciones.txt "$SALIDA/referencia_opciones"
 if [ ! -x /usr/bin/chromium ]; then instalar chromium; fi
 if [ ! -d "$SALIDA/node_modules/playwright-core" ]; then
   echo "Instalando playwright-core (registro de npm)..."
@@ -96,4 +100,5 @@ for _ in $(seq 50); do
 done
 NODE_PATH="$SALIDA/node_modules" URL_PAGINA="http://127.0.0.1:$puerto/" \
   REFERENCIAS="$SALIDA/referencia_img" ESTADOS="$RAIZ/tests/web/estados.txt" \
+  REFERENCIAS_OPCIONES="$SALIDA/referencia_opciones" ESTADOS_OPCIONES="$RAIZ/tests/web/opciones.txt" \
   CAPTURA="$SALIDA/captura.png" node tests/web/pruebas.mjs

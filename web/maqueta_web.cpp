@@ -8,12 +8,13 @@
 
 #include "web/pagina.h"
 
-namespace {
-
+// The page's one core; the other *_web.cpp files reach it too.
 web::Pagina& LaPagina() {
   static web::Pagina pagina;
   return pagina;
 }
+
+namespace {
 
 std::string texto_devuelto;
 
