@@ -2,11 +2,10 @@
 // hints: the window's "Dibujar", "Colores", "Nombre Actuador", "Velocidad →
 // Actuadores" and "Ayuda en pantalla", applied to the rig state that the
 // shared renderer draws from.
-#include <charconv>
-#include <cstdio>
 #include <sstream>
 
 #include "link/ciclo.h"
+#include "link/textos_ajustes.h"
 #include "web/pagina.h"
 
 namespace web {
@@ -14,26 +13,8 @@ namespace web {
 namespace {
 
 using O = sim::OpcionesDibujo;
-
-// In the order of Pagina::Opcion, with the keys of the desktop's file.
-constexpr std::pair<const char*, bool O::*> kClavesOpciones[] = {
-    {"ver/base", &O::DibujarBase},
-    {"ver/grua", &O::DibujarGrua},
-    {"ver/brazo", &O::DibujarBrazo},
-    {"ver/mano", &O::DibujarMano},
-    {"ver/independientes", &O::Independientes},
-    {"ver/aire", &O::DibujarAire},
-    {"ver/nombres", &O::DibujarNombres},
-    {"ver/actuadores_transparentes", &O::ActuadoresTransparentes}};
-
-// In the order of Pagina::ColorDibujo.
-constexpr std::pair<const char*, sim::Color O::*> kClavesColores[] = {
-    {"colores/piezas", &O::ColorPieza},
-    {"colores/embolos", &O::ColorEmbolo},
-    {"colores/aire", &O::ColorAire},
-    {"colores/aire_comprimido", &O::ColorAireComprimido}};
-
-constexpr const char* kAyuda = "ver/ayuda_en_pantalla";
+using enlace::kClavesColores;
+using enlace::kClavesDibujo;
 
 bool Valida(int n, int limite) {
   return n >= 0 && n < limite;
@@ -41,36 +22,6 @@ bool Valida(int n, int limite) {
 
 int EnBarra(int velocidad) {
   return velocidad < 1 ? 1 : velocidad > 80 ? 80 : velocidad;
-}
-
-std::string TextoColor(sim::Color c) {
-  char texto[8];
-  std::snprintf(texto, sizeof texto, "#%06X", static_cast<unsigned>(c & 0xFFFFFF));
-  return texto;
-}
-
-std::optional<sim::Color> LeerColor(const std::string& texto) {
-  if (texto.size() != 7 || texto[0] != '#') return std::nullopt;
-  unsigned valor = 0;
-  const auto [fin, error] = std::from_chars(texto.data() + 1, texto.data() + 7, valor, 16);
-  if (error != std::errc() || fin != texto.data() + 7) return std::nullopt;
-  return static_cast<sim::Color>(valor);
-}
-
-std::optional<int> LeerEntero(const std::string& texto, int minimo, int maximo) {
-  int valor = 0;
-  const auto [fin, error] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
-  if (texto.empty() || error != std::errc() || fin != texto.data() + texto.size()) {
-    return std::nullopt;
-  }
-  if (valor < minimo || valor > maximo) return std::nullopt;
-  return valor;
-}
-
-std::optional<bool> LeerBooleano(const std::string& texto) {
-  if (texto == "true") return true;
-  if (texto == "false") return false;
-  return std::nullopt;
 }
 
 }  // namespace
@@ -81,7 +32,7 @@ void Pagina::PonerOpcionDibujo(int opcion, bool valor) {
     AplicarIndependientes(valor);
     return;
   }
-  const auto campo = kClavesOpciones[opcion].second;
+  const auto campo = kClavesDibujo[opcion].second;
   e_.Opciones.*campo = valor;
   opciones_.dibujo.*campo = valor;
   Mandado();
@@ -99,7 +50,7 @@ void Pagina::AplicarIndependientes(bool valor) {
 }
 
 bool Pagina::OpcionDibujo(int opcion) const {
-  return Valida(opcion, kOpciones) && opciones_.dibujo.*kClavesOpciones[opcion].second;
+  return Valida(opcion, kOpciones) && opciones_.dibujo.*kClavesDibujo[opcion].second;
 }
 
 void Pagina::PonerColor(int color, sim::Color valor) {
@@ -156,19 +107,19 @@ std::string Pagina::TextoOpciones() const {
   const auto Linea = [&t](const std::string& clave, const std::string& valor) {
     t += clave + '=' + valor + '\n';
   };
-  for (const auto& [clave, campo] : kClavesOpciones) {
-    Linea(clave, opciones_.dibujo.*campo ? "true" : "false");
+  for (const auto& [clave, campo] : kClavesDibujo) {
+    Linea(clave, enlace::TextoBooleano(opciones_.dibujo.*campo));
   }
-  for (const auto& [clave, campo] : kClavesColores)
-    Linea(clave, TextoColor(opciones_.dibujo.*campo));
+  for (const auto& [clave, campo] : kClavesColores) {
+    Linea(clave, enlace::TextoColor(opciones_.dibujo.*campo));
+  }
   for (std::size_t k = 0; k < 4; ++k) {
-    Linea("nombres/actuador" + std::to_string(k + 1), e_.NombreActuador[k]);
+    Linea(enlace::ClaveNombre(k), e_.NombreActuador[k]);
   }
   for (std::size_t s = 0; s < 8; ++s) {
-    Linea("velocidad/salida" + std::to_string(s),
-          std::to_string(opciones_.velocidad_por_salida[s]));
+    Linea(enlace::ClaveVelocidad(s), std::to_string(opciones_.velocidad_por_salida[s]));
   }
-  Linea(kAyuda, opciones_.ayuda_en_pantalla ? "true" : "false");
+  Linea(enlace::kClaveAyuda, enlace::TextoBooleano(opciones_.ayuda_en_pantalla));
   return t;
 }
 
@@ -181,8 +132,8 @@ void Pagina::PonerTextoOpciones(const std::string& texto) {
     const std::string clave = linea.substr(0, igual);
     const std::string valor = linea.substr(igual + 1);
     for (int k = 0; k < kOpciones; ++k) {
-      const auto b = LeerBooleano(valor);
-      if (clave != kClavesOpciones[k].first || !b) continue;
+      const auto b = enlace::LeerBooleano(valor);
+      if (clave != kClavesDibujo[k].first || !b) continue;
       // "Independientes" is ticked at once and holds the parts from the
       // first rest on.
       if (k == kIndependientes) {
@@ -194,20 +145,21 @@ void Pagina::PonerTextoOpciones(const std::string& texto) {
       }
     }
     for (int k = 0; k < kColores; ++k) {
-      const auto c = LeerColor(valor);
+      const auto c = enlace::LeerColor(valor);
       if (clave == kClavesColores[k].first && c) PonerColor(k, *c);
     }
     for (int k = 0; k < 4; ++k) {
-      if (clave == "nombres/actuador" + std::to_string(k + 1)) PonerNombre(k, valor);
+      if (clave == enlace::ClaveNombre(static_cast<std::size_t>(k))) PonerNombre(k, valor);
     }
     for (int s = 0; s < 8; ++s) {
-      const auto v = LeerEntero(valor, 1, 80);
-      if (clave != "velocidad/salida" + std::to_string(s) || !v) continue;
+      const auto v = enlace::LeerEntero(valor, 1, 80);
+      if (clave != enlace::ClaveVelocidad(static_cast<std::size_t>(s)) || !v) continue;
       const std::size_t i = static_cast<std::size_t>(s);
       e_.VelocidadPorSalida[i] = *v;
       opciones_.velocidad_por_salida[i] = *v;
     }
-    if (const auto b = LeerBooleano(valor); clave == kAyuda && b) opciones_.ayuda_en_pantalla = *b;
+    if (const auto b = enlace::LeerBooleano(valor); clave == enlace::kClaveAyuda && b)
+      opciones_.ayuda_en_pantalla = *b;
   }
   Mandado();
 }
@@ -221,7 +173,7 @@ bool LeerOpcionesPrueba(sim::EstadoMaqueta& e, std::istream& in) {
   for (std::size_t k = 0; k < 7; ++k) e.Opciones.*orden[k] = capas[k] == '1';
   for (const auto& [clave, campo] : kClavesColores) {
     std::string texto;
-    const auto c = in >> texto ? LeerColor(texto) : std::nullopt;
+    const auto c = in >> texto ? enlace::LeerColor(texto) : std::nullopt;
     if (!c) return false;
     e.Opciones.*campo = *c;
   }

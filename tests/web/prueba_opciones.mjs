@@ -234,5 +234,24 @@ prueba('las opciones quedan en el navegador y «Valores iniciales» vuelve a las
   await pagina.reload();
   await pagina.waitForSelector('body[data-listo="si"]');
   assert.deepEqual(await Guardado(), inicial);
+
+  // What the browser holds is read as the desktop reads its file: a value
+  // that is not one is left out; a long name keeps its first two letters.
+  await pagina.evaluate(() => localStorage.setItem('maqueta.opciones', [
+    'ver/base=false', 'ver/grua=quizá', 'colores/piezas=rojo', 'colores/embolos=#00FF00',
+    'velocidad/salida0=500', 'velocidad/salida1=0', 'velocidad/salida2=7', 'nombres/actuador1=ABC',
+    'ver/ayuda_en_pantalla=1', 'otra/clave=true', 'sin igual'].join('\n')));
+  await pagina.reload();
+  await pagina.waitForSelector('body[data-listo="si"]');
+  assert.deepEqual(await Guardado(), {
+    ...inicial,
+    opciones: [0, 1, 1, 1, 0, 1, 1, 0],
+    embolos: 0x00ff00,
+    nombres: ['AB', 'B', 'C', 'D'],
+    velocidades: [80, 80, 7, 80, 80, 80, 80, 80],
+    rotulos: ['AB-', 'B-'],
+    menu: "Actuador 'AB'",
+  });
+  assert.equal(await Llamar(pagina, 'maqueta_color', 0), 0x000080);
   assert.deepEqual(errores, []);
 });
