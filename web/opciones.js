@@ -36,6 +36,13 @@
     </div></details>
     <label class="menu"><input type="checkbox" id="Ayudaenpantalla1"> Ayuda en pantalla</label>`;
   $('Aviso').before(menus);
+  // One menu open at a time, as in the window.
+  const desplegables = [...menus.querySelectorAll('details')];
+  for (const menu of desplegables) {
+    menu.addEventListener('toggle', () => {
+      if (menu.open) for (const otro of desplegables) if (otro !== menu) otro.open = false;
+    });
+  }
 
   // The names dialog, as the window's TForm5.
   const nombres = document.createElement('dialog');

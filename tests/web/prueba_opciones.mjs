@@ -37,8 +37,10 @@ prueba('con otras opciones, colores y nombres el dibujo es el de la ventana, pí
     // Independientes, and its transparent actuators.
     const capas = campos[8];
     // "Independientes" keeps the carries of the moment it is ticked: those
-    // of strokes 0, as the desktop's fresh renderer has them.
-    await pagina.evaluate(() => window.maqueta.M.ccall('maqueta_estado_prueba', 'number', ['string'], ['0 0 0 0 0101101000 0000000000 0 0']));
+    // of strokes 0, as the desktop's fresh renderer has them. The outputs
+    // hold every stroke at 0, so that the page's clock moves nothing
+    // meanwhile.
+    await pagina.evaluate(() => window.maqueta.M.ccall('maqueta_estado_prueba', 'number', ['string'], ['0 0 0 0 1010010100 0000000000 0 0']));
     const marcas = { Base1: capas[0], Grua1: capas[1], Brazo1: capas[2], Mano1: capas[3], Aire1: capas[4],
       Nombres2: capas[5], Independientes1: capas[6], ActuadoresTransparentes1: campos[7] };
     for (const [id, marca] of Object.entries(marcas)) await pagina.setChecked('#' + id, marca === '1');
