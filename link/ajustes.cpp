@@ -14,6 +14,7 @@
 #include "io/error.h"
 #include "io/fichero.h"
 #include "io/puertos.h"
+#include "link/textos_ajustes.h"
 #include "plc/hostlink.h"
 
 namespace enlace {
@@ -28,42 +29,6 @@ struct Clave {
   std::function<bool(Ajustes&, const std::string&)> poner;
 };
 
-std::optional<int> Entero(const std::string& texto, int minimo, int maximo) {
-  std::string t = texto;
-  t.erase(0, t.find_first_not_of(" \t"));
-  t.erase(t.find_last_not_of(" \t") + 1);
-  int valor = 0;
-  const auto [fin, error] = std::from_chars(t.data(), t.data() + t.size(), valor);
-  if (t.empty() || error != std::errc() || fin != t.data() + t.size()) return std::nullopt;
-  if (valor < minimo || valor > maximo) return std::nullopt;
-  return valor;
-}
-
-std::string Texto(bool valor) {
-  return valor ? "true" : "false";
-}
-
-std::optional<bool> Booleano(const std::string& texto) {
-  if (texto == "true") return true;
-  if (texto == "false") return false;
-  return std::nullopt;
-}
-
-// Colours as "#RRGGBB".
-std::string TextoColor(sim::Color c) {
-  char texto[8];
-  std::snprintf(texto, sizeof texto, "#%06X", static_cast<unsigned>(c & 0xFFFFFF));
-  return texto;
-}
-
-std::optional<sim::Color> Color(const std::string& texto) {
-  if (texto.size() != 7 || texto[0] != '#') return std::nullopt;
-  unsigned valor = 0;
-  const auto [fin, error] = std::from_chars(texto.data() + 1, texto.data() + 7, valor, 16);
-  if (error != std::errc() || fin != texto.data() + 7) return std::nullopt;
-  return static_cast<sim::Color>(valor);
-}
-
 // A PLC channel as the dialog takes it: four digits 0 to 9.
 bool EsCanal(const std::string& texto) {
   return texto.size() == 4 &&
@@ -75,7 +40,7 @@ Clave ClaveEntera(std::string nombre, int minimo, int maximo, T Ajustes::*campo)
   return {std::move(nombre),
           [campo](const Ajustes& a) { return std::to_string(static_cast<int>(a.*campo)); },
           [=](Ajustes& a, const std::string& t) {
-            const auto v = Entero(t, minimo, maximo);
+            const auto v = LeerEntero(t, minimo, maximo);
             if (v) a.*campo = static_cast<T>(*v);
             return v.has_value();
           }};
@@ -87,7 +52,7 @@ Clave ClaveEntera(std::string nombre, int minimo, int maximo, R Ajustes::*regist
   return {std::move(nombre),
           [=](const Ajustes& a) { return std::to_string(static_cast<int>(a.*registro.*campo)); },
           [=](Ajustes& a, const std::string& t) {
-            const auto v = Entero(t, minimo, maximo);
+            const auto v = LeerEntero(t, minimo, maximo);
             if (v) a.*registro.*campo = static_cast<T>(*v);
             return v.has_value();
           }};
@@ -95,9 +60,9 @@ Clave ClaveEntera(std::string nombre, int minimo, int maximo, R Ajustes::*regist
 
 template <typename R>
 Clave ClaveBooleana(std::string nombre, R Ajustes::*registro, bool R::*campo) {
-  return {std::move(nombre), [=](const Ajustes& a) { return Texto(a.*registro.*campo); },
+  return {std::move(nombre), [=](const Ajustes& a) { return TextoBooleano(a.*registro.*campo); },
           [=](Ajustes& a, const std::string& t) {
-            const auto v = Booleano(t);
+            const auto v = LeerBooleano(t);
             if (v) a.*registro.*campo = *v;
             return v.has_value();
           }};
@@ -186,56 +151,40 @@ void ClavesCQM1(std::vector<Clave>& t) {
 
 void ClavesRig(std::vector<Clave>& t) {
   for (std::size_t k = 0; k < 4; ++k) {
-    t.push_back({"nombres/actuador" + std::to_string(k + 1),
-                 [k](const Ajustes& a) { return a.nombres[k]; },
+    t.push_back({ClaveNombre(k), [k](const Ajustes& a) { return a.nombres[k]; },
                  [k](Ajustes& a, const std::string& texto) {
                    // Upper case, as the names dialog writes them.
                    a.nombres[k] = QString::fromStdString(texto).toUpper().toStdString();
                    return true;
                  }});
   }
-  const std::pair<const char*, sim::Color sim::OpcionesDibujo::*> colores[] = {
-      {"colores/piezas", &sim::OpcionesDibujo::ColorPieza},
-      {"colores/embolos", &sim::OpcionesDibujo::ColorEmbolo},
-      {"colores/aire", &sim::OpcionesDibujo::ColorAire},
-      {"colores/aire_comprimido", &sim::OpcionesDibujo::ColorAireComprimido}};
-  for (const auto& [nombre, campo] : colores) {
+  for (const auto& [nombre, campo] : kClavesColores) {
     t.push_back({nombre, [campo](const Ajustes& a) { return TextoColor(a.dibujo.*campo); },
                  [campo](Ajustes& a, const std::string& texto) {
-                   const auto v = Color(texto);
+                   const auto v = LeerColor(texto);
                    if (v) a.dibujo.*campo = *v;
                    return v.has_value();
                  }});
   }
-  using O = sim::OpcionesDibujo;
-  const std::pair<const char*, bool O::*> dibujo[] = {
-      {"ver/base", &O::DibujarBase},
-      {"ver/grua", &O::DibujarGrua},
-      {"ver/brazo", &O::DibujarBrazo},
-      {"ver/mano", &O::DibujarMano},
-      {"ver/aire", &O::DibujarAire},
-      {"ver/nombres", &O::DibujarNombres},
-      {"ver/actuadores_transparentes", &O::ActuadoresTransparentes},
-      {"ver/independientes", &O::Independientes}};
-  for (const auto& [nombre, campo] : dibujo) {
+  for (const auto& [nombre, campo] : kClavesDibujo) {
     t.push_back(ClaveBooleana(nombre, &Ajustes::dibujo, campo));
   }
-  t.push_back({"ver/sonido", [](const Ajustes& a) { return Texto(a.sonido); },
+  t.push_back({"ver/sonido", [](const Ajustes& a) { return TextoBooleano(a.sonido); },
                [](Ajustes& a, const std::string& texto) {
-                 const auto v = Booleano(texto);
+                 const auto v = LeerBooleano(texto);
                  if (v) a.sonido = *v;
                  return v.has_value();
                }});
 }
 
 void ClavesVista(std::vector<Clave>& t) {
-  t.push_back(ClaveBooleana("ver/ayuda_en_pantalla", &Ajustes::vista, &Vista::ayuda_en_pantalla));
+  t.push_back(ClaveBooleana(kClaveAyuda, &Ajustes::vista, &Vista::ayuda_en_pantalla));
   t.push_back(ClaveBooleana("ver/electrovalvulas", &Ajustes::vista, &Vista::electrovalvulas));
   t.push_back(ClaveBooleana("ver/click_en_pantalla", &Ajustes::vista, &Vista::click_en_pantalla));
   t.push_back({"ver/ampliacion",
                [](const Ajustes& a) { return std::to_string(a.vista.ampliacion); },
                [](Ajustes& a, const std::string& texto) {
-                 const auto v = Entero(texto, 100, 200);
+                 const auto v = LeerEntero(texto, 100, 200);
                  if (!v || (*v != 100 && *v != 150 && *v != 200)) return false;
                  a.vista.ampliacion = *v;
                  return true;
@@ -276,7 +225,7 @@ void ClavesVelocidad(std::vector<Clave>& t) {
   t.push_back(
       {"velocidad/general", [](const Ajustes& a) { return std::to_string(a.velocidad_general); },
        [](Ajustes& a, const std::string& texto) {
-         const auto v = Entero(texto, 1, 80);
+         const auto v = LeerEntero(texto, 1, 80);
          if (!v || std::find(std::begin(kVelocidadesGenerales), std::end(kVelocidadesGenerales),
                              *v) == std::end(kVelocidadesGenerales)) {
            return false;
@@ -285,10 +234,10 @@ void ClavesVelocidad(std::vector<Clave>& t) {
          return true;
        }});
   for (std::size_t s = 0; s < 8; ++s) {
-    t.push_back({"velocidad/salida" + std::to_string(s),
+    t.push_back({ClaveVelocidad(s),
                  [s](const Ajustes& a) { return std::to_string(a.velocidad_por_salida[s]); },
                  [s](Ajustes& a, const std::string& texto) {
-                   const auto v = Entero(texto, 1, 80);
+                   const auto v = LeerEntero(texto, 1, 80);
                    if (v) a.velocidad_por_salida[s] = *v;
                    return v.has_value();
                  }});

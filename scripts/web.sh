@@ -43,7 +43,7 @@ arte="$SALIDA/datos_arte.cpp"
 datos_arte "$arte"
 
 FUENTES=(sim/*.cpp plc/*.cpp link/ciclo.cpp link/historial.cpp link/fuente.cpp link/correccion.cpp
-  io/fichero.cpp link/intercambio.cpp render/dibujo.cpp render/escena_nucleo.cpp web/pagina.cpp "$arte")
+  io/fichero.cpp link/intercambio.cpp render/dibujo.cpp render/escena_nucleo.cpp web/pagina.cpp web/opciones.cpp "$arte")
 # A real PLC over Web Serial: the desktop's Host Link client and exchange,
 # which report failures as exceptions. Only these are compiled with them:
 # Asyncify must instrument every function an exception's clean-up passes
@@ -54,7 +54,8 @@ OPCIONES=(-std=c++20 -O2 -Wall -Wextra -I"$RAIZ")
 
 OPCIONES_WEB=("${OPCIONES[@]}")
 
-compilar_objetos "$SALIDA/obj" "${FUENTES[@]}" web/maqueta_web.cpp web/practicas_web.cpp
+compilar_objetos "$SALIDA/obj" "${FUENTES[@]}" web/maqueta_web.cpp web/practicas_web.cpp \
+  web/opciones_web.cpp
 objetos_nucleo=("${objetos[@]}")
 OPCIONES_WEB=("${OPCIONES[@]}" -fexceptions)
 compilar_objetos "$SALIDA/obj_serie" "${FUENTES_SERIE[@]}"
@@ -111,6 +112,10 @@ g++ "${OPCIONES[@]}" -fPIC tests/web/referencia.cpp "${FUENTES[@]}" \
 rm -rf "$SALIDA/referencia_img"
 mkdir -p "$SALIDA/referencia_img"
 QT_QPA_PLATFORM=offscreen "$SALIDA/referencia" tests/web/estados.txt "$SALIDA/referencia_img"
+# The same with display options, colours and names of their own.
+rm -rf "$SALIDA/referencia_opciones"
+mkdir -p "$SALIDA/referencia_opciones"
+QT_QPA_PLATFORM=offscreen "$SALIDA/referencia" tests/web/opciones.txt "$SALIDA/referencia_opciones"
 # The desktop's verdicts, for the practices' tests: its own program.
 compilar normal --target maqueta >/dev/null
 # The PLC emulator the real-PLC tests talk to, built natively.
@@ -133,5 +138,6 @@ for _ in $(seq 50); do
 done
 MAQUETA_PLC="$RAIZ/build/tools/plc/maqueta-plc" NODE_PATH="$SALIDA/node_modules" URL_PAGINA="http://127.0.0.1:$puerto/" \
   REFERENCIAS="$SALIDA/referencia_img" ESTADOS="$RAIZ/tests/web/estados.txt" \
+  REFERENCIAS_OPCIONES="$SALIDA/referencia_opciones" ESTADOS_OPCIONES="$RAIZ/tests/web/opciones.txt" \
   CAPTURA="$SALIDA/captura.png" MAQUETA="$RAIZ/build/app/maqueta" \
   PRACTICAS="$RAIZ/examples/practicas" node tests/web/pruebas.mjs

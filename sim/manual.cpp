@@ -73,4 +73,8 @@ std::optional<EstadoMaqueta> PulsarEnPantalla(EstadoMaqueta& e, int x, int y) {
   return dibujar;
 }
 
+int PorcentajeVelocidad(int posicion) {
+  return posicion * 125 / 100;
+}
+
 }  // namespace sim

@@ -20,4 +20,8 @@ void ConmutarValvula(EstadoMaqueta& e, int valvula);
 // back, taken before the feeder's toggle, which shows at the next cycle.
 std::optional<EstadoMaqueta> PulsarEnPantalla(EstadoMaqueta& e, int x, int y);
 
+// The percentage the speed dialog shows for a bar position (1..80): 1.25
+// per step, truncated.
+int PorcentajeVelocidad(int posicion);
+
 }  // namespace sim

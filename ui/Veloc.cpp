@@ -6,13 +6,14 @@
 #include <QSlider>
 #include <QStyle>
 
+#include "sim/manual.h"
 #include "ui/letras.h"
 #include "ui_Veloc.h"
 
 namespace ui {
 
 int Porcentaje(int posicion) {
-  return posicion * 125 / 100;
+  return sim::PorcentajeVelocidad(posicion);
 }
 
 TForm4::TForm4(QWidget* padre) : QDialog(padre), ui_(std::make_unique<Ui::TForm4>()) {

@@ -69,10 +69,14 @@ int Pagina::Ciclo(double ahora_ms) {
     EscribirMandos();
   }
   const enlace::ResultadoCiclo r = ciclo_.Ejecutar();
-  if (r.redibujar) {
+  // The first rest draws once more with the carries it stores, then a kept
+  // "Independientes" holds them.
+  const bool poner_independientes = independientes_pendiente_ && r.reposo;
+  if (r.redibujar || poner_independientes) {
     DibujarEstado(r.escena ? *r.escena : e_);
     cambios |= kCambioDibujo;
   }
+  if (poner_independientes) AplicarIndependientes(true);
   if (r.salidas_cambiadas) cambios |= kCambioSalidas;
   if (r.colores_salidas) colores_salidas_ = *r.colores_salidas;
   for (std::size_t k = 0; k < 4; ++k) {
@@ -88,7 +92,8 @@ int Pagina::Ciclo(double ahora_ms) {
   }
   // At rest in manual mode without the demo, the next cycle would repeat
   // this one: the page's clock sleeps until the user acts.
-  const bool dormir = r.reposo && !despierto_ && e_.ModoManual && !e_.ModoSerie && !demo_;
+  const bool dormir = r.reposo && !despierto_ && e_.ModoManual && !e_.ModoSerie && !demo_ &&
+                      !independientes_pendiente_;
   despierto_ = false;
   if (dormir) cambios |= kCambioReposo;
   return cambios;
@@ -213,6 +218,8 @@ void Pagina::EscribirMandos() {
 
 bool Pagina::EstadoPrueba(const std::string& linea) {
   sim::EstadoMaqueta e;
+  e.Opciones = e_.Opciones;
+  e.NombreActuador = e_.NombreActuador;
   if (!PonerEstadoPrueba(e, linea)) return false;
   demo_ = false;
   e_ = e;
@@ -364,6 +371,7 @@ bool PonerEstadoPrueba(sim::EstadoMaqueta& e, const std::string& linea) {
   }
   e.PiezaEnMano = mano != 0;
   e.Opciones.ActuadoresTransparentes = transparentes != 0;
+  if (!LeerOpcionesPrueba(e, in)) return false;
   // The lamps drawn on the rig are those of the strokes.
   sim::ActualizarDetectores(e);
   sim::ActualizarDetectoresPublicados(e);

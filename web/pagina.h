@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <istream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,17 @@ enum Cambio : int {
   kCambioDetectores = 4,  // lamps
   kCambioRotulos = 8,     // panel captions (a mode started)
   kCambioReposo = 16,     // nothing will change until the user acts
+};
+
+// What the user chose in the "Maqueta" and "Velocidad" menus and the hints
+// switch, as the page keeps it. The rig state holds what the run uses now:
+// the demo changes the speeds and the transparent actuators there only, so
+// that what it does is never kept.
+struct OpcionesUsuario {
+  sim::OpcionesDibujo dibujo;
+  std::array<std::int32_t, 8> velocidad_por_salida{80, 80, 80, 80, 80, 80, 80, 80};
+  bool ayuda_en_pantalla = true;
+  bool operator==(const OpcionesUsuario&) const = default;
 };
 
 class Pagina {
@@ -108,8 +120,9 @@ class Pagina {
   const std::vector<std::uint8_t>& Imagen() const { return imagen_; }
   int AnchoImagen() const;
   int AltoImagen() const;
-  // Puts the rig, from its start values, in a state of the drawing tests
-  // (PonerEstadoPrueba) and draws it.
+  // Puts the rig, from its start values with the display options and names
+  // it has now, in a state of the drawing tests (PonerEstadoPrueba) and
+  // draws it.
   bool EstadoPrueba(const std::string& linea);
   // Draws the rig as it stands (also the first picture).
   void Dibujar();
@@ -118,7 +131,55 @@ class Pagina {
   const std::array<std::string, 4>& RotulosValvulas() const { return rotulos_valvulas_; }
   const enlace::Rotulos& Rotulos() const { return rotulos_; }
 
+  // Display options, names, per-actuator speeds and hints (opciones.cpp),
+  // applied as the window's menus apply them. The drawing options in the
+  // order of the "Dibujar" submenu; the colours in that of "Colores".
+  enum Opcion : int {
+    kBase,
+    kGrua,
+    kBrazo,
+    kMano,
+    kIndependientes,
+    kAire,
+    kNombres,
+    kTransparentes,
+    kOpciones
+  };
+  enum ColorDibujo : int {
+    kColorPiezas,
+    kColorEmbolos,
+    kColorAire,
+    kColorAireComprimido,
+    kColores
+  };
+  void PonerOpcionDibujo(int opcion, bool valor);
+  bool OpcionDibujo(int opcion) const;
+  void PonerColor(int color, sim::Color valor);
+  sim::Color ColorElegido(int color) const;
+  // The first two characters of `texto`, as the names dialog takes them;
+  // the valve labels follow at once.
+  void PonerNombre(int actuador, const std::string& texto);
+  // The speed dialog of actuator 0..3 on "Aceptar": the exit and return
+  // speeds, brought into the bars' range 1..80.
+  void PonerVelocidadActuador(int actuador, int salida, int entrada);
+  void PonerAyudaEnPantalla(bool activa);
+  const OpcionesUsuario& Opciones() const { return opciones_; }
+  // Back to the start values, in manual mode only (as the window asks).
+  bool PuedeVolverAValoresIniciales() const { return !e_.ModoSerie; }
+  void ValoresIniciales();
+  // The choices as kept, one "key=value" a line with the keys of the
+  // desktop's settings file; read back, a value that is not one is left
+  // out and the start value stays.
+  std::string TextoOpciones() const;
+  void PonerTextoOpciones(const std::string& texto);
+
  private:
+  void AplicarIndependientes(bool valor);
+  OpcionesUsuario opciones_;
+  // A kept "Independientes" takes the carries of the first rest, as if the
+  // user had ticked it then.
+  bool independientes_pendiente_ = false;
+
   void Mandado() { despierto_ = true; }
   void DibujarEstado(const sim::EstadoMaqueta& e);
   void TomarRotulos();
@@ -157,10 +218,15 @@ Pagina& LaPagina();
 std::vector<std::uint8_t> Ampliar(const render::ImagenRgba& imagen, int porcentaje);
 
 // A rig state for the drawing tests, one line of tests/web/estados.txt:
-//   A B C D salidas piezas mano transparentes
+//   A B C D salidas piezas mano transparentes [dibujo colores nombres]
 // the four strokes, S0..S9 and places 1..10 as ten 0/1 characters, and two
-// flags. The detectors follow from the strokes. False when the line is not
-// one.
+// flags; optionally (tests/web/opciones.txt) the draw flags Base, Grua,
+// Brazo, Mano, Aire, Nombres and Independientes as seven 0/1 characters,
+// the four colours as #RRGGBB in the order of the "Colores" menu, and the
+// four names ("-" for an empty one). The detectors follow from the strokes.
+// False when the line is not one.
 bool PonerEstadoPrueba(sim::EstadoMaqueta& e, const std::string& linea);
+// The optional part of such a line; true when it is absent or valid.
+bool LeerOpcionesPrueba(sim::EstadoMaqueta& e, std::istream& in);
 
 }  // namespace web
