@@ -1,10 +1,13 @@
 #include "io/fichero.h"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
+// The browser edition compiles this file too (emscripten), without openat2.
+#ifdef __linux__
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -170,6 +173,7 @@ LecturaFichero Fallo(std::string motivo) {
   return r;
 }
 
+#ifdef __linux__
 // openat2(2), which glibc 2.36 does not wrap.
 int AbrirDebajo(int carpeta, const std::string& relativa, std::uint64_t opciones) {
   open_how como{};
@@ -177,6 +181,8 @@ int AbrirDebajo(int carpeta, const std::string& relativa, std::uint64_t opciones
   como.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
   return static_cast<int>(::syscall(SYS_openat2, carpeta, relativa.c_str(), &como, sizeof como));
 }
+
+#endif
 
 constexpr char kFuera[] = "está fuera de la carpeta";
 
@@ -217,6 +223,7 @@ LecturaFichero LeerFichero(const std::string& ruta, std::size_t maximo) {
 LecturaFichero LeerFicheroDentro(const std::string& carpeta, const std::string& relativa,
                                  std::size_t maximo) {
   if (relativa.empty() || relativa.front() == '/') return Fallo(kFuera);
+#ifdef __linux__
   Descriptor raiz(::open(carpeta.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (raiz.fd() < 0) return Fallo(MotivoError(errno));
   // Looked at first through O_PATH, which opens nothing: a device inside is
@@ -238,6 +245,9 @@ LecturaFichero LeerFicheroDentro(const std::string& carpeta, const std::string& 
   if (st.st_dev != antes.st_dev || st.st_ino != antes.st_ino)
     return Fallo("ha cambiado al abrirlo");
   return LeerAbierto(fd.fd(), st, maximo);
+#else
+  return LeerDentroSinOpenat2(carpeta, relativa, maximo);
+#endif
 }
 
 std::optional<FalloEscritura> EscribirFichero(const std::string& ruta, std::string_view contenido) {
