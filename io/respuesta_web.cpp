@@ -147,7 +147,8 @@ std::string_view SinEspacios(std::string_view texto) {
 }
 
 bool HostDeEsteOrdenador(std::string_view host, int puerto) {
-  const std::string sufijo = ":" + std::to_string(puerto);
+  std::string sufijo(1, ':');
+  sufijo += std::to_string(puerto);
   if (!host.ends_with(sufijo)) return false;
   host.remove_suffix(sufijo.size());
   return host == "127.0.0.1" || IgualSinMayusculas(host, "localhost") || host == "[::1]";
