@@ -305,6 +305,9 @@ int Web(int argc, char** argv, const app::Opciones& o) {
             << " (solo para este ordenador; carpeta " << *carpeta << ").\n";
   if (o.sinNavegador) {
     std::cout << "Ábrela en el navegador.";
+  } else if (!qEnvironmentVariableIsSet("DISPLAY") &&
+             !qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
+    std::cout << "No hay pantalla gráfica para abrir el navegador: abre tú esa dirección.";
   } else if (QProcess::startDetached(QStringLiteral("xdg-open"),
                                      {QString::fromStdString(direccion)})) {
     std::cout << "Se abre en el navegador.";

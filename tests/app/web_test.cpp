@@ -18,7 +18,9 @@
 #include <QTemporaryDir>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,14 +93,20 @@ struct Pagina {
 class Web : public ::testing::Test {
  protected:
   // Starts maqueta --web on a free port of its choice, serving `carpeta`,
-  // and reads the port from the address it prints.
-  void Arrancar(const std::string& carpeta) {
-    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+  // and reads the port from the address it prints. With an environment
+  // given, the browser is opened too.
+  void Arrancar(const std::string& carpeta,
+                std::optional<QProcessEnvironment> con_navegador = std::nullopt) {
+    QProcessEnvironment entorno = con_navegador.value_or(QProcessEnvironment::systemEnvironment());
     entorno.insert("MAQUETA_WEB", QString::fromStdString(carpeta));
-    entorno.remove("DISPLAY");
-    entorno.remove("WAYLAND_DISPLAY");
+    QStringList argumentos = {"--web", "--puerto", "0"};
+    if (!con_navegador) {
+      entorno.remove("DISPLAY");
+      entorno.remove("WAYLAND_DISPLAY");
+      argumentos << "--sin-navegador";
+    }
     proceso_.setProcessEnvironment(entorno);
-    proceso_.start(QStringLiteral(MAQUETA_PROGRAMA), {"--web", "--sin-navegador", "--puerto", "0"});
+    proceso_.start(QStringLiteral(MAQUETA_PROGRAMA), argumentos);
     ASSERT_TRUE(proceso_.waitForStarted(10000));
     const QRegularExpression direccion(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)/"));
     QElapsedTimer reloj;
@@ -195,6 +203,30 @@ TEST_F(Web, AClientThatSendsNothingKeepsNoOneWaiting) {
   EXPECT_EQ(r.estado, 200);
   EXPECT_TRUE(r.cuerpo == pagina.wasm);
   for (const auto& c : callados) EXPECT_EQ(c->state(), QAbstractSocket::ConnectedState);
+}
+
+// The browser is opened with xdg-open on the address, one argument, no
+// shell between: an xdg-open of the test's own records what it is given.
+TEST_F(Web, OpensTheBrowserOnTheAddress) {
+  Pagina pagina;
+  CarpetaTemporal programas;
+  const std::string anotado = programas / "anotado";
+  Escribir(programas / "xdg-open", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > " + anotado +
+                                       ".nuevo\nmv " + anotado + ".nuevo " + anotado + "\n");
+  ::chmod((programas / "xdg-open").c_str(), 0755);
+  QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+  entorno.insert("PATH", QString::fromStdString(programas.Ruta()) + ":/usr/bin:/bin");
+  entorno.insert("DISPLAY", ":99");
+  Arrancar(pagina.carpeta.Ruta(), entorno);
+  EXPECT_TRUE(salida_.contains("Se abre en el navegador. Ctrl+C la para."))
+      << salida_.toStdString();
+  QElapsedTimer reloj;
+  reloj.start();
+  while (::access(anotado.c_str(), F_OK) != 0 && reloj.elapsed() < 20000) ::usleep(20000);
+  std::ifstream f(anotado);
+  const std::string argumentos((std::istreambuf_iterator<char>(f)),
+                               std::istreambuf_iterator<char>());
+  EXPECT_EQ(argumentos, "1|http://127.0.0.1:" + std::to_string(puerto_) + "/|");
 }
 
 TEST(WebSinCarpeta, AMissingFolderIsSaidInSpanish) {
