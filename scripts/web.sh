@@ -5,8 +5,9 @@
 #
 #   bash scripts/web.sh             build and serve (Ctrl+C stops it)
 #   bash scripts/web.sh --compilar  build only
-#   bash scripts/web.sh --pruebas   build, serve on a free port, run the
-#                                   tests in headless chromium, stop
+#   bash scripts/web.sh --pruebas   build, serve with maqueta --web on a
+#                                   free port, run the tests in headless
+#                                   chromium, stop (scripts/pruebas.sh runs it)
 #
 # Installs what is missing: the desktop build's packages (scripts/setup.sh),
 # emscripten and node-acorn from Debian's
