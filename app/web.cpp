@@ -24,8 +24,8 @@ namespace {
 constexpr qint64 kPieza = 64 * 1024;
 
 // One connection: its request head, read up to the bound; then its answer,
-// written as the client takes it; then closed. Its timer ends it when the
-// client stalls.
+// written as the client takes it; then closed. Its timers end it when the
+// client stalls, and when it has lasted too long in all.
 class Conexion : public QObject {
  public:
   Conexion(QTcpSocket* socket, const std::string& carpeta, int puerto, const LimitesWeb& limites,
@@ -44,6 +44,12 @@ class Conexion : public QObject {
       if (socket_->state() == QAbstractSocket::UnconnectedState) Terminada();
     });
     reloj_.start(limites_.peticion);
+    vida_.setSingleShot(true);
+    connect(&vida_, &QTimer::timeout, this, [this] {
+      socket_->abort();
+      Terminada();
+    });
+    vida_.start(limites_.total);
     Leer();
   }
 
@@ -101,6 +107,7 @@ class Conexion : public QObject {
     if (terminada_) return;
     terminada_ = true;
     reloj_.stop();
+    vida_.stop();
     deleteLater();
   }
 
@@ -109,6 +116,7 @@ class Conexion : public QObject {
   int puerto_;
   LimitesWeb limites_;
   QTimer reloj_;
+  QTimer vida_;
   QByteArray cabeza_;
   QByteArray pendiente_;
   qint64 enviados_ = 0;

@@ -25,6 +25,8 @@ struct LimitesWeb {
   std::chrono::milliseconds peticion{10'000};
   // With no byte of the answer taken by the client.
   std::chrono::milliseconds envio{30'000};
+  // The whole connection, however slowly the client keeps taking bytes.
+  std::chrono::milliseconds total{120'000};
   // Connections open at once; the next ones wait to be accepted.
   int conexiones = 32;
 };

@@ -274,8 +274,9 @@ bool Esperar(const std::function<bool()>& hecho) {
 // time-out frees one, then is answered.
 TEST(ServidorWeb, ClosesSilentAndEndlessClientsAndThenServesTheOnesWaiting) {
   Pagina pagina;
-  app::ServidorWeb servidor(pagina.carpeta.Ruta(),
-                            {std::chrono::milliseconds(300), std::chrono::milliseconds(2000), 2});
+  app::ServidorWeb servidor(pagina.carpeta.Ruta(), {.peticion = std::chrono::milliseconds(300),
+                                                    .envio = std::chrono::milliseconds(2000),
+                                                    .conexiones = 2});
   ASSERT_EQ(servidor.Escuchar(0), std::nullopt);
   const auto conectar = [&](QTcpSocket& s) {
     s.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(servidor.Puerto()));
@@ -314,6 +315,20 @@ TEST(ServidorWeb, ClosesSilentAndEndlessClientsAndThenServesTheOnesWaiting) {
   QObject::connect(&sin_fin, &QTcpSocket::readyRead, [&] { larga += sin_fin.readAll(); });
   EXPECT_TRUE(Esperar([&] { return sin_fin.state() == QAbstractSocket::UnconnectedState; }));
   EXPECT_EQ(Analizar(larga).estado, 431);
+}
+
+// However slowly a client goes, its connection ends at the bound on the
+// whole: here the only bound short enough to end it within the wait.
+TEST(ServidorWeb, AConnectionEndsAtItsBoundInAll) {
+  Pagina pagina;
+  app::ServidorWeb servidor(pagina.carpeta.Ruta(), {.peticion = std::chrono::minutes(10),
+                                                    .envio = std::chrono::minutes(10),
+                                                    .total = std::chrono::milliseconds(300)});
+  ASSERT_EQ(servidor.Escuchar(0), std::nullopt);
+  QTcpSocket lento;
+  lento.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(servidor.Puerto()));
+  QObject::connect(&lento, &QTcpSocket::connected, [&] { lento.write("GET / HT"); });
+  EXPECT_TRUE(Esperar([&] { return lento.state() == QAbstractSocket::UnconnectedState; }));
 }
 
 }  // namespace
