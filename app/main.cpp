@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "app/opciones.h"
 #include "app/salida.h"
 #include "app/traduccion.h"
+#include "app/web.h"
 #include "link/ajustes.h"
 #include "link/historial.h"
 #include "link/modbus.h"
@@ -261,6 +263,61 @@ int AjustesInservibles(char** argv, const std::string& problema, bool sin_ventan
   return 1;
 }
 
+// --web: the page's folder served on 127.0.0.1 until Ctrl+C or SIGTERM,
+// and the browser opened on it (xdg-open, no shell between).
+int Web(int argc, char** argv, const app::Opciones& o) {
+  std::optional<int> pedido;
+  if (!o.puerto.empty()) {
+    pedido = app::LeerPuertoWeb(o.puerto);
+    if (!pedido) {
+      std::cerr << "maqueta: --puerto: «" << o.puerto
+                << "» no es un puerto (un número de 0 a 65535)\n";
+      return app::kSalidaUsoIncorrecto;
+    }
+  }
+  QCoreApplication app(argc, argv);
+  std::string error;
+  const std::optional<std::string> carpeta = app::CarpetaWeb(error);
+  if (!carpeta) {
+    std::cerr << "maqueta: " << error << ".\n";
+    return 1;
+  }
+  app::ServidorWeb servidor(*carpeta);
+  std::optional<std::string> fallo;
+  if (pedido) {
+    fallo = servidor.Escuchar(*pedido);
+  } else {
+    // The same port as last time if it is free, so that the page finds
+    // the settings it kept for that address.
+    for (int p = app::kPuertoWeb; p < app::kPuertoWeb + app::kPuertosWebProbados; ++p) {
+      fallo = servidor.Escuchar(p);
+      if (!fallo) break;
+    }
+    if (fallo) fallo = servidor.Escuchar(0);
+  }
+  if (fallo) {
+    std::cerr << "maqueta: no puedo servir la edición web: " << *fallo << ".\n";
+    return 1;
+  }
+  SalidaPorSenal salida;
+  const std::string direccion = app::DireccionWeb(servidor.Puerto());
+  std::cout << "La edición web de la maqueta está en " << direccion
+            << " (solo para este ordenador; carpeta " << *carpeta << ").\n";
+  if (o.sinNavegador) {
+    std::cout << "Ábrela en el navegador.";
+  } else if (!qEnvironmentVariableIsSet("DISPLAY") &&
+             !qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
+    std::cout << "No hay pantalla gráfica para abrir el navegador: abre tú esa dirección.";
+  } else if (QProcess::startDetached(QStringLiteral("xdg-open"),
+                                     {QString::fromStdString(direccion)})) {
+    std::cout << "Se abre en el navegador.";
+  } else {
+    std::cout << "No he podido abrir el navegador (falta xdg-open): abre tú esa dirección.";
+  }
+  std::cout << " Ctrl+C la para.\n" << std::flush;
+  return app.exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -277,6 +334,10 @@ int main(int argc, char** argv) {
   }
   // From here on the program has something to close on its way out.
   RetenerSenalesDeSalida();
+  if (lectura.opciones.web) {
+    int argcQt = 1;
+    return Web(argcQt, argv, lectura.opciones);
+  }
   // Before anything reads the settings (QSettings would block on a FIFO).
   if (const std::string problema = enlace::ProblemaAjustesUsuario(); !problema.empty()) {
     return AjustesInservibles(argv, problema, lectura.opciones.sinVentana);

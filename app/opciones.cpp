@@ -38,6 +38,17 @@ constexpr std::array kTabla = {
            &Opciones::sinVentana, nullptr},
     Opcion{"--duracion", nullptr, "SEGUNDOS", "termina pasados esos segundos (como al salir)",
            nullptr, &Opciones::duracion},
+    Opcion{"--web", nullptr, nullptr,
+           "sirve la edición web (la maqueta en el\n"
+           "navegador) solo para este ordenador y la abre\n"
+           "en el navegador; Ctrl+C la para",
+           &Opciones::web, nullptr},
+    Opcion{"--puerto", nullptr, "PUERTO",
+           "con --web, el puerto (si no, 8040 o el\n"
+           "siguiente libre; 0, uno libre cualquiera)",
+           nullptr, &Opciones::puerto},
+    Opcion{"--sin-navegador", nullptr, nullptr, "con --web, solo la sirve: no abre el navegador",
+           &Opciones::sinNavegador, nullptr},
     Opcion{"--corregir", nullptr, "PRÁCTICA",
            "corrige sin ventana los programas (en nemónicos)\n"
            "que siguen, o los .txt de una carpeta, cada uno\n"
@@ -196,6 +207,17 @@ Lectura LeerOpciones(int argc, const char* const* argv) {
   }
   if (!l.opciones.programas.empty() && l.opciones.corregir.empty()) {
     l.error = "argumento no esperado: " + Comillas(l.opciones.programas.front());
+    return l;
+  }
+  // --web does nothing else, and its two options nothing without it.
+  const Opciones& o = l.opciones;
+  if (!o.web && (!o.puerto.empty() || o.sinNavegador)) {
+    l.error = "--puerto y --sin-navegador van con --web";
+  } else if (o.web &&
+             (!o.averias.empty() || !o.historialVcd.empty() || !o.modbusTcp.empty() ||
+              !o.programa.empty() || o.sinVentana || !o.duracion.empty() || !o.corregir.empty() ||
+              !o.informe.empty() || !o.formato.empty() || o.traza || o.claveProfesor)) {
+    l.error = "--web no va con otras opciones que --puerto y --sin-navegador";
   }
   return l;
 }

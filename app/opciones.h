@@ -28,6 +28,9 @@ struct Opciones {
   std::string informe;                 // --informe FICHERO.csv
   std::string formato;                 // --formato texto|vpl
   bool traza = false;                  // --traza: the first changes of each run
+  bool web = false;                    // --web: serve the browser edition
+  std::string puerto;                  // --puerto PUERTO, as written
+  bool sinNavegador = false;           // --sin-navegador: serve only
 };
 
 // One row of the table: the option, its short form, the name of its value
@@ -58,7 +61,8 @@ struct Lectura {
 // Reads argv[1..argc). A value follows its option as the next argument or
 // after '=' (--averias=FICHERO). The arguments that are not options are
 // the programs of --corregir, and an error without it; an unknown option, an
-// option given twice and a missing or empty value are errors.
+// option given twice and a missing or empty value are errors, and so are
+// --web with any option but its own two, and those two without it.
 Lectura LeerOpciones(int argc, const char* const* argv);
 
 // The seconds of --duracion: a positive number, whole or with up to three

@@ -3,10 +3,16 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+// The browser edition compiles this file too (emscripten), without openat2.
+#ifdef __linux__
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace io {
@@ -123,7 +129,11 @@ std::string TextoTamano(std::size_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
-LecturaFichero LeerFichero(const std::string& ruta, std::size_t maximo) {
+namespace {
+
+// The rest of a read, once `fd` (opened with O_NONBLOCK) is known to be a
+// regular file whose status is `st`.
+LecturaFichero LeerAbierto(int fd, const struct stat& st, std::size_t maximo) {
   LecturaFichero r;
   const auto fallo = [&r](std::string motivo) {
     r.texto.clear();
@@ -134,19 +144,8 @@ LecturaFichero LeerFichero(const std::string& ruta, std::size_t maximo) {
     r.demasiadoGrande = true;
     return fallo("ocupa más de " + TextoTamano(maximo));
   };
-  // Looked at first: a device is never opened (opening a serial port moves
-  // its lines).
-  struct stat st {};
-  if (::stat(ruta.c_str(), &st) != 0) return fallo(MotivoError(errno));
-  if (!S_ISREG(st.st_mode)) return fallo(QueNoEsFichero(st.st_mode));
-  // O_NONBLOCK: what is there now may have been swapped for a FIFO since,
-  // and opening that must not wait for a writer.
-  Descriptor fd(::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (fd.fd() < 0) return fallo(MotivoError(errno));
-  if (::fstat(fd.fd(), &st) != 0) return fallo(MotivoError(errno));
-  if (!S_ISREG(st.st_mode)) return fallo(QueNoEsFichero(st.st_mode));
   if (static_cast<std::uint64_t>(st.st_size) > maximo) return grande();
-  if (::fcntl(fd.fd(), F_SETFL, ::fcntl(fd.fd(), F_GETFL) & ~O_NONBLOCK) != 0) {
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     return fallo(MotivoError(errno));
   }
   // The file may grow while it is read: never more than one byte past the
@@ -158,7 +157,7 @@ LecturaFichero LeerFichero(const std::string& ruta, std::size_t maximo) {
       if (leidos > maximo) return grande();
       r.texto.resize(std::min(maximo + 1, r.texto.size() * 2));
     }
-    const ssize_t n = ::read(fd.fd(), r.texto.data() + leidos, r.texto.size() - leidos);
+    const ssize_t n = ::read(fd, r.texto.data() + leidos, r.texto.size() - leidos);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fallo(MotivoError(errno));
     if (n == 0) break;
@@ -166,6 +165,89 @@ LecturaFichero LeerFichero(const std::string& ruta, std::size_t maximo) {
   }
   r.texto.resize(leidos);
   return r;
+}
+
+LecturaFichero Fallo(std::string motivo) {
+  LecturaFichero r;
+  r.error = std::move(motivo);
+  return r;
+}
+
+#ifdef __linux__
+// openat2(2), which glibc 2.36 does not wrap.
+int AbrirDebajo(int carpeta, const std::string& relativa, std::uint64_t opciones) {
+  open_how como{};
+  como.flags = opciones;
+  como.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  return static_cast<int>(::syscall(SYS_openat2, carpeta, relativa.c_str(), &como, sizeof como));
+}
+
+#endif
+
+constexpr char kFuera[] = "está fuera de la carpeta";
+
+// Where the kernel has no openat2 (before Linux 5.6, or a sandbox that
+// forbids it): the real path of the file, through its links, must lie
+// under the real path of the folder.
+LecturaFichero LeerDentroSinOpenat2(const std::string& carpeta, const std::string& relativa,
+                                    std::size_t maximo) {
+  char* raiz = ::realpath(carpeta.c_str(), nullptr);
+  if (raiz == nullptr) return Fallo(MotivoError(errno));
+  const std::string base = std::string(raiz) + "/";
+  std::free(raiz);
+  char* real = ::realpath((carpeta + "/" + relativa).c_str(), nullptr);
+  if (real == nullptr) return Fallo(MotivoError(errno));
+  const std::string ruta = real;
+  std::free(real);
+  if (!ruta.starts_with(base)) return Fallo(kFuera);
+  return LeerFichero(ruta, maximo);
+}
+
+}  // namespace
+
+LecturaFichero LeerFichero(const std::string& ruta, std::size_t maximo) {
+  // Looked at first: a device is never opened (opening a serial port moves
+  // its lines).
+  struct stat st {};
+  if (::stat(ruta.c_str(), &st) != 0) return Fallo(MotivoError(errno));
+  if (!S_ISREG(st.st_mode)) return Fallo(QueNoEsFichero(st.st_mode));
+  // O_NONBLOCK: what is there now may have been swapped for a FIFO since,
+  // and opening that must not wait for a writer.
+  Descriptor fd(::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.fd() < 0) return Fallo(MotivoError(errno));
+  if (::fstat(fd.fd(), &st) != 0) return Fallo(MotivoError(errno));
+  if (!S_ISREG(st.st_mode)) return Fallo(QueNoEsFichero(st.st_mode));
+  return LeerAbierto(fd.fd(), st, maximo);
+}
+
+LecturaFichero LeerFicheroDentro(const std::string& carpeta, const std::string& relativa,
+                                 std::size_t maximo) {
+  if (relativa.empty() || relativa.front() == '/') return Fallo(kFuera);
+#ifdef __linux__
+  Descriptor raiz(::open(carpeta.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (raiz.fd() < 0) return Fallo(MotivoError(errno));
+  // Looked at first through O_PATH, which opens nothing: a device inside is
+  // never opened.
+  Descriptor visto(AbrirDebajo(raiz.fd(), relativa, O_PATH | O_CLOEXEC));
+  if (visto.fd() < 0 && (errno == ENOSYS || errno == EPERM)) {
+    return LeerDentroSinOpenat2(carpeta, relativa, maximo);
+  }
+  if (visto.fd() < 0) return Fallo(errno == EXDEV ? kFuera : MotivoError(errno));
+  struct stat antes {};
+  if (::fstat(visto.fd(), &antes) != 0) return Fallo(MotivoError(errno));
+  if (!S_ISREG(antes.st_mode)) return Fallo(QueNoEsFichero(antes.st_mode));
+  // Then opened, resolved the same way: it must still be the file looked at.
+  Descriptor fd(AbrirDebajo(raiz.fd(), relativa, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.fd() < 0) return Fallo(errno == EXDEV ? kFuera : MotivoError(errno));
+  struct stat st {};
+  if (::fstat(fd.fd(), &st) != 0) return Fallo(MotivoError(errno));
+  if (!S_ISREG(st.st_mode)) return Fallo(QueNoEsFichero(st.st_mode));
+  if (st.st_dev != antes.st_dev || st.st_ino != antes.st_ino)
+    return Fallo("ha cambiado al abrirlo");
+  return LeerAbierto(fd.fd(), st, maximo);
+#else
+  return LeerDentroSinOpenat2(carpeta, relativa, maximo);
+#endif
 }
 
 std::optional<FalloEscritura> EscribirFichero(const std::string& ruta, std::string_view contenido) {

@@ -60,6 +60,17 @@ struct LecturaFichero {
 // of which no more than maximo + 1 bytes are read.
 LecturaFichero LeerFichero(const std::string& ruta, std::size_t maximo);
 
+// Reads the regular file `relativa` (a path relative to `carpeta`, as a
+// request names it) of at most `maximo` bytes, and only if it lies inside
+// `carpeta`: a "..", an absolute path or a symbolic link that leads out is
+// refused ("está fuera de la carpeta"), as LeerFichero refuses what is no
+// regular file, without opening it. Relative links that stay inside are
+// followed; an absolute link is refused, wherever it points.
+// The kernel resolves the path beneath the folder's descriptor (openat2
+// with RESOLVE_BENEATH), so a link swapped in meanwhile cannot lead out.
+LecturaFichero LeerFicheroDentro(const std::string& carpeta, const std::string& relativa,
+                                 std::size_t maximo);
+
 // Why a save failed.
 struct FalloEscritura {
   // True when nothing was written yet: the path is no file to save over

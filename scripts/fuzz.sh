@@ -29,6 +29,7 @@ OBJETIVOS=(
   escenario:400000
   practica:150000
   opciones:700000
+  peticion:700000
 )
 SEMILLA_CI=1
 

@@ -6,7 +6,9 @@
 #                                        installing it: its contents, the
 #                                        desktop entry, the metainfo, the
 #                                        programs, the manual pages, the
-#                                        icons and lintian
+#                                        icons, the web edition served by
+#                                        the installed maqueta --web, and
+#                                        lintian
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
 
@@ -26,6 +28,12 @@ else
   bash "$RAIZ/scripts/setup.sh" --paquete
 fi
 
+# The web edition the package installs under /usr/share/maqueta/web, built
+# into build-web/pagina as scripts/web.sh always builds it.
+echo "compilando la edición web ..."
+bash "$RAIZ/scripts/web.sh" --compilar
+PAGINA="$RAIZ/build-web/pagina"
+
 DIR="$RAIZ/build-paquete"
 mkdir -p "$DIR"
 # Debian's hardening flags (stack protector, fortified calls, read-only
@@ -36,7 +44,8 @@ export DEB_CXXFLAGS_MAINT_STRIP="-g -O2"
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags="$(dpkg-buildflags --get LDFLAGS)"
 echo "compilando en $DIR ..."
-configurar paquete -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
+configurar paquete -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+  -DMAQUETA_PAGINA_WEB="$PAGINA"
 # The build's progress as it goes, a line a step, and its warnings gathered
 # at the end; the whole log stays in compilacion.log.
 set +e
@@ -90,7 +99,14 @@ esperados=(
   ./usr/share/doc/maqueta/examples/practicas/2-a-mas-b-mas.solucion.txt
   ./usr/share/doc/maqueta/examples/vpl/vpl_evaluate.sh
   ./usr/share/doc/maqueta/examples/vpl/vpl_run.sh
+  ./usr/share/maqueta/web/index.html
+  ./usr/share/maqueta/web/maqueta_web.wasm
+  ./usr/share/maqueta/web/maqueta_web.js
 )
+# The web edition: every file the build left in its folder.
+while read -r f; do
+  esperados+=("./usr/share/maqueta/web/$f")
+done < <(cd "$PAGINA" && find . -type f -printf '%P\n' | sort)
 # Every image the README shows goes with it.
 for imagen in $(grep -oE '\]\(docs/[^)]+\)' "$RAIZ/README.md" | sed 's/^](//; s/)$//'); do
   esperados+=("./usr/share/doc/maqueta/$imagen")
@@ -102,7 +118,8 @@ while read -r ruta; do
   case "$ruta" in
     . | ./usr | ./usr/bin | ./usr/bin/* | ./usr/share | ./usr/share/applications* | \
       ./usr/share/icons* | ./usr/share/metainfo* | ./usr/share/man | ./usr/share/man/man1* | \
-      ./usr/share/doc | ./usr/share/doc/maqueta*) ;;
+      ./usr/share/doc | ./usr/share/doc/maqueta* | ./usr/share/maqueta | ./usr/share/maqueta/web | \
+      ./usr/share/maqueta/web/*) ;;
     *) fallo "sobra $ruta" ;;
   esac
 done <"$trabajo/contenido"
@@ -127,6 +144,45 @@ salida=$(env -u DISPLAY -u WAYLAND_DISPLAY "$raiz/usr/bin/maqueta" --version) ||
 env -u DISPLAY -u WAYLAND_DISPLAY "$raiz/usr/bin/maqueta" --help >"$trabajo/ayuda-maqueta" ||
   fallo "maqueta --help"
 "$raiz/usr/bin/maqueta-plc" --help >"$trabajo/ayuda-maqueta-plc" || fallo "maqueta-plc --help"
+
+# maqueta --web as installed: it finds the page beside itself and serves
+# it to the browser, the WebAssembly as application/wasm, byte for byte.
+# bash's own /dev/tcp is the client.
+env -u MAQUETA_WEB -u DISPLAY -u WAYLAND_DISPLAY "$raiz/usr/bin/maqueta" --web --sin-navegador --puerto 0 >"$trabajo/web.log" 2>&1 &
+servidor=$!
+puerto=""
+for _ in $(seq 300); do
+  puerto="$(sed -n 's|.*http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$trabajo/web.log" | head -n 1)"
+  if [ -n "$puerto" ] || ! kill -0 "$servidor" 2>/dev/null; then break; fi
+  sleep 0.1
+done
+pedir() {
+  exec 3<>"/dev/tcp/127.0.0.1/$puerto"
+  printf 'GET %s HTTP/1.1\r\nHost: 127.0.0.1:%s\r\n\r\n' "$1" "$puerto" >&3
+  cat <&3 >"$2"
+  exec 3>&-
+}
+if [ -z "$puerto" ]; then
+  fallo "maqueta --web no sirve la página: $(cat "$trabajo/web.log")"
+else
+  grep -qF "$raiz/usr/share/maqueta/web" "$trabajo/web.log" ||
+    fallo "maqueta --web no sirve la carpeta instalada: $(cat "$trabajo/web.log")"
+  for f in index.html maqueta_web.wasm; do
+    pedir "/$f" "$trabajo/respuesta"
+    tipo=$(sed -n 's/^Content-Type: \(.*\)\r$/\1/p' "$trabajo/respuesta" | head -n 1)
+    case "$f" in
+      *.wasm) esperado="application/wasm" ;;
+      *) esperado="text/html; charset=utf-8" ;;
+    esac
+    [ "$tipo" = "$esperado" ] || fallo "maqueta --web sirve $f como «$tipo»"
+    largo=$(sed -n 's/^Content-Length: \([0-9]*\)\r$/\1/p' "$trabajo/respuesta" | head -n 1)
+    [ "$largo" = "$(stat -c %s "$PAGINA/$f")" ] || fallo "maqueta --web da $f con Content-Length «$largo»"
+    tail -c "$(stat -c %s "$PAGINA/$f")" "$trabajo/respuesta" | cmp -s - "$PAGINA/$f" ||
+      fallo "maqueta --web no sirve $f tal cual"
+  done
+fi
+kill "$servidor" 2>/dev/null || true
+wait "$servidor" 2>/dev/null || true
 
 # The manual pages: no warning from man, and every option of each program's
 # help in its page.
@@ -157,4 +213,4 @@ if [ ${#fallos[@]} -ne 0 ]; then
   exit 1
 fi
 echo "paquete comprobado: contenido, dependencias, desktop-file-validate, appstreamcli," \
-  "programas, páginas de manual, iconos y lintian ($(grep -c '^W:' "$trabajo/lintian" || true) avisos)"
+  "programas, edición web, páginas de manual, iconos y lintian ($(grep -c '^W:' "$trabajo/lintian" || true) avisos)"

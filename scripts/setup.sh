@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the project needs and is missing.
 # Safe to run again: it asks apt only for packages that are not there yet.
-#   bash scripts/setup.sh              to build, run and test
-#   bash scripts/setup.sh --paquete    and to build the Debian package
+#   bash scripts/setup.sh              to build, run and test the desktop
+#   bash scripts/setup.sh --pruebas    and to build the web edition and test
+#                                      it in a browser (scripts/pruebas.sh)
+#   bash scripts/setup.sh --paquete    and to build the Debian package, the
+#                                      web edition in it
 #   bash scripts/setup.sh --comprobar  and to build and check it
 set -euo pipefail
 
@@ -18,16 +21,24 @@ PAQUETES=(
   # The class's table is read back by LibreOffice Calc itself (tests/app).
   libreoffice-calc-nogui
 )
+# The web edition: Debian's emscripten, and acorn for its optimiser.
+PAQUETES_WEB=(emscripten node-acorn)
+# Its tests: Debian's chromium, driven by playwright-core, which npm fetches
+# (scripts/web.sh); npm only when there is no npm, since a node that does
+# not come from Debian brings its own.
+PAQUETES_PRUEBAS=("${PAQUETES_WEB[@]}" chromium)
+command -v npm >/dev/null 2>&1 || PAQUETES_PRUEBAS+=(npm)
 # CPack's DEB generator: dpkg-shlibdeps, and file to find the programs.
-PAQUETES_PAQUETE=(dpkg-dev file)
+PAQUETES_PAQUETE=(dpkg-dev file "${PAQUETES_WEB[@]}")
 PAQUETES_COMPROBAR=(lintian desktop-file-utils appstream)
 
 case "${1:-}" in
   "") ;;
+  --pruebas) PAQUETES+=("${PAQUETES_PRUEBAS[@]}") ;;
   --paquete) PAQUETES+=("${PAQUETES_PAQUETE[@]}") ;;
   --comprobar) PAQUETES+=("${PAQUETES_PAQUETE[@]}" "${PAQUETES_COMPROBAR[@]}") ;;
   *)
-    echo "uso: $0 [--paquete | --comprobar]" >&2
+    echo "uso: $0 [--pruebas | --paquete | --comprobar]" >&2
     exit 2
     ;;
 esac

@@ -5,8 +5,9 @@
 #
 #   bash scripts/web.sh             build and serve (Ctrl+C stops it)
 #   bash scripts/web.sh --compilar  build only
-#   bash scripts/web.sh --pruebas   build, serve on a free port, run the
-#                                   tests in headless chromium, stop
+#   bash scripts/web.sh --pruebas   build, serve with maqueta --web on a
+#                                   free port, run the tests in headless
+#                                   chromium, stop (scripts/pruebas.sh runs it)
 #
 # Installs what is missing: the desktop build's packages (scripts/setup.sh),
 # emscripten and node-acorn from Debian's
@@ -36,6 +37,8 @@ preparar_emscripten
 
 SALIDA="$RAIZ/build-web"
 PAGINA="$SALIDA/pagina"
+# Made afresh: what it holds is what the package installs.
+rm -rf "$PAGINA"
 mkdir -p "$SALIDA/obj" "$PAGINA"
 
 # The renderer's data, as the desktop build generates it.
@@ -93,11 +96,6 @@ echo "Página: $PAGINA ($(du -sb "$PAGINA" | cut -f1) bytes; wasm $(stat -c %s "
 
 if [ "$accion" = "compilar" ]; then exit 0; fi
 
-# A free port on localhost.
-puerto_libre() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
-}
-
 if [ "$accion" = "servir" ]; then
   puerto="${PUERTO:-8040}"
   echo "Abre http://localhost:$puerto/ en el navegador (Ctrl+C para terminar)."
@@ -116,26 +114,32 @@ QT_QPA_PLATFORM=offscreen "$SALIDA/referencia" tests/web/estados.txt "$SALIDA/re
 rm -rf "$SALIDA/referencia_opciones"
 mkdir -p "$SALIDA/referencia_opciones"
 QT_QPA_PLATFORM=offscreen "$SALIDA/referencia" tests/web/opciones.txt "$SALIDA/referencia_opciones"
-# The desktop's verdicts, for the practices' tests: its own program.
-compilar normal --target maqueta >/dev/null
-# The PLC emulator the real-PLC tests talk to, built natively.
-compilar normal --target maqueta-plc >/dev/null
-if [ ! -x /usr/bin/chromium ]; then instalar chromium; fi
+# The desktop program, for the practices' verdicts and to serve the page,
+# and the PLC emulator the real-PLC tests talk to, built natively.
+compilar normal --target maqueta maqueta-plc >/dev/null
+# Chromium, and npm where node brings none (Debian's packages).
+bash "$RAIZ/scripts/setup.sh" --pruebas
 if [ ! -d "$SALIDA/node_modules/playwright-core" ]; then
   echo "Instalando playwright-core (registro de npm)..."
   (cd "$SALIDA" && npm install --no-save --no-audit --no-fund playwright-core >/dev/null)
 fi
 
-puerto="$(puerto_libre)"
-python3 -m http.server "$puerto" --bind 127.0.0.1 --directory "$PAGINA" >"$SALIDA/servidor.log" 2>&1 &
+# Served by the program's own server, as `maqueta --web` serves it on an
+# installed PC, on a free port it prints.
+MAQUETA_WEB="$PAGINA" build/app/maqueta --web --sin-navegador --puerto 0 \
+  >"$SALIDA/servidor.log" 2>&1 &
 servidor=$!
 trap 'kill "$servidor" 2>/dev/null || true' EXIT
-# Until it answers.
-for _ in $(seq 50); do
-  if python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$puerto/')" \
-    2>/dev/null; then break; fi
+puerto=""
+for _ in $(seq 300); do
+  puerto="$(sed -n 's|.*http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$SALIDA/servidor.log" | head -n 1)"
+  if [ -n "$puerto" ] || ! kill -0 "$servidor" 2>/dev/null; then break; fi
   sleep 0.1
 done
+if [ -z "$puerto" ]; then
+  cat "$SALIDA/servidor.log" >&2
+  exit 1
+fi
 MAQUETA_PLC="$RAIZ/build/tools/plc/maqueta-plc" NODE_PATH="$SALIDA/node_modules" URL_PAGINA="http://127.0.0.1:$puerto/" \
   REFERENCIAS="$SALIDA/referencia_img" ESTADOS="$RAIZ/tests/web/estados.txt" \
   REFERENCIAS_OPCIONES="$SALIDA/referencia_opciones" ESTADOS_OPCIONES="$RAIZ/tests/web/opciones.txt" \

@@ -60,6 +60,16 @@ TEST(Opciones, LasQueAbrenLaVentanaLlenanSusCampos) {
   }
 }
 
+TEST(Opciones, LaEdicionWebLlevaSuPuertoYSinNavegador) {
+  const Resultado r = Leer({"--web", "--puerto=8080", "--sin-navegador"});
+  EXPECT_TRUE(r.lectura.Correcta()) << r.lectura.error;
+  EXPECT_EQ(r.estado, std::nullopt);
+  EXPECT_TRUE(r.lectura.opciones.web);
+  EXPECT_EQ(r.lectura.opciones.puerto, "8080");
+  EXPECT_TRUE(r.lectura.opciones.sinNavegador);
+  EXPECT_TRUE(Leer({"--web"}).lectura.Correcta());
+}
+
 TEST(Opciones, AyudaYVersionSalenPorLaSalidaNormalYTerminanBien) {
   const struct {
     std::vector<const char*> argumentos;
@@ -105,6 +115,14 @@ TEST(Opciones, UnaLineaDeOrdenesMalDadaSeExplicaEnEspanolYTerminaCon2) {
       {{"-h", "--help"}, "la opción --help aparece dos veces"},
       // A mistake is reported even next to --help.
       {{"--help", "--nada"}, "opción desconocida: «--nada»"},
+      // --web serves the page and does nothing else.
+      {{"--puerto", "8080"}, "--puerto y --sin-navegador van con --web"},
+      {{"--sin-navegador"}, "--puerto y --sin-navegador van con --web"},
+      {{"--web", "--programa", "p.txt"},
+       "--web no va con otras opciones que --puerto y --sin-navegador"},
+      {{"--web", "--sin-ventana"}, "--web no va con otras opciones que --puerto y --sin-navegador"},
+      {{"--web", "--corregir", "p.ini", "a.txt"},
+       "--web no va con otras opciones que --puerto y --sin-navegador"},
   };
   for (const auto& c : casos) {
     const Resultado r = Leer(c.argumentos);

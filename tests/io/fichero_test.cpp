@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ficheros_raros.h"
@@ -178,6 +179,61 @@ TEST(ProblemaFichero, NamesWhatIsNoRegularFileWithoutOpeningIt) {
   EXPECT_EQ(io::ProblemaFichero(carpeta / "maqueta.ini"), "");
   EXPECT_EQ(io::ProblemaFichero(carpeta / "no-esta.ini"), "");
   EXPECT_EQ(io::ProblemaFichero(carpeta / "maqueta.ini/debajo.ini"), "");
+}
+
+// A file asked for by a path relative to a folder, as the web edition's
+// server asks: read when it is inside, through links that stay inside;
+// refused when the path or a link leads out, and at once when it is no
+// regular file (the FIFO would block a reader).
+TEST(LeerFicheroDentro, ReadsOnlyRegularFilesInsideTheFolder) {
+  NoFicheros raros;  // its folder holds a FIFO, a folder and a socket
+  const CarpetaTemporal& carpeta = raros.Carpeta();
+  CarpetaTemporal afuera;
+  Escribir(afuera / "secreto.txt", "secreto");
+  Escribir(carpeta / "index.html", "<p>hola</p>");
+  ASSERT_EQ(::mkdir((carpeta / "sub").c_str(), 0700), 0);
+  Escribir(carpeta / "sub/nota.txt", "nota");
+  for (const auto& [enlace, destino] : std::vector<std::pair<std::string, std::string>>{
+           {"atajo.html", "index.html"},
+           {"sub/arriba.html", "../index.html"},
+           {"fuera.txt", afuera / "secreto.txt"},
+           {"relativo.txt",
+            "../" + afuera.Ruta().substr(afuera.Ruta().rfind('/') + 1) + "/secreto.txt"},
+           {"otra", afuera.Ruta()},
+           {"nulo", "/dev/null"}}) {
+    ASSERT_EQ(::symlink(destino.c_str(), (carpeta / enlace).c_str()), 0) << enlace;
+  }
+  struct Caso {
+    std::string relativa;
+    std::string texto;
+    std::string error;
+  };
+  const std::vector<Caso> casos = {
+      {"index.html", "<p>hola</p>", ""},
+      {"sub/nota.txt", "nota", ""},
+      {"sub/../index.html", "<p>hola</p>", ""},
+      {"atajo.html", "<p>hola</p>", ""},
+      {"sub/arriba.html", "<p>hola</p>", ""},
+      {"fuera.txt", "", "está fuera de la carpeta"},
+      {"relativo.txt", "", "está fuera de la carpeta"},
+      {"otra/secreto.txt", "", "está fuera de la carpeta"},
+      {"../" + afuera.Ruta().substr(afuera.Ruta().rfind('/') + 1) + "/secreto.txt", "",
+       "está fuera de la carpeta"},
+      {afuera / "secreto.txt", "", "está fuera de la carpeta"},
+      {"", "", "está fuera de la carpeta"},
+      {"no-esta.html", "", "no existe"},
+      {"tubo", "", "es una tubería (FIFO), no un fichero normal"},
+      {"carpeta", "", "es una carpeta, no un fichero"},
+      {"socket", "", "es un socket, no un fichero normal"},
+      {"nulo", "", "está fuera de la carpeta"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.relativa);
+    const io::LecturaFichero l = io::LeerFicheroDentro(carpeta.Ruta(), c.relativa, 1 << 20);
+    EXPECT_EQ(l.error, c.error);
+    EXPECT_EQ(l.texto, c.texto);
+  }
+  EXPECT_EQ(io::LeerFicheroDentro(carpeta.Ruta(), "index.html", 5).error, "ocupa más de 5 bytes");
 }
 
 }  // namespace
