@@ -6,24 +6,6 @@
 
 namespace enlace {
 
-namespace {
-
-Rotulos RotulosPLC(const sim::EstadoMaqueta& e) {
-  // The input channel is shown with the four hexadecimal digits it is
-  // addressed by, so the captions always name the channel really written.
-  const std::string entradas = plc::Hex4(e.CanalEntradasPLC);
-  Rotulos r;
-  r.titulo_entradas = "Entradas PLC";
-  r.subtitulo_entradas = "(Por el Canal " + entradas + ")";
-  r.entradas = Numerados<8>(entradas + ".0");
-  r.titulo_salidas = "Salidas PLC";
-  r.subtitulo_salidas = "(A Electroválvulas)";
-  r.salidas = Numerados<10>(e.CanalSalidasPLC + ".0");
-  return r;
-}
-
-}  // namespace
-
 // The PLC mode's source: the device exchange of the base, the captions of
 // the PLC, and the channels brought up to date from the state whenever the
 // cycle touches it.
