@@ -43,6 +43,7 @@ arte="$SALIDA/datos_arte.cpp"
 datos_arte "$arte"
 
 FUENTES=(sim/*.cpp plc/*.cpp link/ciclo.cpp link/historial.cpp link/fuente.cpp io/fichero.cpp
+  link/mandos.cpp link/forzado.cpp link/fuente_cqm1.cpp link/palabras.cpp
   render/dibujo.cpp render/escena_nucleo.cpp web/pagina.cpp "$arte")
 OPCIONES=(-std=c++20 -O2 -Wall -Wextra -I"$RAIZ")
 
@@ -51,7 +52,7 @@ OPCIONES_WEB=("${OPCIONES[@]}")
 compilar_objetos "$SALIDA/obj" "${FUENTES[@]}"
 
 # The module: maqueta.js loads maqueta_web.wasm beside it.
-em++ "${OPCIONES_WEB[@]}" web/maqueta_web.cpp "${objetos[@]}" -o "$PAGINA/maqueta_web.js" \
+em++ "${OPCIONES_WEB[@]}" web/maqueta_web.cpp web/mandos_web.cpp "${objetos[@]}" -o "$PAGINA/maqueta_web.js" \
   -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sMODULARIZE=1 -sEXPORT_NAME=CrearMaqueta \
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,HEAPU8 -sEXPORTED_FUNCTIONS=_malloc,_free
 cp web/*.html web/*.js web/*.css "$PAGINA/"

@@ -10,19 +10,20 @@
 
 namespace {
 
+std::string texto_devuelto;
+
+}  // namespace
+
+// Shared with the other files of exports (mandos_web.cpp).
 web::Pagina& LaPagina() {
   static web::Pagina pagina;
   return pagina;
 }
 
-std::string texto_devuelto;
-
 const char* Devolver(std::string texto) {
   texto_devuelto = std::move(texto);
   return texto_devuelto.c_str();
 }
-
-}  // namespace
 
 extern "C" {
 
@@ -123,9 +124,6 @@ EMSCRIPTEN_KEEPALIVE void maqueta_modo_plc(int modo) {
 }
 EMSCRIPTEN_KEEPALIVE int maqueta_leer_modo_plc() {
   return static_cast<int>(LaPagina().ModoPLC());
-}
-EMSCRIPTEN_KEEPALIVE void maqueta_mando(int mando, int pulsado) {
-  LaPagina().PulsarMando(mando, pulsado != 0);
 }
 EMSCRIPTEN_KEEPALIVE int maqueta_bit_plc(int palabra, int bit) {
   return LaPagina().BitPLC(palabra, bit) ? 1 : 0;
