@@ -194,29 +194,11 @@ void ClavesVista(std::vector<Clave>& t) {
 // The panel in one key, its controls separated by "|" (a name never holds
 // one: the panel's dialog leaves it out).
 void ClavesPanel(std::vector<Clave>& t) {
-  t.push_back({"panel/mandos",
-               [](const Ajustes& a) {
-                 std::string texto;
-                 for (const Mando& m : a.panel) {
-                   if (!texto.empty()) texto += " | ";
-                   texto += TextoMando(m);
-                 }
-                 return texto;
-               },
+  t.push_back({"panel/mandos", [](const Ajustes& a) { return TextoPanel(a.panel); },
                [](Ajustes& a, const std::string& texto) {
-                 std::vector<Mando> mandos;
-                 std::size_t desde = 0;
-                 while (desde < texto.size()) {
-                   std::size_t fin = texto.find('|', desde);
-                   if (fin == std::string::npos) fin = texto.size();
-                   std::string_view parte = std::string_view(texto).substr(desde, fin - desde);
-                   while (!parte.empty() && parte.front() == ' ') parte.remove_prefix(1);
-                   const auto m = LeerMando(parte);
-                   if (!m || mandos.size() == kMaximoMandos) return false;
-                   mandos.push_back(*m);
-                   desde = fin + 1;
-                 }
-                 a.panel = std::move(mandos);
+                 auto mandos = LeerPanel(texto);
+                 if (!mandos) return false;
+                 a.panel = std::move(*mandos);
                  return true;
                }});
 }

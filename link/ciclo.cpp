@@ -143,4 +143,11 @@ std::optional<Rotulos> Ciclo::RotulosModo() const {
   return rotulos;
 }
 
+void TickDemo(sim::EstadoMaqueta& e) {
+  if (e.PasoDemo > sim::kPasosDemo) e.PasoDemo = 0;
+  const bool movido = sim::PasoSimulacion(e);
+  if (movido) ++e.CuentaRedibujo;
+  sim::AvanzarDemo(e, !movido);
+}
+
 }  // namespace enlace

@@ -31,6 +31,12 @@ namespace enlace {
 // general speeds take A across in 0.08, 0.12, 0.16, 0.32, 1.6 and 6.4 s,
 // different enough to tell apart and slow enough to follow by eye.
 constexpr int kPeriodoCicloMs = 40;
+// The demo's pace.
+constexpr int kPeriodoDemoMs = 100;
+
+// One tick of the demo's timer (every kPeriodoDemoMs): a step of the rig of
+// its own, and the next demo step only when that step moved nothing.
+void TickDemo(sim::EstadoMaqueta& e);
 
 enum class Ranura { kManual, kSerie, kInves };
 

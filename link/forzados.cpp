@@ -16,28 +16,18 @@ bool ForzadosManuales::PorLaLinea() const {
 }
 
 std::optional<bool> ForzadosManuales::Forzado(int palabra, int bit) const {
-  const auto f = forzados_.find({palabra, bit});
-  if (f == forzados_.end()) return std::nullopt;
-  return f->second;
+  return forzados_.Forzado(palabra, bit);
 }
 
 std::uint16_t ForzadosManuales::Mascara(int palabra) const {
-  std::uint16_t m = 0;
-  for (const auto& [clave, valor] : forzados_) {
-    if (clave.first == palabra) m |= static_cast<std::uint16_t>(1u << clave.second);
-  }
-  return m;
+  return forzados_.Mascara(palabra);
 }
 
 void ForzadosManuales::Depurar() {
-  if (forzados_.empty()) return;  // and so are the masks
+  if (forzados_.Vacia()) return;  // and so are the masks
   // Only the words held forced are read, under the PLC's lock: this runs
   // every cycle while any bit is forced by hand.
-  cqm1_.Con([this](plc::CQM1& c, std::int64_t) {
-    std::erase_if(forzados_, [&c](const auto& f) {
-      return !((c.Datos().Forzados(plc::Area::kIR, f.first.first) >> f.first.second) & 1);
-    });
-  });
+  cqm1_.Con([this](plc::CQM1& c, std::int64_t) { forzados_.Depurar(c.Datos()); });
   PonerMascaras();
 }
 
@@ -53,35 +43,28 @@ void ForzadosManuales::PonerMascaras() {
     plc_.PonerRespetados(std::move(mascaras));
     return;
   }
-  for (const auto& [clave, valor] : forzados_) {
+  for (const auto& [clave, valor] : forzados_.Bits()) {
     mascaras[clave.first] |= static_cast<std::uint16_t>(1u << clave.second);
   }
   plc_.PonerRespetados(std::move(mascaras));
 }
 
-// The PLC's own rule, for what is done in its memory: RUN refuses it, as a
-// CQM1 answers KS, KR, KC and WR with end code 01 in RUN.
-std::optional<std::string> ForzadosManuales::RechazoEnRun(const char* que) const {
-  if (cqm1_.Modo() != plc::ModoPLC::kRun) return std::nullopt;
-  return std::string("En RUN el autómata no deja ") + que +
-         ": pásalo a MONITOR con el botón MONITOR y vuelve a probar.";
-}
-
-void ForzadosManuales::EnMemoria(const std::function<void(plc::Memoria&)>& f) {
-  cqm1_.Con([&f](plc::CQM1& c, std::int64_t) { f(c.Datos()); });
+// What is done in the PLC's memory follows the PLC's own rules
+// (TablaForzados).
+std::optional<std::string> ForzadosManuales::EnMemoria(
+    const std::function<std::optional<std::string>(plc::Memoria&, plc::ModoPLC)>& f) {
+  std::optional<std::string> rechazo;
+  cqm1_.Con([&](plc::CQM1& c, std::int64_t) { rechazo = f(c.Datos(), c.Modo()); });
+  return rechazo;
 }
 
 void ForzadosManuales::Forzar(int palabra, int bit, bool valor, Fin fin) {
   if (!PorLaLinea()) {
-    if (auto rechazo = RechazoEnRun("forzar bits")) {
-      if (fin) fin(std::move(rechazo));
-      return;
-    }
-    EnMemoria([&](plc::Memoria& m) { m.Forzar(plc::Area::kIR, palabra, bit, valor); });
-    Depurar();
-    forzados_[{palabra, bit}] = valor;
+    auto rechazo = EnMemoria([&](plc::Memoria& m, plc::ModoPLC modo) {
+      return forzados_.Forzar(m, modo, palabra, bit, valor);
+    });
     PonerMascaras();
-    if (fin) fin(std::nullopt);
+    if (fin) fin(std::move(rechazo));
     return;
   }
   // Held by hand only once the PLC took it.
@@ -92,7 +75,7 @@ void ForzadosManuales::Forzar(int palabra, int bit, bool valor, Fin fin) {
         --en_linea_;
         if (!error) {
           Depurar();
-          forzados_[{palabra, bit}] = valor;
+          forzados_.Anotar(palabra, bit, valor);
           PonerMascaras();
         }
         if (fin) fin(std::move(error));
@@ -101,32 +84,26 @@ void ForzadosManuales::Forzar(int palabra, int bit, bool valor, Fin fin) {
 
 void ForzadosManuales::Quitar(int palabra, int bit, Fin fin) {
   if (!PorLaLinea()) {
-    if (auto rechazo = RechazoEnRun("quitar el forzado")) {
-      if (fin) fin(std::move(rechazo));
-      return;
-    }
+    auto rechazo = EnMemoria([&](plc::Memoria& m, plc::ModoPLC modo) {
+      return forzados_.Quitar(m, modo, palabra, bit);
+    });
+    PonerMascaras();
+    if (fin) fin(std::move(rechazo));
+    return;
   }
   Depurar();
-  forzados_.erase({palabra, bit});
+  forzados_.Olvidar(palabra, bit);
   PonerMascaras();
   Rehacer(std::move(fin));
 }
 
+// Over the line: the map changed.
 void ForzadosManuales::Rehacer(Fin fin) {
-  if (!PorLaLinea()) {
-    EnMemoria([this](plc::Memoria& m) {
-      m.CancelarForzados();
-      for (const auto& [clave, valor] : forzados_) {
-        m.Forzar(plc::Area::kIR, clave.first, clave.second, valor);
-      }
-    });
-    if (fin) fin(std::nullopt);
-    return;
-  }
   // KC takes every forcing off; what must stay forced goes back at once,
   // in the same job: the bits forced by hand, then the rig's detectors and
   // the panel's inputs (each leaving the bits forced by hand alone).
-  std::vector<std::pair<std::pair<int, int>, bool>> manuales(forzados_.begin(), forzados_.end());
+  std::vector<std::pair<std::pair<int, int>, bool>> manuales(forzados_.Bits().begin(),
+                                                             forzados_.Bits().end());
   const int canal = e_.CanalEntradasPLC;
   const Detectores detectores = e_.Detectores;
   const std::vector<PanelOperador::BitPanel> panel = panel_.BitsEntrada();
@@ -150,12 +127,10 @@ void ForzadosManuales::Rehacer(Fin fin) {
 
 void ForzadosManuales::CambiarPalabra(int palabra, std::uint16_t valor, Fin fin) {
   if (!PorLaLinea()) {
-    if (auto rechazo = RechazoEnRun("cambiar valores")) {
-      if (fin) fin(std::move(rechazo));
-      return;
-    }
-    EnMemoria([&](plc::Memoria& m) { m.PonerPalabra(plc::Area::kIR, palabra, valor); });
-    if (fin) fin(std::nullopt);
+    auto rechazo = EnMemoria([&](plc::Memoria& m, plc::ModoPLC modo) {
+      return TablaForzados::CambiarPalabra(m, modo, palabra, valor);
+    });
+    if (fin) fin(std::move(rechazo));
     return;
   }
   plc_.Encargar(

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "link/cqm1.h"
+#include "link/forzado.h"
 #include "link/panel.h"
 #include "link/plc.h"
 #include "sim/estado.h"
@@ -60,9 +61,9 @@ class ForzadosManuales {
   void Revisar();
 
  private:
-  // The commands refused outside MONITOR with the reason a student reads.
-  std::optional<std::string> RechazoEnRun(const char* que) const;
-  void EnMemoria(const std::function<void(plc::Memoria&)>& f);
+  // In the PLC's memory, under its lock: `f` with it and its mode.
+  std::optional<std::string> EnMemoria(
+      const std::function<std::optional<std::string>(plc::Memoria&, plc::ModoPLC)>& f);
   void PonerMascaras();
   // The forcing taken off and put back, after the map changed.
   void Rehacer(Fin fin);
@@ -72,7 +73,7 @@ class ForzadosManuales {
   CQM1Simulado& cqm1_;
   const sim::EstadoMaqueta& e_;
   const PanelOperador& panel_;
-  std::map<std::pair<int, int>, bool> forzados_;
+  TablaForzados forzados_;
   int en_linea_ = 0;  // forcing jobs on the line not yet completed
 };
 

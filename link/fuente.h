@@ -41,6 +41,10 @@ class FuenteManual : public Fuente {
   Rotulos RotulosPaneles(const sim::EstadoMaqueta& e) const override;
 };
 
+// The captions of a PLC's mode: the channels as the Host Link client
+// addresses them.
+Rotulos RotulosPLC(const sim::EstadoMaqueta& e);
+
 // Output caption colours: `encendida` where the signal is on, the 3-D light
 // colour elsewhere.
 std::array<sim::Color, 10> Colorear(const Senales& senales, sim::Color encendida);

@@ -6,18 +6,6 @@
 
 namespace enlace {
 
-Rotulos RotulosPLC(const sim::EstadoMaqueta& e) {
-  const std::string entradas = plc::Hex4(e.CanalEntradasPLC);
-  Rotulos r;
-  r.titulo_entradas = "Entradas PLC";
-  r.subtitulo_entradas = "(Por el Canal " + entradas + ")";
-  r.entradas = Numerados<8>(entradas + ".0");
-  r.titulo_salidas = "Salidas PLC";
-  r.subtitulo_salidas = "(A Electroválvulas)";
-  r.salidas = Numerados<10>(e.CanalSalidasPLC + ".0");
-  return r;
-}
-
 void ColaIntercambio::Reiniciar() {
   std::lock_guard cerrojo(mutex_);
   imagen_.reset();

@@ -17,11 +17,6 @@
 
 namespace enlace {
 
-// The captions of both panels while a PLC drives the rig: the input channel
-// with the four hexadecimal digits it is addressed by, so that they always
-// name the channel really written, and the output channel as typed.
-Rotulos RotulosPLC(const sim::EstadoMaqueta& e);
-
 // The blocking half of a device, called only where the exchange runs.
 class Dispositivo {
  public:

@@ -10,14 +10,7 @@
 // register 1), counting inputs and lamps apart, in the panel's order; the
 // PLC bits written beside the controls mean nothing there.
 //
-// A control is kept in the settings as one text:
-//   "pulsador 010.00 F5 marcha"     normally open: 1 while pressed
-//   "pulsador-nc 010.01 F6 paro"    normally closed: 0 while pressed
-//   "selector 010.03 F8 automático" two positions: 1 in position 1
-//   "seta 010.02 F7 emergencia"     mushroom, latching, normally closed:
-//                                   0 while pushed in, until pulled out
-//   "piloto 100.10 - en marcha"     a lamp, lit while the bit is on
-// the kind, the bit as word.bit, the key ("-" for none) and the name.
+// A control's kinds, its text and its rules are link/mandos.h's.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "link/mandos.h"
 #include "link/modbus.h"
 #include "link/plc.h"
 #include "sim/estado.h"
@@ -33,31 +27,6 @@
 
 namespace enlace {
 
-enum class TipoMando { kPulsador, kPulsadorNC, kSelector, kSeta, kPiloto };
-
-struct Mando {
-  TipoMando tipo = TipoMando::kPulsador;
-  int palabra = 10;   // IR word, 0 to 255
-  int bit = 0;        // 0 to 15
-  std::string tecla;  // a key name as Qt writes it ("F5"), empty for none
-  std::string nombre;
-  bool operator==(const Mando&) const = default;
-};
-
-// The most controls a panel holds.
-inline constexpr std::size_t kMaximoMandos = 16;
-
-// The panel a first run starts with: marcha 010.00, paro 010.01 (NC),
-// emergencia 010.02 (mushroom), selector 010.03, and six lamps on the free
-// bits of the output word, 100.10 to 100.15.
-std::vector<Mando> PanelInicial();
-
-bool EsEntrada(TipoMando t);
-// The bit a control gives the PLC when it is actuated (pressed, pushed
-// in, in position 1) or not.
-bool BitDeMando(TipoMando t, bool accionado);
-// The channel argument of the Host Link client for IR word `palabra`.
-int CanalHostLink(int palabra);
 // Forces bit `bit` of IR word `palabra` to `valor` (KS or KR). Exchange
 // thread only.
 void ForzarBit(io::TCurPLC& plc, int palabra, int bit, bool valor);
@@ -69,30 +38,6 @@ void ForzarBitPLC(io::TCurPLC& plc, const EnlacePLC& enlace, int palabra, int bi
 // input, the coil of a lamp (16 and on, by its place among those of its
 // sort); nullopt past the map's sixteen of either.
 std::optional<int> DireccionModbus(const std::vector<Mando>& mandos, std::size_t i);
-
-// The controls a practice's stimuli call for, one per bit in the order
-// they first come: a push button for a bit the practice presses («pulsa»),
-// a selector for one it switches («enciende», «apaga») or repeats on
-// («repetir = mientras»). `texto` is the practice file, where the action
-// words are; a bit it does not switch is a push button. The practice's
-// files give their bits no names, so each is named after its bit
-// («010.00»). No keys.
-std::vector<Mando> MandosDePractica(const sim::Practica& p, std::string_view texto);
-
-// Whether a click latches it (switch, mushroom) instead of holding it.
-bool SeEnclava(TipoMando t);
-
-// "pulsador", "pulsador-nc"...; and back.
-std::string TextoTipo(TipoMando t);
-std::optional<TipoMando> LeerTipo(std::string_view texto);
-// The settings' text of a control, and back (nullopt: not a control).
-std::string TextoMando(const Mando& m);
-std::optional<Mando> LeerMando(std::string_view texto);
-// "010.00".
-std::string TextoBitMando(const Mando& m);
-// The name a control is shown under elsewhere (the signal diagram): its
-// own, or its bit when it has none.
-std::string NombreMando(const Mando& m);
 
 // The panel's state during a run: which controls are actuated, and what
 // the PLC link must be sent for it. The window's thread only.
@@ -135,10 +80,7 @@ class PanelOperador {
   void EnviarTodo();
   // Each input bit of the panel with the value it gives the PLC now; none
   // while the panel is not in use.
-  struct BitPanel {
-    int palabra, bit;
-    bool valor;
-  };
+  using BitPanel = BitMando;
   std::vector<BitPanel> BitsEntrada() const;
   // Whether lamp `i` is lit: its bit in the last output word read (only
   // lamps on the output channel light), or with Modbus its coil; off when

@@ -263,10 +263,7 @@ bool Sesion::DemoEnMarcha() const {
 // it counted back to the cycle, so that the cycle still draws the change
 // twice, the second time with the detectors the change set.
 void Sesion::TimerDemoTimer() {
-  if (estado_.PasoDemo > sim::kPasosDemo) estado_.PasoDemo = 0;
-  const bool movido = sim::PasoSimulacion(estado_);
-  if (movido) ++estado_.CuentaRedibujo;
-  sim::AvanzarDemo(estado_, !movido);
+  TickDemo(estado_);
   Despertar();
 }
 

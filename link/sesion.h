@@ -34,9 +34,6 @@ class QTimer;
 
 namespace enlace {
 
-// The demo's pace; the cycle's is kPeriodoCicloMs (link/ciclo.h).
-constexpr int kPeriodoDemoMs = 100;
-
 // What a session talks to; the defaults are the machine's own.
 struct Dispositivos {
   std::unique_ptr<io::RegistrosPuerto> registros = io::CrearRegistrosPpdev();

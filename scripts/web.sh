@@ -46,7 +46,8 @@ arte="$SALIDA/datos_arte.cpp"
 datos_arte "$arte"
 
 FUENTES=(sim/*.cpp plc/*.cpp link/ciclo.cpp link/historial.cpp link/fuente.cpp link/correccion.cpp
-  io/fichero.cpp link/intercambio.cpp render/dibujo.cpp render/escena_nucleo.cpp web/pagina.cpp web/opciones.cpp "$arte")
+  io/fichero.cpp link/intercambio.cpp link/mandos.cpp link/forzado.cpp link/fuente_cqm1.cpp
+  link/palabras.cpp render/dibujo.cpp render/escena_nucleo.cpp web/pagina.cpp web/opciones.cpp "$arte")
 # A real PLC over Web Serial: the desktop's Host Link client and exchange,
 # which report failures as exceptions. Only these are compiled with them:
 # Asyncify must instrument every function an exception's clean-up passes
@@ -58,7 +59,7 @@ OPCIONES=(-std=c++20 -O2 -Wall -Wextra -I"$RAIZ")
 OPCIONES_WEB=("${OPCIONES[@]}")
 
 compilar_objetos "$SALIDA/obj" "${FUENTES[@]}" web/maqueta_web.cpp web/practicas_web.cpp \
-  web/opciones_web.cpp
+  web/opciones_web.cpp web/mandos_web.cpp
 objetos_nucleo=("${objetos[@]}")
 OPCIONES_WEB=("${OPCIONES[@]}" -fexceptions)
 compilar_objetos "$SALIDA/obj_serie" "${FUENTES_SERIE[@]}"

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTableWidget>
+#include <variant>
 
 #include "link/sesion.h"
 #include "ui/Main.h"
@@ -29,29 +30,12 @@ using enlace::TipoMando;
 // The side of a control at 100 %.
 constexpr int kLado = 56;
 
-// The dialog's names of the kinds, in the order of its list.
-struct NombreTipo {
-  TipoMando tipo;
-  const char* texto;
-};
-constexpr NombreTipo kNombresTipos[] = {
-    {TipoMando::kPulsador, "Pulsador (NA)"}, {TipoMando::kPulsadorNC, "Pulsador (NC)"},
-    {TipoMando::kSelector, "Selector"},      {TipoMando::kSeta, "Seta de emergencia"},
-    {TipoMando::kPiloto, "Piloto"},
-};
-
-QString NombreDeTipo(TipoMando t) {
-  for (const NombreTipo& n : kNombresTipos) {
-    if (n.tipo == t) return QString::fromUtf8(n.texto);
-  }
-  return {};
+QString TextoDeTipo(TipoMando t) {
+  return QString::fromStdString(enlace::NombreDeTipo(t));
 }
 
-// "marcha (F5)".
 QString Rotulo(const Mando& m) {
-  QString r = QString::fromStdString(m.nombre);
-  if (!m.tecla.empty()) r += QStringLiteral(" (%1)").arg(QString::fromStdString(m.tecla));
-  return r;
+  return QString::fromStdString(enlace::RotuloMando(m));
 }
 
 }  // namespace
@@ -168,7 +152,7 @@ void VentanaPanel::Reconstruir() {
     mando->setObjectName(QStringLiteral("Mando%1").arg(i + 1));
     mando->setToolTip(
         QStringLiteral("%1, bit %2")
-            .arg(NombreDeTipo(m.tipo), QString::fromStdString(enlace::TextoBitMando(m))));
+            .arg(TextoDeTipo(m.tipo), QString::fromStdString(enlace::TextoBitMando(m))));
     auto* rotulo = new QLabel(Rotulo(m), grupo);
     rotulo->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     mando->setProperty("rotulo", QVariant::fromValue<QWidget*>(rotulo));
@@ -297,9 +281,7 @@ void DialogoPanel::AnadirFila(const Mando& m) {
   const int fila = t->rowCount();
   t->insertRow(fila);
   auto* tipo = new QComboBox(t);
-  for (const NombreTipo& n : kNombresTipos) {
-    tipo->addItem(QString::fromUtf8(n.texto), static_cast<int>(n.tipo));
-  }
+  for (const TipoMando t : enlace::kTiposMando) tipo->addItem(TextoDeTipo(t), static_cast<int>(t));
   tipo->setCurrentIndex(tipo->findData(static_cast<int>(m.tipo)));
   t->setCellWidget(fila, 0, tipo);
   t->setItem(fila, 1, new QTableWidgetItem(QString::fromStdString(enlace::TextoBitMando(m))));
@@ -318,8 +300,7 @@ void DialogoPanel::accept() {
     };
     const auto* tipo = static_cast<QComboBox*>(t->cellWidget(fila, 0));
     const QString tecla = texto(2);
-    QString nombre = texto(3);
-    nombre.remove(QLatin1Char('|'));
+    const QString nombre = texto(3);
     const auto fallo = [&](const QString& motivo) {
       QMessageBox::warning(this, windowTitle(),
                            QStringLiteral("Fila %1: %2.").arg(fila + 1).arg(motivo));
@@ -329,17 +310,14 @@ void DialogoPanel::accept() {
                 .arg(tecla));
       return;
     }
-    const QString linea = QStringLiteral("%1 %2 %3 %4")
-                              .arg(QString::fromStdString(enlace::TextoTipo(
-                                       static_cast<TipoMando>(tipo->currentData().toInt()))),
-                                   texto(1), tecla.isEmpty() ? QStringLiteral("-") : tecla, nombre);
-    const auto m = enlace::LeerMando(linea.toStdString());
-    if (!m) {
-      fallo(QStringLiteral("«%1» no es un bit; escribe el canal y el bit, por ejemplo 010.00")
-                .arg(texto(1)));
+    const auto m =
+        enlace::LeerFilaMando(static_cast<TipoMando>(tipo->currentData().toInt()),
+                              texto(1).toStdString(), tecla.toStdString(), nombre.toStdString());
+    if (const auto* motivo = std::get_if<std::string>(&m)) {
+      fallo(QString::fromStdString(*motivo));
       return;
     }
-    mandos.push_back(*m);
+    mandos.push_back(std::get<Mando>(m));
   }
   valor_ = std::move(mandos);
   QDialog::accept();

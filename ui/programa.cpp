@@ -17,11 +17,11 @@
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTimer>
-#include <map>
-#include <tuple>
+#include <variant>
 
 #include "io/fichero.h"
 #include "io/fichero_programa.h"
+#include "link/palabras.h"
 #include "ui/Main.h"
 #include "ui/MenuCom.h"
 #include "ui/ampliacion.h"
@@ -114,12 +114,6 @@ int LineaDe(const std::string& error) {
   static const QRegularExpression kLinea(QStringLiteral("^línea (\\d+): "));
   const QRegularExpressionMatch m = kLinea.match(QString::fromStdString(error));
   return m.hasMatch() ? m.captured(1).toInt() : 0;
-}
-
-QString Bits(std::uint16_t valor) {
-  QString s = QStringLiteral("%1").arg(valor, 16, 2, QLatin1Char('0'));
-  for (int k = 12; k > 0; k -= 4) s.insert(k, QLatin1Char(' '));
-  return s;
 }
 
 QString Cifras(int n, int ancho) {
@@ -524,78 +518,17 @@ void VentanaPrograma::PonerPrograma(const plc::Programa& programa, const std::st
   nombre_cargado_ = nombre;
   const std::string texto = texto_cargado_.toStdString();
   ui_->Escalera->PonerEscalera(plc::TrazarEscalera(programa, texto));
-  palabras_ = plc::PalabrasUsadas(programa);
-  // The names of each word's bits, for its row.
-  std::map<std::pair<plc::Area, int>, QStringList> nombres;
-  {
-    std::map<std::tuple<bool, plc::Area, int, int>, std::pair<plc::OperandoBit, std::string>>
-        ultimos;  // the last name of each bit wins
-    for (const plc::Simbolo& s : plc::LeerSimbolos(texto)) {
-      if (!s.bit.tr) ultimos[plc::ClaveBit(s.bit)] = {s.bit, s.nombre};
-    }
-    for (const auto& [clave, simbolo] : ultimos) {
-      const plc::OperandoBit& b = simbolo.first;
-      const QString nombre = QString::fromStdString(simbolo.second);
-      nombres[{b.area, b.palabra}]
-          << (b.area == plc::Area::kTC ? nombre
-                                       : QStringLiteral("%1 %2").arg(Cifras(b.bit, 2), nombre));
-    }
-  }
-  std::map<int, plc::Codigo> contadores;
-  std::map<int, std::string> consignas;
-  for (const plc::Instruccion& ins : programa.instrucciones) {
-    if (plc::EsTemporizadorOContador(ins.codigo)) {
-      contadores[ins.numero] = ins.codigo;
-      consignas[ins.numero] = plc::TextoPalabra(ins.primero);
-    }
-  }
+  const std::vector<enlace::FilaPalabra> filas = enlace::TablaPalabras(programa, texto);
+  palabras_.clear();
   QTableWidget* tabla = ui_->Palabras;
-  tabla->setRowCount(static_cast<int>(palabras_.size()));
-  for (std::size_t i = 0; i < palabras_.size(); ++i) {
-    const plc::PalabraUsada& w = palabras_[i];
-    QString nombre_palabra, uso;
-    switch (w.area) {
-      case plc::Area::kIR:
-        nombre_palabra = Cifras(w.palabra, 3);
-        uso = w.palabra <= 15                        ? QStringLiteral("entradas")
-              : w.palabra >= 100 && w.palabra <= 115 ? QStringLiteral("salidas")
-                                                     : QStringLiteral("trabajo");
-        break;
-      case plc::Area::kHR:
-        nombre_palabra = QStringLiteral("HR ") + Cifras(w.palabra, 2);
-        uso = QStringLiteral("retención");
-        break;
-      case plc::Area::kLR:
-        nombre_palabra = QStringLiteral("LR ") + Cifras(w.palabra, 2);
-        uso = QStringLiteral("enlace");
-        break;
-      case plc::Area::kAR:
-        nombre_palabra = QStringLiteral("AR ") + Cifras(w.palabra, 2);
-        uso = QStringLiteral("auxiliar");
-        break;
-      case plc::Area::kDM:
-        nombre_palabra = QStringLiteral("DM ") + Cifras(w.palabra, 4);
-        uso = QStringLiteral("datos");
-        break;
-      case plc::Area::kTC: {
-        const auto c = contadores.find(w.palabra);
-        const bool tim = c == contadores.end() || plc::EsTemporizador(c->second);
-        nombre_palabra =
-            (tim ? QStringLiteral("TIM ") : QStringLiteral("CNT ")) + Cifras(w.palabra, 3);
-        uso = tim ? QStringLiteral("temporizador") : QStringLiteral("contador");
-        if (consignas.count(w.palabra)) {
-          uso += QStringLiteral(", consigna ") + QString::fromStdString(consignas[w.palabra]);
-        }
-        break;
-      }
-    }
-    tabla->setItem(static_cast<int>(i), 0, new QTableWidgetItem(nombre_palabra));
-    tabla->setItem(static_cast<int>(i), 1, new QTableWidgetItem(uso));
+  tabla->setRowCount(static_cast<int>(filas.size()));
+  for (std::size_t i = 0; i < filas.size(); ++i) {
+    const enlace::FilaPalabra& f = filas[i];
+    palabras_.push_back(f.palabra);
+    tabla->setItem(static_cast<int>(i), 0, new QTableWidgetItem(QString::fromStdString(f.nombre)));
+    tabla->setItem(static_cast<int>(i), 1, new QTableWidgetItem(QString::fromStdString(f.uso)));
     tabla->setItem(static_cast<int>(i), 2, new QTableWidgetItem(QString()));
-    const auto n = nombres.find({w.area, w.palabra});
-    tabla->setItem(static_cast<int>(i), 3,
-                   new QTableWidgetItem(n == nombres.end() ? QString()
-                                                           : n->second.join(QStringLiteral(", "))));
+    tabla->setItem(static_cast<int>(i), 3, new QTableWidgetItem(QString::fromStdString(f.nombres)));
   }
   tabla->resizeColumnsToContents();
   Marcar();
@@ -653,17 +586,7 @@ void VentanaPrograma::Refrescar() {
   bool otro_largo = false;  // the column fits its values as they come
   for (std::size_t i = 0; i < palabras_.size() && static_cast<int>(i) < tabla->rowCount(); ++i) {
     const plc::PalabraUsada& w = palabras_[i];
-    QString valor;
-    if (w.area == plc::Area::kTC) {
-      valor = QStringLiteral("PV %1   fin %2")
-                  .arg(vista.memoria.ValorActual(w.palabra), 4, 16, QLatin1Char('0'))
-                  .arg(vista.memoria.LeerBit(plc::Area::kTC, w.palabra, 0) ? 1 : 0);
-    } else {
-      const std::uint16_t v = vista.memoria.Palabra(w.area, w.palabra);
-      valor = QStringLiteral("%1   #%2").arg(Bits(v)).arg(v, 4, 16, QLatin1Char('0')).toUpper();
-      const std::uint16_t forzados = vista.memoria.Forzados(w.area, w.palabra);
-      if (forzados != 0) valor += QStringLiteral("   forzados %1").arg(Bits(forzados));
-    }
+    const QString valor = QString::fromStdString(enlace::ValorPalabra(vista.memoria, w));
     QTableWidgetItem* item = tabla->item(static_cast<int>(i), 2);
     if (item != nullptr && item->text() != valor) {
       otro_largo = otro_largo || item->text().size() != valor.size();
@@ -841,17 +764,16 @@ void VentanaPrograma::PonerForzados(enlace::ForzadosManuales* forzados) {
 std::unique_ptr<QMenu> VentanaPrograma::MenuDeElemento(std::size_t elemento) {
   const plc::Escalera& escalera = ui_->Escalera->Escalera();
   if (forzados_ == nullptr || elemento >= escalera.elementos.size()) return nullptr;
-  const plc::Instruccion& ins = escalera.elementos[elemento].ins;
-  if (!plc::LeeBit(ins.codigo) && !plc::EscribeBit(ins.codigo)) return nullptr;
-  const plc::OperandoBit bit = ins.bit;
+  const std::optional<plc::OperandoBit> forzable =
+      enlace::BitDeElemento(escalera.elementos[elemento]);
+  if (!forzable) return nullptr;
+  const plc::OperandoBit bit = *forzable;
   auto menu = std::make_unique<QMenu>(this);
   menu->setObjectName(QStringLiteral("MenuForzar"));
   const QString nombre = QString::fromStdString(escalera.elementos[elemento].rotulo);
   menu->addSection(nombre);
-  if (bit.tr || bit.area != plc::Area::kIR) {
-    QAction* nada =
-        menu->addAction(QStringLiteral("Solo se fuerzan bits de entradas, salidas y "
-                                       "trabajo (IR)"));
+  if (!enlace::SeFuerza(bit)) {
+    QAction* nada = menu->addAction(QString::fromUtf8(enlace::kSoloBitsIR));
     nada->setEnabled(false);
     return menu;
   }
@@ -897,22 +819,15 @@ void VentanaPrograma::CambiarValor(int palabra) {
       this, QStringLiteral("Cambiar valor"),
       QStringLiteral("Nuevo valor de la palabra %1, en hexadecimal (cuatro cifras, como #00FF):")
           .arg(Cifras(palabra, 3)),
-      QLineEdit::Normal, QStringLiteral("#%1").arg(actual, 4, 16, QLatin1Char('0')).toUpper(),
-      &aceptado);
+      QLineEdit::Normal, QString::fromStdString(enlace::TextoHex(actual)), &aceptado);
   if (!aceptado) return;
-  QString limpio = texto.trimmed();
-  if (limpio.startsWith(QLatin1Char('#'))) limpio.remove(0, 1);
-  bool bien = false;
-  const uint valor = limpio.toUInt(&bien, 16);
-  if (!bien || limpio.size() > 4 || valor > 0xFFFF) {
-    QMessageBox::warning(this, QStringLiteral("Cambiar valor"),
-                         QStringLiteral("«%1» no es un valor: escribe hasta cuatro cifras "
-                                        "hexadecimales, por ejemplo #00FF.")
-                             .arg(texto));
+  const auto valor = enlace::LeerValorPalabra(texto.toStdString());
+  if (const auto* error = std::get_if<std::string>(&valor)) {
+    QMessageBox::warning(this, QStringLiteral("Cambiar valor"), QString::fromStdString(*error));
     return;
   }
   forzados_->CambiarPalabra(
-      palabra, static_cast<std::uint16_t>(valor),
+      palabra, std::get<std::uint16_t>(valor),
       [this](std::optional<std::string> error) { TrasForzar(std::move(error)); });
 }
 

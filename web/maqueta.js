@@ -98,6 +98,8 @@
   let reloj = null;
   let relojDemo = null;
   let cuentaEscalera = 0;
+  // The parts' own views to bring up to date after a cycle (TrasCiclo).
+  const trasCiclo = [];
   function Ciclo() {
     const cambios = M._maqueta_ciclo(performance.now());
     if (cambios & kCambioDibujo) Pintar();
@@ -106,6 +108,7 @@
     if (cambios & kCambioDetectores) Lamparas();
     // The ladder five times a second, while the PLC drives the rig.
     if (escalera && M._maqueta_en_modo_cqm1() && ++cuentaEscalera % 5 === 0) PintarEscalera();
+    for (const f of trasCiclo) f(cambios, cuentaEscalera % 5 === 0);
     if (cambios & kCambioReposo) {
       clearInterval(reloj);
       reloj = null;
@@ -188,22 +191,10 @@
     aviso.textContent = lineas.length ? 'El programa tiene errores: no se ha cargado.' : 'Programa cargado.';
     Despertar();
   });
-  // The panel's push buttons: held while the mouse is down on them.
-  [$('Marcha'), $('Paro')].forEach((boton, k) => {
-    const pulsar = (pulsado) => () => {
-      boton.classList.toggle('abajo', pulsado);
-      M._maqueta_mando(k, pulsado ? 1 : 0);
-      Despertar();
-    };
-    boton.addEventListener('pointerdown', pulsar(true));
-    boton.addEventListener('pointerup', pulsar(false));
-    boton.addEventListener('pointerleave', pulsar(false));
-  });
-
   // --- The live ladder -----------------------------------------------------------
   // The core lays the program out and computes the power flow; this draws
   // the grid it gives: green where power runs, a filled coil where its bit
-  // is ON.
+  // is ON, a red F on an element whose bit is forced.
   const kAnchoCelda = 96, kAltoCelda = 40, kMargen = 14, kComentario = 16;
   const escaleraLienzo = $('Escalera');
   let escalera = null;
@@ -229,7 +220,7 @@
     g.fillRect(0, 0, escaleraLienzo.width, escaleraLienzo.height);
     g.font = '11px sans-serif';
     g.textBaseline = 'middle';
-    const kCorriente = '#00a000', kSinCorriente = '#000000';
+    const kCorriente = '#00a000', kSinCorriente = '#000000', kForzado = '#d20000';
     const Linea = (x0, y0, x1, y1, vivo) => {
       g.strokeStyle = vivo ? kCorriente : kSinCorriente;
       g.lineWidth = vivo ? 3 : 1;
@@ -250,6 +241,14 @@
         const estado = parseInt(estados[elemento++], 16);
         const energia = !!(estado & 1), cierra = !!(estado & 2), bit = !!(estado & 4);
         const x = X + el.col * kAnchoCelda, y = medio(el.fila), w = kAnchoCelda;
+        if (estado & 8) {  // as the desktop marks it: a white F on red
+          const top = y - kAltoCelda / 2;
+          g.fillStyle = kForzado;
+          g.fillRect(x + w - 16, top + 1, 14, 14);
+          g.fillStyle = '#ffffff';
+          g.textAlign = 'center';
+          g.fillText('F', x + w - 9, top + 8);
+        }
         g.textAlign = 'center';
         g.fillStyle = '#000080';
         if (el.f <= 1) {  // contacts
@@ -287,6 +286,21 @@
         }
       }
     }
+  }
+
+  // The element under a point of the ladder's canvas, in the layout's
+  // order (the index the core's calls take); -1 for none.
+  function ElementoEn(px, py) {
+    if (!escalera) return -1;
+    let elemento = 0;
+    for (const red of escalera.redes) {
+      for (const el of red.elementos) {
+        const x = kMargen + el.col * kAnchoCelda, y = red.y + el.fila * kAltoCelda;
+        if (px >= x && px < x + kAnchoCelda && py >= y && py < y + el.alto * kAltoCelda) return elemento;
+        ++elemento;
+      }
+    }
+    return -1;
   }
 
   // --- The user's files ---------------------------------------------------------
@@ -339,7 +353,10 @@
   if (programa !== null) $('Programa').value = programa;
 
   // For tests and teachers' scripts: the core's functions.
-  window.maqueta = { M, texto, Despertar, Pintar, PintarEscalera, TrazarEscalera, Guardar, Leido, aviso };
+  window.maqueta = {
+    M, texto, Despertar, Pintar, PintarEscalera, TrazarEscalera, Guardar, Leido, aviso,
+    ElementoEn, TrasCiclo: (f) => trasCiclo.push(f),
+  };
   // The page's other parts (practicas.js, ...), loaded before this file,
   // each left a function in window.maquetaPartes; they start here, once the
   // core is up, and before the page says it is ready.

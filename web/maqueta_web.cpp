@@ -126,9 +126,6 @@ EMSCRIPTEN_KEEPALIVE void maqueta_modo_plc(int modo) {
 EMSCRIPTEN_KEEPALIVE int maqueta_leer_modo_plc() {
   return static_cast<int>(LaPagina().ModoPLC());
 }
-EMSCRIPTEN_KEEPALIVE void maqueta_mando(int mando, int pulsado) {
-  LaPagina().PulsarMando(mando, pulsado != 0);
-}
 EMSCRIPTEN_KEEPALIVE int maqueta_bit_plc(int palabra, int bit) {
   return LaPagina().BitPLC(palabra, bit) ? 1 : 0;
 }

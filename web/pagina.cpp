@@ -1,7 +1,9 @@
 #include "web/pagina.h"
 
+#include <cctype>
 #include <climits>
 #include <sstream>
+#include <variant>
 
 #include "link/intercambio.h"
 #include "plc/programa.h"
@@ -9,40 +11,6 @@
 #include "sim/maqueta.h"
 
 namespace web {
-
-namespace {
-
-// The output channel's text as Host Link reads it: four decimal digits.
-int PalabraSalidas(const sim::EstadoMaqueta& e) {
-  int palabra = 0;
-  for (const char c : e.CanalSalidasPLC) {
-    if (c < '0' || c > '9') return 100;
-    palabra = palabra * 10 + (c - '0');
-  }
-  return palabra < plc::Memoria::Palabras(plc::Area::kIR) ? palabra : 100;
-}
-
-}  // namespace
-
-std::optional<enlace::Senales> FuenteCQM1::LeerSalidas(const sim::EstadoMaqueta& e) {
-  const int palabra = PalabraSalidas(e);
-  enlace::Senales s{};
-  for (int k = 0; k < 10; ++k) s[k] = cqm1_.Datos().LeerBit(plc::Area::kIR, palabra, k);
-  return s;
-}
-
-void FuenteCQM1::EscribirDetectores(const enlace::Detectores& d) {
-  if (cqm1_.Modo() != plc::ModoPLC::kMonitor) return;
-  for (int k = 0; k < 8; ++k) cqm1_.Datos().Forzar(plc::Area::kIR, 0, k, d[k]);
-}
-
-std::array<sim::Color, 10> FuenteCQM1::ColoresSalidas(const sim::EstadoMaqueta& e) const {
-  return enlace::Colorear(e.SalidasLeidas, sim::clRed);
-}
-
-enlace::Rotulos FuenteCQM1::RotulosPaneles(const sim::EstadoMaqueta& e) const {
-  return enlace::RotulosPLC(e);
-}
 
 Pagina::Pagina() {
   ciclo_.PonerFuente(enlace::Ranura::kManual, &manual_);
@@ -68,6 +36,9 @@ int Pagina::Ciclo(double ahora_ms) {
     cqm1_.Avanzar(static_cast<std::int64_t>(ahora_ms));
     EscribirMandos();
   }
+  // A forcing the PLC no longer holds (PROGRAM, a program loaded) is no
+  // longer by hand.
+  forzados_.Depurar(cqm1_.Datos());
   const enlace::ResultadoCiclo r = ciclo_.Ejecutar();
   // The first rest draws once more with the carries it stores, then a kept
   // "Independientes" holds them.
@@ -99,14 +70,9 @@ int Pagina::Ciclo(double ahora_ms) {
   return cambios;
 }
 
-// The demo's tick runs a step of the rig of its own and moves to the next
-// demo step only when that step moved nothing, as the desktop's tick.
 void Pagina::TickDemo() {
   if (!demo_) return;
-  if (e_.PasoDemo > sim::kPasosDemo) e_.PasoDemo = 0;
-  const bool movido = sim::PasoSimulacion(e_);
-  if (movido) ++e_.CuentaRedibujo;
-  sim::AvanzarDemo(e_, !movido);
+  enlace::TickDemo(e_);
   Mandado();
 }
 
@@ -190,6 +156,7 @@ std::string Pagina::CargarPrograma(const std::string& texto) {
   for (const std::string& error : leido.errores) errores += error + "\n";
   if (leido.programa) {
     escalera_ = plc::TrazarEscalera(*leido.programa, texto);
+    palabras_ = enlace::TablaPalabras(*leido.programa, texto);
     cqm1_.Cargar(*leido.programa);
     cargado_ = leido;
   }
@@ -202,18 +169,97 @@ void Pagina::PonerModoPLC(plc::ModoPLC modo) {
   Mandado();
 }
 
-void Pagina::PulsarMando(int mando, bool pulsado) {
-  if (mando < 0 || mando > 1) return;
-  mandos_[static_cast<std::size_t>(mando)] = pulsado;
+bool Pagina::PonerPanel(const std::string& texto) {
+  auto mandos = enlace::LeerPanel(texto);
+  if (!mandos) return false;
+  mandos_.Poner(std::move(*mandos));
   EscribirMandos();
+  Mandado();
+  return true;
+}
+
+namespace {
+
+// The keys the page's panel answers: F1 to F12, a letter or a digit.
+bool TeclaDePagina(const std::string& tecla) {
+  if (tecla.empty()) return true;
+  if (tecla.size() == 1) return std::isalnum(static_cast<unsigned char>(tecla[0])) != 0;
+  if (tecla[0] != 'F' && tecla[0] != 'f') return false;
+  const std::string numero = tecla.substr(1);
+  if (numero.empty() || numero.size() > 2 || numero[0] == '0') return false;
+  for (const char c : numero) {
+    if (c < '0' || c > '9') return false;
+  }
+  return std::stoi(numero) <= 12;
+}
+
+std::string Recortado(const std::string& texto) {
+  const std::size_t inicio = texto.find_first_not_of(" \t\r");
+  if (inicio == std::string::npos) return "";
+  return texto.substr(inicio, texto.find_last_not_of(" \t\r") - inicio + 1);
+}
+
+}  // namespace
+
+std::string Pagina::ConfigurarPanel(const std::string& filas) {
+  std::vector<enlace::Mando> mandos;
+  std::istringstream in(filas);
+  std::string linea;
+  for (int fila = 1; std::getline(in, linea); ++fila) {
+    if (linea.empty()) continue;
+    std::vector<std::string> campos;
+    std::size_t desde = 0;
+    for (std::size_t tab; (tab = linea.find('\t', desde)) != std::string::npos; desde = tab + 1) {
+      campos.push_back(Recortado(linea.substr(desde, tab - desde)));
+    }
+    campos.push_back(Recortado(linea.substr(desde)));
+    campos.resize(4);
+    const std::string prefijo = "Fila " + std::to_string(fila) + ": ";
+    if (mandos.size() == enlace::kMaximoMandos) {
+      return prefijo + "el panel tiene como mucho " + std::to_string(enlace::kMaximoMandos) +
+             " mandos.";
+    }
+    const auto tipo = enlace::LeerTipo(campos[0]);
+    if (!tipo) return prefijo + "«" + campos[0] + "» no es un tipo de mando.";
+    if (!TeclaDePagina(campos[2])) {
+      return prefijo + "«" + campos[2] +
+             "» no es una tecla; escribe por ejemplo F5, o déjalo vacío.";
+    }
+    const auto m = enlace::LeerFilaMando(*tipo, campos[1], campos[2], campos[3]);
+    if (const auto* motivo = std::get_if<std::string>(&m)) return prefijo + *motivo + ".";
+    mandos.push_back(std::get<enlace::Mando>(m));
+  }
+  // Released, and so written as at rest, before the bits of the old panel
+  // are left as they were.
+  mandos_.Poner(std::move(mandos));
+  EscribirMandos();
+  Mandado();
+  return "";
+}
+
+void Pagina::AccionarMando(int i, bool pulsado) {
+  if (i < 0) return;
+  if (mandos_.Accionar(static_cast<std::size_t>(i), pulsado)) EscribirMandos();
   Mandado();
 }
 
-// The panel's controls as forced bits, in MONITOR only, as the detectors.
+int Pagina::MandoDeTecla(const std::string& tecla) const {
+  const auto i = mandos_.DeTecla(tecla);
+  return i ? static_cast<int>(*i) : -1;
+}
+
+bool Pagina::MandoActivo(int i) const {
+  if (i < 0 || static_cast<std::size_t>(i) >= mandos_.Mandos().size()) return false;
+  const enlace::Mando& m = mandos_.Mandos()[static_cast<std::size_t>(i)];
+  if (enlace::EsEntrada(m.tipo)) return mandos_.Accionado(static_cast<std::size_t>(i));
+  if (!e_.ModoSerie) return false;
+  const int palabra = enlace::PalabraSalidasCQM1(e_);
+  return enlace::PilotoEncendido(m, palabra, cqm1_.Datos().Palabra(plc::Area::kIR, palabra));
+}
+
+// The panel's inputs as forced bits, in MONITOR only, as the detectors.
 void Pagina::EscribirMandos() {
-  if (!e_.ModoSerie || cqm1_.Modo() != plc::ModoPLC::kMonitor) return;
-  cqm1_.Datos().Forzar(plc::Area::kIR, 10, 0, mandos_[0]);
-  cqm1_.Datos().Forzar(plc::Area::kIR, 10, 1, !mandos_[1]);
+  if (e_.ModoSerie) fuente_cqm1_.EscribirMandos(mandos_.BitsEntrada());
 }
 
 bool Pagina::EstadoPrueba(const std::string& linea) {
@@ -294,6 +340,99 @@ std::string Pagina::EscaleraJson() const {
   }
   s += "]}";
   return s;
+}
+
+std::string Pagina::MandosJson(bool iniciales) const {
+  std::string s = "[";
+  for (const enlace::Mando& m : iniciales ? enlace::PanelInicial() : mandos_.Mandos()) {
+    if (s.size() > 1) s += ',';
+    s += "{\"tipo\":";
+    Json(s, enlace::TextoTipo(m.tipo));
+    s += ",\"clase\":";
+    Json(s, enlace::NombreDeTipo(m.tipo));
+    s += ",\"rotulo\":";
+    Json(s, enlace::RotuloMando(m));
+    s += ",\"bit\":";
+    Json(s, enlace::TextoBitMando(m));
+    s += ",\"tecla\":";
+    Json(s, m.tecla);
+    s += ",\"nombre\":";
+    Json(s, m.nombre);
+    s += std::string(",\"entrada\":") + (enlace::EsEntrada(m.tipo) ? "true" : "false") + "}";
+  }
+  return s + "]";
+}
+
+std::string Pagina::MenuElemento(int elemento) const {
+  if (!escalera_ || elemento < 0 ||
+      static_cast<std::size_t>(elemento) >= escalera_->elementos.size()) {
+    return "";
+  }
+  const plc::Elemento& el = escalera_->elementos[static_cast<std::size_t>(elemento)];
+  const auto bit = enlace::BitDeElemento(el);
+  if (!bit) return "";
+  const bool ir = enlace::SeFuerza(*bit);
+  std::string s = "{\"rotulo\":";
+  Json(s, el.rotulo);
+  s += std::string(",\"ir\":") + (ir ? "true" : "false") +
+       ",\"forzado\":" + (ir && forzados_.Forzado(bit->palabra, bit->bit) ? "true" : "false") + "}";
+  return s;
+}
+
+std::string Pagina::ForzarElemento(int elemento, int accion) {
+  if (!escalera_ || elemento < 0 ||
+      static_cast<std::size_t>(elemento) >= escalera_->elementos.size()) {
+    return "";
+  }
+  const auto bit = enlace::BitDeElemento(escalera_->elementos[static_cast<std::size_t>(elemento)]);
+  if (!bit) return "";
+  if (!enlace::SeFuerza(*bit)) return enlace::kSoloBitsIR + std::string(".");
+  std::optional<std::string> rechazo;
+  if (accion == 0 || accion == 1) {
+    rechazo = forzados_.Forzar(cqm1_.Datos(), cqm1_.Modo(), bit->palabra, bit->bit, accion == 1);
+  } else if (accion == 2) {
+    rechazo = forzados_.Quitar(cqm1_.Datos(), cqm1_.Modo(), bit->palabra, bit->bit);
+    // Taking one bit's forcing off cancels every forcing: what must stay
+    // forced goes back at once, as the desktop does after its KC.
+    if (!rechazo && e_.ModoSerie) {
+      fuente_cqm1_.EscribirDetectores(e_.DetectoresPublicados);
+      EscribirMandos();
+    }
+  }
+  Mandado();
+  return rechazo.value_or("");
+}
+
+std::string Pagina::PalabrasJson() const {
+  std::string s = "[";
+  for (const enlace::FilaPalabra& f : palabras_) {
+    if (s.size() > 1) s += ',';
+    s += "{\"nombre\":";
+    Json(s, f.nombre);
+    s += ",\"uso\":";
+    Json(s, f.uso);
+    s += ",\"nombres\":";
+    Json(s, f.nombres);
+    s += ",\"valor\":";
+    Json(s, enlace::ValorPalabra(cqm1_.Datos(), f.palabra));
+    s += ",\"hex\":";
+    Json(s, f.palabra.area == plc::Area::kIR
+                ? enlace::TextoHex(cqm1_.Datos().Palabra(plc::Area::kIR, f.palabra.palabra))
+                : "");
+    s += std::string(",\"ir\":") + (f.palabra.area == plc::Area::kIR ? "true" : "false") +
+         ",\"palabra\":" + std::to_string(f.palabra.palabra) + "}";
+  }
+  return s + "]";
+}
+
+std::string Pagina::CambiarPalabra(int palabra, const std::string& texto) {
+  if (palabra < 0 || palabra >= plc::Memoria::Palabras(plc::Area::kIR)) return "";
+  const auto valor = enlace::LeerValorPalabra(texto);
+  if (const auto* error = std::get_if<std::string>(&valor)) return *error;
+  const auto rechazo = enlace::TablaForzados::CambiarPalabra(cqm1_.Datos(), cqm1_.Modo(), palabra,
+                                                             std::get<std::uint16_t>(valor));
+  Mandado();
+  return rechazo.value_or("");
 }
 
 std::string Pagina::FlujoTexto() {

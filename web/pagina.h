@@ -1,5 +1,5 @@
 // The browser edition's core: the rig, its cycle and its drawing, the
-// simulated CQM1 and the operator panel's two buttons, all from the same
+// simulated CQM1 with its forcing by hand, and the operator panel, all from the same
 // code the desktop runs. Plain C++ without a browser in sight, so that a
 // native build of it can be checked against the WebAssembly one; the
 // exported functions of maqueta_web.cpp are a thin layer over it.
@@ -14,7 +14,11 @@
 #include <vector>
 
 #include "link/ciclo.h"
+#include "link/forzado.h"
 #include "link/fuente.h"
+#include "link/fuente_cqm1.h"
+#include "link/mandos.h"
+#include "link/palabras.h"
 #include "plc/cqm1.h"
 #include "plc/escalera.h"
 #include "plc/programa.h"
@@ -22,22 +26,6 @@
 #include "sim/estado.h"
 
 namespace web {
-
-// The simulated CQM1 as the rig's source: S0..S9 from the bits of the
-// output channel (IR 100 at start), D0..D7 to the bits of IR 000 as forced
-// bits, written only in MONITOR, as the desktop's Host Link client writes
-// them.
-class FuenteCQM1 : public enlace::Fuente {
- public:
-  explicit FuenteCQM1(plc::CQM1& cqm1) : cqm1_(cqm1) {}
-  std::optional<enlace::Senales> LeerSalidas(const sim::EstadoMaqueta& e) override;
-  void EscribirDetectores(const enlace::Detectores& d) override;
-  std::array<sim::Color, 10> ColoresSalidas(const sim::EstadoMaqueta& e) const override;
-  enlace::Rotulos RotulosPaneles(const sim::EstadoMaqueta& e) const override;
-
- private:
-  plc::CQM1& cqm1_;
-};
 
 // What the page must bring up to date after a cycle.
 enum Cambio : int {
@@ -99,15 +87,49 @@ class Pagina {
   // The program loaded last, as the reader left it (its warnings too),
   // for «Comprobar» to grade; nothing before one loaded.
   const std::optional<plc::ProgramaLeido>& ProgramaCargado() const { return cargado_; }
-  // The operator panel's buttons: marcha 010.00 (normally open) and paro
-  // 010.01 (normally closed).
-  void PulsarMando(int mando, bool pulsado);
+
+  // The operator panel (link/mandos.h), the desktop's default at start.
+  const enlace::EstadoMandos& Mandos() const { return mandos_; }
+  // Its controls as the settings keep them (TextoPanel), and back: false,
+  // and the panel as it was, when the text is no panel.
+  std::string TextoPanel() const { return enlace::TextoPanel(mandos_.Mandos()); }
+  bool PonerPanel(const std::string& texto);
+  // From the «Configurar…» form: one row a line, its fields kind, bit, key
+  // and name separated by tabs. "" when the panel took it; else why not,
+  // "Fila 2: ...", and the panel stays as it was.
+  std::string ConfigurarPanel(const std::string& filas);
+  // The controls as JSON [{"tipo": "pulsador"..., "clase": "Pulsador
+  // (NA)"..., "bit": "010.00", "tecla", "nombre", "rotulo": "marcha (F5)",
+  // "entrada": whether it is one}]; those of a first run when `iniciales`.
+  std::string MandosJson(bool iniciales = false) const;
+  // Presses (true) or releases control `i`.
+  void AccionarMando(int i, bool pulsado);
+  // The control a key works ("F5"), or -1.
+  int MandoDeTecla(const std::string& tecla) const;
+  // Whether control `i` is actuated, or a lamp lit: its bit in the output
+  // word while the simulated CQM1 drives the rig.
+  bool MandoActivo(int i) const;
   bool BitPLC(int palabra, int bit) const;
   // The loaded program's ladder as JSON: {"redes": [{"filas", "columnas",
   // "comentarios", "elementos": [{"f" figure, "fila", "col", "alto",
   // "rotulo", "nombre", "textos"}], "cables": [[fila0, col0, fila1, col1]]}]};
   // "" before a program is loaded.
   std::string EscaleraJson() const;
+  // Forcing by hand, from the ladder's element `elemento` (in the layout's
+  // order): what its menu offers, as JSON {"rotulo", "ir": whether it can
+  // be forced, "forzado": whether it is by hand}; "" for an element with no
+  // bit.
+  std::string MenuElemento(int elemento) const;
+  // Forces it to 1 or 0 (`accion` 1, 0) or takes the forcing off (2): ""
+  // when done, else the Spanish message of why not.
+  std::string ForzarElemento(int elemento, int accion);
+  // The program's words as JSON [{"nombre", "uso", "nombres", "valor",
+  // "ir": whether «Cambiar valor…» may write it, "palabra"}], values now.
+  std::string PalabrasJson() const;
+  // «Cambiar valor…» of IR word `palabra` with the text typed: "" when
+  // done, else why not.
+  std::string CambiarPalabra(int palabra, const std::string& texto);
+  const enlace::TablaForzados& Forzados() const { return forzados_; }
   // Its power flow now, in the layout's order: per element one digit, the
   // sum of 1 power at its input, 2 it closes, 4 its bit is ON, 8 forced;
   // then "|" and per cable 1 or 0.
@@ -188,7 +210,8 @@ class Pagina {
   sim::EstadoMaqueta e_;
   enlace::FuenteManual manual_;
   plc::CQM1 cqm1_;
-  FuenteCQM1 fuente_cqm1_{cqm1_};
+  enlace::TablaForzados forzados_;
+  enlace::FuenteCQM1Memoria fuente_cqm1_{cqm1_, forzados_};
   enlace::Fuente* fuente_plc_ = &fuente_cqm1_;
   enlace::Ciclo ciclo_{e_};
   render::EscenaNucleo escena_;
@@ -198,7 +221,8 @@ class Pagina {
   bool demo_ = false;
   bool despierto_ = true;
   bool rotulos_nuevos_ = true;
-  std::array<bool, 2> mandos_{};  // pressed
+  enlace::EstadoMandos mandos_;
+  std::vector<enlace::FilaPalabra> palabras_;
   std::array<sim::Color, 10> colores_salidas_{};
   std::array<sim::Color, 8> lamparas_{};
   std::array<std::string, 4> rotulos_valvulas_;

@@ -151,18 +151,19 @@ prueba('un programa de marcha y paro mueve la maqueta desde el panel de mando', 
   await Esperar(pagina, async () => (await Posicion(pagina, 0)) === 0, 'A en 0 (paro)');
   await Esperar(pagina, async () => (await Llamar(pagina, 'maqueta_bit_plc', 0, 1)) === 1, 'D1 en 000.01');
   assert.equal(await Llamar(pagina, 'maqueta_bit_plc', 200, 0), 0);
-  // Marcha: a press of the panel's button starts it, A goes out.
+  // Marcha: a press of the panel's button starts it, A goes out. The
+  // panel's first two controls are marcha (010.00) and paro (010.01, NC).
   const Pulsar = async (id) => {
     await pagina.hover('#' + id);
     await pagina.mouse.down();
-    await Esperar(pagina, async () => (await Llamar(pagina, 'maqueta_bit_plc', 10, id === 'Marcha' ? 0 : 1)) === (id === 'Marcha' ? 1 : 0), 'bit del pulsador');
+    await Esperar(pagina, async () => (await Llamar(pagina, 'maqueta_bit_plc', 10, id === 'Mando1' ? 0 : 1)) === (id === 'Mando1' ? 1 : 0), 'bit del pulsador');
     await pagina.waitForTimeout(200);
     await pagina.mouse.up();
   };
   // At a medium speed A takes eight cycles for its stroke: its coil's
   // caption is seen red on the way.
   await pagina.selectOption('#General1', '20');
-  await Pulsar('Marcha');
+  await Pulsar('Mando1');
   await Esperar(pagina, async () => (await Llamar(pagina, 'maqueta_bit_plc', 200, 0)) === 1, 'en marcha');
   await Esperar(pagina, async () => (await ColorDe(pagina, 'Label12')) === kRojo, 'S1 en rojo');
   await Esperar(pagina, async () => (await Posicion(pagina, 0)) === 160, 'A en 160 (marcha)');
@@ -184,7 +185,7 @@ prueba('un programa de marcha y paro mueve la maqueta desde el panel de mando', 
   // The paro is normally closed: released, the program stays running.
   assert.equal(await Llamar(pagina, 'maqueta_bit_plc', 10, 1), 1);
   assert.equal(await Llamar(pagina, 'maqueta_bit_plc', 200, 0), 1);
-  await Pulsar('Paro');
+  await Pulsar('Mando2');
   await Esperar(pagina, async () => (await Llamar(pagina, 'maqueta_bit_plc', 200, 0)) === 0, 'parado');
   assert.equal((await Bobina200()) & 4, 0);
   await Esperar(pagina, async () => (await ColorDe(pagina, 'Label11')) === kRojo, 'S0 en rojo');

@@ -48,7 +48,7 @@ if (process.env.CAPTURA) {
   await pagina.click('#BotonSerie');
   await Esperar(pagina, async () => (await Posicion(pagina, 0)) === 0, 'A en 0');
   await pagina.selectOption('#General1', '4');
-  await pagina.hover('#Marcha');
+  await pagina.hover('#Mando1');  // marcha
   await pagina.mouse.down();
   await pagina.waitForTimeout(200);
   await pagina.mouse.up();
