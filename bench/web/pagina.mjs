@@ -21,9 +21,13 @@
 // the renderer (the page's script, its compositor and raster threads) and
 // of the GPU process, also threads that ended within the window, and it
 // needs nothing in the page, so the measure does not disturb what it
-// measures. CDP's Performance.getMetrics (TaskDuration) is printed beside
-// it: it sees only the tasks of the page's main thread, which tells the
-// script's share from the drawing's.
+// measures. It counts in clock ticks (getconf CLK_TCK, 100 a second): over
+// 10 s one tick is 0.1 % of a core, so "at rest" is met below 0.5 %, and a
+// page that truly sleeps reads 0. CDP's Performance.getMetrics
+// (TaskDuration) is printed beside it: it sees only the tasks of the page's
+// main thread, which tells the script's share from the compositing's and
+// the GPU's. The grading, which runs on that main thread alone, is timed
+// by that thread's own nanoseconds (/proc/<pid>/task/<pid>/schedstat).
 import { execFileSync, spawnSync } from 'node:child_process';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
