@@ -160,8 +160,8 @@ filas="$trabajo/filas"
 : >"$filas"
 
 if [ "$web" = 1 ]; then
-  # The desktop's row of every shipped practice, and its rate (the counter
-  # maqueta_s_por_s: rig seconds graded per CPU second) for the page's.
+  # The desktop's row of every shipped practice, and its rate for the
+  # page's: rig seconds graded (referencia_ms) per CPU second (cpu_time).
   ruta=$(find "$DIR/bench" -type f -name bench_historial -perm -u+x | head -n1)
   echo "midiendo la corrección en el escritorio ..." >&2
   "$ruta" --benchmark_filter='^corregir las prácticas de ejemplo' --benchmark_repetitions=5 \
@@ -171,8 +171,12 @@ if [ "$web" = 1 ]; then
     exit 1
   }
   awk -v prefijo="escritorio" "$FILAS_CSV" "$trabajo/escritorio.csv" >>"$filas"
-  escritorio=$(awk -F, '/^name,/ { gsub(/"/, ""); for (i = 1; i <= NF; i++) if ($i == "maqueta_s_por_s") c = i; next }
-    /_median"/ { gsub(/"[^"]*"/, "x"); print $c }' "$trabajo/escritorio.csv")
+  escritorio=$(awk -F, '/^name,/ { gsub(/"/, ""); for (i = 1; i <= NF; i++) col[$i] = i; next }
+    /_median"/ {
+      gsub(/"[^"]*"/, "x")
+      u = $col["time_unit"]; cpu = $col["cpu_time"] * (u == "ns" ? 1e-6 : u == "us" ? 1e-3 : u == "s" ? 1e3 : 1)
+      print $col["referencia_ms"] / cpu
+    }' "$trabajo/escritorio.csv")
   echo "midiendo la página ..." >&2
   if ! bash "$RAIZ/scripts/medir_web.sh" "$escritorio" >>"$filas"; then
     echo "web: la medida falló;-;-;-;-;NO" >>"$filas"
