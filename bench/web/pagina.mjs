@@ -21,7 +21,9 @@
 // the renderer (the page's script, its compositor and raster threads) and
 // of the GPU process, also threads that ended within the window, and it
 // needs nothing in the page, so the measure does not disturb what it
-// measures. It counts in clock ticks (getconf CLK_TCK, 100 a second): over
+// measures. Headless, the GPU process draws with SwiftShader on the CPU, so
+// its share counts as the renderer's does: what a computer without a GPU
+// pays. It counts in clock ticks (getconf CLK_TCK, 100 a second): over
 // 10 s one tick is 0.1 % of a core, so "at rest" is met below 0.5 %, and a
 // page that truly sleeps reads 0. CDP's Performance.getMetrics
 // (TaskDuration) is printed beside it: it sees only the tasks of the page's
