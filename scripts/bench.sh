@@ -5,6 +5,10 @@
 # of five runs) beside the reference that gives it meaning, its share of
 # that reference, the goal and whether it is met.
 #   bash scripts/bench.sh
+#   bash scripts/bench.sh --web   the web edition instead, in headless
+#                                 chromium (scripts/medir_web.sh): load
+#                                 time, sizes, CPU at rest and running,
+#                                 grading speed beside the desktop's
 #
 # A benchmark tells the table its reference with its label (the text) and
 # the counter referencia_ms, and its goal with objetivo_ms (an absolute
@@ -16,6 +20,16 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
 
+web=0
+case "${1:-}" in
+  "") ;;
+  --web) web=1 ;;
+  *)
+    echo "uso: bash scripts/bench.sh [--web]" >&2
+    exit 2
+    ;;
+esac
+
 bash "$RAIZ/scripts/setup.sh"
 DIR="$RAIZ/build-rel"
 trabajo=$(mktemp -d)
@@ -24,6 +38,9 @@ trap 'rm -rf "$trabajo"' EXIT
 # The benchmark programs: every add_executable(bench_...) under bench/.
 programas=$(sed -n 's/^add_executable(\(bench_[A-Za-z0-9_]*\).*/\1/p' "$RAIZ"/bench/*/CMakeLists.txt |
   sort)
+# The web edition's table compares its grading with the desktop's, so it
+# needs only the program that grades.
+if [ "$web" = 1 ]; then programas=bench_historial; fi
 configurar bench
 # shellcheck disable=SC2086  # one target per word
 compilar bench --target maqueta $programas >"$trabajo/compilacion.log" 2>&1 || {
@@ -33,9 +50,20 @@ compilar bench --target maqueta $programas >"$trabajo/compilacion.log" 2>&1 || {
 
 # One benchmark program's CSV report into table rows:
 #   measure;value;reference;share;goal;met
-# Only the medians of the repetitions are kept; labels hold no commas.
+# Only the medians of the repetitions are kept; labels hold no commas, and
+# a comma inside a quoted name is kept out of the split (\034 in between).
 read -r -d '' FILAS_CSV <<'AWK' || true
 BEGIN { FS = ","; OFS = "," }
+{
+  linea = ""; entre = 0
+  for (i = 1; i <= length($0); i++) {
+    ch = substr($0, i, 1)
+    if (ch == "\"") entre = !entre
+    else if (ch == "," && entre) ch = "\034"
+    linea = linea ch
+  }
+  $0 = linea
+}
 /^name,/ {
   for (i = 1; i <= NF; i++) { c = $i; gsub(/"/, "", c); col[c] = i }
   next
@@ -44,6 +72,7 @@ BEGIN { FS = ","; OFS = "," }
 {
   for (i = 1; i <= NF; i++) gsub(/"/, "", $i)
   nombre = $col["name"]
+  gsub(/\034/, ",", nombre)
   error = ($col["error_occurred"] == "true")
   if (!error && nombre !~ /_median$/) next
   sub(/_(mean|median|stddev|cv)$/, "", nombre)
@@ -129,6 +158,35 @@ AWK
 fallos=0
 filas="$trabajo/filas"
 : >"$filas"
+
+if [ "$web" = 1 ]; then
+  # The desktop's row of every shipped practice, and its rate for the
+  # page's: rig seconds graded (referencia_ms) per CPU second (cpu_time).
+  ruta=$(find "$DIR/bench" -type f -name bench_historial -perm -u+x | head -n1)
+  echo "midiendo la corrección en el escritorio ..." >&2
+  "$ruta" --benchmark_filter='^corregir las prácticas de ejemplo' --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true --benchmark_format=csv >"$trabajo/escritorio.csv" \
+    2>"$trabajo/escritorio.log" || {
+    cat "$trabajo/escritorio.log" >&2
+    exit 1
+  }
+  awk -v prefijo="escritorio" "$FILAS_CSV" "$trabajo/escritorio.csv" >>"$filas"
+  escritorio=$(awk -F, '/^name,/ { gsub(/"/, ""); for (i = 1; i <= NF; i++) col[$i] = i; next }
+    /_median"/ {
+      gsub(/"[^"]*"/, "x")
+      u = $col["time_unit"]; cpu = $col["cpu_time"] * (u == "ns" ? 1e-6 : u == "us" ? 1e-3 : u == "s" ? 1e3 : 1)
+      print $col["referencia_ms"] / cpu
+    }' "$trabajo/escritorio.csv")
+  echo "midiendo la página ..." >&2
+  if ! bash "$RAIZ/scripts/medir_web.sh" "$escritorio" >>"$filas"; then
+    echo "web: la medida falló;-;-;-;-;NO" >>"$filas"
+    fallos=1
+  fi
+  echo
+  awk "$TABLA" "$filas"
+  exit "$fallos"
+fi
+
 for programa in $programas; do
   ruta=$(find "$DIR/bench" -type f -name "$programa" -perm -u+x | head -n1)
   echo "midiendo $programa ..." >&2

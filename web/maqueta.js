@@ -15,7 +15,14 @@
     return;
   }
   const texto = (puntero) => M.UTF8ToString(puntero);
-  const color = (c) => '#' + (c >>> 0).toString(16).padStart(6, '0');
+  // A caption's text and a background written only when they change: the
+  // clock brings the panels up to date many times a second while the PLC
+  // runs, and every write makes the browser lay the page out again.
+  const Rotular = (elemento, t) => { if (elemento.textContent !== t) elemento.textContent = t; };
+  const Fondo = (elemento, c) => {
+    const rgb = `rgb(${(c >> 16) & 255}, ${(c >> 8) & 255}, ${c & 255})`;
+    if (elemento.style.backgroundColor !== rgb) elemento.style.backgroundColor = rgb;
+  };
 
   // The lamps of D0..D7, as the window's Panel4.
   const lamparas = document.querySelector('#Panel4 .lamparas');
@@ -65,14 +72,14 @@
     for (let k = 0; k < 4; ++k) {
       Abajo(botonesValvula[k], !M._maqueta_salida(2 * k + 1));
       const rotulo = texto(M._maqueta_rotulo_valvula(k));
-      if (rotulo !== '') $('Label' + (25 + k)).textContent = rotulo;
+      if (rotulo !== '') Rotular($('Label' + (25 + k)), rotulo);
     }
     Abajo($('SpeedButton5'), !!M._maqueta_salida(8));
     Abajo($('SpeedButton11'), !!M._maqueta_salida(9));
-    for (let k = 0; k < 10; ++k) etiquetasSalidas[k].style.backgroundColor = color(M._maqueta_color_salida(k));
+    for (let k = 0; k < 10; ++k) Fondo(etiquetasSalidas[k], M._maqueta_color_salida(k));
   }
   function Lamparas() {
-    for (let k = 0; k < 8; ++k) $('Shape' + (k + 1)).style.backgroundColor = color(M._maqueta_color_lampara(k));
+    for (let k = 0; k < 8; ++k) Fondo($('Shape' + (k + 1)), M._maqueta_color_lampara(k));
   }
   const kModos = ['PROGRAM', 'MONITOR', 'RUN'];
   function Estado() {
@@ -106,8 +113,9 @@
     if (cambios & kCambioRotulos) Rotulos();
     if (cambios & kCambioSalidas) Salidas();
     if (cambios & kCambioDetectores) Lamparas();
-    // The ladder five times a second, while the PLC drives the rig.
-    if (escalera && M._maqueta_en_modo_cqm1() && ++cuentaEscalera % 5 === 0) PintarEscalera();
+    // The ladder five times a second, while the PLC drives the rig: only
+    // the rungs whose power flow changed.
+    if (escalera && M._maqueta_en_modo_cqm1() && ++cuentaEscalera % 5 === 0) PintarEscalera(true);
     for (const f of trasCiclo) f(cambios, cuentaEscalera % 5 === 0);
     if (cambios & kCambioReposo) {
       clearInterval(reloj);
@@ -194,7 +202,10 @@
   // --- The live ladder -----------------------------------------------------------
   // The core lays the program out and computes the power flow; this draws
   // the grid it gives: green where power runs, a filled coil where its bit
-  // is ON, a red F on an element whose bit is forced.
+  // is ON, a red F on an element whose bit is forced. A rung is drawn in its own band of the canvas, so that the
+  // clock's repaint can leave alone the rungs whose flow is as it was: a
+  // long program's canvas is large, and clearing and drawing it whole five
+  // times a second was most of what the page cost while the PLC ran.
   const kAnchoCelda = 96, kAltoCelda = 40, kMargen = 14, kComentario = 16;
   const escaleraLienzo = $('Escalera');
   let escalera = null;
@@ -210,14 +221,15 @@
     }
     escaleraLienzo.width = Math.max(640, kMargen * 2 + columnas * kAnchoCelda);
     escaleraLienzo.height = alto + kMargen;
-    PintarEscalera();
-  }
-  function PintarEscalera() {
-    if (!escalera) return;
-    const [estados, cables] = texto(M._maqueta_flujo()).split('|');
     const g = escaleraLienzo.getContext('2d');
     g.fillStyle = 'white';
     g.fillRect(0, 0, escaleraLienzo.width, escaleraLienzo.height);
+    PintarEscalera();
+  }
+  function PintarEscalera(soloCambios = false) {
+    if (!escalera) return;
+    const [estados, cables] = texto(M._maqueta_flujo()).split('|');
+    const g = escaleraLienzo.getContext('2d');
     g.font = '11px sans-serif';
     g.textBaseline = 'middle';
     const kCorriente = '#00a000', kSinCorriente = '#000000', kForzado = '#d20000';
@@ -228,7 +240,17 @@
     };
     let elemento = 0, cable = 0;
     for (const red of escalera.redes) {
+      const flujo = estados.slice(elemento, elemento + red.elementos.length) + '|' +
+        cables.slice(cable, cable + red.cables.length);
+      if (soloCambios && flujo === red.flujo) {
+        elemento += red.elementos.length;
+        cable += red.cables.length;
+        continue;
+      }
+      red.flujo = flujo;
       const X = kMargen, Y = red.y;
+      g.fillStyle = 'white';
+      g.fillRect(0, Y - kComentario, escaleraLienzo.width, red.filas * kAltoCelda + kComentario + 6);
       const medio = (fila) => Y + fila * kAltoCelda + kAltoCelda / 2;
       g.fillStyle = '#606060';
       g.textAlign = 'left';

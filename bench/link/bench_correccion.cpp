@@ -80,9 +80,15 @@ void CorregirTodas(benchmark::State& state) {
       benchmark::DoNotOptimize(v);
     }
   }
-  // A rate over the CPU time: rig seconds per CPU second.
-  state.counters["maqueta_s_por_s"] = benchmark::Counter(maqueta_s, benchmark::Counter::kIsRate);
-  state.counters["objetivo"] = 1000;
+  // The rig time of one round is the reference, as for the rows below
+  // (every benchmark of a program sets the same counters, or the CSV report
+  // aborts): 1,000 times is a share under 0.1 %; the rig seconds per CPU
+  // second are that time over the round's CPU time.
+  const double ronda_ms = maqueta_s * 1000.0 / static_cast<double>(state.iterations());
+  state.SetLabel(std::to_string(static_cast<long long>(ronda_ms / 1000)) + " s de maqueta en " +
+                 std::to_string(casos.size()) + " programas");
+  state.counters["referencia_ms"] = ronda_ms;
+  state.counters["objetivo_pct"] = 0.1;
 }
 
 const bool registrados = [] {
