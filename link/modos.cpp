@@ -1,10 +1,10 @@
 #include "link/modos.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "io/error.h"
 #include "io/espera.h"
+#include "link/vista_modo.h"
 #include "sim/maqueta.h"
 
 namespace enlace {
@@ -58,30 +58,19 @@ void Modos::SalirModoInves() {
 }
 
 void Modos::SalirModoSerie() {
-  e_.ModoSerie = false;
   modbus_.Detener();
   if (EsHostLink(modbus_.Ajustes().protocolo) || plc_.Conectado()) {
     plc_.Fuente().Desactivar();
     // Cerrar cancels the forced bits first; its own failures end it closed.
     plc_.Encargar([](io::TCurPLC& plc) { plc.Cerrar(); });
   }
-  sim::ira1(e_);
+  DejarModoSerie(e_);
 }
 
 VistaModo Modos::BotonManualClick() {
   if (e_.ModoInves) SalirModoInves();
   if (e_.ModoSerie || plc_.Conectado() || modbus_.Sirviendo()) SalirModoSerie();
-  e_.ModoManual = true;
-  VistaModo v;
-  v.demo = true;
-  v.rotulos = ciclo_.RotulosModo();
-  // The next cycle sees a change and refreshes the panel and the buttons.
-  e_.SalidasLeidas.fill(false);
-  v.puerto_activo = false;
-  v.modelo = "Modelo: Simulador";
-  v.estado = "Estado: Manual";
-  v.puerto = "Nula    ";
-  return v;
+  return EntrarModoManual(e_, ciclo_);
 }
 
 VistaModo Modos::BotonSerieClick(FinConexion fin) {
@@ -98,8 +87,7 @@ VistaModo Modos::BotonSerieClick(FinConexion fin) {
   VistaModo inicio;
   // The caption names the port the link opens, from the link's settings: a
   // choice left in the dialog without "Aceptar" is no setting.
-  inicio.puerto = linea_.CQM1Elegida() ? "CQM1 sim" : plc_.NombrePuerto();
-  inicio.puerto->resize(std::max<std::size_t>(inicio.puerto->size(), 10), ' ');
+  inicio.puerto = RotuloPuerto(linea_.CQM1Elegida() ? kPuertoCQM1Simulado : plc_.NombrePuerto());
 
   auto pasos = std::make_shared<PasosSerie>();
   const AjustesPLC ajustes = plc_.Ajustes();
@@ -168,8 +156,7 @@ VistaModo Modos::TerminarConexion(const PasosSerie& pasos,
   VistaModo v;
   e_.ModoSerie = pasos.conectado;
   v.puerto_activo = true;
-  if (pasos.modelo) v.modelo = "Modelo: " + *pasos.modelo;
-  if (pasos.prueba) v.estado = *pasos.prueba ? "Estado: comunicación correcta" : "Sin comunicación";
+  VistaConexion(v, pasos.modelo, pasos.prueba);
   if (!error) {
     e_.ModoManual = false;
     if (pasos.inves_en_reposo) {

@@ -48,6 +48,9 @@ OPCIONES=(-std=c++20 -O2 -Wall -Wextra -I"$RAIZ")
 
 OPCIONES_WEB=("${OPCIONES[@]}")
 
+# What the connection modes do and show, shared with the desktop.
+FUENTES+=(link/vista_modo.cpp)
+
 compilar_objetos "$SALIDA/obj" "${FUENTES[@]}"
 
 # The module: maqueta.js loads maqueta_web.wasm beside it.

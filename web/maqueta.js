@@ -74,15 +74,14 @@
   function Lamparas() {
     for (let k = 0; k < 8; ++k) $('Shape' + (k + 1)).style.backgroundColor = color(M._maqueta_color_lampara(k));
   }
-  const kModos = ['PROGRAM', 'MONITOR', 'RUN'];
   function Estado() {
     const cqm1 = !!M._maqueta_en_modo_cqm1();
     Abajo($('BotonManual'), !cqm1);
     Abajo($('BotonSerie'), cqm1);
-    $('Panel3').hidden = !cqm1;
-    $('Label21').textContent = 'Modelo: CQM1 simulado';
-    $('Label31').textContent = 'Estado: ' + kModos[M._maqueta_leer_modo_plc()] +
-      (M._maqueta_tiene_programa() ? '' : ' (sin programa)');
+    $('Label21').textContent = texto(M._maqueta_vista(0));
+    $('Label31').textContent = texto(M._maqueta_vista(1));
+    $('SpeedButton7').textContent = texto(M._maqueta_vista(2));
+    $('SpeedButton7').disabled = texto(M._maqueta_vista(3)) === '';
     Abajo($('Demo1'), !!M._maqueta_demo_en_marcha());
     $('Demo1').disabled = cqm1;
   }

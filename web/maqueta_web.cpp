@@ -104,6 +104,18 @@ EMSCRIPTEN_KEEPALIVE const char* maqueta_rotulo(int n) {
   return Devolver("");
 }
 
+// The mode's controls: 0 the status box's model line (Label21), 1 its
+// state line (Label31), 2 the caption of SpeedButton7; 3 "1" when
+// SpeedButton7 is enabled, else "".
+EMSCRIPTEN_KEEPALIVE const char* maqueta_vista(int n) {
+  const web::Pagina& p = LaPagina();
+  if (n == 0) return Devolver(p.Modelo());
+  if (n == 1) return Devolver(p.EstadoEnlace());
+  if (n == 2) return Devolver(p.Puerto());
+  if (n == 3) return Devolver(p.PuertoActivo() ? "1" : "");
+  return Devolver("");
+}
+
 EMSCRIPTEN_KEEPALIVE void maqueta_modo_cqm1(int cqm1) {
   LaPagina().PonerModoCQM1(cqm1 != 0);
 }

@@ -3,6 +3,8 @@
 #include <climits>
 #include <sstream>
 
+#include "link/vista_modo.h"
+#include "plc/hostlink.h"
 #include "plc/programa.h"
 #include "sim/manual.h"
 #include "sim/maqueta.h"
@@ -62,12 +64,27 @@ Pagina::Pagina() {
   ciclo_.PonerFuente(enlace::Ranura::kSerie, &fuente_cqm1_);
   cqm1_.PonerModo(plc::ModoPLC::kMonitor);
   colores_salidas_ = manual_.ColoresSalidas(e_);
-  lamparas_.fill(sim::cl3DLight);
+  // The lamps red, as the window's design has them, until the first cycle.
+  lamparas_.fill(sim::clRed);
   for (std::size_t k = 0; k < 4; ++k) {
     rotulos_valvulas_[k] = enlace::RotulosValvulas(e_)[k].value_or("");
   }
-  TomarRotulos();
+  // The window's design captions until a mode is first chosen.
+  rotulos_ = enlace::RotulosIniciales();
   Dibujar();
+}
+
+void Pagina::MostrarVista(const enlace::VistaModo& v) {
+  if (v.rotulos) rotulos_ = *v.rotulos;
+  rotulos_nuevos_ = true;
+  // Whatever mode starts, the valve labels name the valves as they stand.
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (const auto r = enlace::RotulosValvulas(e_)[k]) rotulos_valvulas_[k] = *r;
+  }
+  if (v.modelo) modelo_ = *v.modelo;
+  if (v.estado) estado_enlace_ = *v.estado;
+  if (v.puerto) puerto_ = *v.puerto;
+  if (v.puerto_activo) puerto_activo_ = *v.puerto_activo;
 }
 
 void Pagina::TomarRotulos() {
@@ -164,21 +181,32 @@ void Pagina::PonerAmpliacion(int porcentaje) {
 }
 
 void Pagina::PonerModoCQM1(bool cqm1) {
-  if (cqm1 == e_.ModoSerie) return;
-  e_.ModoSerie = cqm1;
-  e_.ModoManual = !cqm1;
-  if (cqm1) {
-    demo_ = false;
-    // The desktop's client puts the PLC in its mode on connecting, and its
-    // first exchange writes every detector.
-    cqm1_.PonerModo(plc::ModoPLC::kMonitor);
-    fuente_cqm1_.EscribirDetectores(e_.DetectoresPublicados);
-  } else {
-    // Closing the link cancels the forced bits.
-    cqm1_.Datos().CancelarForzados();
-  }
-  TomarRotulos();
   Mandado();
+  if (!cqm1) {
+    if (e_.ModoSerie) {
+      // Closing the link cancels the forced bits.
+      cqm1_.Datos().CancelarForzados();
+      enlace::DejarModoSerie(e_);
+    }
+    MostrarVista(enlace::EntrarModoManual(e_, ciclo_));
+    return;
+  }
+  if (e_.ModoSerie) return;
+  e_.ModoSerie = true;
+  e_.ModoManual = false;
+  demo_ = false;
+  // The desktop's client puts the PLC in its mode on connecting, and its
+  // first exchange writes every detector.
+  cqm1_.PonerModo(plc::ModoPLC::kMonitor);
+  fuente_cqm1_.EscribirDetectores(e_.DetectoresPublicados);
+  // The simulated CQM1 names itself as the desktop's does (model code 11)
+  // and answers the test.
+  enlace::VistaModo v;
+  v.puerto = enlace::RotuloPuerto(enlace::kPuertoCQM1Simulado);
+  v.puerto_activo = true;
+  enlace::VistaConexion(v, std::string(plc::NombreModelo("11")), true);
+  v.rotulos = ciclo_.RotulosModo();
+  MostrarVista(v);
 }
 
 std::string Pagina::CargarPrograma(const std::string& texto) {

@@ -107,11 +107,18 @@ class Pagina {
   const std::array<sim::Color, 8>& Lamparas() const { return lamparas_; }
   const std::array<std::string, 4>& RotulosValvulas() const { return rotulos_valvulas_; }
   const enlace::Rotulos& Rotulos() const { return rotulos_; }
+  // The status box's lines (Label21, Label31) and the "Comunicación:"
+  // button (SpeedButton7): its caption and whether it takes a click.
+  const std::string& Modelo() const { return modelo_; }
+  const std::string& EstadoEnlace() const { return estado_enlace_; }
+  const std::string& Puerto() const { return puerto_; }
+  bool PuertoActivo() const { return puerto_activo_; }
 
  private:
   void Mandado() { despierto_ = true; }
   void DibujarEstado(const sim::EstadoMaqueta& e);
   void TomarRotulos();
+  void MostrarVista(const enlace::VistaModo& v);
   void EscribirMandos();
 
   sim::EstadoMaqueta e_;
@@ -131,6 +138,10 @@ class Pagina {
   std::array<sim::Color, 8> lamparas_{};
   std::array<std::string, 4> rotulos_valvulas_;
   enlace::Rotulos rotulos_;
+  std::string modelo_ = "Modelo: ";
+  std::string estado_enlace_ = "Estado: ";
+  std::string puerto_ = "       ";
+  bool puerto_activo_ = false;
   std::optional<plc::Escalera> escalera_;
   plc::Flujo flujo_;
 };

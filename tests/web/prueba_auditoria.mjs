@@ -1,0 +1,65 @@
+// The page against the window: the start captions, the mode buttons'
+// captions and what leaving the PLC does to the rig, and the "Comunicación:"
+// button.
+import { readFileSync } from 'node:fs';
+import assert from 'node:assert/strict';
+import { prueba, Llamar, Posicion, ColorDe, Esperar, kAmarillo, kLuz3D } from './comun.mjs';
+
+const Texto = (pagina, id) => pagina.textContent('#' + id);
+const Salidas = (pagina) => pagina.evaluate(() => Array.from({ length: 10 }, (_, n) => window.maqueta.M._maqueta_salida(n)));
+
+prueba('arranca con los rótulos del diseño de la ventana, y BotonManual pone los del modo manual', async ({ pagina, errores }) => {
+  // Until a mode is chosen, the captions the window's form has.
+  const inicio = { Label9: 'Entradas PLC', Label24: '(De Detectores)', Label1: 'Entrada 0', Label8: 'Entrada 7',
+    Label20: 'Salidas PLC :', Label23: '(A electrovalvulas)', Label11: 'Salida 0', Label10: 'Salida 9',
+    Label21: 'Modelo: ', Label31: 'Estado: ', SpeedButton7: '       ', Label22: 'Comunicación:',
+    Label25: 'A-', Label26: 'B-', Label27: 'C+', Label28: 'D+' };
+  // A whole stroke, many cycles: the captions stay.
+  await Esperar(pagina, async () => (await Posicion(pagina, 0)) === 160, 'A en 160');
+  for (const [id, texto] of Object.entries(inicio)) assert.equal(await Texto(pagina, id), texto, id);
+  assert.equal(await pagina.isDisabled('#SpeedButton7'), true);
+  assert.equal(await pagina.getAttribute('#BotonSerie', 'title'), 'Conecta PC  <--->  PLC (serie)');
+  assert.equal(await pagina.getAttribute('#BotonManual', 'title'), 'Manual (sin conexión)');
+
+  await pagina.click('#BotonManual');
+  const manual = { Label9: 'Detectores', Label24: '(Magneticos)', Label1: 'Entrada 0', Label20: 'señales Control',
+    Label23: '(Electroválvulas)', Label11: 'Salida 0', Label21: 'Modelo: Simulador', Label31: 'Estado: Manual',
+    SpeedButton7: 'Nula    ' };
+  await Esperar(pagina, async () => (await Texto(pagina, 'Label9')) === 'Detectores', 'rótulos manuales');
+  for (const [id, texto] of Object.entries(manual)) assert.equal(await Texto(pagina, id), texto, id);
+  assert.equal(await pagina.isDisabled('#SpeedButton7'), true);
+  assert.deepEqual(errores, []);
+});
+
+prueba('el CQM1 simulado se presenta como en la ventana, y al volver a manual la maqueta va al lugar 1', async ({ pagina, errores }) => {
+  await pagina.fill('#Programa', readFileSync(new URL('marcha_paro.txt', import.meta.url), 'utf8'));
+  await pagina.click('#Cargar');
+  await pagina.click('#BotonSerie');
+  await Esperar(pagina, async () => (await Texto(pagina, 'Label21')) === 'Modelo: CQM1/CPM1', 'modelo');
+  assert.equal(await Texto(pagina, 'Label31'), 'Estado: comunicación correcta');
+  assert.equal(await Texto(pagina, 'SpeedButton7'), 'CQM1 sim  ');
+  assert.equal(await pagina.isDisabled('#SpeedButton7'), false);
+  assert.equal(await pagina.isDisabled('#Demo1'), true);
+  // Stopped, the program brings A back to 0 (S0 on, S1 off).
+  await Esperar(pagina, async () => (await Posicion(pagina, 0)) === 0, 'A en 0 (paro)');
+  assert.deepEqual((await Salidas(pagina)).slice(0, 2), [1, 0]);
+
+  // Leaving the PLC puts the valves as at the start (place 1): S1, S3, S4
+  // and S6 on, the others of the four valves off; the hand keeps its own.
+  await pagina.click('#BotonManual');
+  assert.deepEqual((await Salidas(pagina)).slice(0, 8), [0, 1, 0, 1, 1, 0, 1, 0]);
+  assert.equal(await Texto(pagina, 'Label21'), 'Modelo: Simulador');
+  assert.equal(await Texto(pagina, 'Label31'), 'Estado: Manual');
+  assert.equal(await Texto(pagina, 'SpeedButton7'), 'Nula    ');
+  assert.equal(await pagina.isDisabled('#SpeedButton7'), true);
+  assert.equal(await pagina.isDisabled('#Demo1'), false);
+  await Esperar(pagina, async () => (await Posicion(pagina, 0)) === 160, 'A en 160 (lugar 1)');
+  // The output captions are refreshed in yellow from the outputs, and the
+  // valve labels name the valves as they stand.
+  const colores = [];
+  for (const n of [11, 12, 13, 14, 15, 16, 17, 18]) colores.push(await ColorDe(pagina, 'Label' + n));
+  assert.deepEqual(colores, [kLuz3D, kAmarillo, kLuz3D, kAmarillo, kAmarillo, kLuz3D, kAmarillo, kLuz3D]);
+  assert.equal(await Texto(pagina, 'Label25'), 'A-');
+  assert.equal(await Llamar(pagina, 'maqueta_en_modo_cqm1'), 0);
+  assert.deepEqual(errores, []);
+});
