@@ -1,6 +1,6 @@
 // The page against the window: the start captions, the mode buttons'
-// captions and what leaving the PLC does to the rig, and the "Comunicación:"
-// button.
+// captions and what leaving the PLC does to the rig, the "Comunicación:"
+// button, and the "Ver" choice between the valve buttons and the status box.
 import { readFileSync } from 'node:fs';
 import assert from 'node:assert/strict';
 import { prueba, Llamar, Posicion, ColorDe, Esperar, kAmarillo, kLuz3D } from './comun.mjs';
@@ -61,5 +61,27 @@ prueba('el CQM1 simulado se presenta como en la ventana, y al volver a manual la
   assert.deepEqual(colores, [kLuz3D, kAmarillo, kLuz3D, kAmarillo, kAmarillo, kLuz3D, kAmarillo, kLuz3D]);
   assert.equal(await Texto(pagina, 'Label25'), 'A-');
   assert.equal(await Llamar(pagina, 'maqueta_en_modo_cqm1'), 0);
+  assert.deepEqual(errores, []);
+});
+
+prueba('Ver: Electrovalvulas o Información, nunca los dos, y se recuerda', async ({ pagina, errores }) => {
+  assert.equal(await pagina.isVisible('#Panel1'), true);
+  assert.equal(await pagina.isVisible('#Panel3'), false);
+  // The PLC's mode does not show the status box by itself.
+  await pagina.click('#Cargar');
+  await pagina.click('#BotonSerie');
+  await Esperar(pagina, async () => (await Texto(pagina, 'Label21')) === 'Modelo: CQM1/CPM1', 'modelo');
+  assert.equal(await pagina.isVisible('#Panel3'), false);
+  await pagina.check('#Informacin1');
+  assert.equal(await pagina.isVisible('#Panel1'), false);
+  assert.equal(await pagina.isVisible('#Panel3'), true);
+  assert.equal(await pagina.isChecked('#Electrovalvulas1'), false);
+  await pagina.reload();
+  await pagina.waitForSelector('body[data-listo="si"]');
+  assert.equal(await pagina.isVisible('#Panel1'), false);
+  assert.equal(await pagina.isVisible('#Panel3'), true);
+  await pagina.check('#Electrovalvulas1');
+  assert.equal(await pagina.isVisible('#Panel1'), true);
+  assert.equal(await pagina.isVisible('#Panel3'), false);
   assert.deepEqual(errores, []);
 });
