@@ -59,6 +59,9 @@ EMSCRIPTEN_KEEPALIVE void maqueta_pieza() {
 EMSCRIPTEN_KEEPALIVE void maqueta_pulsar_pantalla(int x, int y) {
   LaPagina().PulsarEnPantalla(x, y);
 }
+EMSCRIPTEN_KEEPALIVE void maqueta_click_en_pantalla(int activo) {
+  LaPagina().PonerClickEnPantalla(activo != 0);
+}
 EMSCRIPTEN_KEEPALIVE void maqueta_demo(int en_marcha) {
   LaPagina().PonerDemo(en_marcha != 0);
 }

@@ -154,6 +154,7 @@ void Pagina::ConmutarPieza() {
 }
 
 void Pagina::PulsarEnPantalla(int x, int y) {
+  if (!click_en_pantalla_) return;
   Mandado();
   if (const std::optional<sim::EstadoMaqueta> dibujo = sim::PulsarEnPantalla(e_, x, y)) {
     DibujarEstado(*dibujo);

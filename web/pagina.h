@@ -60,6 +60,9 @@ class Pagina {
   void ConmutarMano();
   void ConmutarPieza();
   void PulsarEnPantalla(int x, int y);  // picture pixels, 100 %
+  // "Click en pantalla": while clear, clicks on the picture do nothing.
+  void PonerClickEnPantalla(bool activo) { click_en_pantalla_ = activo; }
+  bool ClickEnPantalla() const { return click_en_pantalla_; }
   void PonerDemo(bool en_marcha);
   bool DemoEnMarcha() const { return demo_; }
   void PonerVelocidadGeneral(int pasos);
@@ -131,6 +134,7 @@ class Pagina {
   std::vector<std::uint8_t> imagen_;
   int ampliacion_ = 100;
   bool demo_ = false;
+  bool click_en_pantalla_ = true;
   bool despierto_ = true;
   bool rotulos_nuevos_ = true;
   std::array<bool, 2> mandos_{};  // pressed

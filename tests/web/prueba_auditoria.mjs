@@ -85,3 +85,23 @@ prueba('Ver: Electrovalvulas o Información, nunca los dos, y se recuerda', asyn
   assert.equal(await pagina.isVisible('#Panel3'), false);
   assert.deepEqual(errores, []);
 });
+
+prueba('Click en pantalla: sin marcar, un clic en el dibujo no hace nada; marcado, vuelve a mandar', async ({ pagina, errores }) => {
+  assert.equal(await pagina.isChecked('#Clickenpantalla1'), true);
+  // (490, 260) of the picture is the hand's open-or-close box.
+  await pagina.uncheck('#Clickenpantalla1');
+  await pagina.click('#Pantalla', { position: { x: 490, y: 260 } });
+  assert.equal(await Llamar(pagina, 'maqueta_salida', 8), 0);
+  assert.equal(await pagina.getAttribute('#Pantalla', 'title'), '');
+  await pagina.reload();
+  await pagina.waitForSelector('body[data-listo="si"]');
+  assert.equal(await pagina.isChecked('#Clickenpantalla1'), false);
+  await pagina.click('#Pantalla', { position: { x: 490, y: 260 } });
+  assert.equal(await Llamar(pagina, 'maqueta_salida', 8), 0);
+  await pagina.check('#Clickenpantalla1');
+  assert.equal(await pagina.getAttribute('#Pantalla', 'title'), 'Haz click sobre la Pantalla para desplazar');
+  await pagina.click('#Pantalla', { position: { x: 490, y: 260 } });
+  assert.equal(await Llamar(pagina, 'maqueta_salida', 8), 1);
+  assert.equal(await pagina.textContent('#General1 option[value="1"]'), 'Muy Baja');
+  assert.deepEqual(errores, []);
+});
