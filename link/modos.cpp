@@ -134,9 +134,9 @@ void Modos::ProgramaSimulado(const AjustesCQM1& ajustes) {
   if (cqm1_.ConservaPrograma(ajustes.programa)) return;
   if (ajustes.programa.empty()) {
     throw io::ErrorMaqueta(
-        "Falta el programa del CQM1 simulado\rEscríbelo en Comunicaciones → Programa del "
-        "autómata… y pulsa «Cargar en el autómata», o elige su fichero en Comunicaciones → "
-        "Configuración");
+        std::string(kFaltaProgramaCQM1) +
+        "\rEscríbelo en Comunicaciones → Programa del autómata… y pulsa «Cargar en el "
+        "autómata», o elige su fichero en Comunicaciones → Configuración");
   }
   const plc::ProgramaLeido leido = cqm1_.CargarFichero(ajustes.programa);
   if (leido.programa) return;

@@ -29,6 +29,10 @@ void DejarModoSerie(sim::EstadoMaqueta& e);
 inline constexpr char kPuertoCQM1Simulado[] = "CQM1 sim";
 std::string RotuloPuerto(const std::string& puerto);
 
+// The first line of the refusal of the simulated CQM1 without a program;
+// each front end adds where the program is written.
+inline constexpr char kFaltaProgramaCQM1[] = "Falta el programa del CQM1 simulado";
+
 // The status lines after a PLC connection's steps, as far as they came:
 // the model the PLC named, and whether the test was answered.
 void VistaConexion(VistaModo& v, const std::optional<std::string>& modelo,

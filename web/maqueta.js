@@ -161,7 +161,10 @@
   $('BotonManual').addEventListener('click', () => { M._maqueta_modo_cqm1(0); Despertar(); });
   $('BotonSerie').addEventListener('click', () => {
     M._maqueta_modo_cqm1(1);
-    ParaDemo();
+    // Refused (no program), the mode and the demo go on as they were.
+    const fallo = texto(M._maqueta_fallo_modo());
+    if (fallo) aviso.textContent = fallo.replaceAll('\r', '. ');
+    else ParaDemo();
     M._maqueta_modo_plc(Number(document.querySelector('input[name=modo]:checked').value));
     Despertar();
   });

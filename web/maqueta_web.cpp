@@ -122,6 +122,11 @@ EMSCRIPTEN_KEEPALIVE const char* maqueta_vista(int n) {
 EMSCRIPTEN_KEEPALIVE void maqueta_modo_cqm1(int cqm1) {
   LaPagina().PonerModoCQM1(cqm1 != 0);
 }
+// Why the last click on the PLC button left the mode as it was; "" when
+// it was taken. Lines are separated by "\r".
+EMSCRIPTEN_KEEPALIVE const char* maqueta_fallo_modo() {
+  return Devolver(LaPagina().FalloModo());
+}
 EMSCRIPTEN_KEEPALIVE int maqueta_en_modo_cqm1() {
   return LaPagina().ModoCQM1() ? 1 : 0;
 }

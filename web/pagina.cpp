@@ -183,6 +183,7 @@ void Pagina::PonerAmpliacion(int porcentaje) {
 
 void Pagina::PonerModoCQM1(bool cqm1) {
   Mandado();
+  fallo_modo_.clear();
   if (!cqm1) {
     if (e_.ModoSerie) {
       // Closing the link cancels the forced bits.
@@ -193,6 +194,18 @@ void Pagina::PonerModoCQM1(bool cqm1) {
     return;
   }
   if (e_.ModoSerie) return;
+  enlace::VistaModo v;
+  v.puerto = enlace::RotuloPuerto(enlace::kPuertoCQM1Simulado);
+  v.puerto_activo = true;
+  if (!cqm1_.TienePrograma()) {
+    // The desktop's connection ends there: the port's caption stays, and
+    // the captions are those of the mode in force.
+    fallo_modo_ = std::string(enlace::kFaltaProgramaCQM1) +
+                  "\rEscríbelo en «CQM1 simulado» y pulsa «Cargar en el autómata».";
+    v.rotulos = ciclo_.RotulosModo();
+    MostrarVista(v);
+    return;
+  }
   e_.ModoSerie = true;
   e_.ModoManual = false;
   demo_ = false;
@@ -202,9 +215,6 @@ void Pagina::PonerModoCQM1(bool cqm1) {
   fuente_cqm1_.EscribirDetectores(e_.DetectoresPublicados);
   // The simulated CQM1 names itself as the desktop's does (model code 11)
   // and answers the test.
-  enlace::VistaModo v;
-  v.puerto = enlace::RotuloPuerto(enlace::kPuertoCQM1Simulado);
-  v.puerto_activo = true;
   enlace::VistaConexion(v, std::string(plc::NombreModelo("11")), true);
   v.rotulos = ciclo_.RotulosModo();
   MostrarVista(v);

@@ -70,7 +70,11 @@ class Pagina {
   int Ampliacion() const { return ampliacion_; }
 
   // Modes: manual, or the simulated CQM1.
+  // The simulated CQM1 without a program is refused, as the desktop
+  // refuses it: the mode stays, and FalloModo() says why until the next
+  // mode change ("" when it was taken).
   void PonerModoCQM1(bool cqm1);
+  const std::string& FalloModo() const { return fallo_modo_; }
   bool ModoCQM1() const { return e_.ModoSerie; }
 
   // The simulated CQM1.
@@ -146,6 +150,7 @@ class Pagina {
   std::string estado_enlace_ = "Estado: ";
   std::string puerto_ = "       ";
   bool puerto_activo_ = false;
+  std::string fallo_modo_;
   std::optional<plc::Escalera> escalera_;
   plc::Flujo flujo_;
 };

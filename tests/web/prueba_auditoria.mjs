@@ -105,3 +105,24 @@ prueba('Click en pantalla: sin marcar, un clic en el dibujo no hace nada; marcad
   assert.equal(await pagina.textContent('#General1 option[value="1"]'), 'Muy Baja');
   assert.deepEqual(errores, []);
 });
+
+prueba('sin programa el CQM1 simulado no se conecta: lo dice, y la maqueta y la demo siguen en manual', async ({ pagina, errores }) => {
+  await pagina.click('#Demo1');
+  await pagina.click('#BotonSerie');
+  assert.match(await Texto(pagina, 'Aviso'), /^Falta el programa del CQM1 simulado/);
+  assert.equal(await Llamar(pagina, 'maqueta_en_modo_cqm1'), 0);
+  assert.equal(await pagina.getAttribute('#BotonManual', 'aria-pressed'), 'true');
+  // As the window after the refusal: the port's caption, the captions of
+  // the mode in force.
+  assert.equal(await Texto(pagina, 'SpeedButton7'), 'CQM1 sim  ');
+  await Esperar(pagina, async () => (await Texto(pagina, 'Label9')) === 'Detectores', 'rótulos manuales');
+  // The demo goes on: its steps keep changing the outputs.
+  assert.equal(await Llamar(pagina, 'maqueta_demo_en_marcha'), 1);
+  const antes = await Salidas(pagina);
+  await Esperar(pagina, async () => JSON.stringify(await Salidas(pagina)) !== JSON.stringify(antes), 'la demo sigue');
+  await pagina.click('#Cargar');
+  await pagina.click('#BotonSerie');
+  assert.equal(await Llamar(pagina, 'maqueta_en_modo_cqm1'), 1);
+  assert.equal(await Llamar(pagina, 'maqueta_demo_en_marcha'), 0);
+  assert.deepEqual(errores, []);
+});
