@@ -8,13 +8,57 @@
 // stand when they come back.
 'use strict';
 
-(window.maquetaPartes = window.maquetaPartes || []).push(({ Guardar, Leido }) => {
+(window.maquetaPartes = window.maquetaPartes || []).push(({ M, Guardar, Leido }) => {
   const $ = (id) => document.getElementById(id);
   const ver = document.createElement('span');
   ver.id = 'Ver1';
   ver.innerHTML = 'Ver: <label><input type="radio" name="ver" id="Electrovalvulas1"> Electrovalvulas</label>' +
     ' <label><input type="radio" name="ver" id="Informacin1"> Información</label>';
   $('Menu').insertBefore(ver, $('Aviso'));
+  // The status box takes the valve buttons' place, with its lines and the
+  // activity board (Pizarra) beside them.
+  const panel3 = $('Panel3');
+  $('Izquierda').insertBefore(panel3, $('Panel'));
+  const lineas = document.createElement('div');
+  lineas.className = 'lineas';
+  lineas.append($('Label21'), $('Label31'));
+  const pizarra = document.createElement('canvas');
+  pizarra.id = 'Pizarra';
+  pizarra.width = 106;
+  pizarra.height = 35;
+  panel3.append(lineas, pizarra);
+  // Every cycle paints the red bar as it takes the outputs and the lime bar
+  // as it publishes the detectors, each with its text when they changed,
+  // as the window's board does while it is shown.
+  const g = pizarra.getContext('2d');
+  g.fillStyle = '#0a246a';
+  g.fillRect(0, 0, 106, 35);
+  const Barra = (color, l, t, r, b) => {
+    g.fillStyle = 'black';
+    g.fillRect(l, t, r - l, b - t);
+    g.fillStyle = color;
+    g.fillRect(l + 1, t + 1, r - l - 2, b - t - 2);
+  };
+  const Texto = (x, y, t) => {
+    g.fillStyle = 'black';
+    g.font = '11px "MS Sans Serif", Tahoma, Arial, sans-serif';
+    g.textBaseline = 'top';
+    g.fillText(t, x, y);
+  };
+  const kCambioSalidas = 2, kCambioDetectores = 4;
+  // The module's own function, not its first-call stub, which would put
+  // the module's function back in place of this one.
+  const ciclo = (M.asm && M.asm.maqueta_ciclo) || M._maqueta_ciclo;
+  M._maqueta_ciclo = (ahora) => {
+    const cambios = ciclo(ahora);
+    if (!panel3.hidden) {
+      Barra('#ff0000', 2, 20, 106, 36);
+      if (cambios & kCambioSalidas) Texto(4, 21, 'Cambiando Salidas');
+      Barra('#00ff00', 2, 2, 106, 18);
+      if (cambios & kCambioDetectores) Texto(3, 3, 'Escribiendo Entradas');
+    }
+    return cambios;
+  };
   const Mostrar = (electrovalvulas) => {
     $('Panel1').hidden = !electrovalvulas;
     $('Panel3').hidden = electrovalvulas;

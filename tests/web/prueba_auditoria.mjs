@@ -126,3 +126,17 @@ prueba('sin programa el CQM1 simulado no se conecta: lo dice, y la maqueta y la 
   assert.equal(await Llamar(pagina, 'maqueta_demo_en_marcha'), 0);
   assert.deepEqual(errores, []);
 });
+
+prueba('la caja de estado ocupa el sitio de los botones y su pizarra pinta la barra lima y la roja', async ({ pagina, errores }) => {
+  await pagina.check('#Informacin1');
+  const caja = await pagina.$eval('#Panel3', (p) => { const r = p.getBoundingClientRect(); return [r.width, r.height]; });
+  assert.deepEqual(caja, [272, 45]);
+  // A valve click makes cycles run: the board's bars are painted.
+  await pagina.click('#BotonManual');
+  await Esperar(pagina, () => pagina.$eval('#Pizarra', (c) => {
+    const g = c.getContext('2d');
+    const lima = g.getImageData(50, 16, 1, 1).data, rojo = g.getImageData(50, 33, 1, 1).data;
+    return lima[0] === 0 && lima[1] === 255 && rojo[0] === 255 && rojo[1] === 0;
+  }), 'barras de la pizarra');
+  assert.deepEqual(errores, []);
+});
