@@ -98,3 +98,45 @@
   });
   Poner(Leido('click_en_pantalla') !== 'no');
 });
+
+// "Maqueta → Sonido": a short beep in every cycle in which a detector
+// changed, as the window's system beep; off at the start.
+(window.maquetaPartes = window.maquetaPartes || []).push(({ M, Guardar, Leido }) => {
+  const $ = (id) => document.getElementById(id);
+  const etiqueta = document.createElement('label');
+  etiqueta.innerHTML = '<input type="checkbox" id="Sonido2"> Sonido';
+  $('Menu').insertBefore(etiqueta, $('Posicin1') || $('Aviso'));
+  let audio = null;
+  const Pitar = () => {
+    try {
+      audio = audio || new AudioContext();
+      const tono = audio.createOscillator();
+      const volumen = audio.createGain();
+      tono.type = 'square';
+      tono.frequency.value = 880;
+      volumen.gain.value = 0.05;
+      tono.connect(volumen).connect(audio.destination);
+      tono.start();
+      tono.stop(audio.currentTime + 0.06);
+    } catch (e) { /* a browser without sound: nothing */ }
+  };
+  const kCambioPitido = 32;
+  const ciclo = M._maqueta_ciclo;
+  M._maqueta_ciclo = (ahora) => {
+    const cambios = ciclo(ahora);
+    if (cambios & kCambioPitido) {
+      window.maquetaPitidos = (window.maquetaPitidos || 0) + 1;
+      Pitar();
+    }
+    return cambios;
+  };
+  const Poner = (activo) => {
+    $('Sonido2').checked = activo;
+    M._maqueta_sonido(activo ? 1 : 0);
+  };
+  $('Sonido2').addEventListener('change', (evento) => {
+    Poner(evento.target.checked);
+    Guardar('sonido', evento.target.checked ? 'si' : 'no');
+  });
+  Poner(Leido('sonido') === 'si');
+});

@@ -68,6 +68,9 @@ EMSCRIPTEN_KEEPALIVE void maqueta_demo(int en_marcha) {
 EMSCRIPTEN_KEEPALIVE int maqueta_demo_en_marcha() {
   return LaPagina().DemoEnMarcha() ? 1 : 0;
 }
+EMSCRIPTEN_KEEPALIVE void maqueta_sonido(int activo) {
+  LaPagina().PonerSonido(activo != 0);
+}
 EMSCRIPTEN_KEEPALIVE void maqueta_velocidad(int pasos) {
   LaPagina().PonerVelocidadGeneral(pasos);
 }

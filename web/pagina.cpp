@@ -111,6 +111,7 @@ int Pagina::Ciclo(double ahora_ms) {
   if (r.detectores_cambiados) {
     lamparas_ = r.lamparas;
     cambios |= kCambioDetectores;
+    if (r.pitido) cambios |= kCambioPitido;
   }
   if (rotulos_nuevos_) {
     rotulos_nuevos_ = false;

@@ -43,6 +43,7 @@ enum Cambio : int {
   kCambioDetectores = 4,  // lamps
   kCambioRotulos = 8,     // panel captions (a mode started)
   kCambioReposo = 16,     // nothing will change until the user acts
+  kCambioPitido = 32,     // the beep of a detector change ("Sonido")
 };
 
 class Pagina {
@@ -66,6 +67,8 @@ class Pagina {
   void PonerDemo(bool en_marcha);
   bool DemoEnMarcha() const { return demo_; }
   void PonerVelocidadGeneral(int pasos);
+  // "Sonido": a beep in every cycle in which a detector changed.
+  void PonerSonido(bool activo) { e_.SonidoActivo = activo; }
   void PonerAmpliacion(int porcentaje);
   int Ampliacion() const { return ampliacion_; }
 

@@ -140,3 +140,13 @@ prueba('la caja de estado ocupa el sitio de los botones y su pizarra pinta la ba
   }), 'barras de la pizarra');
   assert.deepEqual(errores, []);
 });
+
+prueba('Sonido: sin marcar no pita; marcado, pita cuando cambia un detector', async ({ pagina, errores }) => {
+  assert.equal(await pagina.isChecked('#Sonido2'), false);
+  await Esperar(pagina, async () => (await Posicion(pagina, 0)) === 160, 'A en 160');
+  assert.equal(await pagina.evaluate(() => window.maquetaPitidos || 0), 0);
+  await pagina.check('#Sonido2');
+  await pagina.click('#SpeedButton1');
+  await Esperar(pagina, async () => (await pagina.evaluate(() => window.maquetaPitidos || 0)) > 0, 'pitido');
+  assert.deepEqual(errores, []);
+});
