@@ -4,6 +4,7 @@
 
 #include "io/error.h"
 #include "io/espera.h"
+#include "link/vista_modo.h"
 
 namespace enlace {
 
@@ -49,13 +50,15 @@ void EscribirDetectoresPLC(io::TCurPLC& plc, int canal, const Detectores& d,
 }
 
 std::optional<std::string> PasosConexionPLC::TextoModelo() const {
-  if (!modelo) return std::nullopt;
-  return "Modelo: " + *modelo;
+  VistaModo v;
+  VistaConexion(v, modelo, prueba);
+  return v.modelo;
 }
 
 std::optional<std::string> PasosConexionPLC::TextoEstado() const {
-  if (!prueba) return std::nullopt;
-  return *prueba ? "Estado: comunicación correcta" : "Sin comunicación";
+  VistaModo v;
+  VistaConexion(v, modelo, prueba);
+  return v.estado;
 }
 
 void ConectarPLC(io::TCurPLC& plc, int canal, const Detectores& d, std::uint16_t respetados,

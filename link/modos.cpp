@@ -1,9 +1,9 @@
 #include "link/modos.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "io/error.h"
+#include "link/vista_modo.h"
 #include "sim/maqueta.h"
 
 namespace enlace {
@@ -47,30 +47,19 @@ void Modos::SalirModoInves() {
 }
 
 void Modos::SalirModoSerie() {
-  e_.ModoSerie = false;
   modbus_.Detener();
   if (EsHostLink(modbus_.Ajustes().protocolo) || plc_.Conectado()) {
     plc_.Fuente().Desactivar();
     // Cerrar cancels the forced bits first; its own failures end it closed.
     plc_.Encargar([](io::TCurPLC& plc) { plc.Cerrar(); });
   }
-  sim::ira1(e_);
+  DejarModoSerie(e_);
 }
 
 VistaModo Modos::BotonManualClick() {
   if (e_.ModoInves) SalirModoInves();
   if (e_.ModoSerie || plc_.Conectado() || modbus_.Sirviendo()) SalirModoSerie();
-  e_.ModoManual = true;
-  VistaModo v;
-  v.demo = true;
-  v.rotulos = ciclo_.RotulosModo();
-  // The next cycle sees a change and refreshes the panel and the buttons.
-  e_.SalidasLeidas.fill(false);
-  v.puerto_activo = false;
-  v.modelo = "Modelo: Simulador";
-  v.estado = "Estado: Manual";
-  v.puerto = "Nula    ";
-  return v;
+  return EntrarModoManual(e_, ciclo_);
 }
 
 VistaModo Modos::BotonSerieClick(FinConexion fin) {
@@ -87,8 +76,7 @@ VistaModo Modos::BotonSerieClick(FinConexion fin) {
   VistaModo inicio;
   // The caption names the port the link opens, from the link's settings: a
   // choice left in the dialog without "Aceptar" is no setting.
-  inicio.puerto = linea_.CQM1Elegida() ? "CQM1 sim" : plc_.NombrePuerto();
-  inicio.puerto->resize(std::max<std::size_t>(inicio.puerto->size(), 10), ' ');
+  inicio.puerto = RotuloPuerto(linea_.CQM1Elegida() ? kPuertoCQM1Simulado : plc_.NombrePuerto());
 
   auto pasos = std::make_shared<PasosSerie>();
   const AjustesPLC ajustes = plc_.Ajustes();
@@ -119,9 +107,9 @@ void Modos::ProgramaSimulado(const AjustesCQM1& ajustes) {
   if (cqm1_.ConservaPrograma(ajustes.programa)) return;
   if (ajustes.programa.empty()) {
     throw io::ErrorMaqueta(
-        "Falta el programa del CQM1 simulado\rEscríbelo en Comunicaciones → Programa del "
-        "autómata… y pulsa «Cargar en el autómata», o elige su fichero en Comunicaciones → "
-        "Configuración");
+        std::string(kFaltaProgramaCQM1) +
+        "\rEscríbelo en Comunicaciones → Programa del autómata… y pulsa «Cargar en el "
+        "autómata», o elige su fichero en Comunicaciones → Configuración");
   }
   const plc::ProgramaLeido leido = cqm1_.CargarFichero(ajustes.programa);
   if (leido.programa) return;

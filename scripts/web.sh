@@ -58,6 +58,9 @@ OPCIONES=(-std=c++20 -O2 -Wall -Wextra -I"$RAIZ")
 
 OPCIONES_WEB=("${OPCIONES[@]}")
 
+# What the connection modes do and show, shared with the desktop.
+FUENTES+=(link/vista_modo.cpp)
+
 compilar_objetos "$SALIDA/obj" "${FUENTES[@]}" web/maqueta_web.cpp web/practicas_web.cpp \
   web/opciones_web.cpp web/mandos_web.cpp
 objetos_nucleo=("${objetos[@]}")

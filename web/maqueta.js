@@ -81,18 +81,17 @@
   function Lamparas() {
     for (let k = 0; k < 8; ++k) Fondo($('Shape' + (k + 1)), M._maqueta_color_lampara(k));
   }
-  const kModos = ['PROGRAM', 'MONITOR', 'RUN'];
   function Estado() {
     const cqm1 = !!M._maqueta_en_modo_cqm1();
     Abajo($('BotonManual'), !cqm1);
     Abajo($('BotonSerie'), cqm1);
-    $('Panel3').hidden = !cqm1;
     // A real PLC's status lines are serie.js's.
     if (!M._maqueta_serie_activo()) {
-      $('Label21').textContent = 'Modelo: CQM1 simulado';
-      $('Label31').textContent = 'Estado: ' + kModos[M._maqueta_leer_modo_plc()] +
-        (M._maqueta_tiene_programa() ? '' : ' (sin programa)');
+      $('Label21').textContent = texto(M._maqueta_vista(0));
+      $('Label31').textContent = texto(M._maqueta_vista(1));
     }
+    $('SpeedButton7').textContent = texto(M._maqueta_vista(2));
+    $('SpeedButton7').disabled = texto(M._maqueta_vista(3)) === '';
     Abajo($('Demo1'), !!M._maqueta_demo_en_marcha());
     $('Demo1').disabled = cqm1;
   }
@@ -176,7 +175,10 @@
   $('BotonManual').addEventListener('click', () => { M._maqueta_modo_cqm1(0); Despertar(); });
   $('BotonSerie').addEventListener('click', () => {
     M._maqueta_modo_cqm1(1);
-    ParaDemo();
+    // Refused (no program), the mode and the demo go on as they were.
+    const fallo = texto(M._maqueta_fallo_modo());
+    if (fallo) aviso.textContent = fallo.replaceAll('\r', '. ');
+    else ParaDemo();
     M._maqueta_modo_plc(Number(document.querySelector('input[name=modo]:checked').value));
     Despertar();
   });

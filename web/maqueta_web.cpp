@@ -61,11 +61,17 @@ EMSCRIPTEN_KEEPALIVE void maqueta_pieza() {
 EMSCRIPTEN_KEEPALIVE void maqueta_pulsar_pantalla(int x, int y) {
   LaPagina().PulsarEnPantalla(x, y);
 }
+EMSCRIPTEN_KEEPALIVE void maqueta_click_en_pantalla(int activo) {
+  LaPagina().PonerClickEnPantalla(activo != 0);
+}
 EMSCRIPTEN_KEEPALIVE void maqueta_demo(int en_marcha) {
   LaPagina().PonerDemo(en_marcha != 0);
 }
 EMSCRIPTEN_KEEPALIVE int maqueta_demo_en_marcha() {
   return LaPagina().DemoEnMarcha() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE void maqueta_sonido(int activo) {
+  LaPagina().PonerSonido(activo != 0);
 }
 EMSCRIPTEN_KEEPALIVE void maqueta_velocidad(int pasos) {
   LaPagina().PonerVelocidadGeneral(pasos);
@@ -106,8 +112,25 @@ EMSCRIPTEN_KEEPALIVE const char* maqueta_rotulo(int n) {
   return Devolver("");
 }
 
+// The mode's controls: 0 the status box's model line (Label21), 1 its
+// state line (Label31), 2 the caption of SpeedButton7; 3 "1" when
+// SpeedButton7 is enabled, else "".
+EMSCRIPTEN_KEEPALIVE const char* maqueta_vista(int n) {
+  const web::Pagina& p = LaPagina();
+  if (n == 0) return Devolver(p.Modelo());
+  if (n == 1) return Devolver(p.EstadoEnlace());
+  if (n == 2) return Devolver(p.Puerto());
+  if (n == 3) return Devolver(p.PuertoActivo() ? "1" : "");
+  return Devolver("");
+}
+
 EMSCRIPTEN_KEEPALIVE void maqueta_modo_cqm1(int cqm1) {
   LaPagina().PonerModoCQM1(cqm1 != 0);
+}
+// Why the last click on the PLC button left the mode as it was; "" when
+// it was taken. Lines are separated by "\r".
+EMSCRIPTEN_KEEPALIVE const char* maqueta_fallo_modo() {
+  return Devolver(LaPagina().FalloModo());
 }
 EMSCRIPTEN_KEEPALIVE int maqueta_en_modo_cqm1() {
   return LaPagina().ModoCQM1() ? 1 : 0;

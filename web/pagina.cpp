@@ -6,6 +6,8 @@
 #include <variant>
 
 #include "link/intercambio.h"
+#include "link/vista_modo.h"
+#include "plc/hostlink.h"
 #include "plc/programa.h"
 #include "sim/manual.h"
 #include "sim/maqueta.h"
@@ -17,12 +19,27 @@ Pagina::Pagina() {
   ciclo_.PonerFuente(enlace::Ranura::kSerie, &fuente_cqm1_);
   cqm1_.PonerModo(plc::ModoPLC::kMonitor);
   colores_salidas_ = manual_.ColoresSalidas(e_);
-  lamparas_.fill(sim::cl3DLight);
+  // The lamps red, as the window's design has them, until the first cycle.
+  lamparas_.fill(sim::clRed);
   for (std::size_t k = 0; k < 4; ++k) {
     rotulos_valvulas_[k] = enlace::RotulosValvulas(e_)[k].value_or("");
   }
-  TomarRotulos();
+  // The window's design captions until a mode is first chosen.
+  rotulos_ = enlace::RotulosIniciales();
   Dibujar();
+}
+
+void Pagina::MostrarVista(const enlace::VistaModo& v) {
+  if (v.rotulos) rotulos_ = *v.rotulos;
+  rotulos_nuevos_ = true;
+  // Whatever mode starts, the valve labels name the valves as they stand.
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (const auto r = enlace::RotulosValvulas(e_)[k]) rotulos_valvulas_[k] = *r;
+  }
+  if (v.modelo) modelo_ = *v.modelo;
+  if (v.estado) estado_enlace_ = *v.estado;
+  if (v.puerto) puerto_ = *v.puerto;
+  if (v.puerto_activo) puerto_activo_ = *v.puerto_activo;
 }
 
 void Pagina::TomarRotulos() {
@@ -56,6 +73,7 @@ int Pagina::Ciclo(double ahora_ms) {
   if (r.detectores_cambiados) {
     lamparas_ = r.lamparas;
     cambios |= kCambioDetectores;
+    if (r.pitido) cambios |= kCambioPitido;
   }
   if (rotulos_nuevos_) {
     rotulos_nuevos_ = false;
@@ -95,6 +113,7 @@ void Pagina::ConmutarPieza() {
 }
 
 void Pagina::PulsarEnPantalla(int x, int y) {
+  if (!click_en_pantalla_) return;
   Mandado();
   if (const std::optional<sim::EstadoMaqueta> dibujo = sim::PulsarEnPantalla(e_, x, y)) {
     DibujarEstado(*dibujo);
@@ -122,25 +141,54 @@ void Pagina::PonerAmpliacion(int porcentaje) {
 }
 
 void Pagina::PonerModoCQM1(bool cqm1) {
-  if (cqm1 == e_.ModoSerie) return;
-  e_.ModoSerie = cqm1;
-  e_.ModoManual = !cqm1;
-  if (AutomataReal()) {
-    // A real PLC's link writes the detectors on connecting, and cancels its
-    // forced bits on closing.
-    if (cqm1) demo_ = false;
-  } else if (cqm1) {
-    demo_ = false;
-    // The desktop's client puts the PLC in its mode on connecting, and its
-    // first exchange writes every detector.
-    cqm1_.PonerModo(plc::ModoPLC::kMonitor);
-    fuente_cqm1_.EscribirDetectores(e_.DetectoresPublicados);
-  } else {
-    // Closing the link cancels the forced bits.
-    cqm1_.Datos().CancelarForzados();
-  }
-  TomarRotulos();
   Mandado();
+  fallo_modo_.clear();
+  if (!cqm1) {
+    if (e_.ModoSerie) {
+      // Closing the link cancels the forced bits: the simulated CQM1's
+      // here, a real PLC's link its own as it closes.
+      if (!AutomataReal()) cqm1_.Datos().CancelarForzados();
+      enlace::DejarModoSerie(e_);
+    }
+    MostrarVista(enlace::EntrarModoManual(e_, ciclo_));
+    return;
+  }
+  if (e_.ModoSerie) return;
+  enlace::VistaModo v;
+  if (AutomataReal()) {
+    // A real PLC's link wrote the detectors as it connected; its status
+    // lines are its own (web/serie.h).
+    e_.ModoSerie = true;
+    e_.ModoManual = false;
+    demo_ = false;
+    v.puerto_activo = true;
+    v.rotulos = ciclo_.RotulosModo();
+    MostrarVista(v);
+    return;
+  }
+  v.puerto = enlace::RotuloPuerto(enlace::kPuertoCQM1Simulado);
+  v.puerto_activo = true;
+  if (!cqm1_.TienePrograma()) {
+    // The desktop's connection ends there: the port's caption stays, and
+    // the captions are those of the mode in force.
+    fallo_modo_ = std::string(enlace::kFaltaProgramaCQM1) +
+                  "\rEscríbelo en «CQM1 simulado» y pulsa «Cargar en el autómata».";
+    v.rotulos = ciclo_.RotulosModo();
+    MostrarVista(v);
+    return;
+  }
+  e_.ModoSerie = true;
+  e_.ModoManual = false;
+  demo_ = false;
+  // The desktop's client puts the PLC in its mode on connecting, and its
+  // first exchange writes every detector.
+  cqm1_.PonerModo(plc::ModoPLC::kMonitor);
+  fuente_cqm1_.EscribirDetectores(e_.DetectoresPublicados);
+  // The simulated CQM1 names itself as the desktop's does (model code 11)
+  // and answers the test.
+  enlace::VistaConexion(v, std::string(plc::NombreModelo("11")), true);
+  v.rotulos = ciclo_.RotulosModo();
+  MostrarVista(v);
 }
 
 void Pagina::PonerFuentePLC(enlace::Fuente* fuente) {

@@ -34,6 +34,7 @@ enum Cambio : int {
   kCambioDetectores = 4,  // lamps
   kCambioRotulos = 8,     // panel captions (a mode started)
   kCambioReposo = 16,     // nothing will change until the user acts
+  kCambioPitido = 32,     // the beep of a detector change ("Sonido")
 };
 
 // What the user chose in the "Maqueta" and "Velocidad" menus and the hints
@@ -62,15 +63,24 @@ class Pagina {
   void ConmutarMano();
   void ConmutarPieza();
   void PulsarEnPantalla(int x, int y);  // picture pixels, 100 %
+  // "Click en pantalla": while clear, clicks on the picture do nothing.
+  void PonerClickEnPantalla(bool activo) { click_en_pantalla_ = activo; }
+  bool ClickEnPantalla() const { return click_en_pantalla_; }
   void PonerDemo(bool en_marcha);
   bool DemoEnMarcha() const { return demo_; }
   void PonerVelocidadGeneral(int pasos);
+  // "Sonido": a beep in every cycle in which a detector changed.
+  void PonerSonido(bool activo) { e_.SonidoActivo = activo; }
   void PonerAmpliacion(int porcentaje);
   int Ampliacion() const { return ampliacion_; }
 
   // Modes: manual, or the PLC: the simulated CQM1 unless a real PLC's
   // source is in the PLC slot.
+  // The simulated CQM1 without a program is refused, as the desktop
+  // refuses it: the mode stays, and FalloModo() says why until the next
+  // mode change ("" when it was taken).
   void PonerModoCQM1(bool cqm1);
+  const std::string& FalloModo() const { return fallo_modo_; }
   bool ModoCQM1() const { return e_.ModoSerie; }
   // The PLC slot's source: a real PLC's (web/serie.h), or nullptr for the
   // simulated CQM1, which meanwhile stands still.
@@ -152,6 +162,12 @@ class Pagina {
   const std::array<sim::Color, 8>& Lamparas() const { return lamparas_; }
   const std::array<std::string, 4>& RotulosValvulas() const { return rotulos_valvulas_; }
   const enlace::Rotulos& Rotulos() const { return rotulos_; }
+  // The status box's lines (Label21, Label31) and the "Comunicación:"
+  // button (SpeedButton7): its caption and whether it takes a click.
+  const std::string& Modelo() const { return modelo_; }
+  const std::string& EstadoEnlace() const { return estado_enlace_; }
+  const std::string& Puerto() const { return puerto_; }
+  bool PuertoActivo() const { return puerto_activo_; }
 
   // Display options, names, per-actuator speeds and hints (opciones.cpp),
   // applied as the window's menus apply them. The drawing options in the
@@ -205,6 +221,7 @@ class Pagina {
   void Mandado() { despierto_ = true; }
   void DibujarEstado(const sim::EstadoMaqueta& e);
   void TomarRotulos();
+  void MostrarVista(const enlace::VistaModo& v);
   void EscribirMandos();
 
   sim::EstadoMaqueta e_;
@@ -219,6 +236,7 @@ class Pagina {
   std::vector<std::uint8_t> imagen_;
   int ampliacion_ = 100;
   bool demo_ = false;
+  bool click_en_pantalla_ = true;
   bool despierto_ = true;
   bool rotulos_nuevos_ = true;
   enlace::EstadoMandos mandos_;
@@ -227,6 +245,11 @@ class Pagina {
   std::array<sim::Color, 8> lamparas_{};
   std::array<std::string, 4> rotulos_valvulas_;
   enlace::Rotulos rotulos_;
+  std::string modelo_ = "Modelo: ";
+  std::string estado_enlace_ = "Estado: ";
+  std::string puerto_ = "       ";
+  bool puerto_activo_ = false;
+  std::string fallo_modo_;
   std::optional<plc::Escalera> escalera_;
   std::optional<plc::ProgramaLeido> cargado_;
   plc::Flujo flujo_;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "comun.h"
+#include "link/vista_modo.h"
 #include "ui/boton.h"
 
 namespace {
@@ -166,6 +167,21 @@ TEST_F(Ventana, StartsInManualModeWithTheDesignCaptions) {
   EXPECT_EQ(f->Shape1->Color(), sim::clRed);
   const bool salidas[10] = {0, 1, 0, 1, 1, 0, 1, 0, 0, 0};
   for (int k = 0; k < 10; ++k) EXPECT_EQ(e.Salidas[k], salidas[k]) << k;
+}
+
+// The web page starts with the same captions, from the shared core.
+TEST_F(Ventana, TheFormsCaptionsAreTheSharedStartCaptions) {
+  const enlace::Rotulos r = enlace::RotulosIniciales();
+  EXPECT_EQ(f->Label9->text().toStdString(), r.titulo_entradas);
+  EXPECT_EQ(f->Label24->text().toStdString(), r.subtitulo_entradas);
+  const QLabel* entradas[8] = {f->Label1, f->Label2, f->Label3, f->Label4,
+                               f->Label5, f->Label6, f->Label7, f->Label8};
+  for (std::size_t k = 0; k < 8; ++k) EXPECT_EQ(entradas[k]->text().toStdString(), r.entradas[k]);
+  EXPECT_EQ(f->Label20->text().toStdString(), r.titulo_salidas);
+  EXPECT_EQ(f->Label23->text().toStdString(), r.subtitulo_salidas);
+  const QLabel* salidas[10] = {f->Label11, f->Label12, f->Label13, f->Label14, f->Label15,
+                               f->Label16, f->Label17, f->Label18, f->Label19, f->Label10};
+  for (std::size_t k = 0; k < 10; ++k) EXPECT_EQ(salidas[k]->text().toStdString(), r.salidas[k]);
 }
 
 TEST_F(Ventana, ModeButtonsFormOneGroupAndManualModeSetsItsCaptions) {

@@ -13,7 +13,7 @@ async function Ejecutar(pagina, programa) {
   await pagina.click('#Cargar');
   assert.equal(await pagina.$$eval('#Errores li', (l) => l.length), 0);
   await pagina.click('#BotonSerie');
-  await Esperar(pagina, async () => (await pagina.textContent('#Label9')) === 'Entradas PLC', 'modo PLC');
+  await Esperar(pagina, async () => (await pagina.textContent('#Label11')) === '0100.00', 'modo PLC');
 }
 
 // A right click on the ladder's contact (f 0 or 1) or coil (f 2..5) of

@@ -207,8 +207,12 @@ prueba('las opciones quedan en el navegador y «Valores iniciales» vuelve a las
   // clock sleeps after it.
   await pagina.waitForSelector('body[data-reposo="si"]', { timeout: 20000 });
 
-  // In the simulated CQM1's mode the page says to go to manual first.
+  // In the simulated CQM1's mode the page says to go to manual first (the
+  // CQM1 takes the rig only with a program; this one moves nothing).
+  await pagina.fill('#Programa', 'END(01)\n');
+  await pagina.click('#Cargar');
   await pagina.click('#BotonSerie');
+  await pagina.waitForSelector('#BotonSerie[aria-pressed="true"]');
   await Abrir(pagina, 'Maqueta1');
   const mensajes = [];
   pagina.on('dialog', (d) => { mensajes.push(d.message()); d.accept(); });

@@ -114,8 +114,10 @@ prueba('un autómata real por Web Serial mueve la maqueta y lee sus detectores',
     assert.equal(tramas[12], '@00RR01000001');
     assert.equal(await pagina.textContent('#Label21'), 'Modelo: CQM1/CPM1');
     assert.equal(await pagina.textContent('#Label31'), 'Estado: comunicación correcta');
-    await Esperar(pagina, async () => (await pagina.textContent('#Label9')) === 'Entradas PLC', 'rótulos del PLC');
-    assert.equal(await pagina.textContent('#Label11'), '0100.00');
+    // The window's start captions read «Entradas PLC» too: the output
+    // captions tell the PLC's from them.
+    await Esperar(pagina, async () => (await pagina.textContent('#Label11')) === '0100.00', 'rótulos del PLC');
+    assert.equal(await pagina.textContent('#Label9'), 'Entradas PLC');
     // The PLC's program sends A out; its D0 reaches IR 000.00 of the PLC.
     await Esperar(pagina, async () => (await Posicion(pagina, 0)) === 160, 'A en 160 por el autómata');
     assert.equal(await ColorDe(pagina, 'Label12'), kRojo);

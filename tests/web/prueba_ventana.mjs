@@ -15,8 +15,8 @@ prueba('la página carga con la ventana', async ({ pagina, errores }) => {
   assert.equal(await pagina.textContent('#Label11'), 'Salida 0');
   assert.equal(await pagina.textContent('#Label10'), 'Salida 9');
   assert.equal(await pagina.textContent('#Label1'), 'Entrada 0');
-  assert.equal(await pagina.textContent('#Label9'), 'Detectores');
-  assert.equal(await pagina.textContent('#Label20'), 'señales Control');
+  assert.equal(await pagina.textContent('#Label9'), 'Entradas PLC');
+  assert.equal(await pagina.textContent('#Label20'), 'Salidas PLC :');
   // The start outputs S1, S3, S4, S6 in yellow.
   const colores = [];
   for (const n of [11, 12, 13, 14, 15, 16, 17, 18, 19, 10]) colores.push(await ColorDe(pagina, 'Label' + n));
@@ -145,8 +145,8 @@ prueba('un programa de marcha y paro mueve la maqueta desde el panel de mando', 
   assert.deepEqual(await pagina.$$eval('#Errores li', (l) => l.length), 0);
   await pagina.click('#BotonSerie');
   assert.equal(await pagina.getAttribute('#BotonSerie', 'aria-pressed'), 'true');
-  await Esperar(pagina, async () => (await pagina.textContent('#Label9')) === 'Entradas PLC', 'rótulos del PLC');
-  assert.equal(await pagina.textContent('#Label11'), '0100.00');
+  await Esperar(pagina, async () => (await pagina.textContent('#Label11')) === '0100.00', 'rótulos del PLC');
+  assert.equal(await pagina.textContent('#Label9'), 'Entradas PLC');
   // Stopped: the PLC brings A back to 0, and the detector reaches IR 000.
   await Esperar(pagina, async () => (await Posicion(pagina, 0)) === 0, 'A en 0 (paro)');
   await Esperar(pagina, async () => (await Llamar(pagina, 'maqueta_bit_plc', 0, 1)) === 1, 'D1 en 000.01');
