@@ -151,7 +151,7 @@
     menu.style.top = evento.clientY + 'px';
     menu.hidden = false;
   };
-  document.addEventListener('click', (evento) => { if (!evento.target.closest('.menu')) Cerrar(); });
+  document.addEventListener('click', (evento) => { if (!evento.target.closest('.contextual')) Cerrar(); });
   document.addEventListener('keydown', (evento) => { if (evento.key === 'Escape') Cerrar(); });
   // After a command: its refusal, if any, for the student to read.
   function Hecho(error) {

@@ -234,7 +234,7 @@
     const g = escaleraLienzo.getContext('2d');
     g.font = '11px sans-serif';
     g.textBaseline = 'middle';
-    const kCorriente = '#00a000', kSinCorriente = '#000000', kForzado = '#d20000';
+    const kCorriente = '#00a000', kSinCorriente = '#000000', kForzado = '#d20000', kForzadoSimulador = '#969696';
     const Linea = (x0, y0, x1, y1, vivo) => {
       g.strokeStyle = vivo ? kCorriente : kSinCorriente;
       g.lineWidth = vivo ? 3 : 1;
@@ -262,12 +262,12 @@
         Linea(X + c0 * kAnchoCelda, medio(f0), X + c1 * kAnchoCelda, medio(f1), cables[cable++] === '1');
       }
       for (const el of red.elementos) {
-        const estado = parseInt(estados[elemento++], 16);
+        const estado = parseInt(estados[elemento++], 32);
         const energia = !!(estado & 1), cierra = !!(estado & 2), bit = !!(estado & 4);
         const x = X + el.col * kAnchoCelda, y = medio(el.fila), w = kAnchoCelda;
-        if (estado & 8) {  // as the desktop marks it: a white F on red
+        if (estado & 8) {  // as the desktop marks it: a white F, on red when the student forced it
           const top = y - kAltoCelda / 2;
-          g.fillStyle = kForzado;
+          g.fillStyle = estado & 16 ? kForzado : kForzadoSimulador;
           g.fillRect(x + w - 16, top + 1, 14, 14);
           g.fillStyle = '#ffffff';
           g.textAlign = 'center';

@@ -488,10 +488,14 @@ std::string Pagina::FlujoTexto() {
   plc::CalcularFlujo(*escalera_, cqm1_.Datos(), flujo_);
   std::string s;
   s.reserve(escalera_->elementos.size() + escalera_->cables.size() + 1);
-  for (const plc::EstadoElemento& el : flujo_.elementos) {
-    const int v =
-        (el.energia ? 1 : 0) + (el.cierra ? 2 : 0) + (el.bit ? 4 : 0) + (el.forzado ? 8 : 0);
-    s += "0123456789abcdef"[v];
+  for (std::size_t i = 0; i < flujo_.elementos.size(); ++i) {
+    const plc::EstadoElemento& el = flujo_.elementos[i];
+    const plc::OperandoBit& b = escalera_->elementos[i].ins.bit;
+    const bool a_mano = el.forzado && b.area == plc::Area::kIR && !b.tr &&
+                        forzados_.Forzado(b.palabra, b.bit).has_value();
+    const int v = (el.energia ? 1 : 0) + (el.cierra ? 2 : 0) + (el.bit ? 4 : 0) +
+                  (el.forzado ? 8 : 0) + (a_mano ? 16 : 0);
+    s += "0123456789abcdefghijklmnopqrstuv"[v];
   }
   s += '|';
   for (const plc::Cable& c : escalera_->cables) {

@@ -140,9 +140,11 @@ class Pagina {
   // done, else why not.
   std::string CambiarPalabra(int palabra, const std::string& texto);
   const enlace::TablaForzados& Forzados() const { return forzados_; }
-  // Its power flow now, in the layout's order: per element one digit, the
-  // sum of 1 power at its input, 2 it closes, 4 its bit is ON, 8 forced;
-  // then "|" and per cable 1 or 0.
+  // Its power flow now, in the layout's order: per element one base-32
+  // digit, the sum of 1 power at its input, 2 it closes, 4 its bit is ON, 8
+  // forced, 16 forced by the student's hand (else by the simulator: the
+  // detectors and the panel reach the PLC as forced bits); then "|" and per
+  // cable 1 or 0.
   std::string FlujoTexto();
 
   // What the page shows.

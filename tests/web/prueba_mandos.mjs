@@ -99,9 +99,17 @@ prueba('forzar un contacto cambia lo que hace el programa, y «Quitar forzado» 
   const Estado = (r) => pagina.evaluate((rot) => {
     const { M } = window.maqueta;
     const el = JSON.parse(M.UTF8ToString(M._maqueta_escalera())).redes.flatMap((red) => red.elementos);
-    return parseInt(M.UTF8ToString(M._maqueta_flujo()).split('|')[0][el.findIndex((e) => e.rotulo === rot)], 16);
+    return parseInt(M.UTF8ToString(M._maqueta_flujo()).split('|')[0][el.findIndex((e) => e.rotulo === rot)], 32);
   }, r);
-  assert.equal((await Estado('010.00')) & 8, 8);
+  // The student's forcing (16 with 8) is drawn red; D0's bit, which the
+  // rig writes as a forced bit, is the simulator's: grey.
+  assert.equal((await Estado('010.00')) & 24, 24);
+  assert.equal((await Estado('000.00')) & 24, 8);
+  await Esperar(pagina, () => pagina.$eval('#Escalera', (c) => {
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    for (let i = 0; i < d.length; i += 4) if (d[i] === 0x96 && d[i + 1] === 0x96 && d[i + 2] === 0x96) return true;
+    return false;
+  }), 'la F gris del simulador');
   await Esperar(pagina, () => pagina.$eval('#Escalera', (c) => {
     const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
     for (let i = 0; i < d.length; i += 4) if (d[i] === 0xd2 && d[i + 1] === 0 && d[i + 2] === 0) return true;
@@ -120,7 +128,7 @@ prueba('forzar un contacto cambia lo que hace el programa, y «Quitar forzado» 
   await pagina.click('#QuitarForzado');
   await EsperarBit(pagina, 200, 0, 0, 'marcha sin forzar');
   assert.equal(await Bit(pagina, 200, 1), 0, 'D0 sigue forzado a mano');
-  assert.equal((await Estado('010.00')) & 8, 8, 'el panel fuerza su bit, como en el escritorio');
+  assert.equal((await Estado('010.00')) & 24, 8, 'el panel fuerza su bit, como en el escritorio');
   await MenuDe(pagina, '000.00');
   await pagina.click('#QuitarForzado');
   await EsperarBit(pagina, 200, 1, 1, 'D0 vuelve');

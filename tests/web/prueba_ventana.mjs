@@ -173,7 +173,7 @@ prueba('un programa de marcha y paro mueve la maqueta desde el panel de mando', 
     const redes = JSON.parse(M.UTF8ToString(M._maqueta_escalera())).redes;
     const elementos = redes.flatMap((r) => r.elementos);
     const i = elementos.findIndex((e) => e.f === 2 && e.rotulo === '200.00');
-    return i < 0 ? -1 : parseInt(M.UTF8ToString(M._maqueta_flujo()).split('|')[0][i], 16);
+    return i < 0 ? -1 : parseInt(M.UTF8ToString(M._maqueta_flujo()).split('|')[0][i], 32);
   });
   assert.equal((await Bobina200()) & 5, 5);
   await Esperar(pagina, () => pagina.$eval('#Escalera', (c) => {
