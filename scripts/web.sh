@@ -1,7 +1,7 @@
 #!/bin/bash
 # The browser edition: builds the page (the rig's core compiled to
 # WebAssembly with Debian's emscripten, and the static files of web/) into
-# build-web/pagina/, then serves it on localhost.
+# build-web/pagina/, then serves it on localhost with maqueta --web.
 #
 #   bash scripts/web.sh             build and serve (Ctrl+C stops it)
 #   bash scripts/web.sh --compilar  build only
@@ -100,10 +100,12 @@ echo "Página: $PAGINA ($(du -sb "$PAGINA" | cut -f1) bytes; wasm $(stat -c %s "
 
 if [ "$accion" = "compilar" ]; then exit 0; fi
 
+# Served as an installed PC serves it: maqueta --web, on 127.0.0.1:8040
+# (or the next free port, or PUERTO), opening the browser where there is a
+# display.
 if [ "$accion" = "servir" ]; then
-  puerto="${PUERTO:-8040}"
-  echo "Abre http://localhost:$puerto/ en el navegador (Ctrl+C para terminar)."
-  exec python3 -m http.server "$puerto" --bind 127.0.0.1 --directory "$PAGINA"
+  compilar normal --target maqueta >/dev/null
+  exec env MAQUETA_WEB="$PAGINA" "$RAIZ/build/app/maqueta" --web ${PUERTO:+--puerto "$PUERTO"}
 fi
 
 # --pruebas: the desktop renderer's pictures, the browser and its driver.
