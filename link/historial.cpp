@@ -4,7 +4,9 @@
 #include "link/historial.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <ostream>
@@ -385,6 +387,51 @@ ContenidoTraza RecorrerTraza(const Traza& t, std::int64_t desde, std::int64_t ha
     if (contarPaso(cambio)) c.pasos.push_back({cambio.ms, numero});
   }
   return c;
+}
+
+int ColumnaDeMs(std::int64_t ms, const EscalaDiagrama& e) {
+  const double x = e.izquierda + std::floor(static_cast<double>(ms - e.desde) / e.msPorPixel);
+  return static_cast<int>(std::clamp(x, -100000.0, 100000.0));
+}
+
+std::int64_t MsDeColumna(int x, const EscalaDiagrama& e) {
+  return e.desde + std::llround((x - e.izquierda) * e.msPorPixel);
+}
+
+std::optional<std::int64_t> FlancoCercano(const Traza& t, std::int64_t ms,
+                                          std::int64_t tolerancia) {
+  std::optional<std::int64_t> mejor;
+  for (const Cambio& c : t.cambios) {
+    const std::int64_t d = std::llabs(c.ms - ms);
+    if (d <= tolerancia && (!mejor || d < std::llabs(*mejor - ms))) mejor = c.ms;
+    if (c.ms > ms + tolerancia) break;
+  }
+  return mejor;
+}
+
+std::int64_t CursorEnColumna(const Traza& t, int x, const EscalaDiagrama& e) {
+  const std::int64_t ms = MsDeColumna(x, e);
+  const auto tolerancia = static_cast<std::int64_t>(std::ceil(6 * e.msPorPixel));
+  return FlancoCercano(t, ms, tolerancia).value_or(ms);
+}
+
+std::string SegundosExactos(std::int64_t ms) {
+  const std::int64_t absoluto = ms < 0 ? -ms : ms;
+  std::string milesimas = std::to_string(absoluto % 1000);
+  milesimas.insert(0, 3 - milesimas.size(), '0');
+  return (ms < 0 ? "-" : "") + std::to_string(absoluto / 1000) + "," + milesimas + " s";
+}
+
+std::string LecturaCursores(std::optional<std::int64_t> cursor1,
+                            std::optional<std::int64_t> cursor2) {
+  std::string s;
+  const auto parte = [&](const std::string& texto) { s += (s.empty() ? "" : "   ") + texto; };
+  if (cursor1) parte("Cursor 1: " + SegundosExactos(*cursor1));
+  if (cursor2) parte("Cursor 2: " + SegundosExactos(*cursor2));
+  if (cursor1 && cursor2) parte("Δ " + SegundosExactos(std::llabs(*cursor2 - *cursor1)));
+  if (s.empty())
+    return "Clic izquierdo: cursor 1; clic derecho: cursor 2. La rueda acerca y aleja.";
+  return s;
 }
 
 std::vector<std::pair<std::int64_t, std::int32_t>> LineaActuador(

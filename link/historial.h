@@ -26,6 +26,7 @@
 #include <iosfwd>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -131,6 +132,29 @@ ContenidoTraza RecorrerTraza(const Traza& t, std::int64_t desde, std::int64_t ha
 // for an empty series.
 std::vector<std::pair<std::int64_t, std::int32_t>> LineaActuador(
     const std::vector<TramoSenal>& serie, const TramoSenal& previo, std::int64_t fin);
+
+// A diagram's time scale: the time at the tracks' left edge, which is
+// pixel column `izquierda`, and the milliseconds a pixel column spans.
+struct EscalaDiagrama {
+  std::int64_t desde = 0;
+  double msPorPixel = 20.0;
+  int izquierda = 72;
+};
+// The pixel column of a time, and the time of a pixel column.
+int ColumnaDeMs(std::int64_t ms, const EscalaDiagrama& e);
+std::int64_t MsDeColumna(int x, const EscalaDiagrama& e);
+// The time of the change nearest to `ms` within `tolerancia` ms, if any.
+std::optional<std::int64_t> FlancoCercano(const Traza& t, std::int64_t ms, std::int64_t tolerancia);
+// Where a click on pixel column `x` puts a cursor: on the change nearest
+// to the time under it within six pixels, so that an edge is easy to
+// catch, or else at that time.
+std::int64_t CursorEnColumna(const Traza& t, int x, const EscalaDiagrama& e);
+// What the cursors read: "Cursor 1: 12,340 s   Cursor 2: 13,580 s   Δ
+// 1,240 s", each part only with its cursors; without any, how to set them.
+std::string LecturaCursores(std::optional<std::int64_t> cursor1,
+                            std::optional<std::int64_t> cursor2);
+// Milliseconds as seconds with three decimals after a comma: "12,340 s".
+std::string SegundosExactos(std::int64_t ms);
 
 class HistorialSenales {
  public:

@@ -246,12 +246,62 @@ std::variant<Mando, std::string> LeerFilaMando(TipoMando tipo, std::string_view 
   return *m;
 }
 
-EstadoMandos::EstadoMandos(std::vector<Mando> mandos)
-    : mandos_(std::move(mandos)), accionados_(mandos_.size(), false) {}
+EstadoMandos::EstadoMandos(std::vector<Mando> mandos) : propios_(std::move(mandos)) {
+  Recomponer(false);
+}
 
 void EstadoMandos::Poner(std::vector<Mando> mandos) {
-  mandos_ = std::move(mandos);
-  accionados_.assign(mandos_.size(), false);
+  propios_ = std::move(mandos);
+  Recomponer(false);
+}
+
+std::vector<BitMando> EstadoMandos::PonerPractica(std::vector<Mando> mandos) {
+  if (mandos == practica_) return {};
+  practica_ = std::move(mandos);
+  return Recomponer(true);
+}
+
+std::vector<BitMando> EstadoMandos::Recomponer(bool conservar) {
+  std::vector<Mando> nuevos = propios_;
+  for (const Mando& m : practica_) {
+    const auto cableado = std::find_if(nuevos.begin(), nuevos.end(), [&](const Mando& otro) {
+      return EsEntrada(otro.tipo) && otro.palabra == m.palabra && otro.bit == m.bit;
+    });
+    // The student's control on a bit the practice presses works as the
+    // practice presses it while the practice is open (the default paro,
+    // normally closed, on a practice's «pulsa 010.01»), keeping its name
+    // and key; the settings keep it as the student wired it.
+    if (cableado != nuevos.end()) {
+      cableado->tipo = m.tipo;
+    } else if (nuevos.size() < kMaximoMandos) {
+      nuevos.push_back(m);
+    }
+  }
+  // The student's controls keep their places; a practice's control that
+  // stays keeps its state, one that goes is released on its way out.
+  const auto propios = static_cast<std::ptrdiff_t>(propios_.size());
+  std::vector<bool> estados(nuevos.size(), false);
+  std::vector<bool> tocados(nuevos.size(), false);
+  std::fill(tocados.begin(), tocados.begin() + propios, true);
+  std::vector<BitMando> soltados;
+  for (std::size_t i = 0; i < mandos_.size(); ++i) {
+    if (conservar && i < propios_.size()) {
+      estados[i] = accionados_[i];
+      continue;
+    }
+    const auto sigue = std::find(nuevos.begin() + propios, nuevos.end(), mandos_[i]);
+    if (conservar && sigue != nuevos.end()) {
+      estados[static_cast<std::size_t>(sigue - nuevos.begin())] = accionados_[i];
+      tocados[static_cast<std::size_t>(sigue - nuevos.begin())] = tocados_[i];
+    } else if (conservar && accionados_[i] && tocados_[i]) {
+      soltados.push_back({mandos_[i].palabra, mandos_[i].bit, BitDeMando(mandos_[i].tipo, false)});
+    }
+  }
+  mandos_ = std::move(nuevos);
+  accionados_ = std::move(estados);
+  tocados_ = std::move(tocados);
+  ++revision_;
+  return soltados;
 }
 
 bool EstadoMandos::Accionar(std::size_t i, bool pulsado) {
@@ -259,6 +309,7 @@ bool EstadoMandos::Accionar(std::size_t i, bool pulsado) {
   const bool nuevo = AccionadoTras(mandos_[i].tipo, accionados_[i], pulsado);
   if (nuevo == accionados_[i]) return false;
   accionados_[i] = nuevo;
+  tocados_[i] = true;
   return true;
 }
 
@@ -276,12 +327,14 @@ std::optional<std::size_t> EstadoMandos::DeTecla(std::string_view tecla) const {
   return std::nullopt;
 }
 
+BitMando EstadoMandos::BitDe(std::size_t i) const {
+  return {mandos_[i].palabra, mandos_[i].bit, BitDeMando(mandos_[i].tipo, Accionado(i))};
+}
+
 std::vector<BitMando> EstadoMandos::BitsEntrada() const {
   std::vector<BitMando> bits;
   for (std::size_t i = 0; i < mandos_.size(); ++i) {
-    if (!EsEntrada(mandos_[i].tipo)) continue;
-    bits.push_back(
-        {mandos_[i].palabra, mandos_[i].bit, BitDeMando(mandos_[i].tipo, accionados_[i])});
+    if (EsEntrada(mandos_[i].tipo) && tocados_[i]) bits.push_back(BitDe(i));
   }
   return bits;
 }

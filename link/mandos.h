@@ -110,16 +110,37 @@ struct BitMando {
   bool valor;
 };
 
-// The controls of a panel and which are actuated: what a front end that
-// writes the PLC's memory itself (the web page) keeps.
+// The controls of a panel and which are actuated, as both front ends keep
+// them: the student's own, and while a practice is open, those it asks for
+// (MandosDePractica). The desktop's panel (link/panel.h) sends what this
+// says over its PLC link; the web page writes it in its PLC's memory.
 class EstadoMandos {
  public:
   EstadoMandos() : EstadoMandos(PanelInicial()) {}
   explicit EstadoMandos(std::vector<Mando> mandos);
 
+  // The panel's controls: the student's, then those of the open practice.
   const std::vector<Mando>& Mandos() const { return mandos_; }
-  // A new set: none actuated (the mushrooms pulled out).
+  // The student's own, as the settings keep them.
+  const std::vector<Mando>& Propios() const { return propios_; }
+  // A new set of the student's controls: none actuated (the mushrooms
+  // pulled out), the practice's controls again after them.
   void Poner(std::vector<Mando> mandos);
+  // The controls of the practice open now (none: no practice). Each comes
+  // after the student's, while the panel has room (kMaximoMandos), unless
+  // the student's panel already has an input on its bit: that one then
+  // works as the practice's kind (a push button for «pulsa», a selector
+  // for «enciende») while the practice is open, keeping its name, key and
+  // state. A practice's control that stays keeps its state; one that goes
+  // is released: the bits of those, at rest, are returned, for the PLC to
+  // get before the bit is left alone. A practice's control gives the PLC
+  // nothing until it is first actuated (BitsEntrada): until then a run of
+  // the practice's own presses in the PLC's memory is not overridden.
+  std::vector<BitMando> PonerPractica(std::vector<Mando> mandos);
+  const std::vector<Mando>& Practica() const { return practica_; }
+  // Grows whenever Mandos() changes, so that a front end knows to rebuild.
+  std::uint64_t Revision() const { return revision_; }
+
   bool Accionado(std::size_t i) const { return i < accionados_.size() && accionados_[i]; }
   // Presses (true) or releases control `i` (AccionadoTras); whether its
   // state changed.
@@ -127,12 +148,24 @@ class EstadoMandos {
   // The control whose key is `tecla` (as a browser or Qt names it: "F5";
   // a letter in either case), if any.
   std::optional<std::size_t> DeTecla(std::string_view tecla) const;
-  // Each input with the bit it gives the PLC now.
+  // The bit input `i` gives the PLC now.
+  BitMando BitDe(std::size_t i) const;
+  // Each input the PLC gets, with the bit it gives now: the student's, and
+  // a practice's once actuated.
   std::vector<BitMando> BitsEntrada() const;
 
  private:
+  // Mandos() again from the student's and the practice's; the states of
+  // the controls that stay are kept when `conservar`, and the bits of
+  // those released are returned.
+  std::vector<BitMando> Recomponer(bool conservar);
+
+  std::vector<Mando> propios_;
+  std::vector<Mando> practica_;
   std::vector<Mando> mandos_;
   std::vector<bool> accionados_;
+  std::vector<bool> tocados_;  // given to the PLC: the student's, and those actuated
+  std::uint64_t revision_ = 0;
 };
 
 }  // namespace enlace

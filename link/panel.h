@@ -45,26 +45,23 @@ class PanelOperador {
  public:
   PanelOperador(EnlacePLC& plc, const EnlaceModbus& modbus, const sim::EstadoMaqueta& e);
 
-  // The panel's controls: the student's, then those of the open practice.
-  const std::vector<Mando>& Mandos() const { return mandos_; }
+  // The panel's controls: the student's, then those of the open practice
+  // (EstadoMandos, whose rules they follow).
+  const std::vector<Mando>& Mandos() const { return estado_.Mandos(); }
   // The student's own, as the settings keep them.
-  const std::vector<Mando>& MandosPropios() const { return propios_; }
+  const std::vector<Mando>& MandosPropios() const { return estado_.Propios(); }
   // A new set of the student's controls: none actuated (the mushrooms
   // pulled out), and their bits sent when the PLC drives the rig.
   void PonerMandos(const std::vector<Mando>& mandos);
   // The controls of the practice open now (MandosDePractica; none: no
-  // practice). Each comes after the student's, while the panel has room
-  // (kMaximoMandos), unless the student's panel already has an input on
-  // its bit: that one then works as the practice's kind (a push button
-  // for "pulsa", a selector for "enciende") while the practice is open. One that goes is released
-  // first. A practice's control sends nothing to the PLC until it is first actuated: until then the
-  // simulated CQM1 gets the practice's own presses, which a forced bit
-  // would override.
+  // practice), as EstadoMandos::PonerPractica puts them: one that goes is
+  // released first, and a practice's control sends nothing to the PLC
+  // until it is first actuated.
   void PonerMandosPractica(const std::vector<Mando>& mandos);
   // Grows whenever Mandos() changes, so that a window knows to rebuild.
-  std::uint64_t Revision() const { return revision_; }
+  std::uint64_t Revision() const { return estado_.Revision(); }
 
-  bool Accionado(std::size_t i) const { return i < accionados_.size() && accionados_[i]; }
+  bool Accionado(std::size_t i) const { return estado_.Accionado(i); }
   // Presses (true) or releases control `i`; for a latching one each press
   // toggles and a release does nothing. Its bit goes to the PLC when it
   // changed.
@@ -92,22 +89,15 @@ class PanelOperador {
   std::uint16_t BitsRegistro() const;
 
  private:
-  void Enviar(std::vector<std::size_t> indices);
-  // Mandos() again from the student's and the practice's; the states of
-  // the controls that stay are kept when `conservar`.
-  void Recomponer(bool conservar);
+  // `bits` over Host Link; with Modbus, the whole panel into the map.
+  void Enviar(std::vector<BitPanel> bits);
   // The Modbus server when a Modbus PLC drives the rig, else null.
   io::ServidorModbus* Modbus() const;
 
   EnlacePLC& plc_;
   const EnlaceModbus& modbus_;
   const sim::EstadoMaqueta& e_;
-  std::vector<Mando> propios_;
-  std::vector<Mando> practica_;
-  std::vector<Mando> mandos_;
-  std::vector<bool> accionados_;
-  std::vector<bool> tocados_;  // sent to the PLC: the student's, and those actuated
-  std::uint64_t revision_ = 0;
+  EstadoMandos estado_;
   bool en_uso_ = false;
 };
 

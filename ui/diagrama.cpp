@@ -321,13 +321,16 @@ QRect GeometriaDiagrama::Eje() const {
   return QRect(kIzquierda, Fila(3).bottom() + 12, AnchoTiempo(), kAltoEje);
 }
 
+enlace::EscalaDiagrama GeometriaDiagrama::Escala(const VistaDiagrama& v) {
+  return {v.desde, v.msPorPixel, kIzquierda};
+}
+
 int GeometriaDiagrama::X(std::int64_t ms, const VistaDiagrama& v) const {
-  const double x = kIzquierda + std::floor(static_cast<double>(ms - v.desde) / v.msPorPixel);
-  return static_cast<int>(std::clamp(x, -100000.0, 100000.0));
+  return enlace::ColumnaDeMs(ms, Escala(v));
 }
 
 std::int64_t GeometriaDiagrama::Ms(int x, const VistaDiagrama& v) const {
-  return v.desde + std::llround((x - kIzquierda) * v.msPorPixel);
+  return enlace::MsDeColumna(x, Escala(v));
 }
 
 std::int64_t GeometriaDiagrama::Hasta(const VistaDiagrama& v) const {
@@ -398,27 +401,11 @@ QString Segundos(std::int64_t ms, int decimales) {
 
 std::optional<std::int64_t> FlancoCercano(const enlace::Traza& t, std::int64_t ms,
                                           std::int64_t tolerancia) {
-  std::optional<std::int64_t> mejor;
-  for (const enlace::Cambio& c : t.cambios) {
-    const std::int64_t d = std::llabs(c.ms - ms);
-    if (d <= tolerancia && (!mejor || d < std::llabs(*mejor - ms))) mejor = c.ms;
-    if (c.ms > ms + tolerancia) break;
-  }
-  return mejor;
+  return enlace::FlancoCercano(t, ms, tolerancia);
 }
 
 QString LecturaCursores(const VistaDiagrama& v) {
-  QStringList partes;
-  if (v.cursor1) partes << QStringLiteral("Cursor 1: ") + Segundos(*v.cursor1, 3);
-  if (v.cursor2) partes << QStringLiteral("Cursor 2: ") + Segundos(*v.cursor2, 3);
-  if (v.cursor1 && v.cursor2) {
-    partes << QStringLiteral("Δ ") + Segundos(std::llabs(*v.cursor2 - *v.cursor1), 3);
-  }
-  if (partes.isEmpty()) {
-    return QStringLiteral(
-        "Clic izquierdo: cursor 1; clic derecho: cursor 2. La rueda acerca y aleja.");
-  }
-  return partes.join(QStringLiteral("   "));
+  return QString::fromStdString(enlace::LecturaCursores(v.cursor1, v.cursor2));
 }
 
 // ---- The canvas ----
@@ -483,9 +470,8 @@ void LienzoDiagrama::mousePressEvent(QMouseEvent* evento) {
   const GeometriaDiagrama g(Logico());
   const int x = evento->position().toPoint().x() * 100 / Ampliacion();
   if (x < g.Izquierda() || x > g.Derecha()) return;
-  const std::int64_t ms = g.Ms(x, *vista_);
-  const auto tolerancia = static_cast<std::int64_t>(std::ceil(6 * vista_->msPorPixel));
-  const std::int64_t donde = FlancoCercano(*traza_, ms, tolerancia).value_or(ms);
+  const std::int64_t donde =
+      enlace::CursorEnColumna(*traza_, x, GeometriaDiagrama::Escala(*vista_));
   if (evento->button() == Qt::LeftButton) {
     vista_->cursor1 = donde;
   } else if (evento->button() == Qt::RightButton) {

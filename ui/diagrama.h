@@ -102,7 +102,9 @@ class GeometriaDiagrama {
   int Derecha() const { return tamano_.width() - kDerecha; }
   int AnchoTiempo() const { return Derecha() - Izquierda(); }
 
-  // Pixel column of a time, and time of a pixel column.
+  // Pixel column of a time, and time of a pixel column (the core's rule,
+  // which the web page's diagram follows too).
+  static enlace::EscalaDiagrama Escala(const VistaDiagrama& v);
   int X(std::int64_t ms, const VistaDiagrama& v) const;
   std::int64_t Ms(int x, const VistaDiagrama& v) const;
   // The time shown at the right edge.

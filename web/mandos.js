@@ -14,7 +14,9 @@
 
   // --- The panel -------------------------------------------------------------------
   let mandos = [];
+  let revision = null;
   function Construir() {
+    revision = M._maqueta_revision_mandos();
     mandos = Json(M._maqueta_mandos(0));
     for (const grupo of [$('Pulsadores'), $('Pilotos')]) {
       grupo.querySelectorAll('.celda').forEach((c) => c.remove());
@@ -49,8 +51,10 @@
     $('Pilotos').hidden = !mandos.some((m) => !m.entrada);
     Refrescar();
   }
-  // Actuated controls and lit lamps, from the core.
+  // Actuated controls and lit lamps, from the core; the controls again
+  // when they changed (a practice opened or closed).
   function Refrescar() {
+    if (M._maqueta_revision_mandos() !== revision) return Construir();
     const estado = texto(M._maqueta_estado_mandos());
     mandos.forEach((m, i) => {
       const el = $('Mando' + (i + 1));
@@ -117,8 +121,9 @@
     tabla.replaceChildren();
     lista.forEach(Fila);
   }
+  // The student's own controls: a practice's are not kept.
   $('Configurar').addEventListener('click', () => {
-    Llenar(mandos);
+    Llenar(Json(M._maqueta_mandos(2)));
     $('ErrorPanel').textContent = '';
     $('DialogoPanel').showModal();
   });

@@ -40,9 +40,15 @@ EMSCRIPTEN_KEEPALIVE const char* maqueta_tipos_mando() {
   }
   return Devolver(s + "]");
 }
-// 1: those of a first run («Valores iniciales»).
-EMSCRIPTEN_KEEPALIVE const char* maqueta_mandos(int iniciales) {
-  return Devolver(LaPagina().MandosJson(iniciales != 0));
+// 0: the panel's as shown; 1: those of a first run («Valores
+// iniciales»); 2: the student's own, for «Configurar…».
+EMSCRIPTEN_KEEPALIVE const char* maqueta_mandos(int cuales) {
+  return Devolver(LaPagina().MandosJson(cuales));
+}
+// Grows whenever the panel's controls change (a practice opened or
+// closed): the page builds them again.
+EMSCRIPTEN_KEEPALIVE double maqueta_revision_mandos() {
+  return static_cast<double>(LaPagina().Mandos().Revision());
 }
 // The «Configurar…» form's rows; "" when taken, else why not.
 EMSCRIPTEN_KEEPALIVE const char* maqueta_configurar_panel(const char* filas) {

@@ -285,6 +285,13 @@ std::string Pagina::ConfigurarPanel(const std::string& filas) {
   return "";
 }
 
+void Pagina::PonerMandosPractica(std::vector<enlace::Mando> mandos) {
+  const std::vector<enlace::BitMando> soltados = mandos_.PonerPractica(std::move(mandos));
+  if (e_.ModoSerie) fuente_cqm1_.EscribirMandos(soltados);
+  EscribirMandos();
+  Mandado();
+}
+
 void Pagina::AccionarMando(int i, bool pulsado) {
   if (i < 0) return;
   if (mandos_.Accionar(static_cast<std::size_t>(i), pulsado)) EscribirMandos();
@@ -390,9 +397,12 @@ std::string Pagina::EscaleraJson() const {
   return s;
 }
 
-std::string Pagina::MandosJson(bool iniciales) const {
+std::string Pagina::MandosJson(int cuales) const {
   std::string s = "[";
-  for (const enlace::Mando& m : iniciales ? enlace::PanelInicial() : mandos_.Mandos()) {
+  const std::vector<enlace::Mando> lista = cuales == kMandosIniciales ? enlace::PanelInicial()
+                                           : cuales == kMandosPropios ? mandos_.Propios()
+                                                                      : mandos_.Mandos();
+  for (const enlace::Mando& m : lista) {
     if (s.size() > 1) s += ',';
     s += "{\"tipo\":";
     Json(s, enlace::TextoTipo(m.tipo));

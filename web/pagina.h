@@ -102,16 +102,24 @@ class Pagina {
   const enlace::EstadoMandos& Mandos() const { return mandos_; }
   // Its controls as the settings keep them (TextoPanel), and back: false,
   // and the panel as it was, when the text is no panel.
-  std::string TextoPanel() const { return enlace::TextoPanel(mandos_.Mandos()); }
+  // The student's own: a practice's controls are never kept.
+  std::string TextoPanel() const { return enlace::TextoPanel(mandos_.Propios()); }
   bool PonerPanel(const std::string& texto);
   // From the «Configurar…» form: one row a line, its fields kind, bit, key
   // and name separated by tabs. "" when the panel took it; else why not,
   // "Fila 2: ...", and the panel stays as it was.
   std::string ConfigurarPanel(const std::string& filas);
+  // The controls of the open practice (enlace::MandosDePractica; none
+  // when no practice is open), as the desktop's panel takes them while the
+  // practice's window is shown: those released go to the PLC at rest.
+  void PonerMandosPractica(std::vector<enlace::Mando> mandos);
   // The controls as JSON [{"tipo": "pulsador"..., "clase": "Pulsador
   // (NA)"..., "bit": "010.00", "tecla", "nombre", "rotulo": "marcha (F5)",
-  // "entrada": whether it is one}]; those of a first run when `iniciales`.
-  std::string MandosJson(bool iniciales = false) const;
+  // "entrada": whether it is one}]: the panel's as shown (kMandosPanel),
+  // those of a first run (kMandosIniciales) or the student's own, which
+  // the «Configurar…» form edits (kMandosPropios).
+  enum QueMandos : int { kMandosPanel, kMandosIniciales, kMandosPropios };
+  std::string MandosJson(int cuales = kMandosPanel) const;
   // Presses (true) or releases control `i`.
   void AccionarMando(int i, bool pulsado);
   // The control a key works ("F5"), or -1.

@@ -6,7 +6,7 @@
 // this file only shows them and draws the diagram.
 'use strict';
 
-(window.maquetaPartes = window.maquetaPartes || []).push(({ M, texto, Guardar, Leido }) => {
+(window.maquetaPartes = window.maquetaPartes || []).push(({ M, texto, Guardar, Leido, Despertar }) => {
   const $ = (id) => document.getElementById(id);
   const lista = $('PracticasIncluidas');
   const error = $('ErrorPractica');
@@ -37,6 +37,8 @@
     const r = JSON.parse(ConBytes(contenido, (q, n) =>
       texto(M.ccall('maqueta_practica_abrir', 'number', ['string', 'number', 'number'], [nombre, q, n]))));
     if (!Mostrar(r, nombre)) return false;
+    // Its inputs are on the operator panel now: the clock brings it up to date.
+    Despertar();
     if (recordar) {
       Guardar('practica', contenido);
       Guardar('nombrePractica', nombre);
@@ -140,7 +142,7 @@
     const derecha = kAncho - kDerecha;
     const ancho = derecha - kIzquierda;
     // The whole run, with room after it for the last mark's text.
-    const msPorPixel = Math.max(0.5, (d.hasta - d.desde) / (ancho - 60));
+    const msPorPixel = d.msPorPixel;
     const X = (ms) => kIzquierda + Math.floor((ms - d.desde) / msPorPixel) + 0.5;
     const g = lienzo.getContext('2d');
     g.fillStyle = '#000000';
@@ -269,15 +271,43 @@
     const [c1, c2] = d.cursores;
     Linea(kCursor1, X(c1), 0, X(c1), eje - 1);
     Linea(kCursor2, X(c2), 0, X(c2), eje - 1);
-    Rotulo(kCursor1, 'Δ ' + Segundos(Math.abs(c2 - c1), 3), 2, eje + 12);
-    $('Lectura').textContent = `Cursor 1: ${Segundos(c1, 3)}   Cursor 2: ${Segundos(c2, 3)}   ` +
-      `Δ ${Segundos(Math.abs(c2 - c1), 3)}`;
+    Rotulo(kCursor1, d.delta, 2, eje + 12);
+    $('Lectura').textContent = d.lectura;
     lienzo.dataset.pistas = nombres.join(',');
   }
 
+  // As the window's diagram: a click puts cursor 1, a right click cursor
+  // 2, where the core says (on an edge near the time under the mouse).
+  const lienzo = $('Lienzo');
+  lienzo.addEventListener('contextmenu', (evento) => evento.preventDefault());
+  lienzo.addEventListener('mousedown', (evento) => {
+    const cual = evento.button === 0 ? 1 : evento.button === 2 ? 2 : 0;
+    const d = window.maqueta.veredicto?.diagrama;
+    if (!cual || !d) return;
+    const caja = lienzo.getBoundingClientRect();
+    const x = Math.floor((evento.clientX - caja.left) * lienzo.width / caja.width);
+    const r = texto(M._maqueta_practica_cursor(cual, x));
+    if (!r) return;
+    Object.assign(d, JSON.parse(r));
+    Dibujar(d);
+  });
+
+  // «Cerrar», as closing the window: the practice's controls leave the
+  // panel, and the browser no longer opens it at the start.
+  $('CerrarPractica').addEventListener('click', () => {
+    M._maqueta_practica_cerrar();
+    $('Practica').hidden = true;
+    boton.disabled = true;
+    lista.value = '';
+    seccion.dataset.practica = '';
+    Guardar('practica', '');
+    Guardar('nombrePractica', '');
+    Despertar();
+  });
+
   // The practice opened last, if the browser kept it.
   const guardada = Leido('practica');
-  if (guardada !== null) {
+  if (guardada) {
     Abrir(Leido('nombrePractica') || 'práctica.ini', guardada, false);
     const k = incluidas.findIndex((p) => p.texto === guardada);
     if (k >= 0) lista.value = String(k);

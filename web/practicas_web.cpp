@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 
 #include "link/correccion.h"
 #include "link/historial.h"
+#include "link/mandos.h"
 #include "sim/estado.h"
 #include "sim/practica.h"
 #include "sim/texto.h"
@@ -31,6 +33,15 @@ constexpr int kMaximoPractica = 64 * 1024;
 
 std::optional<sim::Practica> practica;
 std::string respuesta;
+
+// The check's diagram as the page draws it: the window's layout at 100 %
+// (ui/diagrama.h), 900 pixels wide, the whole run in view with room after
+// it for the last mark's text.
+constexpr int kAnchoDiagrama = 900, kIzquierdaDiagrama = 72, kDerechaDiagrama = 8;
+// The last check's record, its scale and cursors, for the clicks on it.
+enlace::Traza traza;
+enlace::EscalaDiagrama escala;
+std::int64_t cursores[2] = {0, 0};
 
 void Json(std::string& s, std::string_view texto) {
   s += '"';
@@ -58,6 +69,22 @@ void Json(std::string& s, const std::vector<std::string>& textos) {
   s += ']';
 }
 
+// What the cursors read, under the diagram and beside its axis.
+void Lectura(std::string& s) {
+  s += "\"cursores\":[" + std::to_string(cursores[0]) + "," + std::to_string(cursores[1]) +
+       "],\"lectura\":";
+  Json(s, enlace::LecturaCursores(cursores[0], cursores[1]));
+  s += ",\"delta\":";
+  Json(s, "Δ " + enlace::SegundosExactos(std::llabs(cursores[1] - cursores[0])));
+}
+
+// A number as JavaScript reads it back, to the last bit.
+std::string Numero(double x) {
+  char texto[32];
+  std::snprintf(texto, sizeof texto, "%.17g", x);
+  return texto;
+}
+
 // "[ms,valor]".
 void Punto(std::string& s, std::int64_t ms, std::int64_t valor) {
   s += '[' + std::to_string(ms) + ',' + std::to_string(valor) + ']';
@@ -71,8 +98,14 @@ void Punto(std::string& s, std::int64_t ms, std::int64_t valor) {
 // and the cursors at the start and at the verdict.
 std::string Diagrama(const sim::Practica& p, const sim::Veredicto& v, const enlace::Traza& t,
                      const std::vector<sim::Marca>& marcas) {
+  const std::int64_t hasta = std::max(t.msFinal, t.msInicial + v.ms);
+  escala = {t.msInicial,
+            std::max(0.5, static_cast<double>(hasta - t.msInicial) /
+                              (kAnchoDiagrama - kDerechaDiagrama - kIzquierdaDiagrama - 60)),
+            kIzquierdaDiagrama};
   std::string s = "{\"desde\":" + std::to_string(t.msInicial) +
-                  ",\"hasta\":" + std::to_string(std::max(t.msFinal, t.msInicial + v.ms)) +
+                  ",\"hasta\":" + std::to_string(hasta) +
+                  ",\"msPorPixel\":" + Numero(escala.msPorPixel) +
                   ",\"fin\":" + std::to_string(t.msFinal) + ",\"pistas\":[";
   const enlace::ContenidoTraza c = enlace::RecorrerTraza(t, t.msInicial, t.msFinal);
   const auto& series = c.series;
@@ -134,9 +167,11 @@ std::string Diagrama(const sim::Practica& p, const sim::Veredicto& v, const enla
     Json(s, todas[k].texto);
     s += std::string(",\"cumplida\":") + (todas[k].cumplida ? "true" : "false") + "}";
   }
-  s += "],\"cursores\":[" + std::to_string(t.msInicial) + "," + std::to_string(t.msInicial + v.ms) +
-       "]}";
-  return s;
+  cursores[0] = t.msInicial;
+  cursores[1] = t.msInicial + v.ms;
+  s += "],";
+  Lectura(s);
+  return s + "}";
 }
 
 const char* Devolver(std::string texto) {
@@ -174,6 +209,9 @@ EMSCRIPTEN_KEEPALIVE const char* maqueta_practica_abrir(const char* nombre, cons
     return Devolver(s + "}");
   }
   practica = std::move(*l.practica);
+  // Its inputs on the operator panel while it is open, as the window's.
+  web::LaPagina().PonerMandosPractica(
+      enlace::MandosDePractica(*practica, std::string_view(texto, static_cast<std::size_t>(n))));
   std::string avisos;
   for (const std::string& a : practica->avisos)
     avisos += (avisos.empty() ? "Avisos de la práctica:\n  " : "\n  ") + a;
@@ -216,7 +254,7 @@ EMSCRIPTEN_KEEPALIVE const char* maqueta_practica_comprobar() {
   enlace::HistorialSenales registro;
   std::vector<sim::Marca> marcas;
   const sim::Veredicto v = enlace::CorregirLeido(*practica, *leido, &registro, &marcas);
-  enlace::Traza traza;
+  traza = enlace::Traza{};
   registro.Copiar(traza);
   char nota[32];
   std::snprintf(nota, sizeof nota, "%.2f", v.nota);
@@ -241,6 +279,28 @@ EMSCRIPTEN_KEEPALIVE const char* maqueta_practica_comprobar() {
   s += ",\"titulo\":";
   Json(s, practica->titulo.empty() ? "Comprobación" : "Comprobación: " + practica->titulo);
   if (traza.empezada) s += ",\"diagrama\":" + Diagrama(*practica, v, traza, marcas);
+  return Devolver(s + "}");
+}
+
+// «Cerrar» the practice, as closing its window: its controls leave the
+// panel, and «Comprobar» has none until another is opened.
+EMSCRIPTEN_KEEPALIVE void maqueta_practica_cerrar() {
+  practica.reset();
+  web::LaPagina().PonerMandosPractica({});
+}
+
+// A click on pixel column `x` of the check's diagram (its own pixels, at
+// 100 %) puts cursor `cual` (1 the left button, 2 the right) as the
+// window's diagram puts it (enlace::CursorEnColumna): {"cursores",
+// "lectura", "delta"}; "" off the tracks or without a diagram.
+EMSCRIPTEN_KEEPALIVE const char* maqueta_practica_cursor(int cual, int x) {
+  if (!traza.empezada || (cual != 1 && cual != 2) || x < kIzquierdaDiagrama ||
+      x > kAnchoDiagrama - kDerechaDiagrama) {
+    return Devolver("");
+  }
+  cursores[cual - 1] = enlace::CursorEnColumna(traza, x, escala);
+  std::string s = "{";
+  Lectura(s);
   return Devolver(s + "}");
 }
 

@@ -9,6 +9,7 @@
 #include "link/ciclo.h"
 #include "link/forzado.h"
 #include "link/fuente_cqm1.h"
+#include "link/historial.h"
 #include "link/mandos.h"
 #include "link/palabras.h"
 #include "plc/programa.h"
@@ -109,6 +110,94 @@ TEST(NucleoMandos, APanelReadsBackFromItsTextAndAFormRowSaysWhatIsWrong) {
 // Forcing in a CQM1's memory, as the PLC does it: a forced bit keeps its
 // state whatever writes it; taking one off cancels every forcing and puts
 // those by hand back; RUN refuses all of it.
+// While a practice is open the panel has what it asks for: the student's
+// paro (normally closed) works as the push button the practice presses,
+// the bits the panel lacks come after the student's, and the settings'
+// set stays as the student wired it. Closing releases what goes, and a
+// practice's control gives the PLC nothing until it is used.
+TEST(NucleoMandos, APracticesControlsJoinThePanelWhileItIsOpen) {
+  const std::string texto =
+      "[estimulos]\n1 s = pulsa 010.00\n7,3 s = pulsa 010.01\n8 s = pulsa 010.05\n"
+      "9 s = enciende 010.06\n[comprobar]\ntiempo = 12 s\nsecuencia = A+\n";
+  const sim::LecturaPractica l = sim::LeerPractica(texto);
+  ASSERT_TRUE(l.practica) << l.error;
+  enlace::EstadoMandos panel;
+  const auto bit = [&](int palabra, int b) -> std::optional<bool> {
+    for (const enlace::BitMando& m : panel.BitsEntrada()) {
+      if (m.palabra == palabra && m.bit == b) return m.valor;
+    }
+    return std::nullopt;
+  };
+  EXPECT_EQ(bit(10, 1), true) << "paro, normally closed, before the practice";
+  panel.Accionar(2, true);  // the mushroom pushed in: it stays so
+  const std::uint64_t antes = panel.Revision();
+  EXPECT_TRUE(panel.PonerPractica(enlace::MandosDePractica(*l.practica, texto)).empty());
+  EXPECT_GT(panel.Revision(), antes);
+  ASSERT_EQ(panel.Mandos().size(), 12u);
+  const Mando paro = panel.Mandos()[1];
+  EXPECT_EQ(paro, (Mando{TipoMando::kPulsador, 10, 1, "F6", "paro"}));
+  EXPECT_EQ(panel.Mandos()[10], (Mando{TipoMando::kPulsador, 10, 5, "", "010.05"}));
+  EXPECT_EQ(panel.Mandos()[11], (Mando{TipoMando::kSelector, 10, 6, "", "010.06"}));
+  EXPECT_EQ(panel.Propios(), enlace::PanelInicial());
+  EXPECT_TRUE(panel.Accionado(2)) << "the student's controls keep their state";
+  // Paro now gives 1 while pressed, as the practice presses it.
+  EXPECT_EQ(bit(10, 1), false);
+  panel.Accionar(1, true);
+  EXPECT_EQ(bit(10, 1), true);
+  panel.Accionar(1, false);
+  // The practice's own controls: nothing until used, then their bit.
+  EXPECT_EQ(bit(10, 5), std::nullopt);
+  EXPECT_EQ(bit(10, 6), std::nullopt);
+  panel.Accionar(11, true);
+  panel.Accionar(11, false);
+  EXPECT_EQ(bit(10, 6), true) << "the selector stays in 1";
+  // The same practice again changes nothing; another keeps what stays.
+  const std::uint64_t abierta = panel.Revision();
+  EXPECT_TRUE(panel.PonerPractica(enlace::MandosDePractica(*l.practica, texto)).empty());
+  EXPECT_EQ(panel.Revision(), abierta);
+  // Closed: the selector in 1 goes and is released (0 to the PLC); paro
+  // is normally closed again.
+  const std::vector<enlace::BitMando> soltados = panel.PonerPractica({});
+  ASSERT_EQ(soltados.size(), 1u);
+  EXPECT_EQ(soltados[0].palabra * 100 + soltados[0].bit, 1006);
+  EXPECT_FALSE(soltados[0].valor);
+  EXPECT_EQ(panel.Mandos(), enlace::PanelInicial());
+  EXPECT_EQ(bit(10, 1), true);
+  EXPECT_TRUE(panel.Accionado(2));
+  // A full panel takes no more: the bit the student has is still rewired.
+  std::vector<Mando> lleno;
+  for (int b = 0; b < 16; ++b) lleno.push_back({TipoMando::kPulsadorNC, 12, b, "", "x"});
+  panel.Poner(lleno);
+  panel.PonerPractica(
+      {{TipoMando::kPulsador, 12, 3, "", "012.03"}, {TipoMando::kPulsador, 10, 5, "", "010.05"}});
+  ASSERT_EQ(panel.Mandos().size(), enlace::kMaximoMandos);
+  EXPECT_EQ(panel.Mandos()[3].tipo, TipoMando::kPulsador);
+}
+
+// The time a click on a diagram's column stands for, as the window's
+// diagram and the page's take it: on an edge within six pixels, else the
+// time under the mouse; and what the cursors then read.
+TEST(NucleoDiagrama, AClickPutsACursorOnTheNearestEdgeAndTheReadingSaysIt) {
+  enlace::Traza t;
+  t.empezada = true;
+  t.cambios = {{1, 1000, 1, 0}, {2, 1040, 1, 1}, {3, 3000, 0, 2}};
+  const enlace::EscalaDiagrama e{500, 10.0, 72};  // 0.5 s at column 72, 10 ms a column
+  EXPECT_EQ(enlace::MsDeColumna(122, e), 1000);
+  EXPECT_EQ(enlace::ColumnaDeMs(1000, e), 122);
+  EXPECT_EQ(enlace::ColumnaDeMs(1009, e), 122);
+  EXPECT_EQ(enlace::CursorEnColumna(t, 123, e), 1000) << "1010 ms: 1000 is the nearer edge";
+  EXPECT_EQ(enlace::CursorEnColumna(t, 125, e), 1040) << "1030 ms: 1040 is";
+  EXPECT_EQ(enlace::CursorEnColumna(t, 200, e), 1780) << "no edge within 60 ms";
+  EXPECT_EQ(enlace::CursorEnColumna(t, 316, e), 3000) << "2940 ms: 60 ms short, six columns";
+  EXPECT_EQ(enlace::CursorEnColumna(t, 315, e), 2930) << "seven columns short";
+  EXPECT_EQ(enlace::LecturaCursores(1040, 3000),
+            "Cursor 1: 1,040 s   Cursor 2: 3,000 s   Δ 1,960 s");
+  EXPECT_EQ(enlace::LecturaCursores(std::nullopt, 12340), "Cursor 2: 12,340 s");
+  EXPECT_EQ(enlace::LecturaCursores(std::nullopt, std::nullopt),
+            "Clic izquierdo: cursor 1; clic derecho: cursor 2. La rueda acerca y aleja.");
+  EXPECT_EQ(enlace::SegundosExactos(5), "0,005 s");
+}
+
 TEST(NucleoForzado, InMemoryByThePLCsRules) {
   plc::Memoria m;
   enlace::TablaForzados t;
