@@ -47,7 +47,7 @@ datos_arte "$arte"
 
 FUENTES=(sim/*.cpp plc/*.cpp link/ciclo.cpp link/historial.cpp link/fuente.cpp link/correccion.cpp
   io/fichero.cpp link/intercambio.cpp link/mandos.cpp link/forzado.cpp link/fuente_cqm1.cpp
-  link/palabras.cpp render/dibujo.cpp render/escena_nucleo.cpp web/pagina.cpp web/opciones.cpp "$arte")
+  link/palabras.cpp render/dibujo.cpp render/escena_nucleo.cpp web/pagina.cpp web/opciones.cpp web/json.cpp "$arte")
 # A real PLC over Web Serial: the desktop's Host Link client and exchange,
 # which report failures as exceptions. Only these are compiled with them:
 # Asyncify must instrument every function an exception's clean-up passes

@@ -5,20 +5,10 @@
 
 #include <string>
 
-#include "web/pagina.h"
+#include "web/exportar.h"
 
+using web::Devolver;
 using web::LaPagina;
-
-namespace {
-
-std::string texto_devuelto;
-
-const char* Devolver(std::string texto) {
-  texto_devuelto = std::move(texto);
-  return texto_devuelto.c_str();
-}
-
-}  // namespace
 
 extern "C" {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "web/pagina.h"
+#include "web/exportar.h"
 
 web::Pagina& web::LaPagina() {
   static Pagina pagina;
@@ -15,16 +15,13 @@ web::Pagina& web::LaPagina() {
 
 using web::LaPagina;
 
-namespace {
-
-std::string texto_devuelto;
-
-const char* Devolver(std::string texto) {
-  texto_devuelto = std::move(texto);
-  return texto_devuelto.c_str();
+const char* web::Devolver(std::string texto) {
+  static std::string devuelto;
+  devuelto = std::move(texto);
+  return devuelto.c_str();
 }
 
-}  // namespace
+using web::Devolver;
 
 extern "C" {
 

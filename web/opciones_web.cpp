@@ -6,18 +6,12 @@
 #include <string>
 
 #include "sim/manual.h"
-#include "web/pagina.h"
+#include "web/exportar.h"
 
+using web::Devolver;
 using web::LaPagina;
 
 namespace {
-
-std::string texto_devuelto;
-
-const char* Devolver(std::string texto) {
-  texto_devuelto = std::move(texto);
-  return texto_devuelto.c_str();
-}
 
 bool Actuador(int k) {
   return k >= 0 && k < 4;

@@ -11,6 +11,7 @@
 #include "plc/programa.h"
 #include "sim/manual.h"
 #include "sim/maqueta.h"
+#include "web/json.h"
 
 namespace web {
 
@@ -328,37 +329,6 @@ bool Pagina::EstadoPrueba(const std::string& linea) {
   Mandado();
   return true;
 }
-
-namespace {
-
-void Json(std::string& s, const std::string& texto) {
-  s += '"';
-  for (const char c : texto) {
-    if (c == '"' || c == '\\') {
-      s += '\\';
-      s += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      static const char kHex[] = "0123456789abcdef";
-      s += "\\u00";
-      s += kHex[(c >> 4) & 0xF];
-      s += kHex[c & 0xF];
-    } else {
-      s += c;
-    }
-  }
-  s += '"';
-}
-
-void Json(std::string& s, const std::vector<std::string>& textos) {
-  s += '[';
-  for (std::size_t k = 0; k < textos.size(); ++k) {
-    if (k > 0) s += ',';
-    Json(s, textos[k]);
-  }
-  s += ']';
-}
-
-}  // namespace
 
 std::string Pagina::EscaleraJson() const {
   if (!escalera_) return "";

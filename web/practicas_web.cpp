@@ -23,16 +23,19 @@
 #include "sim/estado.h"
 #include "sim/practica.h"
 #include "sim/texto.h"
-#include "web/pagina.h"
+#include "web/exportar.h"
+#include "web/json.h"
 
 namespace {
+
+using web::Devolver;
+using web::Json;
 
 // A practice file longer than this is no practice a teacher wrote (the
 // window's limit).
 constexpr int kMaximoPractica = 64 * 1024;
 
 std::optional<sim::Practica> practica;
-std::string respuesta;
 
 // The check's diagram as the page draws it: the window's layout at 100 %
 // (ui/diagrama.h), 900 pixels wide, the whole run in view with room after
@@ -42,32 +45,6 @@ constexpr int kAnchoDiagrama = 900, kIzquierdaDiagrama = 72, kDerechaDiagrama = 
 enlace::Traza traza;
 enlace::EscalaDiagrama escala;
 std::int64_t cursores[2] = {0, 0};
-
-void Json(std::string& s, std::string_view texto) {
-  s += '"';
-  for (const char c : sim::Utf8Valido(texto)) {
-    if (c == '"' || c == '\\') {
-      s += '\\';
-      s += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-      s += escape;
-    } else {
-      s += c;
-    }
-  }
-  s += '"';
-}
-
-void Json(std::string& s, const std::vector<std::string>& textos) {
-  s += '[';
-  for (std::size_t k = 0; k < textos.size(); ++k) {
-    if (k > 0) s += ',';
-    Json(s, textos[k]);
-  }
-  s += ']';
-}
 
 // What the cursors read, under the diagram and beside its axis.
 void Lectura(std::string& s) {
@@ -172,11 +149,6 @@ std::string Diagrama(const sim::Practica& p, const sim::Veredicto& v, const enla
   s += "],";
   Lectura(s);
   return s + "}";
-}
-
-const char* Devolver(std::string texto) {
-  respuesta = std::move(texto);
-  return respuesta.c_str();
 }
 
 }  // namespace

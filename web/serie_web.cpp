@@ -24,6 +24,7 @@
 #include "io/error.h"
 #include "io/espera.h"
 #include "io/linea_serie.h"
+#include "web/exportar.h"
 #include "web/serie.h"
 
 namespace {
@@ -109,11 +110,8 @@ web::Automata& ElAutomata() {
   return automata;
 }
 
-std::string texto_devuelto;
-
 const char* Devolver(const std::optional<std::string>& texto) {
-  texto_devuelto = texto.value_or("");
-  return texto_devuelto.c_str();
+  return web::Devolver(texto.value_or(""));
 }
 
 }  // namespace
