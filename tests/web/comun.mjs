@@ -34,3 +34,23 @@ export async function Esperar(pagina, condicion, descripcion, ms = 20000) {
     await pagina.waitForTimeout(40);
   }
 }
+
+// Puts the rig in a state of the drawing tests (a line as web::PonerEstadoPrueba
+// reads it), draws it at `porcentaje` and compares the canvas with the
+// desktop renderer's picture `referencia` (RGBA bytes), in one go: no cycle
+// runs in between. The canvas's size and the bytes that differ (-1 when the
+// sizes differ), or null when the line is no state.
+export const CompararDibujo = (pagina, linea, porcentaje, referencia) =>
+  pagina.evaluate(([l, p, base64]) => {
+    const { M, Pintar } = window.maqueta;
+    M._maqueta_ampliacion(p);
+    if (!M.ccall('maqueta_estado_prueba', 'number', ['string'], [l])) return null;
+    Pintar();
+    const c = document.getElementById('Pantalla');
+    const datos = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const bytes = Uint8Array.from(atob(base64), (ch) => ch.charCodeAt(0));
+    let distintos = 0;
+    if (bytes.length !== datos.length) distintos = -1;
+    else for (let i = 0; i < datos.length; ++i) distintos += datos[i] !== bytes[i];
+    return { ancho: c.width, alto: c.height, distintos };
+  }, [linea, porcentaje, referencia.toString('base64')]);

@@ -4,7 +4,7 @@
 // «Valores iniciales».
 import { readFileSync } from 'node:fs';
 import assert from 'node:assert/strict';
-import { prueba, Llamar, Posicion } from './comun.mjs';
+import { prueba, CompararDibujo, Llamar, Posicion } from './comun.mjs';
 
 const kDibujar = ['Base1', 'Grua1', 'Brazo1', 'Mano1', 'Independientes1', 'Aire1', 'Nombres2', 'ActuadoresTransparentes1'];
 const kColores = ['ColordelasPiezas1', 'Embolo1', 'ColordelAire2', 'DelAireComprimido1'];
@@ -57,19 +57,7 @@ prueba('con otras opciones, colores y nombres el dibujo es el de la ventana, pí
     const estado = campos.slice(0, 8).join(' ');
     for (const porcentaje of [100, 150, 200]) {
       const referencia = readFileSync(`${process.env.REFERENCIAS_OPCIONES}/${n}_${porcentaje}.rgba`);
-      const distintos = await pagina.evaluate(([l, p, base64]) => {
-        const { M, Pintar } = window.maqueta;
-        M._maqueta_ampliacion(p);
-        if (!M.ccall('maqueta_estado_prueba', 'number', ['string'], [l])) return null;
-        Pintar();
-        const c = document.getElementById('Pantalla');
-        const datos = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-        const referencia = Uint8Array.from(atob(base64), (ch) => ch.charCodeAt(0));
-        if (referencia.length !== datos.length) return -1;
-        let d = 0;
-        for (let i = 0; i < datos.length; ++i) d += datos[i] !== referencia[i];
-        return d;
-      }, [estado, porcentaje, referencia.toString('base64')]);
+      const { distintos } = await CompararDibujo(pagina, estado, porcentaje, referencia);
       assert.equal(distintos, 0, `estado ${n} a ${porcentaje} %: ${distintos} bytes distintos`);
     }
   }

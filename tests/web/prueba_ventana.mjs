@@ -3,7 +3,7 @@
 // simulated CQM1 with the panel's start and stop.
 import { readFileSync } from 'node:fs';
 import assert from 'node:assert/strict';
-import { prueba, Llamar, Posicion, ColorDe, Esperar, kLima, kRojo, kAmarillo, kLuz3D } from './comun.mjs';
+import { prueba, CompararDibujo, Llamar, Posicion, ColorDe, Esperar, kLima, kRojo, kAmarillo, kLuz3D } from './comun.mjs';
 
 prueba('la página carga con la ventana', async ({ pagina, errores }) => {
   const ids = ['Pantalla', 'BotonManual', 'BotonSerie', 'SpeedButton11'];
@@ -107,20 +107,7 @@ prueba('el dibujo es el de la ventana, píxel a píxel, a 100, 150 y 200 %', asy
   for (const [n, linea] of estados.entries()) {
     for (const porcentaje of [100, 150, 200]) {
       const referencia = readFileSync(`${process.env.REFERENCIAS}/${n}_${porcentaje}.rgba`);
-      // State, drawing and comparison in one go: no cycle runs in between.
-      const resultado = await pagina.evaluate(([l, p, base64]) => {
-        const { M, Pintar } = window.maqueta;
-        M._maqueta_ampliacion(p);
-        if (!M.ccall('maqueta_estado_prueba', 'number', ['string'], [l])) return null;
-        Pintar();
-        const c = document.getElementById('Pantalla');
-        const datos = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-        const referencia = Uint8Array.from(atob(base64), (ch) => ch.charCodeAt(0));
-        let distintos = 0;
-        if (referencia.length !== datos.length) return { ancho: c.width, alto: c.height, distintos: -1 };
-        for (let i = 0; i < datos.length; ++i) distintos += datos[i] !== referencia[i];
-        return { ancho: c.width, alto: c.height, distintos };
-      }, [linea, porcentaje, referencia.toString('base64')]);
+      const resultado = await CompararDibujo(pagina, linea, porcentaje, referencia);
       assert.ok(resultado, 'estado no válido: ' + linea);
       const { ancho, alto, distintos } = resultado;
       assert.equal(ancho, 520 * porcentaje / 100);
