@@ -71,6 +71,7 @@ class Pagina {
   void PonerVelocidadGeneral(int pasos);
   // "Sonido": a beep in every cycle in which a detector changed.
   void PonerSonido(bool activo) { e_.SonidoActivo = activo; }
+  bool Sonido() const { return e_.SonidoActivo; }
   void PonerAmpliacion(int porcentaje);
   int Ampliacion() const { return ampliacion_; }
 
@@ -202,7 +203,9 @@ class Pagina {
   void PonerVelocidadActuador(int actuador, int salida, int entrada);
   void PonerAyudaEnPantalla(bool activa);
   const OpcionesUsuario& Opciones() const { return opciones_; }
-  // Back to the start values, in manual mode only (as the window asks).
+  // Back to the start values, in manual mode only (as the window asks):
+  // the options, names and speeds, the sound, the clicks on the picture
+  // and the operator panel, as the window's first run has them.
   bool PuedeVolverAValoresIniciales() const { return !e_.ModoSerie; }
   void ValoresIniciales();
   // The choices as kept, one "key=value" a line with the keys of the

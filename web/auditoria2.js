@@ -1,0 +1,17 @@
+// «Valores iniciales…» (opciones.js) puts the sound, the clicks on the
+// picture and the panel back in the core (web::Pagina::ValoresIniciales);
+// the menu's ticks show them and keep them, and the valve buttons come back
+// in the status box's place, as the window starts.
+(window.maquetaPartes = window.maquetaPartes || []).push(({ M }) => {
+  const $ = (id) => document.getElementById(id);
+  document.addEventListener('maqueta-valores-iniciales', () => {
+    const casillas = [['Sonido2', M._maqueta_sonido_activo()],
+      ['Clickenpantalla1', M._maqueta_click_en_pantalla_activo()], ['Electrovalvulas1', 1]];
+    for (const [id, activa] of casillas) {
+      const casilla = $(id);
+      if (!casilla) continue;
+      casilla.checked = activa !== 0;
+      casilla.dispatchEvent(new Event('change'));
+    }
+  });
+});
