@@ -251,6 +251,24 @@ TEST(NucleoFuenteCQM1, ReadsAndWritesTheMemoryLeavingForcedByHandAlone) {
   EXPECT_EQ(fuente.RotulosPaneles(e).titulo_entradas, "Entradas PLC");
 }
 
+// The Host Link client forces the detectors whatever mode the program
+// window put the PLC in, and a CQM1 takes forced bits in PROGRAM (only RUN
+// refuses them): a detector that changed while the program was stopped is
+// in IR 000 when MONITOR starts it again, as on the desktop's line.
+TEST(NucleoFuenteCQM1, InProgramTheDetectorsAndThePanelStillReachTheMemory) {
+  plc::CQM1 cqm1;
+  cqm1.PonerModo(plc::ModoPLC::kMonitor);
+  enlace::TablaForzados forzados;
+  enlace::FuenteCQM1Memoria fuente(cqm1, forzados);
+  fuente.EscribirDetectores({1, 0, 0, 0, 0, 0, 0, 0});
+  cqm1.PonerModo(plc::ModoPLC::kProgram);  // cancels every forced bit
+  fuente.EscribirDetectores({0, 1, 0, 0, 0, 0, 0, 0});
+  fuente.EscribirMandos({{10, 1, true}});
+  cqm1.PonerModo(plc::ModoPLC::kMonitor);
+  EXPECT_EQ(cqm1.Datos().Palabra(plc::Area::kIR, 0), 0x0002) << "D1 on, D0 off";
+  EXPECT_EQ(cqm1.Datos().Palabra(plc::Area::kIR, 10), 0x0002);
+}
+
 // The demo's tick: its own step of the rig, and the next demo step only
 // once that step moved nothing. Ticked beside the cycle as both front ends
 // tick it (about two cycles a tick), it walks through every step of the
