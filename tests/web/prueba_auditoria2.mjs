@@ -3,7 +3,8 @@
 // the picture on, the valve buttons shown, the operator panel's controls
 // F5 to F8 and six lamps), and so must the page, also after a reload.
 import assert from 'node:assert/strict';
-import { prueba, Esperar } from './comun.mjs';
+import { readFileSync } from 'node:fs';
+import { prueba, Esperar, Llamar, Posicion } from './comun.mjs';
 
 const Marcado = (pagina, id) => pagina.isChecked('#' + id);
 
@@ -39,5 +40,34 @@ prueba('«Valores iniciales…» vuelve también el sonido, el click en pantalla
   await pagina.reload();
   await pagina.waitForSelector('body[data-listo="si"]');
   await Comprobar('al volver a abrir');
+  assert.deepEqual(errores, []);
+});
+
+// The window's Host Link client forces the detectors into IR 000 whatever
+// mode the program window put the CQM1 in, and a CQM1 takes forced bits in
+// PROGRAM: a detector that changed while the program was stopped is in IR
+// 000 as soon as MONITOR starts it again. The same in the page.
+prueba('en PROGRAM los detectores siguen llegando a IR 000, y MONITOR arranca con los de la maqueta', async ({ pagina, errores }) => {
+  await pagina.fill('#Programa', readFileSync(new URL('marcha_paro.txt', import.meta.url), 'utf8'));
+  await pagina.click('#Cargar');
+  await pagina.click('#BotonSerie');
+  await Esperar(pagina, async () => (await Posicion(pagina, 0)) === 0, 'A en 0 (paro)');
+  // Slow enough for the switch to PROGRAM to come during the stroke.
+  await Llamar(pagina, 'maqueta_velocidad', 1);
+  // Marcha: A sets off toward 160; PROGRAM stops the program on the way,
+  // and A's valve keeps it going there.
+  await Llamar(pagina, 'maqueta_accionar_mando', 0, 1);
+  await Esperar(pagina, async () => (await Posicion(pagina, 0)) > 0, 'A sale');
+  await Llamar(pagina, 'maqueta_accionar_mando', 0, 0);
+  await pagina.check('#ModoProgram');
+  assert.ok((await Posicion(pagina, 0)) < 160, 'A still on its way');
+  await Esperar(pagina, async () => (await Posicion(pagina, 0)) === 160, 'A en 160 en PROGRAM');
+  await Esperar(pagina, async () => (await Llamar(pagina, 'maqueta_detector', 0)) === 1, 'D0');
+  const [d0, d1] = await pagina.evaluate(() => {
+    const { M } = window.maqueta;
+    M._maqueta_modo_plc(1);
+    return [M._maqueta_bit_plc(0, 0), M._maqueta_bit_plc(0, 1)];
+  });
+  assert.deepEqual([d0, d1], [1, 0], 'IR 000 holds the rig\'s D0 and D1 when MONITOR starts');
   assert.deepEqual(errores, []);
 });
