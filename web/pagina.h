@@ -83,9 +83,17 @@ class Pagina {
   void PonerModoCQM1(bool cqm1);
   const std::string& FalloModo() const { return fallo_modo_; }
   bool ModoCQM1() const { return e_.ModoSerie; }
-  // The PLC slot's source: a real PLC's (web/serie.h), or nullptr for the
-  // simulated CQM1, which meanwhile stands still.
-  void PonerFuentePLC(enlace::Fuente* fuente);
+  // A real PLC's side of the operator panel: the input bits go to it over
+  // the line, the lamps light from the output word its exchange read.
+  class PanelAutomata {
+   public:
+    virtual ~PanelAutomata() = default;
+    virtual void EscribirMandos(const std::vector<enlace::BitMando>& bits) = 0;
+    virtual std::optional<std::uint16_t> PalabraSalidas() const = 0;
+  };
+  // The PLC slot's source: a real PLC's (web/serie.h) with its panel side,
+  // or nullptr for the simulated CQM1, which meanwhile stands still.
+  void PonerFuentePLC(enlace::Fuente* fuente, PanelAutomata* panel = nullptr);
   bool AutomataReal() const { return fuente_plc_ != &fuente_cqm1_; }
 
   // The simulated CQM1.
@@ -233,6 +241,7 @@ class Pagina {
   enlace::TablaForzados forzados_;
   enlace::FuenteCQM1Memoria fuente_cqm1_{cqm1_, forzados_};
   enlace::Fuente* fuente_plc_ = &fuente_cqm1_;
+  PanelAutomata* panel_automata_ = nullptr;
   enlace::Ciclo ciclo_{e_};
   render::EscenaNucleo escena_;
   render::ImagenRgba dibujo_;

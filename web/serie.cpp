@@ -58,7 +58,8 @@ std::optional<std::string> Automata::Conectar(const enlace::AjustesPLC& ajustes)
   cola_.Reiniciar();
   dispositivo_.PonerCanales(pagina_.Estado());
   pagina_.PonerModoCQM1(false);
-  pagina_.PonerFuentePLC(&fuente_);
+  fuente_.TomarMandos();
+  pagina_.PonerFuentePLC(&fuente_, &fuente_);
   pagina_.PonerModoCQM1(true);
   return std::nullopt;
 }
@@ -70,6 +71,11 @@ std::optional<std::string> Automata::Intercambiar() {
     const Reloj::time_point inicio = Reloj::now();
     try {
       cola_.Sondeo();
+      // The panel behind the poll, as the desktop queues it behind the
+      // exchange that is polling.
+      if (const auto mandos = fuente_.TomarMandos()) {
+        enlace::EscribirMandosPLC(plc_, dispositivo_, *mandos);
+      }
     } catch (const std::exception& fallo) {
       error = fallo.what();
       break;

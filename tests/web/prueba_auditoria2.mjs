@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { prueba, Esperar, Llamar, Posicion } from './comun.mjs';
+import { Emulador, PuertoDePrueba } from './prueba_serie.mjs';
 
 const Marcado = (pagina, id) => pagina.isChecked('#' + id);
 
@@ -70,4 +71,33 @@ prueba('en PROGRAM los detectores siguen llegando a IR 000, y MONITOR arranca co
   });
   assert.deepEqual([d0, d1], [1, 0], 'IR 000 holds the rig\'s D0 and D1 when MONITOR starts');
   assert.deepEqual(errores, []);
+});
+
+// The window's panel works with whatever PLC is on the line: its inputs go
+// to it as forced bits (all of them as the link opens: the normally closed
+// paro and emergencia read 1 from the first scan) and its lamps light from
+// the output word read from it. So with a real PLC over Web Serial.
+prueba('con un autómata real por Web Serial, el panel le fuerza sus bits y los pilotos siguen sus salidas', async ({ pagina, errores }) => {
+  const plc = await Emulador();
+  const puerto = await PuertoDePrueba(pagina, plc.esclavo);
+  const Palabra10 = async () => (await plc.Orden('get 0010')).trim().split(/\s+/).pop();
+  try {
+    await pagina.click('#ConectarAutomata');
+    await Esperar(pagina, async () => (await pagina.textContent('#EstadoAutomata')) === 'Conectado', 'conectado');
+    await Esperar(pagina, async () => (await Palabra10()) === '0006', 'paro y emergencia a 1');
+    await Llamar(pagina, 'maqueta_accionar_mando', 0, 1);
+    await Esperar(pagina, async () => (await Palabra10()) === '0007', 'marcha a 1');
+    await Llamar(pagina, 'maqueta_accionar_mando', 0, 0);
+    await Esperar(pagina, async () => (await Palabra10()) === '0006', 'marcha a 0');
+    assert.ok(puerto.Tramas().includes('@00KSCIO 001000'), 'marcha as a forced bit');
+    // Piloto 1 is IR 100.10 of the PLC's output word.
+    await plc.Orden('set 0100 0400');
+    await Esperar(pagina, async () => (await pagina.getAttribute('#Mando5', 'data-encendido')) === 'si', 'piloto 1');
+    await pagina.click('#BotonManual');
+    await Esperar(pagina, async () => (await pagina.textContent('#EstadoAutomata')) === '', 'desconectado');
+    assert.deepEqual(errores, []);
+  } finally {
+    puerto.Cerrar();
+    plc.Terminar();
+  }
 });
