@@ -89,7 +89,7 @@ int Pagina::Ciclo(double ahora_ms) {
 }
 
 void Pagina::TickDemo() {
-  if (!demo_) return;
+  if (!demo_ || conectando_) return;
   enlace::TickDemo(e_);
   Mandado();
 }

@@ -55,8 +55,12 @@ class Pagina {
   // One cycle at `ahora_ms` on the page's clock; the sum of the Cambio
   // flags that apply.
   int Ciclo(double ahora_ms);
-  // One tick of the demo's 100 ms timer.
+  // One tick of the demo's 100 ms timer; none while a PLC connects.
   void TickDemo();
+  // A real PLC's connection steps are running: the demo, chosen then or
+  // running from before, holds still and goes on when they end, unless PLC
+  // mode stops it, as in the window.
+  void PonerConectando(bool conectando) { conectando_ = conectando; }
 
   // Manual commands, as the window's buttons.
   void ConmutarValvula(int valvula);  // 0..3
@@ -248,6 +252,7 @@ class Pagina {
   std::vector<std::uint8_t> imagen_;
   int ampliacion_ = 100;
   bool demo_ = false;
+  bool conectando_ = false;
   bool click_en_pantalla_ = true;
   bool despierto_ = true;
   bool rotulos_nuevos_ = true;

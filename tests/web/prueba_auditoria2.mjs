@@ -101,3 +101,42 @@ prueba('con un autómata real por Web Serial, el panel le fuerza sus bits y los 
     plc.Terminar();
   }
 });
+
+// The window runs no demo tick while the PLC connects: the demo, running
+// from before, holds still and goes on when the steps end (a failed
+// connection leaves manual mode, so it goes on). So with a real PLC.
+prueba('mientras el autómata real se conecta, la demo se queda quieta y sigue al acabar', async ({ pagina, errores }) => {
+  const plc = await Emulador();
+  const puerto = await PuertoDePrueba(pagina, plc.esclavo);
+  const Foto = () => pagina.evaluate(() => {
+    const { M } = window.maqueta;
+    return JSON.stringify([[0, 1, 2, 3].map((n) => M._maqueta_posicion(n)),
+      Array.from({ length: 10 }, (_, n) => M._maqueta_salida(n))]);
+  });
+  try {
+    await plc.Orden('falla silencio');
+    // A second per reply character: the steps last well over two seconds.
+    await pagina.selectOption('#SerieEspera', '1000');
+    await pagina.click('#Demo1');
+    const inicio = await Foto();
+    await Esperar(pagina, async () => (await Foto()) !== inicio, 'la demo anda');
+    await pagina.click('#ConectarAutomata');
+    // A stroke at this speed takes two cycles: the step under way ends.
+    await new Promise((r) => setTimeout(r, 400));
+    const quieta = await Foto();
+    // The rig as it stands, again and again, until the steps end.
+    const fotos = [];
+    while ((await pagina.textContent('#EstadoAutomata')) === 'Conectando…') {
+      fotos.push(await Foto());
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.ok(fotos.length >= 3, `${fotos.length} views while connecting`);
+    assert.deepEqual(fotos, Array(fotos.length).fill(quieta), 'no demo step while connecting');
+    await Esperar(pagina, async () => (await pagina.textContent('#EstadoAutomata')) === '', 'fin de la conexión');
+    await Esperar(pagina, async () => (await Foto()) !== quieta, 'la demo sigue');
+    assert.deepEqual(errores, []);
+  } finally {
+    puerto.Cerrar();
+    plc.Terminar();
+  }
+});
