@@ -1,7 +1,8 @@
 // «Valores iniciales…» (opciones.js) puts the sound, the clicks on the
 // picture and the panel back in the core (web::Pagina::ValoresIniciales);
-// the menu's ticks show them and keep them, and the valve buttons come back
-// in the status box's place, as the window starts.
+// the menu's ticks show them and keep them, the valve buttons come back in
+// the status box's place and the PLC line's settings to the form's, as the
+// window starts.
 (window.maquetaPartes = window.maquetaPartes || []).push(({ M }) => {
   const $ = (id) => document.getElementById(id);
   document.addEventListener('maqueta-valores-iniciales', () => {
@@ -12,6 +13,13 @@
       if (!casilla) continue;
       casilla.checked = activa !== 0;
       casilla.dispatchEvent(new Event('change'));
+    }
+    for (const id of ['SerieVelocidad', 'SerieParidad', 'SerieBits', 'SerieStop', 'SerieEspera']) {
+      const lista = $(id);
+      const inicial = lista && [...lista.options].find((o) => o.defaultSelected);
+      if (!inicial || lista.value === inicial.value) continue;
+      lista.value = inicial.value;
+      lista.dispatchEvent(new Event('change'));
     }
   });
 });

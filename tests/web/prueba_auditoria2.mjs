@@ -1,7 +1,8 @@
 // The page's «Valores iniciales…» against the window's: the window puts
 // every setting back to those of a first run (the sound off, the clicks on
 // the picture on, the valve buttons shown, the operator panel's controls
-// F5 to F8 and six lamps), and so must the page, also after a reload.
+// F5 to F8 and six lamps, the PLC line's settings), and so must the page,
+// also after a reload.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { prueba, Esperar, Llamar, Posicion } from './comun.mjs';
@@ -14,6 +15,8 @@ prueba('«Valores iniciales…» vuelve también el sonido, el click en pantalla
   await pagina.check('#Sonido2');
   await pagina.uncheck('#Clickenpantalla1');
   await pagina.check('#Informacin1');
+  await pagina.selectOption('#SerieVelocidad', '0');  // 2400
+  await pagina.selectOption('#SerieEspera', '1000');
   // A panel of one control of the student's own.
   await pagina.evaluate(() => {
     const { M } = window.maqueta;
@@ -32,6 +35,10 @@ prueba('«Valores iniciales…» vuelve también el sonido, el click en pantalla
     assert.equal(await Marcado(pagina, 'Clickenpantalla1'), true, cuando + ': click en pantalla');
     assert.equal(await Marcado(pagina, 'Electrovalvulas1'), true, cuando + ': electroválvulas');
     assert.equal(await pagina.isHidden('#Panel1'), false, cuando + ': los botones de las válvulas');
+    // The PLC line as the window's form has it: 9600 baud, 7E2, 200 ms.
+    const linea = await Promise.all(['SerieVelocidad', 'SerieParidad', 'SerieBits', 'SerieStop', 'SerieEspera']
+      .map((id) => pagina.inputValue('#' + id)));
+    assert.deepEqual(linea, ['1', '1', '7', '2', '200'], cuando + ': la línea');
     assert.equal(await pagina.evaluate(() => window.maqueta.M._maqueta_sonido_activo()), 0, cuando);
     // The window's first panel: marcha, paro, emergencia, selector and six lamps.
     assert.equal(await pagina.locator('[id^="Mando"]').count(), 10, cuando + ': el panel de partida');
