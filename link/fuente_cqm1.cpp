@@ -14,8 +14,10 @@ std::optional<Senales> FuenteCQM1Memoria::LeerSalidas(const sim::EstadoMaqueta& 
   return s;
 }
 
+// The client's own mode is MONITOR whatever mode the PLC was put in since:
+// it forces these in PROGRAM too, and a CQM1 takes them there.
 void FuenteCQM1Memoria::EscribirDetectores(const Detectores& d) {
-  if (cqm1_.Modo() != plc::ModoPLC::kMonitor) return;
+  if (cqm1_.Modo() == plc::ModoPLC::kRun) return;
   const std::uint16_t respetados = forzados_.Mascara(0);
   for (int k = 0; k < 8; ++k) {
     if (((respetados >> k) & 1) == 0) cqm1_.Datos().Forzar(plc::Area::kIR, 0, k, d[k]);
@@ -23,7 +25,7 @@ void FuenteCQM1Memoria::EscribirDetectores(const Detectores& d) {
 }
 
 void FuenteCQM1Memoria::EscribirMandos(const std::vector<BitMando>& bits) {
-  if (cqm1_.Modo() != plc::ModoPLC::kMonitor) return;
+  if (cqm1_.Modo() == plc::ModoPLC::kRun) return;
   for (const BitMando& b : bits) {
     if (((forzados_.Mascara(b.palabra) >> b.bit) & 1) == 0) {
       cqm1_.Datos().Forzar(plc::Area::kIR, b.palabra, b.bit, b.valor);

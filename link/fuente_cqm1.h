@@ -1,8 +1,9 @@
 // The simulated CQM1 read and written in its memory, as the rig's source:
 // S0..S9 from the bits of the output channel's word, D0..D7 to the bits of
-// IR 000 as forced bits, written only in MONITOR, the way the Host Link
-// client writes them (link/plc.h), and the operator panel's inputs the
-// same way. Bits the student forced by hand are left alone.
+// IR 000 as forced bits, the way the Host Link client writes them
+// (link/intercambio_plc.h: in PROGRAM and MONITOR, none in RUN, which
+// refuses forced bits), and the operator panel's inputs the same way. Bits the student forced by
+// hand are left alone.
 //
 // The web page drives the rig with it. The desktop does not: there the
 // simulated CQM1 sits behind a serial line of its own (link/cqm1.h) and is

@@ -49,6 +49,25 @@ void EscribirDetectoresPLC(io::TCurPLC& plc, int canal, const Detectores& d,
   plc.EscribirCanal(canal, valor);
 }
 
+void ForzarBit(io::TCurPLC& plc, int palabra, int bit, bool valor) {
+  const std::string texto{static_cast<char>('0' + bit / 10), static_cast<char>('0' + bit % 10)};
+  if (valor) {
+    plc.ForzarSet(CanalHostLink(palabra), texto);
+  } else {
+    plc.ForzarReset(CanalHostLink(palabra), texto);
+  }
+}
+
+void EscribirMandosPLC(io::TCurPLC& plc, const DispositivoPLC& dispositivo,
+                       const std::vector<BitMando>& bits) {
+  if (!plc.Conectado() || plc.ModoPLC() != io::mpMonitor) return;
+  for (const BitMando& b : bits) {
+    if (((dispositivo.Respetados(b.palabra) >> b.bit) & 1) == 0) {
+      ForzarBit(plc, b.palabra, b.bit, b.valor);
+    }
+  }
+}
+
 std::optional<std::string> PasosConexionPLC::TextoModelo() const {
   VistaModo v;
   VistaConexion(v, modelo, prueba);

@@ -10,10 +10,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "io/Curplc.h"
 #include "io/tramas.h"
 #include "link/intercambio.h"
+#include "link/mandos.h"
 #include "link/senales.h"
 
 namespace enlace {
@@ -42,6 +44,9 @@ void AplicarAjustes(io::TCurPLC& plc, const AjustesPLC& ajustes);
 // their state whatever a write says).
 void EscribirDetectoresPLC(io::TCurPLC& plc, int canal, const Detectores& d,
                            std::uint16_t respetados = 0);
+
+// Forces bit `bit` of IR word `palabra` to `valor` (KS or KR).
+void ForzarBit(io::TCurPLC& plc, int palabra, int bit, bool valor);
 
 // How far a connection got.
 struct PasosConexionPLC {
@@ -92,5 +97,10 @@ class DispositivoPLC : public Dispositivo {
   std::mutex mutex_canales_;
   io::CanalesPLC canales_;  // S0..S9 from `salidas`, the detectors to `entradas`
 };
+
+// The operator panel's input bits, in monitor mode only, as forced bits,
+// but those the student forced by hand (`dispositivo`'s Respetados).
+void EscribirMandosPLC(io::TCurPLC& plc, const DispositivoPLC& dispositivo,
+                       const std::vector<BitMando>& bits);
 
 }  // namespace enlace

@@ -11,15 +11,6 @@ void ForzarBitPLC(io::TCurPLC& plc, const EnlacePLC& enlace, int palabra, int bi
   if (((enlace.Respetados(palabra) >> bit) & 1) == 0) ForzarBit(plc, palabra, bit, valor);
 }
 
-void ForzarBit(io::TCurPLC& plc, int palabra, int bit, bool valor) {
-  const std::string texto{static_cast<char>('0' + bit / 10), static_cast<char>('0' + bit % 10)};
-  if (valor) {
-    plc.ForzarSet(CanalHostLink(palabra), texto);
-  } else {
-    plc.ForzarReset(CanalHostLink(palabra), texto);
-  }
-}
-
 std::optional<int> DireccionModbus(const std::vector<Mando>& mandos, std::size_t i) {
   if (i >= mandos.size()) return std::nullopt;
   int antes = 0;

@@ -27,10 +27,7 @@
 
 namespace enlace {
 
-// Forces bit `bit` of IR word `palabra` to `valor` (KS or KR). Exchange
-// thread only.
-void ForzarBit(io::TCurPLC& plc, int palabra, int bit, bool valor);
-// The same, unless the student holds that bit forced by hand
+// The same as ForzarBit (link/intercambio_plc.h), unless the student holds that bit forced by hand
 // (link/forzados.h).
 void ForzarBitPLC(io::TCurPLC& plc, const EnlacePLC& enlace, int palabra, int bit, bool valor);
 

@@ -233,6 +233,12 @@
     if (quinto && palabras.length && M._maqueta_en_modo_cqm1()) Palabras();
   });
 
+  // «Valores iniciales…» put the first panel back in the core: shown and kept.
+  document.addEventListener('maqueta-valores-iniciales', () => {
+    Guardar('panel', texto(M._maqueta_panel()));
+    Construir();
+  });
+
   const guardado = Leido('panel');
   if (guardado !== null) M.ccall('maqueta_poner_panel', 'number', ['string'], [guardado]);
   Construir();

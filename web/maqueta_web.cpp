@@ -70,6 +70,12 @@ EMSCRIPTEN_KEEPALIVE int maqueta_demo_en_marcha() {
 EMSCRIPTEN_KEEPALIVE void maqueta_sonido(int activo) {
   LaPagina().PonerSonido(activo != 0);
 }
+EMSCRIPTEN_KEEPALIVE int maqueta_sonido_activo() {
+  return LaPagina().Sonido() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int maqueta_click_en_pantalla_activo() {
+  return LaPagina().ClickEnPantalla() ? 1 : 0;
+}
 EMSCRIPTEN_KEEPALIVE void maqueta_velocidad(int pasos) {
   LaPagina().PonerVelocidadGeneral(pasos);
 }

@@ -98,6 +98,10 @@ void Pagina::ValoresIniciales() {
   e_.Opciones = opciones_.dibujo;
   for (std::size_t k = 0; k < 8; ++k) e_.VelocidadPorSalida[k] = opciones_.velocidad_por_salida[k];
   for (int k = 0; k < 4; ++k) PonerNombre(k, std::string(1, static_cast<char>('A' + k)));
+  PonerSonido(false);
+  PonerClickEnPantalla(true);
+  mandos_.Poner(enlace::PanelInicial());
+  EscribirMandos();
   Mandado();
   Dibujar();
 }

@@ -182,6 +182,7 @@
     if (!confirm('¿Volver a los valores iniciales?\n\nLos nombres, los colores, las velocidades ' +
       'y las opciones de dibujo y de vista guardados se perderán.')) return;
     M._maqueta_valores_iniciales();
+    document.dispatchEvent(new Event('maqueta-valores-iniciales'));
     try { localStorage.removeItem('maqueta.opciones'); } catch (e) { /* nothing kept */ }
     for (const [id, valor] of [['General1', '80'], ['Ampliacion', '100']]) {
       $(id).value = valor;

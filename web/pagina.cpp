@@ -90,7 +90,7 @@ int Pagina::Ciclo(double ahora_ms) {
 }
 
 void Pagina::TickDemo() {
-  if (!demo_) return;
+  if (!demo_ || conectando_) return;
   enlace::TickDemo(e_);
   Mandado();
 }
@@ -165,6 +165,8 @@ void Pagina::PonerModoCQM1(bool cqm1) {
     v.puerto_activo = true;
     v.rotulos = ciclo_.RotulosModo();
     MostrarVista(v);
+    // The panel's inputs all at once, as at every opening of the link.
+    EscribirMandos();
     return;
   }
   v.puerto = enlace::RotuloPuerto(enlace::kPuertoCQM1Simulado);
@@ -192,8 +194,9 @@ void Pagina::PonerModoCQM1(bool cqm1) {
   MostrarVista(v);
 }
 
-void Pagina::PonerFuentePLC(enlace::Fuente* fuente) {
+void Pagina::PonerFuentePLC(enlace::Fuente* fuente, PanelAutomata* panel) {
   fuente_plc_ = fuente != nullptr ? fuente : &fuente_cqm1_;
+  panel_automata_ = fuente != nullptr ? panel : nullptr;
   ciclo_.PonerFuente(enlace::Ranura::kSerie, fuente_plc_);
   TomarRotulos();
   Mandado();
@@ -309,13 +312,23 @@ bool Pagina::MandoActivo(int i) const {
   const enlace::Mando& m = mandos_.Mandos()[static_cast<std::size_t>(i)];
   if (enlace::EsEntrada(m.tipo)) return mandos_.Accionado(static_cast<std::size_t>(i));
   if (!e_.ModoSerie) return false;
+  if (panel_automata_ != nullptr) {
+    return enlace::PilotoEncendido(m, enlace::PalabraCanal(e_.CanalSalidasPLC),
+                                   panel_automata_->PalabraSalidas());
+  }
   const int palabra = enlace::PalabraSalidasCQM1(e_);
   return enlace::PilotoEncendido(m, palabra, cqm1_.Datos().Palabra(plc::Area::kIR, palabra));
 }
 
-// The panel's inputs as forced bits, in MONITOR only, as the detectors.
+// The panel's inputs as forced bits, as the detectors: to the PLC that
+// drives the rig.
 void Pagina::EscribirMandos() {
-  if (e_.ModoSerie) fuente_cqm1_.EscribirMandos(mandos_.BitsEntrada());
+  if (!e_.ModoSerie) return;
+  if (panel_automata_ != nullptr) {
+    panel_automata_->EscribirMandos(mandos_.BitsEntrada());
+  } else {
+    fuente_cqm1_.EscribirMandos(mandos_.BitsEntrada());
+  }
 }
 
 bool Pagina::EstadoPrueba(const std::string& linea) {

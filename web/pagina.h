@@ -55,8 +55,12 @@ class Pagina {
   // One cycle at `ahora_ms` on the page's clock; the sum of the Cambio
   // flags that apply.
   int Ciclo(double ahora_ms);
-  // One tick of the demo's 100 ms timer.
+  // One tick of the demo's 100 ms timer; none while a PLC connects.
   void TickDemo();
+  // A real PLC's connection steps are running: the demo, chosen then or
+  // running from before, holds still and goes on when they end, unless PLC
+  // mode stops it, as in the window.
+  void PonerConectando(bool conectando) { conectando_ = conectando; }
 
   // Manual commands, as the window's buttons.
   void ConmutarValvula(int valvula);  // 0..3
@@ -71,6 +75,7 @@ class Pagina {
   void PonerVelocidadGeneral(int pasos);
   // "Sonido": a beep in every cycle in which a detector changed.
   void PonerSonido(bool activo) { e_.SonidoActivo = activo; }
+  bool Sonido() const { return e_.SonidoActivo; }
   void PonerAmpliacion(int porcentaje);
   int Ampliacion() const { return ampliacion_; }
 
@@ -82,9 +87,17 @@ class Pagina {
   void PonerModoCQM1(bool cqm1);
   const std::string& FalloModo() const { return fallo_modo_; }
   bool ModoCQM1() const { return e_.ModoSerie; }
-  // The PLC slot's source: a real PLC's (web/serie.h), or nullptr for the
-  // simulated CQM1, which meanwhile stands still.
-  void PonerFuentePLC(enlace::Fuente* fuente);
+  // A real PLC's side of the operator panel: the input bits go to it over
+  // the line, the lamps light from the output word its exchange read.
+  class PanelAutomata {
+   public:
+    virtual ~PanelAutomata() = default;
+    virtual void EscribirMandos(const std::vector<enlace::BitMando>& bits) = 0;
+    virtual std::optional<std::uint16_t> PalabraSalidas() const = 0;
+  };
+  // The PLC slot's source: a real PLC's (web/serie.h) with its panel side,
+  // or nullptr for the simulated CQM1, which meanwhile stands still.
+  void PonerFuentePLC(enlace::Fuente* fuente, PanelAutomata* panel = nullptr);
   bool AutomataReal() const { return fuente_plc_ != &fuente_cqm1_; }
 
   // The simulated CQM1.
@@ -212,7 +225,9 @@ class Pagina {
   void PonerVelocidadActuador(int actuador, int salida, int entrada);
   void PonerAyudaEnPantalla(bool activa);
   const OpcionesUsuario& Opciones() const { return opciones_; }
-  // Back to the start values, in manual mode only (as the window asks).
+  // Back to the start values, in manual mode only (as the window asks):
+  // the options, names and speeds, the sound, the clicks on the picture
+  // and the operator panel, as the window's first run has them.
   bool PuedeVolverAValoresIniciales() const { return !e_.ModoSerie; }
   void ValoresIniciales();
   // The choices as kept, one "key=value" a line with the keys of the
@@ -240,12 +255,14 @@ class Pagina {
   enlace::TablaForzados forzados_;
   enlace::FuenteCQM1Memoria fuente_cqm1_{cqm1_, forzados_};
   enlace::Fuente* fuente_plc_ = &fuente_cqm1_;
+  PanelAutomata* panel_automata_ = nullptr;
   enlace::Ciclo ciclo_{e_};
   render::EscenaNucleo escena_;
   render::ImagenRgba dibujo_;
   std::vector<std::uint8_t> imagen_;
   int ampliacion_ = 100;
   bool demo_ = false;
+  bool conectando_ = false;
   bool click_en_pantalla_ = true;
   bool despierto_ = true;
   bool rotulos_nuevos_ = true;

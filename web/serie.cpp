@@ -33,6 +33,15 @@ std::optional<std::string> Automata::Conectar(const enlace::AjustesPLC& ajustes)
   parar_ = false;
   modelo_.clear();
   estado_.clear();
+  // The rig as the connection began is what it writes to the PLC, as the
+  // window's connection takes it.
+  const int canal = pagina_.Estado().CanalEntradasPLC;
+  const enlace::Detectores detectores = pagina_.Estado().DetectoresPublicados;
+  pagina_.PonerConectando(true);
+  struct Fin {
+    Pagina& pagina;
+    ~Fin() { pagina.PonerConectando(false); }
+  } fin{pagina_};
   enlace::PasosConexionPLC pasos;
   try {
     enlace::AplicarAjustes(plc_, ajustes);
@@ -40,8 +49,7 @@ std::optional<std::string> Automata::Conectar(const enlace::AjustesPLC& ajustes)
     dispositivo_.PonerRespetados({});
     dispositivo_.OlvidarSalidas();
     plc_.Abrir();
-    const sim::EstadoMaqueta& e = pagina_.Estado();
-    enlace::ConectarPLC(plc_, e.CanalEntradasPLC, e.DetectoresPublicados, 0, pasos);
+    enlace::ConectarPLC(plc_, canal, detectores, 0, pasos);
   } catch (const std::exception& error) {
     modelo_ = pasos.TextoModelo().value_or("");
     estado_ = pasos.TextoEstado().value_or("");
@@ -58,7 +66,8 @@ std::optional<std::string> Automata::Conectar(const enlace::AjustesPLC& ajustes)
   cola_.Reiniciar();
   dispositivo_.PonerCanales(pagina_.Estado());
   pagina_.PonerModoCQM1(false);
-  pagina_.PonerFuentePLC(&fuente_);
+  fuente_.TomarMandos();
+  pagina_.PonerFuentePLC(&fuente_, &fuente_);
   pagina_.PonerModoCQM1(true);
   return std::nullopt;
 }
@@ -70,6 +79,11 @@ std::optional<std::string> Automata::Intercambiar() {
     const Reloj::time_point inicio = Reloj::now();
     try {
       cola_.Sondeo();
+      // The panel behind the poll, as the desktop queues it behind the
+      // exchange that is polling.
+      if (const auto mandos = fuente_.TomarMandos()) {
+        enlace::EscribirMandosPLC(plc_, dispositivo_, *mandos);
+      }
     } catch (const std::exception& fallo) {
       error = fallo.what();
       break;

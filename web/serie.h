@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "io/Curplc.h"
 #include "link/intercambio.h"
@@ -25,7 +27,7 @@ namespace web {
 // The PLC slot's source while a real PLC drives the rig: the latest image
 // of the exchange, the detector states queued for it, the PLC's captions and
 // red output captions, as the desktop's.
-class FuenteAutomata : public enlace::Fuente {
+class FuenteAutomata : public enlace::Fuente, public Pagina::PanelAutomata {
  public:
   FuenteAutomata(enlace::ColaIntercambio& cola, enlace::DispositivoPLC& dispositivo)
       : cola_(cola), dispositivo_(dispositivo) {}
@@ -35,9 +37,17 @@ class FuenteAutomata : public enlace::Fuente {
   std::array<sim::Color, 10> ColoresSalidas(const sim::EstadoMaqueta& e) const override;
   enlace::Rotulos RotulosPaneles(const sim::EstadoMaqueta& e) const override;
 
+  // The panel's input bits, written at the next poll before its reads.
+  void EscribirMandos(const std::vector<enlace::BitMando>& bits) override { mandos_ = bits; }
+  std::optional<std::uint16_t> PalabraSalidas() const override {
+    return dispositivo_.PalabraSalidas();
+  }
+  std::optional<std::vector<enlace::BitMando>> TomarMandos() { return std::exchange(mandos_, {}); }
+
  private:
   enlace::ColaIntercambio& cola_;
   enlace::DispositivoPLC& dispositivo_;
+  std::optional<std::vector<enlace::BitMando>> mandos_;
 };
 
 class Automata {

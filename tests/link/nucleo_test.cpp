@@ -10,6 +10,7 @@
 #include "link/forzado.h"
 #include "link/fuente_cqm1.h"
 #include "link/historial.h"
+#include "link/intercambio.h"
 #include "link/mandos.h"
 #include "link/palabras.h"
 #include "plc/programa.h"
@@ -338,6 +339,59 @@ TEST(NucleoFuenteCQM1, ReadsAndWritesTheMemoryLeavingForcedByHandAlone) {
   EXPECT_EQ(cqm1.Datos().Forzados(plc::Area::kIR, 0), 0);
   EXPECT_EQ(cqm1.Datos().Forzados(plc::Area::kIR, 10), 0);
   EXPECT_EQ(fuente.RotulosPaneles(e).titulo_entradas, "Entradas PLC");
+}
+
+// The Host Link client forces the detectors whatever mode the program
+// window put the PLC in, and a CQM1 takes forced bits in PROGRAM (only RUN
+// refuses them): a detector that changed while the program was stopped is
+// in IR 000 when MONITOR starts it again, as on the desktop's line.
+TEST(NucleoFuenteCQM1, InProgramTheDetectorsAndThePanelStillReachTheMemory) {
+  plc::CQM1 cqm1;
+  cqm1.PonerModo(plc::ModoPLC::kMonitor);
+  enlace::TablaForzados forzados;
+  enlace::FuenteCQM1Memoria fuente(cqm1, forzados);
+  fuente.EscribirDetectores({1, 0, 0, 0, 0, 0, 0, 0});
+  cqm1.PonerModo(plc::ModoPLC::kProgram);  // cancels every forced bit
+  fuente.EscribirDetectores({0, 1, 0, 0, 0, 0, 0, 0});
+  fuente.EscribirMandos({{10, 1, true}});
+  cqm1.PonerModo(plc::ModoPLC::kMonitor);
+  EXPECT_EQ(cqm1.Datos().Palabra(plc::Area::kIR, 0), 0x0002) << "D1 on, D0 off";
+  EXPECT_EQ(cqm1.Datos().Palabra(plc::Area::kIR, 10), 0x0002);
+}
+
+// A line far slower than the rig: beyond the queue's bound the oldest
+// detector states waiting go, the rest reach the device in the order the
+// cycle handed them and the latest last, and only then are the outputs read.
+TEST(NucleoIntercambio, BeyondItsBoundTheQueueDropsTheOldestAndWritesTheRestInOrder) {
+  struct Registro : enlace::Dispositivo {
+    std::vector<int> hechos;  // each state written as its number; -1 a read
+    enlace::Senales LeerSalidas() override {
+      hechos.push_back(-1);
+      return {1};
+    }
+    void EscribirDetectores(const enlace::Detectores& d) override {
+      int n = 0;
+      for (std::size_t k = 0; k < 8; ++k) n |= d[k] ? 1 << k : 0;
+      hechos.push_back(n);
+    }
+  } registro;
+  enlace::ColaIntercambio cola(registro);
+  constexpr int kPuestos = 300;
+  static_assert(kPuestos > enlace::ColaIntercambio::kMaximoPendientes && kPuestos < 512);
+  for (int n = 0; n < kPuestos; ++n) {
+    enlace::Detectores d{};
+    for (std::size_t k = 0; k < 8; ++k) d[k] = ((n % 256) >> k) & 1;
+    cola.Poner(d);
+  }
+  EXPECT_EQ(cola.Pendientes(), enlace::ColaIntercambio::kMaximoPendientes);
+  EXPECT_FALSE(cola.Imagen());
+  cola.Sondeo();
+  std::vector<int> esperados;
+  for (int n = kPuestos - 256; n < kPuestos; ++n) esperados.push_back(n % 256);
+  esperados.push_back(-1);
+  EXPECT_EQ(registro.hechos, esperados);
+  EXPECT_EQ(cola.Imagen(), (enlace::Senales{1}));
+  EXPECT_EQ(cola.Pendientes(), 0u);
 }
 
 // The demo's tick: its own step of the rig, and the next demo step only

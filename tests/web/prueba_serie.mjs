@@ -13,7 +13,7 @@ import { prueba, Posicion, ColorDe, Esperar, kRojo } from './comun.mjs';
 const kPrograma = 'LD 000.01\nOUT 100.01\nEND(01)\n';
 
 // maqueta-plc with the program, its control lines and its pty.
-async function Emulador() {
+export async function Emulador() {
   const carpeta = mkdtempSync(join(tmpdir(), 'serie-'));
   const programa = join(carpeta, 'programa.txt');
   writeFileSync(programa, kPrograma);
@@ -42,7 +42,7 @@ async function Emulador() {
 }
 
 // The stand-in port on the page, its bytes through the bridge to `esclavo`.
-async function PuertoDePrueba(pagina, esclavo) {
+export async function PuertoDePrueba(pagina, esclavo) {
   const puente = spawn('python3', [new URL('puente_serie.py', import.meta.url).pathname, esclavo],
     { stdio: ['pipe', 'pipe', 'inherit'] });
   let escritos = '';
