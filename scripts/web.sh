@@ -77,7 +77,7 @@ objetos+=("${objetos_nucleo[@]}")
 # would break a wait: ASINCRONO_COMPROBADO=1 builds with Asyncify's checks,
 # which stop at such a wait (the browser tests pass with it).
 ASINCRONO=(-fexceptions -sASYNCIFY "-sASYNCIFY_IMPORTS=['invoke_*']"
-  "-sASYNCIFY_ONLY=['maqueta_serie_conectar','maqueta_serie_intercambiar','*dynCall_*','web::Automata::*','*LineaWeb::*','enlace::ColaIntercambio::Sondeo()','enlace::ConectarPLC*','enlace::EscribirDetectoresPLC*','enlace::EscribirMandosPLC*','enlace::ForzarBit*','enlace::DispositivoPLC::*','io::*','std::__2::__function::__func<*>::operator()(int&&)']")
+  "-sASYNCIFY_ONLY=['maqueta_serie_conectar','maqueta_serie_intercambiar','*dynCall_*','web::Automata::*','*LineaWeb::*','enlace::ColaIntercambio::Sondeo()','enlace::ConectarPLC*','enlace::EscribirDetectoresPLC*','enlace::EscribirMandosPLC*','enlace::DispositivoPLC::*','io::*','std::__2::__function::__func<*>::operator()(int&&)']")
 if [ "${ASINCRONO_COMPROBADO:-0}" = 1 ]; then ASINCRONO+=(-sASSERTIONS=1); fi
 
 # The module: maqueta.js loads maqueta_web.wasm beside it.

@@ -151,7 +151,14 @@
   $('Demo1').addEventListener('click', () => {
     M._maqueta_demo(M._maqueta_demo_en_marcha() ? 0 : 1);
     if (M._maqueta_demo_en_marcha()) {
-      if (relojDemo === null) relojDemo = setInterval(() => { M._maqueta_tick_demo(); Despertar(); }, 100);
+      // The timer stops itself once the core stops the demo (PLC mode).
+      if (relojDemo === null) {
+        relojDemo = setInterval(() => {
+          if (!M._maqueta_demo_en_marcha()) return ParaDemo();
+          M._maqueta_tick_demo();
+          Despertar();
+        }, 100);
+      }
     } else {
       clearInterval(relojDemo);
       relojDemo = null;

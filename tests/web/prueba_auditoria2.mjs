@@ -141,6 +141,25 @@ prueba('mientras el autómata real se conecta, la demo se queda quieta y sigue a
     assert.deepEqual(fotos, Array(fotos.length).fill(quieta), 'no demo step while connecting');
     await Esperar(pagina, async () => (await pagina.textContent('#EstadoAutomata')) === '', 'fin de la conexión');
     await Esperar(pagina, async () => (await Foto()) !== quieta, 'la demo sigue');
+    // Connected, PLC mode stops the demo; back in manual mode the page
+    // rests with no clock at all, the demo's neither.
+    await plc.Orden('ok');
+    await pagina.click('#ConectarAutomata');
+    await Esperar(pagina, async () => (await pagina.textContent('#EstadoAutomata')) === 'Conectado', 'conectado');
+    assert.equal(await pagina.evaluate(() => window.maqueta.M._maqueta_demo_en_marcha()), 0);
+    await pagina.click('#BotonManual');
+    await Esperar(pagina, async () => (await pagina.textContent('#EstadoAutomata')) === '', 'desconectado');
+    await pagina.waitForSelector('body[data-reposo="si"]', { timeout: 20000 });
+    const ciclos = await pagina.evaluate(async () => {
+      const { M } = window.maqueta;
+      const ciclo = M._maqueta_ciclo;
+      let n = 0;
+      M._maqueta_ciclo = (ahora) => { n += 1; return ciclo(ahora); };
+      await new Promise((r) => setTimeout(r, 1000));
+      M._maqueta_ciclo = ciclo;
+      return n;
+    });
+    assert.equal(ciclos, 0, 'no cycle at rest');
     assert.deepEqual(errores, []);
   } finally {
     puerto.Cerrar();
