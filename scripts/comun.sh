@@ -27,3 +27,16 @@ compilar() {
   shift
   (cd "$RAIZ" && cmake --build --preset "$preset" -j"$NUCLEOS" "$@")
 }
+
+# puerto_web LOG PID: the port a `maqueta --web` started with its output in
+# LOG (process PID) says it serves on, once it says so; empty if it ended
+# first or said nothing in 30 s.
+puerto_web() {
+  local log="$1" pid="$2" puerto="" _
+  for _ in $(seq 300); do
+    puerto="$(sed -n 's|.*http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$log" | head -n 1)"
+    if [ -n "$puerto" ] || ! kill -0 "$pid" 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+  echo "$puerto"
+}

@@ -150,12 +150,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$raiz/usr/bin/maqueta" --help >"$trabajo/ayud
 # bash's own /dev/tcp is the client.
 env -u MAQUETA_WEB -u DISPLAY -u WAYLAND_DISPLAY "$raiz/usr/bin/maqueta" --web --sin-navegador --puerto 0 >"$trabajo/web.log" 2>&1 &
 servidor=$!
-puerto=""
-for _ in $(seq 300); do
-  puerto="$(sed -n 's|.*http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$trabajo/web.log" | head -n 1)"
-  if [ -n "$puerto" ] || ! kill -0 "$servidor" 2>/dev/null; then break; fi
-  sleep 0.1
-done
+puerto="$(puerto_web "$trabajo/web.log" "$servidor")"
 pedir() {
   exec 3<>"/dev/tcp/127.0.0.1/$puerto"
   printf 'GET %s HTTP/1.1\r\nHost: 127.0.0.1:%s\r\n\r\n' "$1" "$puerto" >&3

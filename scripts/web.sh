@@ -136,12 +136,7 @@ MAQUETA_WEB="$PAGINA" build/app/maqueta --web --sin-navegador --puerto 0 \
   >"$SALIDA/servidor.log" 2>&1 &
 servidor=$!
 trap 'kill "$servidor" 2>/dev/null || true' EXIT
-puerto=""
-for _ in $(seq 300); do
-  puerto="$(sed -n 's|.*http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$SALIDA/servidor.log" | head -n 1)"
-  if [ -n "$puerto" ] || ! kill -0 "$servidor" 2>/dev/null; then break; fi
-  sleep 0.1
-done
+puerto="$(puerto_web "$SALIDA/servidor.log" "$servidor")"
 if [ -z "$puerto" ]; then
   cat "$SALIDA/servidor.log" >&2
   exit 1
