@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -23,7 +24,11 @@ void Ventana::Ciclos(int n) {
 }
 
 bool Ventana::Hasta(const std::function<bool()>& condicion) {
-  for (int i = 0; i < 200; ++i) {
+  // A bound in time, not in cycles: the exchange thread's answers come when
+  // the machine lets them (under ThreadSanitizer, with CI's load, 200 rounds
+  // were once too few), and only a fault reaches 20 s.
+  const QDeadlineTimer limite(20000);
+  while (!limite.hasExpired()) {
     if (condicion()) return true;
     Ciclos(1);
     QTest::qWait(5);

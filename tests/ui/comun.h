@@ -32,7 +32,7 @@ class Ventana : public ::testing::Test {
   // Runs cycles until the rig is at rest and the scene drawn.
   void Reposo();
   // Runs cycles, letting the exchange thread's completions in between,
-  // until `condicion` holds (at most 200 cycles); whether it held.
+  // until `condicion` holds (for at most 20 s); whether it held.
   bool Hasta(const std::function<bool()>& condicion);
   int Dibujos() const { return static_cast<int>(dibujos.size()); }
 
