@@ -2,7 +2,11 @@
 // hand, the same window against the emulated PLC and the simulated board,
 // a way to act on a modal dialog while it is open, and a watch on the
 // error boxes.
-#pragma once
+// A guard by name as well: test_ui's precompiled header includes this file
+// by its absolute path and the tests by "comun.h", and GCC's #pragma once
+// did not take the two for one file in a fresh build tree.
+#ifndef MAQUETA_TESTS_UI_COMUN_H
+#define MAQUETA_TESTS_UI_COMUN_H
 
 #include <gtest/gtest.h>
 
@@ -171,3 +175,5 @@ void CuandoHaya(std::function<void(T*)> accion) {
 }
 
 }  // namespace prueba
+
+#endif  // MAQUETA_TESTS_UI_COMUN_H
